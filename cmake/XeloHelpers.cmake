@@ -1,0 +1,48 @@
+# xelo_add_gtest(NAME name SOURCES ... LIBS ... [LABELS ...])
+# One GoogleTest executable; every test case is registered with CTest.
+function(xelo_add_gtest)
+  cmake_parse_arguments(T "" "NAME;WORKING_DIRECTORY" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${T_NAME} PRIVATE
+    XELO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    XELO_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
+  if(NOT T_WORKING_DIRECTORY)
+    set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  set(_labels unit ${T_LABELS})
+  gtest_discover_tests(${T_NAME}
+    WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
+    PROPERTIES LABELS "${_labels}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# Adds a subdirectory only when it holds a CMakeLists.txt, so parts of the
+# tree can grow independently.
+macro(xelo_optional_subdirectory dir)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endmacro()
+
+# xelo_add_fuzz(NAME name SOURCES ... LIBS ... SEEDS dir [RUNS n])
+# A fuzz target defines LLVMFuzzerTestOneInput. With XELO_FUZZ and clang it
+# links libFuzzer; otherwise it links a small driver that replays the seeds
+# and a bounded number of deterministic mutations of them, registered as a
+# CTest test with the label "fuzz".
+function(xelo_add_fuzz)
+  cmake_parse_arguments(F "" "NAME;SEEDS;RUNS" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_RUNS)
+    set(F_RUNS 2000)
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  if(XELO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_sources(${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzDriver.cpp)
+    add_test(NAME ${F_NAME} COMMAND ${F_NAME} ${F_SEEDS} ${F_RUNS})
+    set_tests_properties(${F_NAME} PROPERTIES LABELS "fuzz" TIMEOUT 600)
+  endif()
+endfunction()

@@ -1,0 +1,223 @@
+#include "StrUtil.h"
+
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+
+namespace strutil {
+
+namespace {
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+bool IsDec(char c) { return c >= '0' && c <= '9'; }
+
+std::string DropBlanks(std::string_view s)
+{
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s)
+    if (!IsBlank(c))
+      out.push_back(c);
+  return out;
+}
+
+// Length of the leading decimal number of s (sign, digits, point, exponent);
+// 0 when s does not start with one.
+size_t ScanNumber(std::string_view s)
+{
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+    ++i;
+  size_t mant = 0;
+  while (i < s.size() && IsDec(s[i])) {
+    ++i;
+    ++mant;
+  }
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && IsDec(s[i])) {
+      ++i;
+      ++mant;
+    }
+  }
+  if (mant == 0)
+    return 0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    size_t j = i + 1;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-'))
+      ++j;
+    size_t exp = 0;
+    while (j < s.size() && IsDec(s[j])) {
+      ++j;
+      ++exp;
+    }
+    if (exp > 0)
+      i = j;
+  }
+  return i;
+}
+} // namespace
+
+std::vector<std::string> Tokenize(std::string_view s, std::string_view delims)
+{
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t i = 0; i <= s.size(); ++i) {
+    if (i == s.size() || delims.find(s[i]) != std::string_view::npos) {
+      if (i > start)
+        out.emplace_back(s.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return out;
+}
+
+bool IsDigit(std::string_view s)
+{
+  bool digit = false;
+  for (char c : s) {
+    if (IsDec(c))
+      digit = true;
+    else if (!IsBlank(c))
+      return false;
+  }
+  return digit;
+}
+
+bool IsFloat(std::string_view s)
+{
+  if (IsDigit(s))
+    return true;
+  std::string t = Trim(s);
+  if (t.empty())
+    return false;
+  size_t n = ScanNumber(t);
+  return n > 0 && n == t.size();
+}
+
+int Atoi(std::string_view s)
+{
+  std::string t = DropBlanks(s);
+  size_t i = 0;
+  bool neg = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+    neg = t[i] == '-';
+    ++i;
+  }
+  long long v = 0;
+  bool any = false;
+  for (; i < t.size() && IsDec(t[i]); ++i) {
+    any = true;
+    if (v < static_cast<long long>(INT_MAX) + 1)
+      v = v * 10 + (t[i] - '0');
+  }
+  if (!any)
+    return 0;
+  if (neg)
+    v = -v;
+  if (v > INT_MAX)
+    return INT_MAX;
+  if (v < INT_MIN)
+    return INT_MIN;
+  return static_cast<int>(v);
+}
+
+double Atof(std::string_view s)
+{
+  std::string t = DropBlanks(s);
+  size_t comma = t.find(',');
+  if (comma != std::string::npos)
+    t[comma] = '.';
+  size_t n = ScanNumber(t);
+  if (n == 0)
+    return 0.0;
+  const char* b = t.data();
+  if (*b == '+')
+    ++b;
+  double v = 0.0;
+  auto res = std::from_chars(b, t.data() + n, v, std::chars_format::general);
+  if (res.ec == std::errc::result_out_of_range)
+    return std::strtod(std::string(b, static_cast<size_t>(t.data() + n - b)).c_str(), nullptr);
+  return v;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
+
+int CompareNoCase(std::string_view a, std::string_view b)
+{
+  size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    char x = Lower(a[i]), y = Lower(b[i]);
+    if (x != y)
+      return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
+  }
+  if (a.size() == b.size())
+    return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+bool ContainsNoCase(std::string_view hay, std::string_view needle)
+{
+  return ToLower(hay).find(ToLower(needle)) != std::string::npos;
+}
+
+bool BeginsWithNoCase(std::string_view s, std::string_view prefix)
+{
+  return s.size() >= prefix.size() && EqualsNoCase(s.substr(0, prefix.size()), prefix);
+}
+
+bool BeginsWith(std::string_view s, std::string_view prefix)
+{
+  return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
+}
+
+bool EndsWith(std::string_view s, std::string_view suffix)
+{
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+bool Contains(std::string_view hay, std::string_view needle)
+{
+  return hay.find(needle) != std::string_view::npos;
+}
+
+std::string ToLower(std::string_view s)
+{
+  std::string out(s);
+  for (char& c : out)
+    c = Lower(c);
+  return out;
+}
+
+std::string ToUpper(std::string_view s)
+{
+  std::string out(s);
+  for (char& c : out)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Strip(std::string_view s, StripMode mode, char c)
+{
+  size_t b = 0, e = s.size();
+  if (mode != StripMode::kTrailing)
+    while (b < e && s[b] == c)
+      ++b;
+  if (mode != StripMode::kLeading)
+    while (e > b && s[e - 1] == c)
+      --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::string Trim(std::string_view s)
+{
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b]))
+    ++b;
+  while (e > b && IsBlank(s[e - 1]))
+    --e;
+  return std::string(s.substr(b, e - b));
+}
+
+} // namespace strutil

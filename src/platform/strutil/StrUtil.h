@@ -1,0 +1,51 @@
+// String helpers with the word and number rules the fit-description
+// parsers rely on. One place for them, so every parser agrees.
+#ifndef XELO_STRUTIL_H
+#define XELO_STRUTIL_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace strutil {
+
+// Splits at any character of delims; empty pieces are dropped.
+std::vector<std::string> Tokenize(std::string_view s, std::string_view delims);
+
+// At least one digit and nothing but digits, blanks and tabs (no sign).
+bool IsDigit(std::string_view s);
+
+// An integer or real number in ordinary or exponent notation, optional sign,
+// optional blanks around it. Every string passing IsDigit passes too.
+bool IsFloat(std::string_view s);
+
+// Blanks inside are dropped, then the leading integer (with sign) is read;
+// text after it is ignored; no digits give 0. Saturates at the int range.
+int Atoi(std::string_view s);
+
+// Blanks inside are dropped, a decimal comma is read as a point, then the
+// leading decimal number is read; no number gives 0.0.
+double Atof(std::string_view s);
+
+// Case-insensitive (ASCII) helpers.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+int CompareNoCase(std::string_view a, std::string_view b);
+bool ContainsNoCase(std::string_view hay, std::string_view needle);
+bool BeginsWithNoCase(std::string_view s, std::string_view prefix);
+
+bool BeginsWith(std::string_view s, std::string_view prefix);
+bool EndsWith(std::string_view s, std::string_view suffix);
+bool Contains(std::string_view hay, std::string_view needle);
+
+std::string ToLower(std::string_view s);
+std::string ToUpper(std::string_view s);
+
+enum class StripMode { kLeading, kTrailing, kBoth };
+// Removes the character c (default blank) at the given ends.
+std::string Strip(std::string_view s, StripMode mode = StripMode::kTrailing, char c = ' ');
+// Removes blanks and tabs at both ends.
+std::string Trim(std::string_view s);
+
+} // namespace strutil
+
+#endif
