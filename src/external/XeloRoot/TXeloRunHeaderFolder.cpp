@@ -85,8 +85,8 @@ bool TXeloRunHeader::FillFolder(rootio::TFolder* folder)
     int match = -1;
     int numberMatch = -1;
     const std::string number = NumberPrefix(text);
-    const int last = array->GetLast();
-    for (int i = 0; i <= last; ++i) {
+    const int size = static_cast<int>(array->GetSize());
+    for (int i = 0; i < size; ++i) {
       const rootio::TObject* slot = array->At(static_cast<size_t>(i));
       if (!IsClass(slot, "TObjString"))
         continue;
