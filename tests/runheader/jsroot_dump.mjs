@@ -18,14 +18,14 @@ function value(v) {
 function walk(o, prefix) {
   if (!o) return;
   if (o._typename === 'TObjString') { out.push(`L ${prefix}|${o.fString}`); return; }
-  if (o._typename === 'TFolder') { (o.fFolders?.arr ?? []).forEach(x => walk(x, `${prefix}/${x.fName ?? x.name ?? ''}`)); return; }
+  if (o._typename === 'TFolder') { (o.fFolders?.arr ?? []).forEach(x => walk(x, `${prefix}/${x.fName ?? x.name ?? x._typename}`)); return; }
   if (o.arr) {
     out.push(`A ${prefix}`);
     o.arr.forEach(x => walk(x, x && (x._typename === 'TObjArray' || x._typename === 'TList') ? `${prefix}/${x.name}` : prefix));
     return;
   }
   for (const [k, v] of Object.entries(o))
-    if (k !== '_typename') out.push(`M ${prefix}.${k}=${value(v)}`);
+    if (k !== '_typename' && typeof v !== 'function') out.push(`M ${prefix}.${k}=${value(v)}`);
   out.push(`T ${prefix}=${o._typename}`);
 }
 const f = await openFile(path);

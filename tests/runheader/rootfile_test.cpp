@@ -3,6 +3,8 @@
 // library and read back.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -28,12 +30,27 @@ using rootio::TGenericObject;
 
 namespace {
 
+fs::path TempDir()
+{
+  return fs::temp_directory_path() / ("xelo_runheader_test." + std::to_string(getpid()));
+}
+
 std::string TempPath(const std::string& name)
 {
-  const fs::path dir = fs::temp_directory_path() / "xelo_runheader_test";
-  fs::create_directories(dir);
-  return (dir / name).string();
+  fs::create_directories(TempDir());
+  return (TempDir() / name).string();
 }
+
+// The files of this process are removed when all tests are done.
+class TempDirCleanup : public testing::Environment {
+public:
+  void TearDown() override
+  {
+    std::error_code ec;
+    fs::remove_all(TempDir(), ec);
+  }
+};
+testing::Environment* const gCleanup = testing::AddGlobalTestEnvironment(new TempDirCleanup);
 
 std::vector<std::string> Entries(const TXeloRunHeader& h)
 {
