@@ -260,7 +260,9 @@ ObjectReader::Version ObjectReader::ReadVersion()
       fBuf.Fail("byte count beyond the end of the record");
       return v;
     }
-    v.version = fBuf.I16() & ~kStreamedMemberWise;
+    int16_t raw = fBuf.I16();
+    v.memberWise = (raw & kStreamedMemberWise) != 0;
+    v.version = raw & ~kStreamedMemberWise;
   } else {
     fBuf.Seek(v.start);
     v.version = fBuf.I16();
@@ -496,10 +498,9 @@ std::unique_ptr<TObject> ObjectReader::ReadHand(const std::string& cls, bool& ha
     return o;
   }
   if (cls == "string" || cls == "std::string") {
-    Version v = ReadVersion();
-    auto o = std::make_unique<TGenericObject>("string", v.version);
+    // A std::string stored as a key: the bare counted string.
+    auto o = std::make_unique<TGenericObject>("string", 0);
     o->Set("fString", TValue::String(fBuf.String()));
-    CheckEnd(v);
     return o;
   }
   handled = false;
@@ -834,6 +835,41 @@ TValue ObjectReader::ReadSTL(const TStreamerElement& el)
       inner.pop_back();
     if (inner.rfind("std::", 0) == 0)
       inner = inner.substr(5);
+    if (v.memberWise) {
+      // Member-wise: the element class version, the count, then each
+      // member of all elements in turn.
+      std::string cls = StripPointer(inner);
+      int16_t ev = fBuf.I16();
+      const TStreamerInfo* info = nullptr;
+      if (ev <= 0) {
+        uint32_t sum = fBuf.U32();
+        info = fReg.FindByCheckSum(cls, sum);
+      } else {
+        info = fReg.Find(cls, ev, true);
+      }
+      int32_t n = fBuf.I32();
+      if (info && fBuf.CanRead(n, 1)) {
+        std::vector<std::unique_ptr<TGenericObject>> recs;
+        for (int32_t i = 0; i < n; ++i)
+          recs.push_back(std::make_unique<TGenericObject>(cls, ev));
+        for (const auto& mel : info->GetElements()) {
+          for (int32_t i = 0; i < n && fBuf.ok(); ++i) {
+            if (mel.IsBase() ? !ReadBase(mel, *recs[std::size_t(i)]) : !ReadElement(mel, *recs[std::size_t(i)]))
+              break;
+          }
+        }
+        if (fBuf.ok()) {
+          std::vector<std::unique_ptr<TObject>> objs;
+          for (auto& r : recs)
+            objs.push_back(Convert(std::move(r)));
+          out = TValue::ObjectArray(std::move(objs));
+        }
+      }
+      if (!fBuf.ok())
+        return TValue();
+      CheckEnd(v);
+      return out;
+    }
     int32_t n = fBuf.I32();
     int ctype = el.fCtype;
     if (ctype > 0 && ctype < 20 && BasicWidth(ctype) > 0) {
@@ -875,10 +911,12 @@ bool ObjectReader::ReadElement(const TStreamerElement& el, TGenericObject& rec)
     rec.Set(name, TValue::String(fBuf.Bytes(std::size_t(n))));
   } else if (type > kOffsetL && type < kOffsetL + 20) {
     int64_t n = el.fArrayLength > 0 ? el.fArrayLength : 0;
-    if (type - kOffsetL == kChar && el.fTypeName == "char") {
-      // char[N]: keep the raw text up to the first zero
-      TValue v = ReadBasicArray(kChar, n, el);
-      rec.Set(name, std::move(v));
+    if (type - kOffsetL == kChar) {
+      // char[N] holds text: up to the first zero byte.
+      if (!fBuf.CanRead(n, 1))
+        return false;
+      std::string raw = fBuf.Bytes(std::size_t(n));
+      rec.Set(name, TValue::String(raw.substr(0, raw.find('\0'))));
     } else {
       rec.Set(name, ReadBasicArray(type - kOffsetL, n, el));
     }

@@ -62,6 +62,7 @@ private:
     std::size_t start = 0;
     uint32_t count = 0;
     bool hasCount = false;
+    bool memberWise = false;
   };
   Version ReadVersion();
   void CheckEnd(const Version& v);
