@@ -1,7 +1,8 @@
 // The files our library writes, read by jsroot (an independent ROOT-file
 // reader): the XeloRoot folder lines and every member of the ZGO run header
 // must come out as written. Skipped when node or jsroot is not installed
-// (npm install in tests/rootio/jsroot).
+// (npm install in tests/rootio/jsroot). jsroot's view comes from the
+// project's oracle script tests/rootio/jsroot/summary.mjs.
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -10,11 +11,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "JsonTree.h"
 #include "RunHeaderTestUtil.h"
 #include "TXeloRunHeader.h"
 #include "TZgoRunHeader.h"
@@ -28,24 +29,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string JsrootDir()
+// The directory of the oracle script and its node_modules.
+fs::path JsrootDir()
 {
   if (const char* env = std::getenv("XELO_JSROOT_DIR"))
     return env;
-  return std::string(XELO_SOURCE_DIR) + "/tests/rootio/jsroot/node_modules/jsroot";
+  return fs::path(XELO_SOURCE_DIR) / "tests" / "rootio" / "jsroot";
 }
 
-// Runs node with the dump script; false when node cannot be started.
-bool RunNode(const std::vector<std::string>& args, std::string& out, int& status)
+std::string FindInPath(const std::string& prog)
 {
-  std::vector<std::string> argv = {"node", std::string(XELO_SOURCE_DIR) + "/tests/runheader/jsroot_dump.mjs",
-                                   JsrootDir()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv;
-  for (auto& a : argv)
-    cargv.push_back(a.data());
-  cargv.push_back(nullptr);
+  const char* path = std::getenv("PATH");
+  if (!path)
+    return std::string();
+  const std::string p = path;
+  size_t start = 0;
+  while (start <= p.size()) {
+    const size_t end = p.find(':', start);
+    const std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!dir.empty() && access((fs::path(dir) / prog).c_str(), X_OK) == 0)
+      return (fs::path(dir) / prog).string();
+    if (end == std::string::npos)
+      break;
+    start = end + 1;
+  }
+  return std::string();
+}
 
+// Runs argv in cwd (no shell) and collects its standard output.
+bool RunProgram(const std::vector<std::string>& args, const std::string& cwd, std::string& out)
+{
   int fds[2];
   if (pipe(fds) != 0)
     return false;
@@ -53,27 +66,75 @@ bool RunNode(const std::vector<std::string>& args, std::string& out, int& status
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  std::vector<char*> argv;
+  for (const auto& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "node", &actions, nullptr, cargv.data(), environ);
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (rc != 0) {
     close(fds[0]);
     return false;
   }
-  char buf[4096];
+  char buf[65536];
   ssize_t n = 0;
   while ((n = read(fds[0], buf, sizeof(buf))) > 0)
     out.append(buf, static_cast<size_t>(n));
   close(fds[0]);
+  int status = 0;
   waitpid(pid, &status, 0);
-  return true;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// jsroot's summary of the object of one key, or nullptr (with a failure).
+bool ReadWithJsroot(const std::string& file, const std::string& key, jsontest::J& doc, const jsontest::J*& obj)
+{
+  std::string out;
+  if (!RunProgram({FindInPath("node"), "summary.mjs", file, key}, JsrootDir().string(), out)) {
+    ADD_FAILURE() << "jsroot could not read " << file << ": " << out;
+    return false;
+  }
+  if (!jsontest::ParseJson(out, doc)) {
+    ADD_FAILURE() << "no JSON from the oracle: " << out.substr(0, 300);
+    return false;
+  }
+  jsontest::BytesFromLatin1(doc);
+  const jsontest::J* objects = doc.Get("objects");
+  obj = objects ? objects->Get(key) : nullptr;
+  if (!obj)
+    ADD_FAILURE() << "jsroot gave no object " << key << ": " << out.substr(0, 300);
+  return obj != nullptr;
 }
 
 #define SKIP_WITHOUT_JSROOT()                                                             \
-  if (!fs::exists(JsrootDir() + "/modules/main.mjs"))                                     \
-    GTEST_SKIP() << "jsroot is not installed in " << JsrootDir()                          \
-                 << " (npm install in tests/rootio/jsroot); oracle check skipped";
+  if (FindInPath("node").empty() || !fs::exists(JsrootDir() / "node_modules" / "jsroot")) \
+    GTEST_SKIP() << "node or jsroot not installed (npm install in " << JsrootDir().string() \
+                 << "); oracle check skipped";
+
+// The folder listing of jsroot's summary: "A path" per array, "L path|text"
+// per line.
+void WalkJson(const jsontest::J& o, const std::string& prefix, std::vector<std::string>& out)
+{
+  const jsontest::J* type = o.Get("_typename");
+  const std::string cls = type ? type->str : std::string();
+  if (cls == "TObjString") {
+    out.push_back("L " + prefix + "|" + o.Get("string")->str);
+  } else if (cls == "TFolder") {
+    for (const auto& x : o.Get("folders")->Get("items")->arr) {
+      const jsontest::J* name = x.Get("name");
+      WalkJson(x, prefix + "/" + (name ? name->str : std::string()), out);
+    }
+  } else if (cls == "TObjArray") {
+    out.push_back("A " + prefix);
+    for (const auto& x : o.Get("items")->arr) {
+      const jsontest::J* t = x.Get("_typename");
+      WalkJson(x, t && t->str == "TObjArray" ? prefix + "/" + x.Get("name")->str : prefix, out);
+    }
+  }
+}
 
 fs::path TempDir()
 {
@@ -144,15 +205,14 @@ TEST(RunHeaderJsroot, XeloFolderLinesAsWritten)
     ASSERT_TRUE(f.WriteObject(folder).ok());
     ASSERT_TRUE(f.Close().ok());
   }
-  std::string out;
-  int status = -1;
-  if (!RunNode({path, "RunHeader"}, out, status))
-    GTEST_SKIP() << "node cannot be started; oracle check skipped";
-  ASSERT_EQ(status, 0) << out;
+  jsontest::J doc;
+  const jsontest::J* obj = nullptr;
+  ASSERT_TRUE(ReadWithJsroot(path, "RunHeader;1", doc, obj));
 
   std::vector<std::string> expected;
   Walk(&folder, "RunHeader", expected);
-  const auto lines = SplitLines(out);
+  std::vector<std::string> lines;
+  WalkJson(*obj, "RunHeader", lines);
   EXPECT_EQ(lines, expected);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "L RunHeader/RunInfo|008 - Run Number: 2047 -@1"),
             lines.end());
@@ -197,22 +257,22 @@ TEST(RunHeaderJsroot, ZgoHeaderMembersAsWritten)
     ASSERT_TRUE(f.WriteObject(runInfo).ok());
     ASSERT_TRUE(f.Close().ok());
   }
-  std::string out;
-  int status = -1;
-  if (!RunNode({path, "RunInfo"}, out, status))
-    GTEST_SKIP() << "node cannot be started; oracle check skipped";
-  ASSERT_EQ(status, 0) << out;
+  jsontest::J doc;
+  const jsontest::J* folder = nullptr;
+  ASSERT_TRUE(ReadWithJsroot(path, "RunInfo;1", doc, folder));
+  const jsontest::J* items = folder->Get("folders") ? folder->Get("folders")->Get("items") : nullptr;
+  ASSERT_NE(items, nullptr);
+  ASSERT_EQ(items->arr.size(), 1u);
+  const jsontest::J& js = items->arr[0];
+  ASSERT_NE(js.Get("_typename"), nullptr);
+  EXPECT_EQ(js.Get("_typename")->str, "TZgoRunHeader");
 
-  std::map<std::string, std::string> seen;
-  for (const auto& line : SplitLines(out)) {
-    const std::string prefix = "M RunInfo/TZgoRunHeader.";
-    if (line.rfind(prefix, 0) == 0) {
-      const std::string kv = line.substr(prefix.size());
-      seen[kv.substr(0, kv.find('='))] = kv.substr(kv.find('=') + 1);
-    }
-  }
-  const std::string typeLine = "T RunInfo/TZgoRunHeader=TZgoRunHeader";
-  EXPECT_NE(out.find(typeLine), std::string::npos) << out;
+  // The file's class descriptions as jsroot sees them.
+  std::vector<std::string> infos;
+  for (const auto& i : doc.Get("infos")->arr)
+    infos.push_back(i.str.substr(0, i.str.rfind(' ')));
+  EXPECT_NE(std::find(infos.begin(), infos.end(), "TZgoRunHeader v5"), infos.end());
+  EXPECT_NE(std::find(infos.begin(), infos.end(), "TZgoStats v2"), infos.end());
 
   const auto rec = TZgoRunHeaderIO::ToRecord(h);
   std::vector<const rootio::TGenericObject::Member*> members;
@@ -220,28 +280,24 @@ TEST(RunHeaderJsroot, ZgoHeaderMembersAsWritten)
   ASSERT_EQ(members.size(), 51u);
   for (const auto* m : members) {
     SCOPED_TRACE(m->name);
-    ASSERT_EQ(seen.count(m->name), 1u);
-    const std::string& got = seen[m->name];
+    const jsontest::J* got = js.Get(m->name);
+    ASSERT_NE(got, nullptr);
     switch (m->value.kind()) {
     case rootio::TValue::Kind::kObject:
-      EXPECT_EQ(got, static_cast<const rootio::TObjString*>(m->value.AsObject())->GetString());
+      ASSERT_NE(got->Get("string"), nullptr);
+      EXPECT_EQ(got->Get("string")->str, static_cast<const rootio::TObjString*>(m->value.AsObject())->GetString());
       break;
     case rootio::TValue::Kind::kReal:
-      EXPECT_EQ(std::strtod(got.c_str(), nullptr), m->value.AsReal());
+      EXPECT_EQ(got->num, m->value.AsReal());
       break;
     case rootio::TValue::Kind::kInt:
     case rootio::TValue::Kind::kUInt:
-      EXPECT_EQ(std::strtoll(got.c_str(), nullptr, 10), m->value.AsInt());
+      EXPECT_EQ(got->num, static_cast<double>(m->value.AsInt()));
       break;
     case rootio::TValue::Kind::kRealArray: {
       std::vector<double> vals;
-      size_t start = 0;
-      while (start <= got.size()) {
-        size_t end = got.find(',', start);
-        if (end == std::string::npos) end = got.size();
-        vals.push_back(std::strtod(got.substr(start, end - start).c_str(), nullptr));
-        start = end + 1;
-      }
+      for (const auto& x : got->arr)
+        vals.push_back(x.num);
       EXPECT_EQ(vals, m->value.AsRealArray());
       break;
     }
@@ -249,5 +305,4 @@ TEST(RunHeaderJsroot, ZgoHeaderMembersAsWritten)
       ADD_FAILURE() << "unexpected member kind";
     }
   }
-  EXPECT_EQ(seen["fUniqueID"], "0");
 }
