@@ -2,6 +2,7 @@
 // comments, duplicates, look-ups and evaluation through the handler.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,13 @@ TEST(FunctionHandler, AcceptedAndRejectedDefinitions)
       {"fun1 = par1 = par2", false},
       {"fun1 = foo(par1)", false},
       {"fun1 = pow(par1)", false},
+      {"fun1 = pow(par1,)", false},
+      {"fun1 = cos(par1", false},
+      {"fun1 = b2", false},
+      {"fun1 = en2", false},
+      {"fun1 = 1.2.3", false},
+      {"fun1 = par1 par2", false},
+      {"fun1 = map1map2", false},
       {"\t", false},
       {"   # only a comment", false},
       {"", false},
@@ -146,6 +154,22 @@ TEST(FunctionHandler, TextFormsAndComments)
   EXPECT_EQ(h.GetFuncString(2), "FUN3 = PAR1 # scale");
   EXPECT_EQ(h.GetFuncString(3), "FUN4 = Pi * gamma_mu * B # #hash inside");
   EXPECT_EQ(h.GetFuncString(4), "");
+
+  // the rewritten fit description holds the text forms in lower case;
+  // they read back to the same functions
+  std::vector<std::string> lower;
+  for (unsigned int i = 0; i < h.GetNoOfFuncs(); ++i) {
+    std::string t = h.GetFuncString(i);
+    for (auto& c : t)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    lower.push_back(t);
+  }
+  PFunctionHandler again(Block(lower));
+  ASSERT_TRUE(again.DoParse());
+  ASSERT_EQ(again.GetNoOfFuncs(), 4u);
+  EXPECT_EQ(again.GetFuncString(0), h.GetFuncString(0));
+  EXPECT_EQ(again.GetFuncString(1), "FUN2 = PAR1 / (PAR2 * PAR3) # ratio of widths");
+  EXPECT_EQ(again.GetFuncString(3), "FUN4 = Pi * gamma_mu * B # #hash inside");
 }
 
 TEST(FunctionHandler, CaseDoesNotMatter)
