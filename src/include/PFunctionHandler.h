@@ -8,7 +8,6 @@
 #include "PFunction.h"
 #include "PXeloTypes.h"
 
-struct PYflLineStructure;
 
 class PFunctionHandler {
 public:
