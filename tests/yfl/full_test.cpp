@@ -341,3 +341,15 @@ TEST(YflFull, PhaseCountMustMatchTheFirstPlotBlock)
     testing::internal::GetCapturedStderr();
   }
 }
+
+TEST(YflFull, FuzzSeedsReadWithoutErrors)
+{
+  // The fuzz target starts from these; each must be a valid description.
+  for (const char* name : {"seeds/full.yfl", "seeds/edges.yfl"}) {
+    PYflHandler h(DataFile(name).c_str());
+    testing::internal::CaptureStderr();
+    const int result = h.ReadYflFile();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 0) << name << "\n" << err;
+  }
+}
