@@ -353,3 +353,50 @@ TEST(TheoryUserFcn, TwoLinesWithGlobalPartsWorkTogether) {
   EXPECT_EQ(PluginCounter("TestUserFcnPartsCreated") - before, 2);
   EXPECT_DOUBLE_EQ(run2.theory->Func(0.0, {1.0, 2.0}, {}), 2.0 * 1.0 + 2.0 * 2.0);
 }
+
+// A fit description read from a file: each RUN block gets its tree with
+// its own map, the FUNCTIONS values come from the file handler, the stored
+// THEORY lines are rewritten and the user function's global part is shared.
+TEST(TheoryFromFile, TwoRunsOfOneFitDescription) {
+  PYflHandler yfl(XELO_TEST_DATA_DIR "/theory/two_runs.yfl");
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  const int read = yfl.ReadYflFile();
+  testing::internal::GetCapturedStdout();
+  const std::string readErr = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(read, 0) << readErr;
+
+  PDoubleVector par;
+  for (const auto& p : *yfl.GetYflParamList())
+    par.push_back(p.fValue);
+  const PMetaData meta;
+
+  Built run1 = Build(yfl, 0);
+  ASSERT_TRUE(run1.valid) << run1.err;
+  Built run2 = Build(yfl, 1);
+  ASSERT_TRUE(run2.valid) << run2.err;
+  ASSERT_EQ(gGlobalUserFcn.size(), 1u);
+
+  const std::vector<std::string> rewritten = {
+      "asymmetry      2",
+      "statGssKTLF  fun1     4            (frequency damping)",
+      "simplExpo   map1                   (rate)",
+      "+",
+      "userFcn  libTestUserFcn.so PTestGlobalUserFcn 2",
+  };
+  std::vector<std::string> lines;
+  for (std::size_t i = 1; i < yfl.GetYflTheory()->size(); ++i)
+    lines.push_back((*yfl.GetYflTheory())[i].fLine);
+  EXPECT_EQ(lines, rewritten);
+
+  const double nu = yfl.EvalFunc(1, *(*yfl.GetYflRunList())[0].GetMap(), par, meta); // fun1
+  EXPECT_NEAR(nu, 100.0 * 0.01355388094, 1e-9);
+  const PDoubleVector funcValues = {nu};
+  theoryfcn::PKuboToyabeLF kt;
+  const double v[2] = {nu, 0.3};
+  for (double t : {0.5, 2.0}) {
+    const double lf = kt.StaticGaussKTLF(v, t);
+    EXPECT_NEAR(run1.theory->Func(t, par, funcValues), 0.22 * lf * std::exp(-0.1 * t) + 2.0 * 0.22, 1e-12) << t;
+    EXPECT_NEAR(run2.theory->Func(t, par, funcValues), 0.22 * lf * std::exp(-0.2 * t) + 2.0 * 0.22, 1e-12) << t;
+  }
+}
