@@ -286,7 +286,13 @@ TEST(TheoryUserFcn, LoadedByLibraryAndClassName) {
   ASSERT_NE(b.theory->GetUserFcn(), nullptr);
   EXPECT_DOUBLE_EQ(b.theory->Func(0.5, {0.1, 0.2}, {}), 0.5 + 2000.0 + 0.1 + 0.4);
 
-  TestYfl none({"userFcn libTestUserFcn PTestUserFcn"}, 1); // no parameters, ".so" added
+  // a class known from an earlier load is created without loading again
+  TestYfl known({"userFcn libNotThereAnyMore.so PTestUserFcn 1"}, 1);
+  Built k = Build(known);
+  EXPECT_TRUE(k.valid) << k.err;
+  EXPECT_TRUE(k.err.empty()) << k.err;
+
+  TestYfl none({"userFcn libTestUserFcn.so PTestUserFcn"}, 1); // no parameters
   Built c = Build(none);
   ASSERT_TRUE(c.valid) << c.err;
   EXPECT_DOUBLE_EQ(c.theory->Func(0.5, {0.0}, {}), 0.5);
