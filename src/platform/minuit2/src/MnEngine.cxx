@@ -104,7 +104,7 @@ bool Parabola(const LinePoint& p1, const LinePoint& p2, const LinePoint& p3, dou
   const double bc = d12 - ac * (x1 + x2);
   a = ac;
   b = bc - 2. * ac * xm;
-  return std::isfinite(a) && std::isfinite(b);
+  return true;
 }
 } // namespace
 
@@ -148,7 +148,7 @@ LinePoint LineSearch(MnFcn& fcn, const std::vector<double>& x, double f0, const 
     iterate = false;
     const double denom = 2. * (flast - f0 - gdel * slam) / (slam * slam);
     slam = denom != 0. ? -gdel / denom : 1.;
-    if (!(slam >= 0.)) slam = slamax;
+    if (slam < 0.) slam = slamax;
     if (slam > slamax) slam = slamax;
     if (slam < toler8) slam = toler8;
     if (slam < slamin) return {xvmin, fvmin};
@@ -735,7 +735,7 @@ FunctionMinimum MigradMinimum(MnFcn& fcn, const MnStrategy& stra, const MinimumS
       return min;
     }
     aboveMax = r == InnerEnd::AboveMaxEdm;
-    if (edmNaN) break;
+    if (edmNaN || (aboveMax && ipass > 0)) break;  // a failed second pass is returned as it is
     if (stra.Strategy() >= 2 || (stra.Strategy() == 1 && s0.Error().Dcovar() > 0.05)) {
       min.Add(s0);
       MinimumState hs = Hesse(fcn, stra, s0, maxfcn);

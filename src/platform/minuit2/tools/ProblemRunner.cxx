@@ -133,7 +133,12 @@ public:
   explicit CountingFcn(const mn2::FCNBase& f) : fF(f) {}
   double operator()(const std::vector<double>& x) const override {
     ++fN;
-    return fF(x);
+    const double f = fF(x);
+    if (fTrace) {
+      for (double v : x) std::fprintf(stderr, "%.17g ", v);
+      std::fprintf(stderr, "-> %.17g\n", f);
+    }
+    return f;
   }
   double Up() const override { return fF.Up(); }
   unsigned long long N() const { return fN; }
@@ -141,6 +146,7 @@ public:
 private:
   const mn2::FCNBase& fF;
   mutable unsigned long long fN = 0;
+  const bool fTrace = std::getenv("MN2_DRIVER_TRACE") != nullptr;
 };
 
 int IndexOf(const std::vector<std::string>& names, const std::string& n) {
