@@ -271,6 +271,15 @@ TEST(KxnWrite, ConsistencyCheckTexts)
   b.I16(30, 40);
   const std::string fn40 = WriteFile(dir + "/h40.bin", b);
   ASSERT_EQ(k.read(fn40.c_str()), 5);
+  EXPECT_EQ(k.get_numberHisto_int(), 40);
+  // the per-histogram getters stay inside the 32 slots
+  EXPECT_EQ(k.get_t0_vector().size(), 32u);
+  EXPECT_EQ(k.get_histoNames_vector().size(), 32u);
+  EXPECT_EQ(k.get_t0_int(35), -1);
+  EXPECT_EQ(k.get_lastGood_int(32), -1);
+  EXPECT_TRUE(k.get_histo_goodBins_vector(35, 1).empty());
+  EXPECT_EQ(k.put_histoNames_vector(std::vector<std::string>(33, "x")), -1);
+  EXPECT_EQ(k.put_lastGood_int(33, 1), -1);
   EXPECT_FALSE(k.CheckDataConsistency(0));
   EXPECT_EQ(k.ConsistencyStatus(),
             "**ERROR** number of histograms requested: 40, which is larger than the possible maximum of 32.");
