@@ -48,7 +48,8 @@ bool PRunDataHandler::ReadKxnBinFile() {
     case 4:
       std::cerr << "\n>> **ERROR** kxn-bin file: number of histograms/record not equals 1\n";
       break;
-    default:
+    default: // no histogram, or histogram data that cannot be read
+      std::cerr << "\n>> **ERROR** kxn-bin file: " << kxn.ReadStatus() << "\n";
       break;
     }
     return false;
