@@ -40,6 +40,7 @@ public:
 };
 
 inline std::string FixtureDir() { return std::string(XELO_TEST_DATA_DIR) + "/datahandler/"; }
+inline std::string TextFixture(const std::string& name) { return FixtureDir() + "text/" + name; }
 inline std::string Fixture(const std::string& name) { return FixtureDir() + name; }
 
 inline bool Has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }

@@ -24,7 +24,7 @@ bool ReadText(const std::string& text, Reader reader, std::string& err, unsigned
 
 TEST(DataHandlerAscii, ReadsFixture) {
   TestDataHandler h;
-  h.SetRun(Fixture("xy_run.dat"), "xy_run");
+  h.SetRun(TextFixture("xy_run.dat"), "xy_run");
   ASSERT_TRUE(h.ReadAsciiFile());
   ASSERT_EQ(h.GetNoOfRunData(), 1u);
   PRawRunData* run = h.GetRunData("xy_run");
@@ -107,7 +107,7 @@ TEST(DataHandlerAscii, BrokenFilesAreRefused) {
 
 TEST(DataHandlerRqvAscii, ReadsFixture) {
   TestDataHandler h;
-  h.SetRun(Fixture("hist.rqva"), "hist");
+  h.SetRun(TextFixture("hist.rqva"), "hist");
   testing::internal::CaptureStderr();
   ASSERT_TRUE(h.ReadRqvAsciiFile());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

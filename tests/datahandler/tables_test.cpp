@@ -21,7 +21,7 @@ bool ReadTable(const std::string& text, bool db, std::string& err, unsigned int&
 
 TEST(DataHandlerDB, TagLayoutFixture) {
   TestDataHandler h;
-  h.SetRun(Fixture("table.db"), "table");
+  h.SetRun(TextFixture("table.db"), "table");
   ASSERT_TRUE(h.ReadDBFile());
   const PRawRunData* run = h.GetRunData("table");
   ASSERT_NE(run, nullptr);
@@ -41,7 +41,7 @@ TEST(DataHandlerDB, TagLayoutFixture) {
 
 TEST(DataHandlerDB, ColumnLayoutFixture) {
   TestDataHandler h;
-  h.SetRun(Fixture("table_col.db"), "col");
+  h.SetRun(TextFixture("table_col.db"), "col");
   ASSERT_TRUE(h.ReadDBFile());
   const PNonXeloRawRunData* t = h.GetRunData("col")->GetDataNonXelo();
   EXPECT_EQ(*h.GetRunData("col")->GetRunTitle(), "column layout");
@@ -109,7 +109,7 @@ TEST(DataHandlerDB, BrokenTablesAreRefused) {
 
 TEST(DataHandlerDat, Fixture) {
   TestDataHandler h;
-  h.SetRun(Fixture("table.dat"), "dat");
+  h.SetRun(TextFixture("table.dat"), "dat");
   ASSERT_TRUE(h.ReadDatFile());
   const PNonXeloRawRunData* t = h.GetRunData("dat")->GetDataNonXelo();
   EXPECT_FALSE(t->FromAscii());
