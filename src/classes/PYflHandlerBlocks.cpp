@@ -89,14 +89,8 @@ bool PYflHandler::HandleFitParameterEntry(PYflLines& lines)
 
   bool ok = true;
   for (const auto& line : lines) {
+    // A line without words (tabs only) is a syntax error like any other.
     const PStringVector tok = strutil::Tokenize(line.fLine, " \t");
-    if (tok.empty()) {
-      std::cerr << std::endl
-                << ">> PYflHandler::HandleFitParameterEntry: **SEVERE ERROR** Couldn't tokenize Parameters in line "
-                << line.fLineNo << std::endl
-                << std::endl;
-      return false;
-    }
     PYflParamStructure param;
     if (!ParseParamLine(tok, param)) {
       PrintFitParameterHelp(line);

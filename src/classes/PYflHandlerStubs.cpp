@@ -3,22 +3,7 @@
 
 #include <iostream>
 
-bool PYflHandler::HandleGlobalEntry(PYflLines&) { return true; }
-bool PYflHandler::HandleRunEntry(PYflLines&) { return true; }
-bool PYflHandler::HandleFourierEntry(PYflLines&) { return true; }
-bool PYflHandler::HandlePlotEntry(PYflLines&) { return true; }
-bool PYflHandler::HandleStatisticEntry(PYflLines&) { return true; }
 void PYflHandler::FillParameterInUse(PYflLines&, PYflLines&, PYflLines&) {}
-void PYflHandler::InitFourierParameterStructure(PYflFourierStructure& fourier) { fourier = PYflFourierStructure(); }
-void PYflHandler::RemoveComment(const std::string& str, std::string& truncStr)
-{
-  const size_t pos = str.find('#');
-  truncStr = pos == std::string::npos ? str : str.substr(0, pos);
-}
-bool PYflHandler::ParseFourierPhaseValueVector(PYflFourierStructure&, const std::string&, bool&) { return false; }
-bool PYflHandler::ParseFourierPhaseParVector(PYflFourierStructure&, const std::string&, bool&) { return false; }
-bool PYflHandler::ParseFourierPhaseParIterVector(PYflFourierStructure&, const std::string&, bool&) { return false; }
-bool PYflHandler::FilterNumber(std::string, const char*, int, int&) { return false; }
 unsigned int PYflHandler::GetNoOfFitParameters(unsigned int) { return 0; }
 bool PYflHandler::CheckRunBlockIntegrity() { return true; }
 bool PYflHandler::CheckUniquenessOfParamNames(unsigned int&, unsigned int&) { return true; }
