@@ -1,0 +1,437 @@
+// PLOT and STATISTIC block parsers.
+#include "PYflHandler.h"
+
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+#include "PStringNumberList.h"
+#include "StrUtil.h"
+
+namespace {
+
+std::string CutComment(const std::string& s)
+{
+  const size_t pos = s.find('#');
+  return pos == std::string::npos ? s : s.substr(0, pos);
+}
+
+bool IsPlotType(int v) { return (v >= 0 && v <= 5) || v == 8; }
+
+void PlotBlockError(const PYflLineStructure& line)
+{
+  std::cerr << std::endl;
+  std::cerr << ">> PYflHandler::HandlePlotEntry: **ERROR** in line " << line.fLineNo << ": " << line.fLine << std::endl;
+  std::cerr << ">> A PLOT block needs to have the following structure:" << std::endl;
+  std::cerr << std::endl;
+  std::cerr << ">> PLOT <plot_type>" << std::endl;
+  std::cerr << ">> runs <run_list>" << std::endl;
+  std::cerr << ">> [range tmin tmax [ymin ymax]]" << std::endl;
+  std::cerr << ">> [sub_ranges tmin1 tmax1 tmin2 tmax2 ... tminN tmaxN [ymin ymax]" << std::endl;
+  std::cerr << ">> [logx | logy]" << std::endl;
+  std::cerr << ">> [use_fit_ranges [ymin ymax]]" << std::endl;
+  std::cerr << ">> [view_packing n]" << std::endl;
+  std::cerr << std::endl;
+  std::cerr << ">> where <plot_type> is: 0=single histo," << std::endl;
+  std::cerr << ">>                       1=RRF single histo," << std::endl;
+  std::cerr << ">>                       2=forward-backward asym," << std::endl;
+  std::cerr << ">>                       3=forward-backward RRF asym," << std::endl;
+  std::cerr << ">>                       4=mu minus single histo," << std::endl;
+  std::cerr << ">>                       5=forward-backward beta-NMR asym," << std::endl;
+  std::cerr << ">>                       8=non xeLO." << std::endl;
+  std::cerr << ">> <run_list> is the list of runs, e.g. runs 1 3" << std::endl;
+  std::cerr << ">> range is optional" << std::endl;
+  std::cerr << ">> sub_ranges (if present) will plot the N given runs each on its own sub-range" << std::endl;
+  std::cerr << ">> logx, logy (if present) will present the x-, y-axis in log-scale" << std::endl;
+  std::cerr << ">> use_fit_ranges (if present) will plot each run on its fit-range" << std::endl;
+  std::cerr << ">> view_packing n (if present) will bin all data by n (> 0) rather than the binning of the fit"
+            << std::endl;
+}
+
+void NoValidPlotBlock()
+{
+  std::cerr << std::endl
+            << ">> PYflHandler::HandlePlotEntry: **ERROR** no valid PLOT block at all present. Fix this first!"
+            << std::endl;
+}
+
+// Appends the numbers tok[from..to) to list; false when one is no number.
+bool AppendNumbers(const PStringVector& tok, size_t from, size_t to, PDoubleVector& list)
+{
+  for (size_t i = from; i < to; ++i) {
+    if (!strutil::IsFloat(tok[i]))
+      return false;
+    list.push_back(strutil::Atof(tok[i]));
+  }
+  return true;
+}
+
+bool AllNumbers(const PStringVector& tok, size_t from)
+{
+  for (size_t i = from; i < tok.size(); ++i)
+    if (!strutil::IsFloat(tok[i]))
+      return false;
+  return true;
+}
+
+} // namespace
+
+bool PYflHandler::HandlePlotEntry(PYflLines& lines)
+{
+  if (lines.empty()) {
+    std::cerr << std::endl
+              << ">> PYflHandler::HandlePlotEntry(): **WARNING**: There is no PLOT block! Do you really want this?"
+              << std::endl;
+    return true;
+  }
+
+  std::vector<PYflLines> blocks;
+  for (const auto& line : lines) {
+    if (blocks.empty() || strutil::Contains(line.fLine, "PLOT"))
+      blocks.emplace_back();
+    blocks.back().push_back(line);
+  }
+
+  const unsigned int noOfRuns = GetNoOfRuns();
+  bool stored = false;
+  for (const auto& block : blocks) {
+    PYflPlotStructure plot;
+    std::vector<unsigned int> runs;
+    bool error = false;
+    const PYflLineStructure* last = nullptr;
+
+    for (const auto& line : block) {
+      last = &line;
+      const std::string cut = CutComment(line.fLine);
+      const PStringVector tok = strutil::Tokenize(cut, " \t");
+      const size_t n = tok.size();
+      auto holds = [&cut](const char* word) { return strutil::ContainsNoCase(cut, word); };
+
+      if (strutil::Contains(cut, "PLOT")) {
+        if (n < 2 || !strutil::IsDigit(tok[1]))
+          error = true;
+        else
+          plot.fPlotType = strutil::Atoi(tok[1]);
+      } else if (holds("lifetimecorrection")) {
+        plot.fLifeTimeCorrection = true;
+      } else if (holds("runs")) {
+        if (!IsPlotType(plot.fPlotType))
+          error = true;
+        PStringNumberList list(cut);
+        std::string errMsg;
+        if (!list.Parse(errMsg, true)) {
+          std::cerr << std::endl
+                    << ">> PYflHandler::HandlePlotEntry: **SEVERE ERROR** Couldn't tokenize PLOT in line "
+                    << line.fLineNo << std::endl;
+          std::cerr << ">>   Error Message: " << errMsg << std::endl << std::endl;
+          return false;
+        }
+        for (unsigned int v : list.GetList())
+          runs.push_back(v);
+      } else if (holds("range ")) {
+        plot.fTmin.clear();
+        plot.fTmax.clear();
+        plot.fYmin.clear();
+        plot.fYmax.clear();
+        if (n != 3 && n != 5) {
+          error = true;
+        } else if (!AllNumbers(tok, 1)) {
+          error = true;
+        } else {
+          plot.fTmin.push_back(strutil::Atof(tok[1]));
+          plot.fTmax.push_back(strutil::Atof(tok[2]));
+          if (n == 5) {
+            plot.fYmin.push_back(strutil::Atof(tok[3]));
+            plot.fYmax.push_back(strutil::Atof(tok[4]));
+          }
+        }
+      } else if (holds("sub_ranges")) {
+        plot.fTmin.clear();
+        plot.fTmax.clear();
+        plot.fYmin.clear();
+        plot.fYmax.clear();
+        const size_t r = runs.size();
+        if ((n != 2 * r + 1 && n != 2 * r + 3) || !AllNumbers(tok, 1)) {
+          error = true;
+        } else {
+          for (size_t i = 1; i <= r; ++i) {
+            plot.fTmin.push_back(strutil::Atof(tok[2 * i - 1]));
+            plot.fTmax.push_back(strutil::Atof(tok[2 * i]));
+          }
+          if (n == 2 * r + 3) {
+            plot.fYmin.push_back(strutil::Atof(tok[n - 2]));
+            plot.fYmax.push_back(strutil::Atof(tok[n - 1]));
+          }
+        }
+      } else if (holds("use_fit_ranges")) {
+        if (n == 1) {
+          plot.fUseFitRanges = true;
+        } else if (n == 3) {
+          PDoubleVector y;
+          if (!AppendNumbers(tok, 1, 3, y)) {
+            error = true;
+          } else {
+            plot.fUseFitRanges = true;
+            plot.fYmin.push_back(y[0]);
+            plot.fYmax.push_back(y[1]);
+          }
+        } else {
+          std::cerr << std::endl
+                    << ">> PYflHandler::HandlePlotEntry: **WARNING** use_fit_ranges with undefined additional "
+                       "parameters in line "
+                    << line.fLineNo << std::endl;
+          std::cerr << ">>     Will ignore this PLOT block command line, sorry." << std::endl;
+          std::cerr << ">>     Proper syntax: use_fit_ranges [ymin ymax]" << std::endl;
+          std::cerr << ">>     Found: '" << line.fLine << "'" << std::endl;
+        }
+      } else if (holds("logx")) {
+        plot.fLogX = true;
+      } else if (holds("logy")) {
+        plot.fLogY = true;
+      } else if (holds("view_packing")) {
+        if (n != 2 || !strutil::IsDigit(tok[1]) || strutil::Atoi(tok[1]) < 1)
+          error = true;
+        else
+          plot.fViewPacking = strutil::Atoi(tok[1]);
+      } else if (holds("rrf_freq")) {
+        if (n != 3 || !strutil::IsFloat(tok[1])) {
+          error = true;
+        } else {
+          plot.fRRFFreq = strutil::Atof(tok[1]);
+          const char* units[] = {"kHz", "MHz", "Mc/s", "G", "T"};
+          int tag = -1;
+          for (int i = 0; i < 5 && tag < 0; ++i)
+            if (strutil::ContainsNoCase(tok[2], units[i]))
+              tag = i;
+          if (tag < 0)
+            error = true;
+          else
+            plot.fRRFUnit = tag;
+        }
+      } else if (holds("rrf_phase")) {
+        if (n != 2) {
+          error = true;
+        } else if (strutil::IsFloat(tok[1])) {
+          plot.fRRFPhase = strutil::Atof(tok[1]);
+        } else if (strutil::BeginsWithNoCase(tok[1], "par")) {
+          int no = 0;
+          if (FilterNumber(tok[1], "par", 0, no)) {
+            if (no == 0) {
+              std::cerr << std::endl
+                        << ">> PYflHandler::HandlePlotEntry: **ERROR** in line " << line.fLineNo
+                        << ": rrf_phase par0, parameters are numbered from 1." << std::endl;
+              error = true;
+            } else if (no > static_cast<int>(fParam.size())) {
+              error = true;
+            } else {
+              plot.fRRFPhaseParamNo = no;
+              plot.fRRFPhase = fParam[static_cast<size_t>(no - 1)].fValue;
+            }
+          }
+        } else {
+          error = true;
+        }
+      } else if (holds("rrf_packing")) {
+        if (n != 2 || !strutil::IsDigit(tok[1]))
+          error = true;
+        else
+          plot.fRRFPacking = strutil::Atoi(tok[1]);
+      } else {
+        error = true;
+      }
+
+      if (error)
+        break;
+    }
+
+    if (error || runs.empty()) {
+      if (!stored)
+        NoValidPlotBlock();
+      PlotBlockError(*last);
+      return false;
+    }
+
+    for (size_t i = 0; i < plot.fTmin.size() && i < plot.fTmax.size(); ++i)
+      if (plot.fTmin[i] > plot.fTmax[i])
+        std::swap(plot.fTmin[i], plot.fTmax[i]);
+    for (size_t i = 0; i < plot.fYmin.size() && i < plot.fYmax.size(); ++i)
+      if (plot.fYmin[i] > plot.fYmax[i])
+        std::swap(plot.fYmin[i], plot.fYmax[i]);
+
+    if (plot.fRRFFreq != 0.0 && plot.fRRFPacking == 0) {
+      std::cerr << std::endl
+                << ">> PYflHandler::HandlePlotEntry(): **ERROR** found RRF frequency but no required RRF packing.";
+      std::cerr << std::endl << ">> Will ignore the RRF option." << std::endl;
+      plot.fRRFFreq = 0.0;
+    }
+
+    for (unsigned int v : runs) {
+      if (v > noOfRuns) {
+        std::cerr << std::endl
+                  << ">> PYflHandler::HandlePlotEntry(): **WARNING** found plot run number " << v << ".";
+        std::cerr << std::endl
+                  << ">> There are only " << noOfRuns << " runs present, will ignore this run." << std::endl;
+      } else if (v == 0) {
+        std::cerr << std::endl << ">> PYflHandler::HandlePlotEntry(): **WARNING** found plot run number 0.";
+        std::cerr << std::endl << ">> Pot number needs to be > 0. Will ignore this entry." << std::endl;
+      } else {
+        plot.fRuns.push_back(static_cast<int>(v));
+      }
+    }
+
+    if (plot.fRuns.empty()) {
+      std::cerr << std::endl
+                << ">> PYflHandler::HandlePlotEntry: **ERROR** no valid PLOT block entries, will ignore the entire "
+                   "PLOT block."
+                << std::endl;
+      if (!stored) {
+        NoValidPlotBlock();
+        PlotBlockError(*last);
+        return false;
+      }
+      continue;
+    }
+
+    fPlots.push_back(plot);
+    stored = true;
+  }
+
+  return true;
+}
+
+//-----------------------------------------------------------------------------
+// STATISTIC
+//-----------------------------------------------------------------------------
+namespace {
+
+bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// Date and time of "STATISTIC --- <date> <time>" as scanf reads them: the
+// format's blanks match any run of white space.
+bool ReadStatisticDate(const std::string& line, std::string& date, std::string& time)
+{
+  const char* const head[] = {"STATISTIC", "---"};
+  size_t i = 0;
+  for (int h = 0; h < 2; ++h) {
+    const std::string word = head[h];
+    if (line.compare(i, word.size(), word) != 0)
+      return false;
+    i += word.size();
+    while (i < line.size() && IsSpace(line[i]))
+      ++i;
+  }
+  std::string* out[] = {&date, &time};
+  for (int w = 0; w < 2; ++w) {
+    while (i < line.size() && IsSpace(line[i]))
+      ++i;
+    const size_t start = i;
+    while (i < line.size() && !IsSpace(line[i]))
+      ++i;
+    if (i == start)
+      return false;
+    *out[w] = line.substr(start, i - start);
+  }
+  return true;
+}
+
+// The real number after marker, or -1.0 when none can be read.
+double ReadDoubleAfter(const std::string& line, const char* marker)
+{
+  const size_t pos = line.find(marker);
+  if (pos == std::string::npos)
+    return -1.0;
+  const char* begin = line.c_str() + pos + std::char_traits<char>::length(marker);
+  char* end = nullptr;
+  const double value = std::strtod(begin, &end);
+  if (end == begin || !std::isfinite(value))
+    return -1.0;
+  return value;
+}
+
+// The unsigned number after marker, or 0 when none can be read. A sign or a
+// value beyond 32 bits is not a degree-of-freedom count.
+unsigned int ReadUIntAfter(const std::string& line, const char* marker)
+{
+  const size_t pos = line.find(marker);
+  if (pos == std::string::npos)
+    return 0;
+  size_t i = pos + std::char_traits<char>::length(marker);
+  while (i < line.size() && IsSpace(line[i]))
+    ++i;
+  if (i < line.size() && line[i] == '+')
+    ++i;
+  unsigned long long value = 0;
+  bool digits = false;
+  for (; i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])); ++i) {
+    digits = true;
+    value = value * 10 + static_cast<unsigned long long>(line[i] - '0');
+    if (value > UINT_MAX)
+      return 0;
+  }
+  return digits ? static_cast<unsigned int>(value) : 0;
+}
+
+} // namespace
+
+bool PYflHandler::HandleStatisticEntry(PYflLines& lines)
+{
+  if (fFourierOnly)
+    return true;
+
+  if (lines.empty()) {
+    std::cerr << std::endl
+              << ">> PYflHandler::HandleStatisticEntry: **WARNING** There is no STATISTIC block! Do you really want "
+                 "this?"
+              << std::endl;
+    fStatistic.fValid = false;
+    return true;
+  }
+
+  const char* const starts[] = {"#",     "STATISTIC",      "chisq",          "maxLH", "*** FIT DID NOT CONVERGE ***",
+                                "expected chisq", "expected maxLH", "run block"};
+  for (const auto& line : lines) {
+    const std::string stripped = strutil::Strip(line.fLine, strutil::StripMode::kLeading, ' ');
+    bool known = stripped.empty();
+    for (const char* s : starts)
+      known = known || strutil::BeginsWith(stripped, s);
+    if (!known) {
+      std::cerr << std::endl
+                << ">> PYflHandler::HandleStatisticEntry: **SYNTAX ERROR** in line " << line.fLineNo << std::endl;
+      std::cerr << ">> '" << line.fLine << "'" << std::endl;
+      std::cerr << ">> not a valid STATISTIC block line" << std::endl;
+      std::cerr << ">> If you do not understand this, just remove the STATISTIC block, xelofit will recreate after "
+                   "fitting"
+                << std::endl
+                << std::endl;
+      return false;
+    }
+
+    const std::string& text = line.fLine;
+    if (strutil::Contains(text, "STATISTIC")) {
+      std::string date, time;
+      if (ReadStatisticDate(text, date, time))
+        fStatistic.fDate = date + ", " + time;
+      else
+        fStatistic.fDate = "\?\?\?\?-\?\?-\?\?, \?\?:\?\?:\?\?"; // unknown date and time
+    }
+    if (strutil::Contains(text, "chisq =")) {
+      const double value = ReadDoubleAfter(text, "chisq = ");
+      if (strutil::Contains(text, "expected")) {
+        fStatistic.fMinExpected = value;
+      } else {
+        fStatistic.fValid = true;
+        fStatistic.fMin = value;
+      }
+    }
+    if (strutil::Contains(text, "maxLH =")) {
+      fStatistic.fValid = true;
+      fStatistic.fMin = ReadDoubleAfter(text, "maxLH = ");
+    }
+    if (strutil::Contains(text, ", NDF ="))
+      fStatistic.fNdf = ReadUIntAfter(text, ", NDF = ");
+    fStatistic.fStatLines.push_back(line);
+  }
+  return true;
+}
