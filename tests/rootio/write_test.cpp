@@ -322,6 +322,80 @@ TEST(RootioWrite, JsrootReadsWhatWeWrite)
   fs::remove_all(file.parent_path());
 }
 
+namespace {
+
+// A caller's own C++ class, streamed member-wise through a record.
+class TRunStamp : public TUserObject {
+public:
+  const char* ClassName() const override { return "TRunStamp"; }
+  std::unique_ptr<TObject> Clone() const override { return std::make_unique<TRunStamp>(*this); }
+  bool IsFolder() const override { return true; }
+  bool FillRecord(TGenericObject& rec) const override
+  {
+    rec.Set("fRun", TValue::Int(fRun));
+    rec.Set("fLabel", TValue::Object(std::make_unique<TObjString>(fLabel)));
+    rec.Set("fStart", TValue::UInt(fStart));
+    return true;
+  }
+  static std::unique_ptr<TObject> FromRecord(TGenericObject& rec)
+  {
+    auto s = std::make_unique<TRunStamp>();
+    s->fRun = int(rec.GetInt("fRun"));
+    if (const auto* l = dynamic_cast<const TObjString*>(rec.GetObject("fLabel")))
+      s->fLabel = l->GetString();
+    s->fStart = uint32_t(rec.GetInt("fStart"));
+    return s;
+  }
+  int fRun = 0;
+  std::string fLabel;
+  uint32_t fStart = 0;
+};
+
+} // namespace
+
+TEST(RootioWrite, UserClassThroughItsOwnCppType)
+{
+  TStreamerInfo info("TRunStamp", 3);
+  info.AddBase("TObject");
+  info.AddMember("fRun", "Int_t", "run number");
+  info.AddMember("fLabel", "TObjString");
+  info.AddMember("fStart", "UInt_t", "start time");
+  EXPECT_EQ(info.GetCheckSum(), info.ComputeCheckSum());
+  fs::path file = TempDir() / "user.root";
+  {
+    TFile f;
+    ASSERT_TRUE(f.Create(file.string()));
+    f.AddStreamerInfo(info);
+    TFolder folder("RunInfo", "run info");
+    auto stamp = std::make_unique<TRunStamp>();
+    stamp->fRun = 4711;
+    stamp->fLabel = "02 Run Number: 4711";
+    stamp->fStart = 1700000000u;
+    folder.Add(std::move(stamp));
+    Status st = f.WriteObject(folder);
+    ASSERT_TRUE(st) << st.message();
+    ASSERT_TRUE(f.Close());
+  }
+  TFile f;
+  ASSERT_TRUE(f.Open(file.string()));
+  std::unique_ptr<TFolder> folder;
+  ASSERT_TRUE(f.GetObject("RunInfo", folder));
+  // Without a converter the reader gives the generic record ...
+  auto* rec = dynamic_cast<TGenericObject*>(folder->FindObject("TRunStamp"));
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->GetClassVersion(), 3);
+  EXPECT_EQ(rec->GetInt("fRun"), 4711);
+  // ... with one, the caller's class.
+  RegisterRecordConverter("TRunStamp", &TRunStamp::FromRecord);
+  ASSERT_TRUE(f.GetObject("RunInfo", folder));
+  auto* stamp = dynamic_cast<TRunStamp*>(folder->FindObject("TRunStamp"));
+  ASSERT_NE(stamp, nullptr);
+  EXPECT_EQ(stamp->fLabel, "02 Run Number: 4711");
+  EXPECT_EQ(stamp->fStart, 1700000000u);
+  RegisterRecordConverter("TRunStamp", nullptr);
+  fs::remove_all(file.parent_path());
+}
+
 TEST(RootioWrite, FailuresAreReportedAndLeaveNothingBehind)
 {
   TFile f;

@@ -300,7 +300,10 @@ void ObjectReader::ReadTObjectInto(TObject& obj)
 
 std::unique_ptr<TObject> ObjectReader::ReadTopLevel(const std::string& className)
 {
+  fTopClass = className;
+  fReading.insert(1);
   auto obj = ReadObject(className);
+  fReading.erase(1);
   if (!fBuf.ok())
     return nullptr;
   return obj;
@@ -332,18 +335,33 @@ std::unique_ptr<TObject> ObjectReader::ReadObjectAny()
   if (!fBuf.ok())
     return nullptr;
   if (!(tag & kClassMask)) {
-    // Null, or a reference to an object read before: a copy of it.
+    // Null, or a reference to an object read before: read it again.
     if (tag == 0)
       return nullptr;
-    const TObject* ref = nullptr;
-    if (tag == 1)
-      ref = fTop;
-    auto it = fObjTags.find(tag);
-    if (it != fObjTags.end())
-      ref = it->second;
-    if (hasCount)
-      fBuf.Seek(start + 4 + bcnt);
-    return ref ? ref->Clone() : nullptr;
+    std::size_t after = hasCount ? start + 4 + bcnt : fBuf.Pos();
+    std::unique_ptr<TObject> copy;
+    if (!fReading.count(tag)) {
+      if (++fRereads > 10000) {
+        fBuf.Fail("too many object references in one record");
+        return nullptr;
+      }
+      if (tag == 1 && !fTopClass.empty() && !fReading.count(1)) {
+        fReading.insert(1);
+        fBuf.Seek(0);
+        copy = ReadObject(fTopClass);
+        fReading.erase(1);
+      } else {
+        auto it = fObjTags.find(tag);
+        if (it != fObjTags.end()) {
+          fBuf.Seek(it->second);
+          copy = ReadObjectAny();
+        }
+      }
+    }
+    if (!fBuf.ok())
+      return nullptr;
+    fBuf.Seek(after);
+    return copy;
   }
   std::string cls;
   if (tag == kNewClassTag) {
@@ -365,11 +383,12 @@ std::unique_ptr<TObject> ObjectReader::ReadObjectAny()
     cls = it->second;
   }
   uint64_t objTag = fBuf.TagPos(start) + kMapOffset;
-  fObjTags[objTag] = nullptr; // being read
+  fObjTags[objTag] = start;
+  fReading.insert(objTag);
   std::unique_ptr<TObject> obj = ReadObject(cls);
+  fReading.erase(objTag);
   if (!fBuf.ok())
     return nullptr;
-  fObjTags[objTag] = obj.get();
   if (hasCount) {
     std::size_t end = start + 4 + bcnt;
     if (fBuf.Pos() > end) {
@@ -440,17 +459,13 @@ std::unique_ptr<TObject> ObjectReader::Convert(std::unique_ptr<TGenericObject> r
 {
   if (RecordConverter user = FindRecordConverter(rec->ClassName())) {
     std::unique_ptr<TObject> out = user(*rec);
-    if (out) {
-      fKeepAlive.push_back(std::move(rec));
+    if (out)
       return out;
-    }
     return rec;
   }
   std::unique_ptr<TObject> native = FromRecord(*rec, fKeepAlive);
-  if (native) {
-    fKeepAlive.push_back(std::move(rec));
+  if (native)
     return native;
-  }
   return rec;
 }
 
@@ -511,8 +526,6 @@ std::unique_ptr<TObject> ObjectReader::ReadList(bool hash)
 {
   Version v = ReadVersion();
   std::unique_ptr<TList> list = hash ? std::make_unique<THashList>() : std::make_unique<TList>();
-  if (!fTop)
-    fTop = list.get();
   if (v.version > 3) {
     ReadTObjectInto(*list);
     list->SetName(fBuf.String());
@@ -545,8 +558,6 @@ std::unique_ptr<TObject> ObjectReader::ReadObjArray()
 {
   Version v = ReadVersion();
   auto arr = std::make_unique<TObjArray>();
-  if (!fTop)
-    fTop = arr.get();
   if (v.version > 2)
     ReadTObjectInto(*arr);
   if (v.version > 1)
@@ -661,8 +672,6 @@ std::unique_ptr<TObject> ObjectReader::ReadStreamerElement(const std::string& cl
 std::unique_ptr<TGenericObject> ObjectReader::ReadRecordMembers(const TStreamerInfo& info, int version)
 {
   auto rec = std::make_unique<TGenericObject>(info.GetName(), version);
-  if (!fTop)
-    fTop = rec.get();
   for (const auto& el : info.GetElements()) {
     if (!fBuf.ok())
       return nullptr;
