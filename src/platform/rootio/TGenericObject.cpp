@@ -1,6 +1,8 @@
 #include "rootio/TGenericObject.h"
 
 #include <cmath>
+#include <map>
+#include <mutex>
 
 namespace rootio {
 
@@ -16,7 +18,8 @@ TValue::TValue(const TValue& other)
       fInts(other.fInts),
       fUInts(other.fUInts),
       fReals(other.fReals),
-      fStrings(other.fStrings)
+      fStrings(other.fStrings),
+      fBorrowed(other.fBorrowed)
 {
   fObjects.reserve(other.fObjects.size());
   for (const auto& o : other.fObjects)
@@ -109,6 +112,14 @@ TValue TValue::Object(std::unique_ptr<TObject> obj)
   TValue v;
   v.fKind = Kind::kObject;
   v.fObjects.push_back(std::move(obj));
+  return v;
+}
+
+TValue TValue::Borrowed(const TObject* obj)
+{
+  TValue v;
+  v.fKind = Kind::kObject;
+  v.fBorrowed = obj;
   return v;
 }
 
@@ -217,6 +228,11 @@ std::size_t TValue::Size() const
 
 std::unique_ptr<TObject> TValue::TakeObject()
 {
+  if (fBorrowed) {
+    auto copy = fBorrowed->Clone();
+    fBorrowed = nullptr;
+    return copy;
+  }
   if (fObjects.empty())
     return nullptr;
   return std::move(fObjects.front());
@@ -289,6 +305,11 @@ const TValue* TGenericObject::Find(const std::string& name) const
   return nullptr;
 }
 
+TValue* TGenericObject::Find(const std::string& name)
+{
+  return const_cast<TValue*>(static_cast<const TGenericObject*>(this)->Find(name));
+}
+
 const TGenericObject* TGenericObject::GetBase(const std::string& className) const
 {
   for (const auto& m : fMembers) {
@@ -332,6 +353,34 @@ const TObject* TGenericObject::GetObject(const std::string& name) const
 {
   const TValue* v = Find(name);
   return v && v->kind() == TValue::Kind::kObject ? v->AsObject() : nullptr;
+}
+
+// ---- converters ------------------------------------------------------------
+
+namespace {
+std::map<std::string, RecordConverter>& Converters()
+{
+  static std::map<std::string, RecordConverter> m;
+  return m;
+}
+std::mutex& ConvertersMutex()
+{
+  static std::mutex m;
+  return m;
+}
+} // namespace
+
+void RegisterRecordConverter(const std::string& className, RecordConverter fn)
+{
+  std::lock_guard<std::mutex> lock(ConvertersMutex());
+  Converters()[className] = fn;
+}
+
+RecordConverter FindRecordConverter(const std::string& className)
+{
+  std::lock_guard<std::mutex> lock(ConvertersMutex());
+  auto it = Converters().find(className);
+  return it == Converters().end() ? nullptr : it->second;
 }
 
 } // namespace rootio

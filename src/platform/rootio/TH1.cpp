@@ -189,6 +189,13 @@ bool TH1::SetArray(const std::vector<double>& cells)
   return true;
 }
 
+void TH1::SetCells(std::vector<double> cells)
+{
+  fArray = std::move(cells);
+  for (double& v : fArray)
+    v = Round(v);
+}
+
 int TH1::Fill(double x, double w)
 {
   int bin = fXaxis.FindBin(x);
@@ -356,6 +363,15 @@ void TGraph::Set(int n)
   fY.resize(std::size_t(n), 0.0);
 }
 
+void TGraph::SetPoints(std::vector<double> x, std::vector<double> y)
+{
+  std::size_t n = std::min(x.size(), y.size());
+  x.resize(n);
+  y.resize(n);
+  fX = std::move(x);
+  fY = std::move(y);
+}
+
 void TGraph::SetPoint(int i, double x, double y)
 {
   if (i < 0)
@@ -390,6 +406,14 @@ void TGraphErrors::SetPoint(int i, double x, double y)
   if (i >= GetN())
     Set(i + 1);
   TGraph::SetPoint(i, x, y);
+}
+
+void TGraphErrors::SetErrors(std::vector<double> ex, std::vector<double> ey)
+{
+  fEX = std::move(ex);
+  fEY = std::move(ey);
+  fEX.resize(fX.size(), 0.0);
+  fEY.resize(fX.size(), 0.0);
 }
 
 void TGraphErrors::SetPointError(int i, double ex, double ey)

@@ -25,6 +25,8 @@ public:
   // Grows the graph when i is past the end.
   virtual void SetPoint(int i, double x, double y);
   virtual void Set(int n);
+  // Replaces all points (the shorter length wins).
+  void SetPoints(std::vector<double> x, std::vector<double> y);
 
   const TList* GetListOfFunctions() const { return fFunctions.get(); }
   void SetListOfFunctions(std::unique_ptr<TList> l) { fFunctions = std::move(l); }
@@ -53,6 +55,8 @@ public:
   void SetPoint(int i, double x, double y) override;
   void Set(int n) override;
   void SetPointError(int i, double ex, double ey);
+  // Replaces all errors (resized to the number of points).
+  void SetErrors(std::vector<double> ex, std::vector<double> ey);
 
 protected:
   std::vector<double> fEX;

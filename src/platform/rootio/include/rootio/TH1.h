@@ -125,6 +125,8 @@ public:
   const std::vector<double>& GetArray() const { return fArray; }
   // Replaces every cell (size must be the number of cells).
   bool SetArray(const std::vector<double>& cells);
+  // Takes the cells as they are (the reader: sizes come from the file).
+  void SetCells(std::vector<double> cells);
 
   // Fills at x with weight w and updates the entries and sums.
   int Fill(double x, double w = 1.0);
