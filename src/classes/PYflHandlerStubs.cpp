@@ -3,17 +3,6 @@
 
 #include <iostream>
 
-void PYflHandler::FillParameterInUse(PYflLines&, PYflLines&, PYflLines&) {}
-unsigned int PYflHandler::GetNoOfFitParameters(unsigned int) { return 0; }
-bool PYflHandler::CheckRunBlockIntegrity() { return true; }
-bool PYflHandler::CheckUniquenessOfParamNames(unsigned int&, unsigned int&) { return true; }
-bool PYflHandler::CheckMaps() { return true; }
-bool PYflHandler::CheckFuncs() { return true; }
-bool PYflHandler::CheckHistoGrouping() { return true; }
-bool PYflHandler::CheckAddRunParameters() { return true; }
-bool PYflHandler::CheckRRFSettings() { return true; }
-void PYflHandler::CheckMaxLikelihood() {}
-void PYflHandler::CheckLegacyLifetimecorrection() {}
 int PYflHandler::WriteYflLogFile(bool)
 {
   std::cerr << std::endl << ">> PYflHandler::WriteYflLogFile: **ERROR** writing is not available yet." << std::endl;
