@@ -87,7 +87,8 @@ TEST(YflChecks, Table)
                    {std::string(kHead) + "1\n>>   Norm parameter function number 3 is larger than the number of "
                                          "functions (1).\n>>   Consider to check the manual ;-)\n"}});
   cases.push_back({"norm beyond the parameters", With(&Desc::runs, run0 + "norm 12\n"), -5,
-                   {}});
+                   {std::string(kHead) + "1\n>>   Norm parameter number 12 is larger than the number of fit "
+                                         "parameters (5).\n>>   Consider to check the manual ;-)\n"}});
   cases.push_back({"no forward", With(&Desc::runs, "RUN data/run1 MUE4 PSI ROOT-NPP\nfittype 0\nnorm 5\nfit 0 1\n"), -5,
                    {std::string(kHead) + "1\n>>   forward parameter number not defined. Necessary for single "
                                          "histogram fits.\n"}});
