@@ -1,4 +1,4 @@
-// Parts of the fit-description handler that are still to come.
+// Writers of the fit description: still to come.
 #include "PYflHandler.h"
 
 #include <iostream>
@@ -13,8 +13,3 @@ int PYflHandler::WriteYflFile(const char*, PYflCommentMap*, PYflCommentMap*, PYf
   std::cerr << std::endl << ">> PYflHandler::WriteYflFile: **ERROR** writing is not available yet." << std::endl;
   return PYFL_FILE_WRITE_ERROR;
 }
-void PYflHandler::GetGroupingString(int, const std::string&, std::string&) {}
-unsigned int PYflHandler::NeededPrecision(double, unsigned int) { return 0; }
-unsigned int PYflHandler::LastSignificant(double, unsigned int) { return 0; }
-void PYflHandler::MakeDetectorGroupingString(std::string, PIntVector&, std::string&, bool) {}
-std::string PYflHandler::BeautifyFourierPhaseParameterString() { return "??"; }
