@@ -176,6 +176,8 @@ std::string ToJson(const TObject& obj)
       s += ",\"ex\":" + Array(ge->GetEX()) + ",\"ey\":" + Array(ge->GetEY());
     return s + "}";
   }
+  if (const auto* a = dynamic_cast<const TAxis*>(&obj))
+    return Axis(*a);
   if (const auto* str = dynamic_cast<const TObjString*>(&obj))
     return "{\"_typename\":" + type + ",\"string\":" + JsonString(str->GetString()) + "}";
   if (const auto* c = dynamic_cast<const TCollection*>(&obj))

@@ -62,6 +62,7 @@ private:
     std::size_t start = 0;
     uint32_t count = 0;
     bool hasCount = false;
+    bool memberWise = false;
   };
   Version ReadVersion();
   void CheckEnd(const Version& v);
@@ -83,9 +84,13 @@ private:
   RBuffer& fBuf;
   const InfoRegistry& fReg;
   std::map<uint64_t, std::string> fClassTags;
-  std::map<uint64_t, const TObject*> fObjTags;
-  std::vector<std::unique_ptr<TObject>> fKeepAlive; // records consumed by conversion
-  const TObject* fTop = nullptr;
+  // Objects are remembered by where they start; a reference reads the
+  // object again from there (a copy), so nothing depends on lifetimes.
+  std::map<uint64_t, std::size_t> fObjTags;
+  std::set<uint64_t> fReading; // tags being read: a reference to one is a cycle
+  std::vector<std::unique_ptr<TObject>> fKeepAlive;
+  std::string fTopClass;
+  int fRereads = 0;
   int fDepth = 0;
 };
 
