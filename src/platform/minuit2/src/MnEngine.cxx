@@ -726,6 +726,9 @@ FunctionMinimum MigradMinimum(MnFcn& fcn, const MnStrategy& stra, const MinimumS
   FunctionMinimum min(seed, fcn.Trafo(), up);
   MinimumState s0 = seed, s1 = seed;
   double maxfcnEff = maxfcn;
+  // MIGRAD and HESSE alternate while HESSE finds the EDM above the goal; a
+  // failed later pass ends it. The cap only guards against endless cycles.
+  const int kMaxPasses = 100;
   bool aboveMax = false, hesseCallLimit = false, edmNaN = false;
   for (int ipass = 0;; ++ipass) {
     const InnerEnd r = MigradIterations(fcn, stra, s0, s1, edmval, maxfcnEff, edmNaN);
@@ -745,7 +748,7 @@ FunctionMinimum MigradMinimum(MnFcn& fcn, const MnStrategy& stra, const MinimumS
       aboveMax = false;
       if (!s0.IsValid()) break;
       const double edm = s0.Edm();
-      if (edm > edmval && edm >= std::fabs(eps2 * s0.Fval()) && ipass == 0) {
+      if (edm > edmval && edm >= std::fabs(eps2 * s0.Fval()) && ipass < kMaxPasses) {
         print.Info("tolerance not sufficient, continue minimisation; Edm", edm, "required", edmval);
         s1 = s0;
         maxfcnEff = 1.3 * static_cast<double>(maxfcn);

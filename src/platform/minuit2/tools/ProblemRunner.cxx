@@ -96,6 +96,29 @@ bool ReadHistogram(const std::string& path, std::vector<double>& t, std::vector<
   return true;
 }
 
+// Pairwise summation in numpy's order (blocks of 128, eight accumulators),
+// so that sums agree with the oracle's objective to the last bit.
+double PairwiseSum(const double* a, size_t n) {
+  if (n < 8) {
+    double res = 0.;
+    for (size_t i = 0; i < n; ++i) res += a[i];
+    return res;
+  }
+  if (n <= 128) {
+    double r[8];
+    for (int k = 0; k < 8; ++k) r[k] = a[k];
+    size_t i = 8;
+    for (; i < n - (n % 8); i += 8)
+      for (int k = 0; k < 8; ++k) r[k] += a[i + k];
+    double res = ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
+    for (; i < n; ++i) res += a[i];
+    return res;
+  }
+  size_t n2 = n / 2;
+  n2 -= n2 % 8;
+  return PairwiseSum(a, n2) + PairwiseSum(a + n2, n - n2);
+}
+
 double Chi2(const std::vector<double>& n, const std::vector<double>& th) {
   double s = 0.;
   for (size_t i = 0; i < n.size(); ++i) {
@@ -172,7 +195,8 @@ const std::map<std::string, Model>& NistModels() {
              b[5] * std::exp(-(x - b[6]) * (x - b[6]) / (b[7] * b[7]));
     };
     auto cubic = [](const std::vector<double>& b, double x, double) {
-      return (b[0] + b[1] * x + b[2] * x * x + b[3] * x * x * x) / (1. + b[4] * x + b[5] * x * x + b[6] * x * x * x);
+      const double x3 = std::pow(x, 3.);  // as numpy's x**3
+      return (b[0] + b[1] * x + b[2] * x * x + b[3] * x3) / (1. + b[4] * x + b[5] * x * x + b[6] * x3);
     };
     r["Misra1a"] = expRise;
     r["BoxBOD"] = expRise;
@@ -300,14 +324,13 @@ std::unique_ptr<mn2::FCNBase> MakeNist(const Value& args, const std::vector<std:
   const Model model = it->second;
   return std::make_unique<LambdaFcn>(
       [=](const std::vector<double>& x) {
-        std::vector<double> b(ib.size());
+        std::vector<double> b(ib.size()), r2(y.size());
         for (size_t k = 0; k < ib.size(); ++k) b[k] = x[ib[k]];
-        double s = 0.;
         for (size_t i = 0; i < y.size(); ++i) {
           const double r = y[i] - model(b, x1[i], x2[i]);
-          s += r * r;
+          r2[i] = r * r;
         }
-        return s;
+        return PairwiseSum(r2.data(), r2.size());
       },
       up);
 }
