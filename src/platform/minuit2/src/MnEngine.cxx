@@ -30,16 +30,14 @@ void InitialGradient(const MnUserTransformation& t, const std::vector<double>& x
     const MinuitParameter& p = t.Parameter(e);
     const double var = x[i];
     const double werr = p.Error();
-    double vplu = werr, vmin = -werr;
-    if (p.HasLimits()) {
-      const double sav = t.Int2ext(i, var);
-      double sav2 = sav + werr;
-      if (p.HasUpperLimit() && sav2 > p.UpperLimit()) sav2 = p.UpperLimit();
-      vplu = t.Ext2int(e, sav2) - var;
-      sav2 = sav - werr;
-      if (p.HasLowerLimit() && sav2 < p.LowerLimit()) sav2 = p.LowerLimit();
-      vmin = t.Ext2int(e, sav2) - var;
-    }
+    // through the transforms also for unlimited parameters (same rounding as Minuit2)
+    const double sav = t.Int2ext(i, var);
+    double sav2 = sav + werr;
+    if (p.HasUpperLimit() && sav2 > p.UpperLimit()) sav2 = p.UpperLimit();
+    const double vplu = t.Ext2int(e, sav2) - var;
+    sav2 = sav - werr;
+    if (p.HasLowerLimit() && sav2 < p.LowerLimit()) sav2 = p.LowerLimit();
+    const double vmin = t.Ext2int(e, sav2) - var;
     const double gsmin = 8. * eps2 * (std::fabs(var) + eps2);
     const double dirin = std::max(0.5 * (std::fabs(vplu) + std::fabs(vmin)), gsmin);
     const double g2 = 2. * up / (dirin * dirin);

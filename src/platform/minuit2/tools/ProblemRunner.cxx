@@ -97,7 +97,8 @@ bool ReadHistogram(const std::string& path, std::vector<double>& t, std::vector<
 }
 
 // Pairwise summation in numpy's order (blocks of 128, eight accumulators),
-// so that sums agree with the oracle's objective to the last bit.
+// so that sums agree with the oracle's objective to the last bit; the
+// models below keep the oracle's order of operations for the same reason.
 double PairwiseSum(const double* a, size_t n) {
   if (n < 8) {
     double res = 0.;
@@ -119,23 +120,26 @@ double PairwiseSum(const double* a, size_t n) {
   return PairwiseSum(a, n2) + PairwiseSum(a + n2, n - n2);
 }
 
-double Chi2(const std::vector<double>& n, const std::vector<double>& th) {
-  double s = 0.;
+double Chi2(const std::vector<double>& n, std::vector<double>& th) {
   for (size_t i = 0; i < n.size(); ++i) {
     const double var = n[i] > 0. ? n[i] : 1.;
     const double d = n[i] - th[i];
-    s += d * d / var;
+    th[i] = d * d / var;
   }
-  return s;
+  return PairwiseSum(th.data(), th.size());
 }
 
-double Mlh(const std::vector<double>& n, const std::vector<double>& th) {
-  double s = 0.;
+double Mlh(const std::vector<double>& n, std::vector<double>& th) {
+  std::vector<double> a, b;
+  a.reserve(n.size());
+  b.reserve(n.size());
   for (size_t i = 0; i < n.size(); ++i) {
     if (!(th[i] > 0.)) continue;
-    s += th[i] - n[i];
-    if (n[i] > 1e-9) s += n[i] * std::log(n[i] / th[i]);
+    a.push_back(th[i] - n[i]);
+    if (n[i] > 1e-9) b.push_back(n[i] * std::log(n[i] / th[i]));
   }
+  double s = PairwiseSum(a.data(), a.size());
+  s += PairwiseSum(b.data(), b.size());
   return 2. * s;
 }
 
@@ -191,12 +195,12 @@ const std::map<std::string, Model>& NistModels() {
       return b[0] * std::exp(-b[1] * x) + b[2] * std::exp(-b[3] * x) + b[4] * std::exp(-b[5] * x);
     };
     auto gauss = [](const std::vector<double>& b, double x, double) {
-      return b[0] * std::exp(-b[1] * x) + b[2] * std::exp(-(x - b[3]) * (x - b[3]) / (b[4] * b[4])) +
-             b[5] * std::exp(-(x - b[6]) * (x - b[6]) / (b[7] * b[7]));
+      return b[0] * std::exp(-b[1] * x) + b[2] * std::exp(-((x - b[3]) * (x - b[3])) / std::pow(b[4], 2.)) +
+             b[5] * std::exp(-((x - b[6]) * (x - b[6])) / std::pow(b[7], 2.));
     };
     auto cubic = [](const std::vector<double>& b, double x, double) {
       const double x3 = std::pow(x, 3.);  // as numpy's x**3
-      return (b[0] + b[1] * x + b[2] * x * x + b[3] * x3) / (1. + b[4] * x + b[5] * x * x + b[6] * x3);
+      return (b[0] + b[1] * x + b[2] * (x * x) + b[3] * x3) / (1. + b[4] * x + b[5] * (x * x) + b[6] * x3);
     };
     r["Misra1a"] = expRise;
     r["BoxBOD"] = expRise;
@@ -215,7 +219,7 @@ const std::map<std::string, Model>& NistModels() {
       return b[0] * (1. - std::pow(1. + b[1] * x / 2., -2.));
     };
     r["Kirby2"] = [](const std::vector<double>& b, double x, double) {
-      return (b[0] + b[1] * x + b[2] * x * x) / (1. + b[3] * x + b[4] * x * x);
+      return (b[0] + b[1] * x + b[2] * (x * x)) / (1. + b[3] * x + b[4] * (x * x));
     };
     r["Nelson"] = [](const std::vector<double>& b, double x1, double x2) {
       return b[0] - b[1] * x1 * std::exp(-b[2] * x2);
@@ -244,7 +248,7 @@ const std::map<std::string, Model>& NistModels() {
     r["MGH10"] = [](const std::vector<double>& b, double x, double) { return b[0] * std::exp(b[1] / (x + b[2])); };
     r["Eckerle4"] = [](const std::vector<double>& b, double x, double) {
       const double z = (x - b[2]) / b[1];
-      return (b[0] / b[1]) * std::exp(-0.5 * z * z);
+      return (b[0] / b[1]) * std::exp(-0.5 * (z * z));
     };
     r["Rat43"] = [](const std::vector<double>& b, double x, double) {
       return b[0] / std::pow(1. + std::exp(b[1] - b[2] * x), 1. / b[3]);
@@ -442,14 +446,15 @@ std::unique_ptr<mn2::FCNBase> MakeObjective(const Value& problem, const std::str
     }
     const int iN = need("N"), iT = need("tau"), iC = need("C");
     if (!err.empty()) return nullptr;
+    auto buf = std::make_shared<std::vector<double>>(xs.size());
     return std::make_unique<LambdaFcn>(
         [=](const std::vector<double>& x) {
-          double s = 0.;
+          std::vector<double>& r = *buf;
           for (size_t i = 0; i < xs.size(); ++i) {
             const double m = x[iN] * std::exp(-xs[i] / x[iT]) + x[iC];
-            s += (ys[i] - m) * (ys[i] - m) * w[i];
+            r[i] = (ys[i] - m) * (ys[i] - m) * w[i];
           }
-          return s;
+          return PairwiseSum(r.data(), r.size());
         },
         up);
   }
