@@ -823,8 +823,26 @@ FunctionMinimum SimplexMinimum(MnFcn& fcn, const MnStrategy&, const MinimumState
     for (unsigned int i = 0; i < n; ++i) pbar[i] /= n;
   };
 
+  // A simplex that has shrunk to machine precision cannot move any more
+  // (possible when the objective is infinite around it): stop instead of
+  // cycling until the call limit.
+  auto collapsed = [&]() {
+    for (unsigned int i = 0; i < n; ++i) {
+      double lo = p[0][i], hi = p[0][i];
+      for (unsigned int k = 1; k <= n; ++k) {
+        lo = std::min(lo, p[k][i]);
+        hi = std::max(hi, p[k][i]);
+      }
+      if (hi - lo > 8. * eps2 * (std::fabs(hi) + eps2)) return false;
+    }
+    return true;
+  };
   double edmPrev = y[jh] - y[jl];
   do {
+    if (collapsed()) {
+      print.Warn("simplex collapsed: no further improvement possible");
+      break;
+    }
     edmPrev = y[jh] - y[jl];
     const double amin = y[jl];
     centroid();

@@ -651,6 +651,9 @@ bool RunProblem(const Value& problem, const std::string& base, bool timing, Valu
         stored = std::make_unique<mn2::FunctionMinimum>(fm);
         rec["applied"] = true;
       } else {
+        // The oracle's binding hands its state to the minimiser by reference, so
+        // an invalid result still replaces it (with its covariance).
+        state = fm.UserState();
         rec["applied"] = false;
       }
     } else if (name == "hesse") {
