@@ -12,10 +12,7 @@
 #include "StrUtil.h"
 #include "TXeloRunHeader.h"
 #include "TZgoRunHeader.h"
-#if __has_include("TZgoRunHeaderIO.h")
 #include "TZgoRunHeaderIO.h"
-#define XELO_HAVE_ZGO_IO 1
-#endif
 #include "rootio/TCollection.h"
 #include "rootio/TFile.h"
 #include "rootio/TFolder.h"
@@ -140,13 +137,13 @@ bool PRunDataHandler::ReadRootFile() {
     const rootio::TObject* record = runInfo->FindObjectAny("TZgoRunHeader");
     TZgoRunHeader header;
     std::string why;
-#ifdef XELO_HAVE_ZGO_IO
-    const bool headerOk = record != nullptr && std::string(record->ClassName()) == "TZgoRunHeader" &&
-                          TZgoRunHeaderIO::FromRecord(record, header, why);
-#else
-    const bool headerOk = false;
-    (void)record;
-#endif
+    bool headerOk = false;
+    if (const auto* native = dynamic_cast<const TZgoRunHeader*>(record)) {
+      header = *native;
+      headerOk = true;
+    } else if (record != nullptr && std::string(record->ClassName()) == "TZgoRunHeader") {
+      headerOk = TZgoRunHeaderIO::FromRecord(record, header, why); // a record of another class version
+    }
     if (!headerOk) {
       std::cerr << "\n" << kMe << "Couldn't obtain run header info from ROOT file " << fCurrentRunPath << "\n";
       if (!why.empty())

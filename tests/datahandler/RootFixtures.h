@@ -11,10 +11,7 @@
 
 #include "TXeloRunHeader.h"
 #include "TZgoRunHeader.h"
-#if __has_include("TZgoRunHeaderIO.h")
 #include "TZgoRunHeaderIO.h"
-#define XELO_HAVE_ZGO_IO 1
-#endif
 #include "rootio/TCollection.h"
 #include "rootio/TFile.h"
 #include "rootio/TFolder.h"
@@ -50,7 +47,6 @@ inline std::unique_ptr<rootio::TObjArray> RunSummary(const std::vector<std::stri
   return arr;
 }
 
-#ifdef XELO_HAVE_ZGO_IO
 struct ZgoSpec {
   int nHist = 8;
   int nBins = 2048;
@@ -118,8 +114,6 @@ inline void WriteZgo(const std::string& path, const ZgoSpec& spec) {
   }
   ASSERT_TRUE(f.Close().ok());
 }
-
-#endif
 
 struct XeloSpec {
   std::vector<int> offsets = {0, 20};   // empty: no "RedGreen Offsets" entry

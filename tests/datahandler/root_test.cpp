@@ -24,7 +24,6 @@ Read ReadRoot(TestDataHandler& h, const std::string& path, const std::string& ru
   return r;
 }
 
-#ifdef XELO_HAVE_ZGO_IO
 std::string Local(std::time_t t, const char* fmt) {
   std::tm tmLocal{};
   localtime_r(&t, &tmLocal);
@@ -121,8 +120,7 @@ TEST(DataHandlerRootZgo, LayoutVariants) {
   rootfix::ZgoSpec zeroRes;
   zeroRes.timeResolution = 0.0f;
   rootfix::ZgoSpec many;
-  many.nHist = 34;
-  many.postPileup = false;
+  many.nHist = 34; // more than the 32 time zeros of the header
   many.nBins = 100;
   const Case cases[] = {
       {"no_ppc", noPpc, true, 8,
@@ -140,7 +138,7 @@ TEST(DataHandlerRootZgo, LayoutVariants) {
       {"missing_ppc", missingPpc, false, 0,
        "\n>> PRunDataHandler::ReadRootFile: **ERROR** Couldn't get histo hDecay22\n", ""},
       {"zero_time_resolution", zeroRes, false, 0, "it has to be above 0", ""},
-      {"more_than_32", many, true, 34, "", ""},
+      {"more_than_32", many, true, 68, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,8 +149,9 @@ TEST(DataHandlerRootZgo, LayoutVariants) {
     const Read r = ReadRoot(h, path);
     EXPECT_EQ(r.ok, c.ok) << r.err;
     EXPECT_EQ(h.GetNoOfRunData(), c.ok ? 1u : 0u);
-    if (c.ok)
+    if (c.ok) {
       EXPECT_EQ(h.GetRunData(0u)->GetNoOfHistos(), c.histos);
+    }
     if (*c.err) {
       EXPECT_TRUE(Has(r.err, c.err)) << r.err;
     } else {
@@ -174,7 +173,6 @@ TEST(DataHandlerRootZgo, LayoutVariants) {
   EXPECT_EQ(h.GetRunData(0u)->GetDataSet(34u)->GetFirstGoodBin(), 0);
 }
 
-#endif
 
 TEST(DataHandlerRootXelo, HeaderAndHistograms) {
   TempTree tree("xelo");
@@ -409,9 +407,9 @@ TEST(DataHandlerRoot, BrokenFilesAreRefused) {
   EXPECT_GT(refused, windows / 4);
 }
 
-#ifdef XELO_HAVE_ZGO_IO
 TEST(DataHandlerRoot, PlainModeAndFitDescription) {
   TempTree tree("rootyfl");
+  fs::create_directories(tree.Path("data"));
   rootfix::WriteXelo(tree.Path("data/RUN0815.ROOT"), rootfix::XeloSpec{});
   rootfix::ZgoSpec zgo;
   rootfix::WriteZgo(tree.Path("data/zgo12_his_0816.root"), zgo);
@@ -462,6 +460,5 @@ TEST(DataHandlerRoot, PlainModeAndFitDescription) {
   EXPECT_TRUE(h.GetRunData("zgo12_his_0816")->IsPresent(22));
 }
 
-#endif
 
 } // namespace
