@@ -89,6 +89,8 @@ TEST(DataHandlerDB, BrokenTablesAreRefused) {
        ">> PRunDataHandler::ReadDBFile **ERROR** in line no 7\n>> label: a, number data elements = 2\n>> label: "
        "b, number data elements = 1\n>> They have to be equal!!\n"},
       {longLine.c_str(), "line no 2 is longer than 511 characters"},
+      {"", "no data tags found"},
+      {"title\nmy table\nlabel\nA\n", "the 'data' line is missing. Is this a db file?"}, // cut short
   };
   for (const auto& c : cases) {
     std::string err;
@@ -141,6 +143,8 @@ TEST(DataHandlerDat, EdgeCasesAndBrokenTables) {
       {"\t\n1 2\n", ">> PRunDataHandler::ReadDatFile **ERROR** header information is missing.\n"},
       {"a b\n1 2\n3", "data set with wrong number of entries: 1, should be 2."}, // truncated
       {longLine.c_str(), "line no 2 is longer than 4095 characters"},
+      {"", "header information is missing."},
+      {"# only comments\n\n", "header information is missing."},
   };
   for (const auto& c : cases) {
     std::string err;
