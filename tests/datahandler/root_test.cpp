@@ -330,10 +330,10 @@ TEST(DataHandlerRootXelo, ConverterHistogramGroups) {
       EXPECT_EQ(h.GetNoOfRunData(), 0u);
       continue;
     }
-    const PRawRunData* run = h.GetRunData(0u);
+    PRawRunData* run = h.GetRunData(0u);
     PIntVector numbers;
     for (unsigned int k = 0; k < run->GetNoOfHistos(); ++k)
-      numbers.push_back(const_cast<PRawRunData*>(run)->GetDataSet(k, false)->GetHistoNo());
+      numbers.push_back(run->GetDataSet(k, false)->GetHistoNo());
     EXPECT_EQ(numbers, c.histos);
     EXPECT_EQ(run->GetRedGreenOffset(), c.offsets);
   }

@@ -163,3 +163,53 @@ TEST(DataHandlerDat, EdgeCasesAndBrokenTables) {
 }
 
 } // namespace
+
+namespace {
+
+// Every text format reads the same from a file with CR LF line ends.
+TEST(DataHandlerText, CrLfLineEnds) {
+  using Reader = bool (TestDataHandler::*)();
+  struct Case {
+    const char* fixture;
+    Reader reader;
+  };
+  const Case cases[] = {
+      {"xy_run.dat", &TestDataHandler::ReadAsciiFile},  {"hist.rqva", &TestDataHandler::ReadRqvAsciiFile},
+      {"table.db", &TestDataHandler::ReadDBFile},       {"table_col.db", &TestDataHandler::ReadDBFile},
+      {"table.dat", &TestDataHandler::ReadDatFile},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    std::ifstream in(TextFixture(c.fixture), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string crlf;
+    for (char ch : text) {
+      if (ch == '\n')
+        crlf += '\r';
+      crlf += ch;
+    }
+    TempTree tree("crlf");
+    TestDataHandler lf, dos;
+    lf.SetRun(TextFixture(c.fixture), "r");
+    dos.SetRun(tree.Touch(c.fixture, crlf), "r");
+    ASSERT_TRUE((lf.*c.reader)());
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE((dos.*c.reader)());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    PRawRunData* a = lf.GetRunData(0u);
+    PRawRunData* b = dos.GetRunData(0u);
+    EXPECT_EQ(*a->GetRunTitle(), *b->GetRunTitle());
+    EXPECT_EQ(*a->GetSetup(), *b->GetSetup());
+    EXPECT_EQ(a->GetField(), b->GetField());
+    EXPECT_EQ(a->GetTimeResolution(), b->GetTimeResolution());
+    EXPECT_EQ(*a->GetDataNonXelo()->GetLabels(), *b->GetDataNonXelo()->GetLabels());
+    EXPECT_EQ(*a->GetDataNonXelo()->GetDataTags(), *b->GetDataNonXelo()->GetDataTags());
+    EXPECT_EQ(*a->GetDataNonXelo()->GetData(), *b->GetDataNonXelo()->GetData());
+    EXPECT_EQ(*a->GetDataNonXelo()->GetErrData(), *b->GetDataNonXelo()->GetErrData());
+    ASSERT_EQ(a->GetNoOfHistos(), b->GetNoOfHistos());
+    for (unsigned int k = 0; k < a->GetNoOfHistos(); ++k)
+      EXPECT_EQ(*a->GetDataSet(k, false)->GetData(), *b->GetDataSet(k, false)->GetData());
+  }
+}
+
+} // namespace
