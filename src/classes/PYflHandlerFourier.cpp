@@ -270,12 +270,6 @@ bool PYflHandler::HandleFourierEntry(PYflLines& lines)
         if (!ok)
           error = true;
         const int noOfParams = static_cast<int>(fParam.size());
-        // The reference is checked also when the iterator gave no phases.
-        if (!error && fourier.fPhaseRef != -1 && (fourier.fPhaseRef < 1 || fourier.fPhaseRef > noOfParams)) {
-          std::cerr << ">> PYflHandler::HandleFourierEntry: found Fourier reference phase parR" << fourier.fPhaseRef
-                    << " outside the parameters 1.." << noOfParams << std::endl;
-          error = true;
-        }
         if (!error && !fourier.fPhaseParamNo.empty()) {
           for (int no : fourier.fPhaseParamNo) {
             if (no > noOfParams) {
@@ -288,14 +282,21 @@ bool PYflHandler::HandleFourierEntry(PYflLines& lines)
               error = true;
             }
           }
-          if (!error) {
-            const double refValue =
-                fourier.fPhaseRef == -1 ? 0.0 : fParam[static_cast<size_t>(fourier.fPhaseRef - 1)].fValue;
-            fourier.fPhase.clear();
-            for (int no : fourier.fPhaseParamNo) {
-              const double value = fParam[static_cast<size_t>(no - 1)].fValue;
-              fourier.fPhase.push_back(no == fourier.fPhaseRef ? value : value + refValue);
-            }
+        }
+        // The reference is checked also when the iterator gave no phases.
+        if (!error && fourier.fPhaseRef != -1 && (fourier.fPhaseRef < 1 || fourier.fPhaseRef > noOfParams)) {
+          std::cerr << ">> PYflHandler::HandleFourierEntry: found Fourier reference phase parR" << fourier.fPhaseRef
+                    << " outside the parameters 1.." << noOfParams << std::endl;
+          error = true;
+        }
+        if (!error && !fourier.fPhaseParamNo.empty()) {
+          // Phases from the start values, relative to the reference phase.
+          const double refValue =
+              fourier.fPhaseRef == -1 ? 0.0 : fParam[static_cast<size_t>(fourier.fPhaseRef - 1)].fValue;
+          fourier.fPhase.clear();
+          for (int no : fourier.fPhaseParamNo) {
+            const double value = fParam[static_cast<size_t>(no - 1)].fValue;
+            fourier.fPhase.push_back(no == fourier.fPhaseRef ? value : value + refValue);
           }
         }
       }
