@@ -1,6 +1,7 @@
 #include "Minuit2/MnApplication.h"
 
 #include <cmath>
+#include <sstream>
 
 #include "MnEngine.h"
 #include "Minuit2/MnMigrad.h"
@@ -13,11 +14,19 @@ namespace mn2 {
 MnApplication::MnApplication(const FCNBase& fcn, const MnUserParameterState& st, const MnStrategy& stra)
     : fFCN(fcn), fState(st), fStrategy(stra) {}
 
+namespace {
+std::string Num(double v) {
+  std::ostringstream os;
+  os << v;
+  return os.str();
+}
+} // namespace
+
 std::string MnApplication::CheckInput(const MnUserParameterState& st) {
   for (const MinuitParameter& p : st.MinuitParameters()) {
     if (p.HasBadLimits())
-      return "parameter " + p.GetName() + ": lower limit " + std::to_string(p.LowerLimit()) +
-             " is not below upper limit " + std::to_string(p.UpperLimit());
+      return "parameter " + p.GetName() + ": lower limit " + Num(p.LowerLimit()) + " is not below upper limit " +
+             Num(p.UpperLimit());
     if (!std::isfinite(p.Value())) return "parameter " + p.GetName() + ": value is not a finite number";
     if (!p.IsConst() && !p.IsFixed() && !std::isfinite(p.Error()))
       return "parameter " + p.GetName() + ": error is not a finite number";

@@ -30,16 +30,14 @@ void InitialGradient(const MnUserTransformation& t, const std::vector<double>& x
     const MinuitParameter& p = t.Parameter(e);
     const double var = x[i];
     const double werr = p.Error();
-    double vplu = werr, vmin = -werr;
-    if (p.HasLimits()) {
-      const double sav = t.Int2ext(i, var);
-      double sav2 = sav + werr;
-      if (p.HasUpperLimit() && sav2 > p.UpperLimit()) sav2 = p.UpperLimit();
-      vplu = t.Ext2int(e, sav2) - var;
-      sav2 = sav - werr;
-      if (p.HasLowerLimit() && sav2 < p.LowerLimit()) sav2 = p.LowerLimit();
-      vmin = t.Ext2int(e, sav2) - var;
-    }
+    // through the transforms also for unlimited parameters (same rounding as Minuit2)
+    const double sav = t.Int2ext(i, var);
+    double sav2 = sav + werr;
+    if (p.HasUpperLimit() && sav2 > p.UpperLimit()) sav2 = p.UpperLimit();
+    const double vplu = t.Ext2int(e, sav2) - var;
+    sav2 = sav - werr;
+    if (p.HasLowerLimit() && sav2 < p.LowerLimit()) sav2 = p.LowerLimit();
+    const double vmin = t.Ext2int(e, sav2) - var;
     const double gsmin = 8. * eps2 * (std::fabs(var) + eps2);
     const double dirin = std::max(0.5 * (std::fabs(vplu) + std::fabs(vmin)), gsmin);
     const double g2 = 2. * up / (dirin * dirin);
@@ -726,6 +724,9 @@ FunctionMinimum MigradMinimum(MnFcn& fcn, const MnStrategy& stra, const MinimumS
   FunctionMinimum min(seed, fcn.Trafo(), up);
   MinimumState s0 = seed, s1 = seed;
   double maxfcnEff = maxfcn;
+  // MIGRAD and HESSE alternate while HESSE finds the EDM above the goal; a
+  // failed later pass ends it. The cap only guards against endless cycles.
+  const int kMaxPasses = 100;
   bool aboveMax = false, hesseCallLimit = false, edmNaN = false;
   for (int ipass = 0;; ++ipass) {
     const InnerEnd r = MigradIterations(fcn, stra, s0, s1, edmval, maxfcnEff, edmNaN);
@@ -745,7 +746,7 @@ FunctionMinimum MigradMinimum(MnFcn& fcn, const MnStrategy& stra, const MinimumS
       aboveMax = false;
       if (!s0.IsValid()) break;
       const double edm = s0.Edm();
-      if (edm > edmval && edm >= std::fabs(eps2 * s0.Fval()) && ipass == 0) {
+      if (edm > edmval && edm >= std::fabs(eps2 * s0.Fval()) && ipass < kMaxPasses) {
         print.Info("tolerance not sufficient, continue minimisation; Edm", edm, "required", edmval);
         s1 = s0;
         maxfcnEff = 1.3 * static_cast<double>(maxfcn);
@@ -822,8 +823,26 @@ FunctionMinimum SimplexMinimum(MnFcn& fcn, const MnStrategy&, const MinimumState
     for (unsigned int i = 0; i < n; ++i) pbar[i] /= n;
   };
 
+  // A simplex that has shrunk to machine precision cannot move any more
+  // (possible when the objective is infinite around it): stop instead of
+  // cycling until the call limit.
+  auto collapsed = [&]() {
+    for (unsigned int i = 0; i < n; ++i) {
+      double lo = p[0][i], hi = p[0][i];
+      for (unsigned int k = 1; k <= n; ++k) {
+        lo = std::min(lo, p[k][i]);
+        hi = std::max(hi, p[k][i]);
+      }
+      if (hi - lo > 8. * eps2 * (std::fabs(hi) + eps2)) return false;
+    }
+    return true;
+  };
   double edmPrev = y[jh] - y[jl];
   do {
+    if (collapsed()) {
+      print.Warn("simplex collapsed: no further improvement possible");
+      break;
+    }
     edmPrev = y[jh] - y[jl];
     const double amin = y[jl];
     centroid();

@@ -104,7 +104,7 @@ bool MnUserTransformation::Add(const std::string& name, double val, double err, 
     return false;
   }
   fParameters.emplace_back(NParameters(), name, val, err, low, up);
-  if (!(low < up)) MnPrint("MnUserParameters").Error("parameter", name, ": lower limit", low, "is not below upper limit", up);
+  if (!(low < up)) MnPrint("MnUserParameters").Error("parameter " + name + ": lower limit", low, "is not below upper limit", up);
   RebuildIndex();
   return true;
 }
@@ -146,7 +146,7 @@ void MnUserTransformation::SetError(unsigned int e, double err) {
 void MnUserTransformation::SetLimits(unsigned int e, double low, double up) {
   if (!ValidIndex(e)) return;
   if (!(low < up))
-    MnPrint("MnUserParameters").Error("parameter", fParameters[e].GetName(), ": lower limit", low,
+    MnPrint("MnUserParameters").Error("parameter " + fParameters[e].GetName() + ": lower limit", low,
                                       "is not below upper limit", up);
   fParameters[e].SetLimits(low, up);
 }

@@ -96,23 +96,50 @@ bool ReadHistogram(const std::string& path, std::vector<double>& t, std::vector<
   return true;
 }
 
-double Chi2(const std::vector<double>& n, const std::vector<double>& th) {
-  double s = 0.;
+// Pairwise summation in numpy's order (blocks of 128, eight accumulators),
+// so that sums agree with the oracle's objective to the last bit; the
+// models below keep the oracle's order of operations for the same reason.
+double PairwiseSum(const double* a, size_t n) {
+  if (n < 8) {
+    double res = 0.;
+    for (size_t i = 0; i < n; ++i) res += a[i];
+    return res;
+  }
+  if (n <= 128) {
+    double r[8];
+    for (int k = 0; k < 8; ++k) r[k] = a[k];
+    size_t i = 8;
+    for (; i < n - (n % 8); i += 8)
+      for (int k = 0; k < 8; ++k) r[k] += a[i + k];
+    double res = ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
+    for (; i < n; ++i) res += a[i];
+    return res;
+  }
+  size_t n2 = n / 2;
+  n2 -= n2 % 8;
+  return PairwiseSum(a, n2) + PairwiseSum(a + n2, n - n2);
+}
+
+double Chi2(const std::vector<double>& n, std::vector<double>& th) {
   for (size_t i = 0; i < n.size(); ++i) {
     const double var = n[i] > 0. ? n[i] : 1.;
     const double d = n[i] - th[i];
-    s += d * d / var;
+    th[i] = d * d / var;
   }
-  return s;
+  return PairwiseSum(th.data(), th.size());
 }
 
-double Mlh(const std::vector<double>& n, const std::vector<double>& th) {
-  double s = 0.;
+double Mlh(const std::vector<double>& n, std::vector<double>& th) {
+  std::vector<double> a, b;
+  a.reserve(n.size());
+  b.reserve(n.size());
   for (size_t i = 0; i < n.size(); ++i) {
     if (!(th[i] > 0.)) continue;
-    s += th[i] - n[i];
-    if (n[i] > 1e-9) s += n[i] * std::log(n[i] / th[i]);
+    a.push_back(th[i] - n[i]);
+    if (n[i] > 1e-9) b.push_back(n[i] * std::log(n[i] / th[i]));
   }
+  double s = PairwiseSum(a.data(), a.size());
+  s += PairwiseSum(b.data(), b.size());
   return 2. * s;
 }
 
@@ -168,11 +195,12 @@ const std::map<std::string, Model>& NistModels() {
       return b[0] * std::exp(-b[1] * x) + b[2] * std::exp(-b[3] * x) + b[4] * std::exp(-b[5] * x);
     };
     auto gauss = [](const std::vector<double>& b, double x, double) {
-      return b[0] * std::exp(-b[1] * x) + b[2] * std::exp(-(x - b[3]) * (x - b[3]) / (b[4] * b[4])) +
-             b[5] * std::exp(-(x - b[6]) * (x - b[6]) / (b[7] * b[7]));
+      return b[0] * std::exp(-b[1] * x) + b[2] * std::exp(-((x - b[3]) * (x - b[3])) / std::pow(b[4], 2.)) +
+             b[5] * std::exp(-((x - b[6]) * (x - b[6])) / std::pow(b[7], 2.));
     };
     auto cubic = [](const std::vector<double>& b, double x, double) {
-      return (b[0] + b[1] * x + b[2] * x * x + b[3] * x * x * x) / (1. + b[4] * x + b[5] * x * x + b[6] * x * x * x);
+      const double x3 = std::pow(x, 3.);  // as numpy's x**3
+      return (b[0] + b[1] * x + b[2] * (x * x) + b[3] * x3) / (1. + b[4] * x + b[5] * (x * x) + b[6] * x3);
     };
     r["Misra1a"] = expRise;
     r["BoxBOD"] = expRise;
@@ -191,7 +219,7 @@ const std::map<std::string, Model>& NistModels() {
       return b[0] * (1. - std::pow(1. + b[1] * x / 2., -2.));
     };
     r["Kirby2"] = [](const std::vector<double>& b, double x, double) {
-      return (b[0] + b[1] * x + b[2] * x * x) / (1. + b[3] * x + b[4] * x * x);
+      return (b[0] + b[1] * x + b[2] * (x * x)) / (1. + b[3] * x + b[4] * (x * x));
     };
     r["Nelson"] = [](const std::vector<double>& b, double x1, double x2) {
       return b[0] - b[1] * x1 * std::exp(-b[2] * x2);
@@ -220,7 +248,7 @@ const std::map<std::string, Model>& NistModels() {
     r["MGH10"] = [](const std::vector<double>& b, double x, double) { return b[0] * std::exp(b[1] / (x + b[2])); };
     r["Eckerle4"] = [](const std::vector<double>& b, double x, double) {
       const double z = (x - b[2]) / b[1];
-      return (b[0] / b[1]) * std::exp(-0.5 * z * z);
+      return (b[0] / b[1]) * std::exp(-0.5 * (z * z));
     };
     r["Rat43"] = [](const std::vector<double>& b, double x, double) {
       return b[0] / std::pow(1. + std::exp(b[1] - b[2] * x), 1. / b[3]);
@@ -300,14 +328,13 @@ std::unique_ptr<mn2::FCNBase> MakeNist(const Value& args, const std::vector<std:
   const Model model = it->second;
   return std::make_unique<LambdaFcn>(
       [=](const std::vector<double>& x) {
-        std::vector<double> b(ib.size());
+        std::vector<double> b(ib.size()), r2(y.size());
         for (size_t k = 0; k < ib.size(); ++k) b[k] = x[ib[k]];
-        double s = 0.;
         for (size_t i = 0; i < y.size(); ++i) {
           const double r = y[i] - model(b, x1[i], x2[i]);
-          s += r * r;
+          r2[i] = r * r;
         }
-        return s;
+        return PairwiseSum(r2.data(), r2.size());
       },
       up);
 }
@@ -419,14 +446,15 @@ std::unique_ptr<mn2::FCNBase> MakeObjective(const Value& problem, const std::str
     }
     const int iN = need("N"), iT = need("tau"), iC = need("C");
     if (!err.empty()) return nullptr;
+    auto buf = std::make_shared<std::vector<double>>(xs.size());
     return std::make_unique<LambdaFcn>(
         [=](const std::vector<double>& x) {
-          double s = 0.;
+          std::vector<double>& r = *buf;
           for (size_t i = 0; i < xs.size(); ++i) {
             const double m = x[iN] * std::exp(-xs[i] / x[iT]) + x[iC];
-            s += (ys[i] - m) * (ys[i] - m) * w[i];
+            r[i] = (ys[i] - m) * (ys[i] - m) * w[i];
           }
-          return s;
+          return PairwiseSum(r.data(), r.size());
         },
         up);
   }
@@ -623,6 +651,9 @@ bool RunProblem(const Value& problem, const std::string& base, bool timing, Valu
         stored = std::make_unique<mn2::FunctionMinimum>(fm);
         rec["applied"] = true;
       } else {
+        // The oracle's binding hands its state to the minimiser by reference, so
+        // an invalid result still replaces it (with its covariance).
+        state = fm.UserState();
         rec["applied"] = false;
       }
     } else if (name == "hesse") {
