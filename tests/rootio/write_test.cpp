@@ -396,6 +396,81 @@ TEST(RootioWrite, UserClassThroughItsOwnCppType)
   fs::remove_all(file.parent_path());
 }
 
+// ROOT may store an object that appears twice as a reference to the first
+// one; the reader gives an independent copy.
+TEST(RootioWrite, ObjectReferencesGiveCopies)
+{
+  fs::path file = TempDir() / "refs.root";
+  {
+    TFile f;
+    ASSERT_TRUE(f.Create(file.string(), "", 0)); // uncompressed: bytes can be patched
+    TList list;
+    list.Add(std::make_unique<TObjString>("alpha"));
+    list.Add(std::make_unique<TObjString>("beta"));
+    ASSERT_TRUE(f.WriteObject(list, "pair"));
+    ASSERT_TRUE(f.Close());
+  }
+  std::string bytes = ReadText(file.string());
+  int64_t seekKey;
+  {
+    TFile f;
+    ASSERT_TRUE(f.Open(file.string()));
+    seekKey = f.FindKey("pair")->GetSeekKey();
+  }
+  std::size_t cls = bytes.find(std::string("TObjString\0", 11), std::size_t(seekKey));
+  std::size_t beta = bytes.find("\x04" "beta", std::size_t(seekKey));
+  ASSERT_NE(cls, std::string::npos);
+  ASSERT_NE(beta, std::string::npos);
+  // First slot: byte count, new-class tag, name; the object's tag is the
+  // record offset of that byte count + 2. Second slot: byte count, class
+  // reference, object; its class word becomes an object reference.
+  uint32_t tag = uint32_t(cls - 8 - std::size_t(seekKey) + 2);
+  std::size_t word = beta - 10 - 2 - 4 - 4;
+  for (int i = 0; i < 4; ++i)
+    bytes[word + std::size_t(i)] = char(tag >> (24 - 8 * i));
+  TFile g;
+  ASSERT_TRUE(g.OpenMemory(bytes.data(), bytes.size()));
+  std::unique_ptr<TList> back;
+  Status st = g.GetObject("pair", back);
+  ASSERT_TRUE(st) << st.message();
+  ASSERT_EQ(back->GetSize(), 2u);
+  EXPECT_EQ(back->At(0)->GetName(), "alpha");
+  EXPECT_EQ(back->At(1)->GetName(), "alpha");
+  EXPECT_NE(back->At(0), back->At(1));
+  fs::remove_all(file.parent_path());
+}
+
+// Payloads above 16 MiB are split into several compressed blocks.
+TEST(RootioWrite, LargeObjectsSpanSeveralCompressedBlocks)
+{
+  fs::path file = TempDir() / "big.root";
+  const int nbins = 2200000; // 17.6 MB of cells
+  TH1D big("big", "", nbins, 0.0, 1.0);
+  std::vector<double> cells(std::size_t(nbins) + 2);
+  uint32_t x = 1;
+  for (auto& c : cells) {
+    x = x * 1664525u + 1013904223u;
+    c = double(x >> 20);
+  }
+  ASSERT_TRUE(big.SetArray(cells));
+  {
+    TFile f;
+    ASSERT_TRUE(f.Create(file.string()));
+    ASSERT_TRUE(f.WriteObject(big));
+    ASSERT_TRUE(f.Close());
+  }
+  TFile f;
+  ASSERT_TRUE(f.Open(file.string()));
+  const TKey* key = f.FindKey("big");
+  ASSERT_NE(key, nullptr);
+  EXPECT_GT(key->GetObjlen(), 0xFFFFFF);
+  EXPECT_TRUE(key->IsCompressed());
+  std::unique_ptr<TH1D> back;
+  ASSERT_TRUE(f.GetObject("big", back));
+  EXPECT_EQ(back->GetArray(), cells);
+  fs::remove_all(file.parent_path());
+}
+
 TEST(RootioWrite, FailuresAreReportedAndLeaveNothingBehind)
 {
   TFile f;
