@@ -324,7 +324,7 @@ std::unique_ptr<TGenericObject> ToRecord(const TObject& obj)
   return nullptr;
 }
 
-std::unique_ptr<TObject> FromRecord(TGenericObject& rec, std::vector<std::unique_ptr<TObject>>&)
+std::unique_ptr<TObject> FromRecord(TGenericObject& rec)
 {
   std::string cls = rec.ClassName();
   if (cls == "TAxis")

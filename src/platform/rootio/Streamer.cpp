@@ -463,7 +463,7 @@ std::unique_ptr<TObject> ObjectReader::Convert(std::unique_ptr<TGenericObject> r
       return out;
     return rec;
   }
-  std::unique_ptr<TObject> native = FromRecord(*rec, fKeepAlive);
+  std::unique_ptr<TObject> native = FromRecord(*rec);
   if (native)
     return native;
   return rec;

@@ -88,7 +88,6 @@ private:
   // object again from there (a copy), so nothing depends on lifetimes.
   std::map<uint64_t, std::size_t> fObjTags;
   std::set<uint64_t> fReading; // tags being read: a reference to one is a cycle
-  std::vector<std::unique_ptr<TObject>> fKeepAlive;
   std::string fTopClass;
   int fRereads = 0;
   int fDepth = 0;
@@ -135,7 +134,8 @@ private:
 
 // Native objects <-> records of their class.
 std::unique_ptr<TGenericObject> ToRecord(const TObject& obj);
-std::unique_ptr<TObject> FromRecord(TGenericObject& rec, std::vector<std::unique_ptr<TObject>>& keepAlive);
+// nullptr when the class has no C++ type of the library.
+std::unique_ptr<TObject> FromRecord(TGenericObject& rec);
 // A default object of a class (for members the caller left out).
 std::unique_ptr<TObject> NewObject(const std::string& cls, const InfoRegistry& reg);
 
