@@ -10,9 +10,13 @@
 #include <filesystem>
 #include <string>
 
-namespace {
+namespace
+{
 
-std::string BenchFile() { return (std::filesystem::temp_directory_path() / "rootio_bench.root").string(); }
+std::string BenchFile()
+{
+  return (std::filesystem::temp_directory_path() / "rootio_bench.root").string();
+}
 
 void WriteRunFile(const std::string& path)
 {

@@ -24,7 +24,8 @@ using namespace rootio;
 using namespace rootiotest;
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 fs::path TempDir()
 {
@@ -245,11 +246,11 @@ TEST(RootioWrite, EveryWrittenClassReadsBackUnchanged)
   }
   std::vector<std::string> keys;
   ListKeys(f, "", keys);
-  std::vector<std::string> want = {"RunHeader;1 TFolder", "histos;1 TFolder",   "RunInfo;1 TFolder",
-                                   "h1d;1 TH1D",          "hcorr;1 TH2D",       "asym;1 TGraphErrors",
-                                   "note;2 TObjString",   "note;1 TObjString",  "lst;1 TList",
-                                   "sub;1 TDirectory",    "sub/inner;1 TDirectory",
-                                   "sub/inner/g_in_inner;1 TGraphErrors", "sub/h1d_in_sub;1 TH1D"};
+  std::vector<std::string> want = {
+      "RunHeader;1 TFolder",  "histos;1 TFolder",    "RunInfo;1 TFolder",      "h1d;1 TH1D",
+      "hcorr;1 TH2D",         "asym;1 TGraphErrors", "note;2 TObjString",      "note;1 TObjString",
+      "lst;1 TList",          "sub;1 TDirectory",    "sub/inner;1 TDirectory", "sub/inner/g_in_inner;1 TGraphErrors",
+      "sub/h1d_in_sub;1 TH1D"};
   EXPECT_EQ(keys, want);
 
   // The folder searches the readers of run files use.
@@ -322,10 +323,12 @@ TEST(RootioWrite, JsrootReadsWhatWeWrite)
   fs::remove_all(file.parent_path());
 }
 
-namespace {
+namespace
+{
 
 // A caller's own C++ class, streamed member-wise through a record.
-class TRunStamp : public TUserObject {
+class TRunStamp : public TUserObject
+{
 public:
   const char* ClassName() const override { return "TRunStamp"; }
   std::unique_ptr<TObject> Clone() const override { return std::make_unique<TRunStamp>(*this); }
@@ -418,7 +421,9 @@ TEST(RootioWrite, ObjectReferencesGiveCopies)
     seekKey = f.FindKey("pair")->GetSeekKey();
   }
   std::size_t cls = bytes.find(std::string("TObjString\0", 11), std::size_t(seekKey));
-  std::size_t beta = bytes.find("\x04" "beta", std::size_t(seekKey));
+  std::size_t beta = bytes.find("\x04"
+                                "beta",
+                                std::size_t(seekKey));
   ASSERT_NE(cls, std::string::npos);
   ASSERT_NE(beta, std::string::npos);
   // First slot: byte count, new-class tag, name; the object's tag is the

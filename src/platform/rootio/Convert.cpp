@@ -5,10 +5,13 @@
 #include "rootio/TGraph.h"
 #include "rootio/TH1.h"
 
-namespace rootio {
-namespace detail {
+namespace rootio
+{
+namespace detail
+{
 
-namespace {
+namespace
+{
 
 template <class T> std::unique_ptr<T> TakeAs(TGenericObject& rec, const std::string& name)
 {

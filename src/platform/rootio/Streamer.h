@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
-namespace rootio {
-namespace detail {
+namespace rootio
+{
+namespace detail
+{
 
 constexpr uint32_t kByteCountMask = 0x40000000u;
 constexpr uint32_t kNewClassTag = 0xFFFFFFFFu;
@@ -26,7 +28,8 @@ constexpr uint16_t kStreamedMemberWise = 0x4000;
 
 // Where infos are looked up: the file's own, then the caller's, then the
 // library's.
-class InfoRegistry {
+class InfoRegistry
+{
 public:
   void AddFileInfo(std::shared_ptr<const TStreamerInfo> info) { fFile.push_back(std::move(info)); }
   void AddUserInfo(const TStreamerInfo& info);
@@ -42,7 +45,8 @@ private:
   std::vector<std::shared_ptr<const TStreamerInfo>> fUser;
 };
 
-class ObjectReader {
+class ObjectReader
+{
 public:
   ObjectReader(RBuffer& buf, const InfoRegistry& reg) : fBuf(buf), fReg(reg) {}
 
@@ -93,10 +97,10 @@ private:
   int fDepth = 0;
 };
 
-class ObjectWriter {
+class ObjectWriter
+{
 public:
-  ObjectWriter(WBuffer& buf, const InfoRegistry& reg, std::set<std::string>& used)
-      : fBuf(buf), fReg(reg), fUsed(used)
+  ObjectWriter(WBuffer& buf, const InfoRegistry& reg, std::set<std::string>& used) : fBuf(buf), fReg(reg), fUsed(used)
   {
   }
 
