@@ -37,7 +37,7 @@ const MnUserParameterState& FunctionMinimum::UserState() const {
 }
 
 bool FunctionMinimum::IsValid() const {
-  return fMessage.empty() && State().IsValid() && !IsAboveMaxEdm() && !HasReachedCallLimit() &&
+  return fMessage.empty() && !fStates.empty() && State().IsValid() && !IsAboveMaxEdm() && !HasReachedCallLimit() &&
          !std::isnan(State().Edm());
 }
 
