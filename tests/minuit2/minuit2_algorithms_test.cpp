@@ -255,6 +255,7 @@ TEST(Minuit2InvalidInput, NoFreeParameterOrBadLimitsNeverCallTheObjective) {
     EXPECT_TRUE(MnContours(fcn, m1)(0u, 1u, 5).empty());
     EXPECT_EQ(fcn.fCalls, 0u);
   }
+  EXPECT_FALSE(FunctionMinimum().IsValid());  // a minimum that never ran
   MnUserParameters bad2 = QuadraticStart();
   bad2.SetLimits(1u, 3., -3.);
   Quadratic fcn;

@@ -15,6 +15,8 @@ public:
       : MnApplication(fcn, MnUserParameterState(par), stra) {}
   MnSimplex(const FCNBase& fcn, const MnUserParameterState& st, const MnStrategy& stra = MnStrategy(1))
       : MnApplication(fcn, st, stra) {}
+  MnSimplex(const FCNBase& fcn, const MnUserParameterState& st, unsigned int stra)
+      : MnApplication(fcn, st, MnStrategy(stra)) {}
   MnSimplex(const FCNBase& fcn, const std::vector<double>& par, const std::vector<double>& err, unsigned int stra = 1)
       : MnApplication(fcn, MnUserParameterState(par, err), MnStrategy(stra)) {}
 
