@@ -13,9 +13,10 @@
 #include <unistd.h>
 
 #include "PFunctionHandler.h"
+#include "PYflWriteUtil.h"
 #include "StrUtil.h"
 
-namespace {
+namespace yflwrite {
 
 const char* FitTypeComment(int type)
 {
@@ -70,6 +71,11 @@ std::string Now()
   std::strftime(buf, sizeof(buf), "%Y-%m-%d %H:%M:%S", &tm);
   return buf;
 }
+
+} // namespace yflwrite
+
+namespace {
+using namespace yflwrite;
 
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* fmt, ...)
