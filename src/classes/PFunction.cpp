@@ -176,12 +176,12 @@ bool PFunction::GenerateFuncEvalTree()
 void PFunction::FillFuncEvalTree(PFunctionTreeIter const& i, func_tree_node& node)
 {
   const auto& kids = i->children;
+  // children are filled in place: no subtree is copied
   auto fillChild = [&](std::size_t k) {
-    func_tree_node child;
-    InitNode(child);
+    node.fChildren.emplace_back();
+    InitNode(node.fChildren.back());
     if (k < kids.size())
-      FillFuncEvalTree(kids.begin() + k, child);
-    node.fChildren.push_back(child);
+      FillFuncEvalTree(kids.begin() + k, node.fChildren.back());
   };
 
   switch (ParseId(i)) {

@@ -9,6 +9,16 @@ namespace {
 // stack; no sensible definition comes near them.
 const std::size_t kMaxDefinitionLength = 10000;
 const int kMaxNesting = 100;
+const int kMaxOperators = 1000;
+
+int OperatorCount(const std::string& text)
+{
+  int n = 0;
+  for (char c : text)
+    if (c == '+' || c == '-' || c == '*' || c == '/' || c == ',')
+      ++n;
+  return n;
+}
 
 int NestingDepth(const std::string& text)
 {
@@ -64,11 +74,13 @@ bool PFunctionHandler::DoParse()
 
     ToUpperAscii(text);
 
-    if (text.size() > kMaxDefinitionLength || NestingDepth(text) > kMaxNesting) {
+    if (text.size() > kMaxDefinitionLength || NestingDepth(text) > kMaxNesting ||
+        OperatorCount(text) > kMaxOperators) {
       std::cerr << std::endl
                 << "**ERROR**: FUNCTIONS parse failed in line " << lineNo << std::endl
                 << "**ERROR**: the definition is longer than " << kMaxDefinitionLength
-                << " characters or nested deeper than " << kMaxNesting << " parentheses."
+                << " characters, has more than " << kMaxOperators
+                << " operators or is nested deeper than " << kMaxNesting << " parentheses."
                 << std::endl;
       success = false;
       break;

@@ -49,7 +49,7 @@ public:
   // True when the run's meta data hold everything the function uses: an
   // energy for EN and a temperature for every Tn. Evaluating a function for
   // which this is false ends the process.
-  virtual bool CheckMetaData(const PMetaData& metaData) const;
+  bool CheckMetaData(const PMetaData& metaData) const;
 
 protected:
   virtual void InitNode(func_tree_node& node);

@@ -31,7 +31,7 @@ public:
 
   // True when every function finds in the run's meta data what it uses
   // (see PFunction::CheckMetaData); reports the first that does not.
-  virtual bool CheckMetaData(const PMetaData& metaData);
+  bool CheckMetaData(const PMetaData& metaData);
 
 private:
   bool fIsValid = true;

@@ -7,10 +7,13 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 // Writes text to a file below the test temp directory and returns its path.
+// The process id keeps test cases that run in parallel apart.
 inline std::string WriteTempFile(const std::string& name, const std::string& text)
 {
-  const std::string path = testing::TempDir() + name;
+  const std::string path = testing::TempDir() + std::to_string(getpid()) + "_" + name;
   std::ofstream out(path, std::ios::binary);
   out << text;
   return path;
