@@ -348,3 +348,32 @@ TEST(YflWriteLog, StatisticCases)
     EXPECT_FALSE(Has(r.copy, "nan"));
   }
 }
+
+TEST(YflWriteLog, RunKeywordsInAnyCase)
+{
+  // The RUN parser reads its keywords in any case; so must the rewrite, or
+  // blocks shift and t0 lines double.
+  const std::string text = kBase + "RUN data/run1 MUE4 PSI ROOT-NPP\naddrun data/run1b MUE4 PSI ROOT-NPP\n"
+                                   "fittype 0\nnorm 5\nforward 1\n  T0 100\nADDT0 101\nfit 0.1 10\npacking 10\n"
+                                   "run data/run2 MUE4 PSI ROOT-NPP\nfittype 0\nnorm 5\nforward 2\nT0 200\nFIT 0.1 10\n"
+                                   "packing 10\n" +
+                           kTail + kStat;
+  const std::string dir = testing::TempDir() + "anycase/";
+  std::filesystem::create_directories(dir);
+  { std::ofstream(dir + "c.yfl") << text; }
+  PYflHandler h((dir + "c.yfl").c_str());
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(h.ReadYflFile(), 0);
+  ASSERT_EQ(h.GetNoOfRuns(), 2u);
+  h.SetYflT0Entry(0, 0, 110.0);
+  h.SetYflT0Entry(1, 0, 210.0);
+  h.SetYflAddT0Entry(0, 0, 0, 111.0);
+  ASSERT_EQ(h.WriteYflLogFile(false), 0);
+  PYflHandler again((dir + "c.ybak").c_str());
+  const int result = again.ReadYflFile();
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(result, 0) << err << ReadText(dir + "c.ybak");
+  ExpectSameRecords(h, again);
+  EXPECT_EQ(again.GetYflRunList()->at(1).GetT0Bin(0), 210.0);
+  EXPECT_EQ(again.GetYflRunList()->at(0).GetAddT0Bin(0, 0), 111.0);
+}
