@@ -13,9 +13,10 @@
 #include <unistd.h>
 
 #include "PFunctionHandler.h"
+#include "PYflWriteUtil.h"
 #include "StrUtil.h"
 
-namespace {
+namespace yflwrite {
 
 const char* FitTypeComment(int type)
 {
@@ -70,6 +71,11 @@ std::string Now()
   std::strftime(buf, sizeof(buf), "%Y-%m-%d %H:%M:%S", &tm);
   return buf;
 }
+
+} // namespace yflwrite
+
+namespace {
+using namespace yflwrite;
 
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* fmt, ...)
@@ -176,17 +182,18 @@ int PYflHandler::WriteYflLogFile(bool messages)
     long run = -1;
     for (const auto& l : lines) {
       const std::string s = Lead(l);
-      if (strutil::BeginsWith(s, "RUN")) {
+      // RUN lines and keywords as the RUN parser knows them: any case.
+      if (strutil::BeginsWith(s, "RUN") || (run >= 0 && strutil::BeginsWithNoCase(s, "run"))) {
         ++run;
         continue;
       }
       if (run < 0 || static_cast<size_t>(run) >= noOfRuns)
         continue;
-      if (strutil::BeginsWith(s, "t0"))
+      if (strutil::BeginsWithNoCase(s, "t0"))
         t0Missing[static_cast<size_t>(run)] = false;
-      else if (strutil::BeginsWith(s, "background"))
+      else if (strutil::BeginsWithNoCase(s, "background"))
         bkgMissing[static_cast<size_t>(run)] = false;
-      else if (strutil::BeginsWith(s, "data"))
+      else if (strutil::BeginsWithNoCase(s, "data"))
         dataMissing[static_cast<size_t>(run)] = false;
     }
   }
@@ -330,6 +337,9 @@ int PYflHandler::WriteYflLogFile(bool messages)
           tag = k + 1;
           break;
         }
+      // The RUN parser starts a block at "run" in any case too.
+      if (tag == YFL_TAG_NONE && block == YFL_TAG_RUN && strutil::BeginsWithNoCase(s, "run"))
+        tag = YFL_TAG_RUN;
     }
     if (lineNo == 1 && block == YFL_TAG_NONE && tag == YFL_TAG_NONE) {
       // The title line; a leading comment or blank line is kept.
@@ -490,30 +500,30 @@ int PYflHandler::WriteYflLogFile(bool messages)
         std::cerr << std::endl << ">> PYflHandler::WriteYflLogFile: **WARNING** '" << tag << "' tag without any data found!";
         std::cerr << std::endl << ">> Something is VERY fishy, please check your yfl-file carfully." << std::endl;
       };
-      if (strutil::BeginsWith(s, "ADDRUN")) {
+      if (strutil::BeginsWithNoCase(s, "ADDRUN")) {
         ++addRunCounter;
         if (addRunCounter < run.GetRunNameSize())
           fout << "ADDRUN " << runText(run, addRunCounter, true) << "   (name beamline institute data-file-format)"
                << std::endl;
         else
           fout << line << std::endl;
-      } else if (strutil::BeginsWith(s, "fittype")) {
+      } else if (strutil::BeginsWithNoCase(s, "fittype")) {
         const char* comment = FitTypeComment(run.GetFitType());
         if (comment)
           fout << std::setw(16) << std::left << "fittype" << run.GetFitType() << comment << std::endl;
-      } else if (strutil::BeginsWith(s, "alpha ")) {
+      } else if (strutil::BeginsWithNoCase(s, "alpha ")) {
         paramOrFun("alpha", run.GetAlphaParamNo());
-      } else if (strutil::BeginsWith(s, "beta ")) {
+      } else if (strutil::BeginsWithNoCase(s, "beta ")) {
         paramOrFun("beta", run.GetBetaParamNo());
-      } else if (strutil::BeginsWith(s, "norm")) {
+      } else if (strutil::BeginsWithNoCase(s, "norm")) {
         paramOrFun("norm", run.GetNormParamNo());
-      } else if (strutil::BeginsWith(s, "backgr.fit")) {
+      } else if (strutil::BeginsWithNoCase(s, "backgr.fit")) {
         fout << std::setw(16) << std::left << "backgr.fit" << run.GetBkgFitParamNo() << std::endl;
-      } else if (strutil::BeginsWith(s, "lifetime ")) {
+      } else if (strutil::BeginsWithNoCase(s, "lifetime ")) {
         fout << std::setw(16) << std::left << "lifetime" << run.GetLifetimeParamNo() << std::endl;
-      } else if (strutil::BeginsWith(s, "lifetimecorrection")) {
+      } else if (strutil::BeginsWithNoCase(s, "lifetimecorrection")) {
         // the PLOT blocks carry the flag
-      } else if (strutil::BeginsWith(s, "map")) {
+      } else if (strutil::BeginsWithNoCase(s, "map")) {
         fout << "map         ";
         const PIntVector& map = *run.GetMap();
         for (int m : map)
@@ -521,8 +531,8 @@ int PYflHandler::WriteYflLogFile(bool messages)
         for (size_t k = map.size(); k < 10; ++k)
           fout << "    0";
         fout << std::endl;
-      } else if (strutil::BeginsWith(s, "forward") || strutil::BeginsWith(s, "backward")) {
-        const bool forward = strutil::BeginsWith(s, "forward");
+      } else if (strutil::BeginsWithNoCase(s, "forward") || strutil::BeginsWithNoCase(s, "backward")) {
+        const bool forward = strutil::BeginsWithNoCase(s, "forward");
         PIntVector group;
         const size_t size = forward ? run.GetForwardHistoNoSize() : run.GetBackwardHistoNoSize();
         for (unsigned int k = 0; k < size; ++k)
@@ -534,13 +544,13 @@ int PYflHandler::WriteYflLogFile(bool messages)
           MakeDetectorGroupingString(forward ? "forward" : "backward", group, text, true);
           fout << text << std::endl;
         }
-      } else if (strutil::BeginsWith(s, "backgr.fix")) {
+      } else if (strutil::BeginsWithNoCase(s, "backgr.fix")) {
         fout << std::setw(16) << std::left << "backgr.fix";
         for (unsigned int k = 0; k < 2; ++k)
           if (run.GetBkgFix(k) != PXELO_UNDEFINED)
             fout << std::setw(12) << std::left << std::setprecision(6) << run.GetBkgFix(k);
         fout << std::endl;
-      } else if (strutil::BeginsWith(s, "background")) {
+      } else if (strutil::BeginsWithNoCase(s, "background")) {
         bkgMissing[r] = false;
         fout << std::setw(16) << std::left << "background";
         for (unsigned int k = 0; k < 4; ++k)
@@ -556,13 +566,13 @@ int PYflHandler::WriteYflLogFile(bool messages)
           }
         }
         fout << std::endl;
-      } else if (strutil::BeginsWith(s, "data")) {
+      } else if (strutil::BeginsWithNoCase(s, "data")) {
         dataMissing[r] = false;
         writeBins("data", [&run](unsigned int k) { return run.GetDataRange(k); }, 1);
-      } else if (strutil::BeginsWith(s, "t0")) {
+      } else if (strutil::BeginsWithNoCase(s, "t0")) {
         t0Missing[r] = false;
         writeT0("t0", t0List(run));
-      } else if (strutil::BeginsWith(s, "addt0")) {
+      } else if (strutil::BeginsWithNoCase(s, "addt0")) {
         if (addT0Counter < addT0Missing[r].size())
           addT0Missing[r][addT0Counter] = false;
         if (run.GetAddT0BinSize(addT0Counter) <= 0) {
@@ -571,7 +581,7 @@ int PYflHandler::WriteYflLogFile(bool messages)
           writeT0("addt0", addT0List(run, addT0Counter));
           ++addT0Counter;
         }
-      } else if (strutil::BeginsWith(s, "xy-data")) {
+      } else if (strutil::BeginsWithNoCase(s, "xy-data")) {
         if (run.GetXDataIndex() == -1) {
           if (run.GetXDataLabel()->find_first_not_of(' ') != std::string::npos)
             fout << std::setw(16) << std::left << "xy-data" << std::fixed << std::setw(8) << std::left
@@ -580,12 +590,12 @@ int PYflHandler::WriteYflLogFile(bool messages)
           fout << std::setw(16) << std::left << "xy-data" << std::fixed << std::setprecision(2) << std::setw(8)
                << std::left << run.GetXDataIndex() << std::setw(8) << run.GetYDataIndex() << std::endl;
         }
-      } else if (strutil::BeginsWith(s, "fit")) {
+      } else if (strutil::BeginsWithNoCase(s, "fit")) {
         writeMissing(r);
         runFitWritten = true;
         fout << std::setw(16) << std::left << "fit";
         writeFitRange(run);
-      } else if (strutil::BeginsWith(s, "packing")) {
+      } else if (strutil::BeginsWithNoCase(s, "packing")) {
         fout << std::setw(16) << std::left << "packing" << run.GetPacking() << std::endl;
       } else {
         fout << line << std::endl;
