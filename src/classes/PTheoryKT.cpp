@@ -5,6 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include <fftw3.h>
 
 namespace theoryfcn {
 namespace {
@@ -49,6 +54,159 @@ void Bessel01(double x, double& j0, double& j1) {
 }
 
 } // namespace
+
+// The trapezoid solution of G = g + Gamma * (g conv G) on a grid of step h:
+// G[0] = g[0] and, for n >= 1,
+//   G[n] = (g[n] + (Gamma h/2) g[n] G[0] + Gamma h S[n]) / (1 - (Gamma h/2) g[0]),
+//   S[n] = sum_{k=1}^{n-1} g[n-k] G[k].
+// Small grids sum S directly. Large grids get S from an online convolution
+// (divide and conquer over a power-of-two grid: the left half of each
+// segment is solved first, its contribution to the right half is added by
+// one FFT convolution with the head of g), O(N log^2 N) instead of O(N^2);
+// the sums agree with the direct ones to rounding.
+namespace {
+
+constexpr std::size_t kDirectLimit = 8192; // grids up to this size are summed directly
+constexpr std::size_t kLeaf = 128;         // segment size summed directly inside the recursion
+
+struct Recurrence {
+  double halfGh, gh, denom;
+  const double* g;
+  double* G;
+  double* S;
+  void Point(std::size_t m) const {
+    if (m == 0) {
+      G[0] = g[0];
+      return;
+    }
+    G[m] = (g[m] + halfGh * g[m] * G[0] + gh * S[m]) / denom;
+  }
+};
+
+void SolveDirect(const Recurrence& r, std::size_t n) {
+  for (std::size_t m = 0; m < n; ++m) {
+    double sum = 0.0;
+    for (std::size_t k = 1; k < m; ++k)
+      sum += r.g[m - k] * r.G[k];
+    r.S[m] = sum;
+    r.Point(m);
+  }
+}
+
+// FFT buffers and plans for one segment length.
+struct Level {
+  std::size_t len = 0;
+  double* in = nullptr;
+  fftw_complex* spec = nullptr;
+  fftw_complex* gHat = nullptr; // transform of g[0..len)
+  fftw_plan fwd = nullptr, bwd = nullptr;
+  ~Level() {
+    if (fwd) fftw_destroy_plan(fwd);
+    if (bwd) fftw_destroy_plan(bwd);
+    fftw_free(in);
+    fftw_free(spec);
+    fftw_free(gHat);
+  }
+};
+
+std::mutex& PlannerMutex() {
+  static std::mutex m;
+  return m;
+}
+
+class OnlineSolver {
+public:
+  OnlineSolver(const Recurrence& r, std::size_t size) : fR(r) {
+    for (std::size_t len = size; len > kLeaf; len /= 2) {
+      auto lv = std::make_unique<Level>();
+      lv->len = len;
+      const std::size_t nc = len / 2 + 1;
+      lv->in = static_cast<double*>(fftw_malloc(sizeof(double) * len));
+      lv->spec = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * nc));
+      lv->gHat = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * nc));
+      {
+        std::lock_guard<std::mutex> lock(PlannerMutex());
+        lv->fwd = fftw_plan_dft_r2c_1d(static_cast<int>(len), lv->in, lv->spec, FFTW_ESTIMATE);
+        lv->bwd = fftw_plan_dft_c2r_1d(static_cast<int>(len), lv->spec, lv->in, FFTW_ESTIMATE);
+      }
+      std::copy(r.g, r.g + len, lv->in);
+      fftw_execute(lv->fwd);
+      std::memcpy(lv->gHat, lv->spec, sizeof(fftw_complex) * nc);
+      fLevels.push_back(std::move(lv));
+    }
+  }
+
+  void Solve(std::size_t l, std::size_t len, std::size_t depth) {
+    if (len <= kLeaf) {
+      for (std::size_t m = l; m < l + len; ++m) {
+        double sum = 0.0;
+        for (std::size_t k = std::max<std::size_t>(l, 1); k < m; ++k)
+          sum += fR.g[m - k] * fR.G[k];
+        fR.S[m] += sum;
+        fR.Point(m);
+      }
+      return;
+    }
+    const std::size_t half = len / 2;
+    Solve(l, half, depth + 1);
+    // Contribution of G[l..l+half) to S[l+half..l+len): a circular
+    // convolution of length len has no wrap-around in that range.
+    Level& lv = *fLevels[depth];
+    std::copy(fR.G + l, fR.G + l + half, lv.in);
+    if (l == 0)
+      lv.in[0] = 0.0; // the sum starts at k = 1
+    std::fill(lv.in + half, lv.in + len, 0.0);
+    fftw_execute(lv.fwd);
+    const std::size_t nc = len / 2 + 1;
+    for (std::size_t i = 0; i < nc; ++i) {
+      const double re = lv.spec[i][0] * lv.gHat[i][0] - lv.spec[i][1] * lv.gHat[i][1];
+      const double im = lv.spec[i][0] * lv.gHat[i][1] + lv.spec[i][1] * lv.gHat[i][0];
+      lv.spec[i][0] = re;
+      lv.spec[i][1] = im;
+    }
+    fftw_execute(lv.bwd);
+    const double norm = 1.0 / static_cast<double>(len);
+    for (std::size_t j = half; j < len; ++j)
+      fR.S[l + j] += lv.in[j] * norm;
+    Solve(l + half, half, depth + 1);
+  }
+
+private:
+  Recurrence fR;
+  std::vector<std::unique_ptr<Level>> fLevels;
+};
+
+} // namespace
+
+void SolveStrongCollision(const std::vector<double>& g, double gh, std::vector<double>& G) {
+  const std::size_t n = g.size();
+  G.assign(n, 0.0);
+  if (n == 0)
+    return;
+  if (n <= kDirectLimit) {
+    std::vector<double> s(n, 0.0);
+    SolveDirect({0.5 * gh, gh, 1.0 - 0.5 * gh * g[0], g.data(), G.data(), s.data()}, n);
+    return;
+  }
+  std::size_t size = 1;
+  while (size < n)
+    size *= 2;
+  std::vector<double> gp(size, 0.0), Gp(size, 0.0), s(size, 0.0);
+  std::copy(g.begin(), g.end(), gp.begin());
+  const Recurrence r{0.5 * gh, gh, 1.0 - 0.5 * gh * g[0], gp.data(), Gp.data(), s.data()};
+  OnlineSolver solver(r, size);
+  solver.Solve(0, size, 0);
+  std::copy(Gp.begin(), Gp.begin() + static_cast<std::ptrdiff_t>(n), G.begin());
+}
+
+void SolveStrongCollisionDirect(const std::vector<double>& g, double gh, std::vector<double>& G) {
+  const std::size_t n = g.size();
+  G.assign(n, 0.0);
+  if (n == 0)
+    return;
+  std::vector<double> s(n, 0.0);
+  SolveDirect({0.5 * gh, gh, 1.0 - 0.5 * gh * g[0], g.data(), G.data(), s.data()}, n);
+}
 
 void PKuboToyabeLF::CalculateGaussLFIntegral(const double* v) {
   const double nu = v[0], sigma = v[1];
@@ -251,18 +409,7 @@ void PKuboToyabeLF::CalculateDynKTLF(const double* v, int tag) {
     t += h;
   }
 
-  std::vector<double>& big = fDynLFFuncValue;
-  big.assign(n, 0.0);
-  const double gh = gamma * h;
-  const double denom = 1.0 - 0.5 * gh * g[0];
-  big[0] = g[0];
-  for (unsigned m = 1; m < n; ++m) {
-    double sum = 0.0;
-    const double* gm = g.data() + m;
-    for (unsigned k = 1; k < m; ++k)
-      sum += gm[-static_cast<long>(k)] * big[k];
-    big[m] = (g[m] + 0.5 * gh * g[m] * big[0] + gh * sum) / denom;
-  }
+  SolveStrongCollision(g, gamma * h, fDynLFFuncValue);
 }
 
 } // namespace theoryfcn

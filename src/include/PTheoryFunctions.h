@@ -43,6 +43,12 @@ double MuMinusExpTF(const double* v, double t);
 // v[0] is the time shift, v[1..n-1] the coefficients; the unshifted time t.
 double Polynom(const double* v, std::size_t n, double t);
 
+// Solves the strong-collision equation G = g + Gamma (g conv G) with the
+// trapezoid rule on the grid of g (step h, gh = Gamma h). Large grids use a
+// fast online convolution; the Direct form always sums point by point.
+void SolveStrongCollision(const std::vector<double>& g, double gh, std::vector<double>& G);
+void SolveStrongCollisionDirect(const std::vector<double>& g, double gh, std::vector<double>& G);
+
 // The tables of one theory node for the functions statGssKTLF, statExpKTLF,
 // dynGssKTLF and dynExpKTLF. A table is rebuilt only when a parameter value
 // differs (exactly) from the one it was built for.

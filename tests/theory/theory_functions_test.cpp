@@ -268,3 +268,24 @@ TEST(KuboToyabeLF, DynamicFunctionsAgreeWithTheirLimits) {
   for (double t : {0.5, 2.0, 6.0})
     EXPECT_NEAR(dl.DynamicLorentzKTLF(r, t), sl.StaticLorentzKTLF(r, t), 2e-3) << t;
 }
+
+TEST(KuboToyabeLF, FastStrongCollisionSolverAgreesWithDirectSums) {
+  // sizes below, at and above the direct limit, and not powers of two
+  for (std::size_t n : {300u, 8192u, 8193u, 20000u, 33000u}) {
+    std::vector<double> g(n);
+    const double h = 20.0 / n;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double t = i * h;
+      const double s = 1.3 * 1.3 * t * t;
+      g[i] = (0.333333333333333 + 2.0 / 3.0 * (1.0 - s) * std::exp(-0.5 * s)) * std::exp(-0.8 * t);
+    }
+    std::vector<double> fast, direct;
+    SolveStrongCollision(g, 0.8 * h, fast);
+    SolveStrongCollisionDirect(g, 0.8 * h, direct);
+    ASSERT_EQ(fast.size(), n);
+    double maxDiff = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+      maxDiff = std::max(maxDiff, std::fabs(fast[i] - direct[i]));
+    EXPECT_LT(maxDiff, 1e-11) << n;
+  }
+}

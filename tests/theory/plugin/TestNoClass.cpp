@@ -1,0 +1,2 @@
+// A plug-in library that registers no class.
+extern "C" int TestNoClassMarker() { return 42; }
