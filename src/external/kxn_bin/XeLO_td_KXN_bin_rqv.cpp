@@ -19,9 +19,9 @@ namespace {
 constexpr int kFileHeaderSize = 512;
 constexpr int kTagSize = 60;
 
-// Upper bound of the counts held in memory for one file (1 GiB); a header
+// Upper bound of the counts held in memory for one file (256 MiB); a header
 // asking for more is treated like a failed allocation.
-constexpr long long kMaxTotalBins = 1LL << 28;
+constexpr long long kMaxTotalBins = 1LL << 26;
 
 struct RqvKind {
   int settingsSize;

@@ -1,0 +1,133 @@
+// PRunDataHandler: finds the data files of a fit description (or of a
+// single file name) on the search paths and reads them into PRawRunData.
+//
+// Three modes, fixed at construction:
+//   plain mode             one file name with a format name,
+//   fit-description mode   every RUN and ADDRUN name of a PYflHandler,
+//   conversion mode        the request of the converter (PConvallInfo).
+//
+// The handler owns the runs it has read. They are kept in a container with
+// stable addresses, so a pointer from GetRunData stays valid as long as the
+// handler lives, also across a second ReadData.
+//
+// Every diagnostic goes to standard error, framed by line breaks; the NeXus
+// notices go to standard output.
+#ifndef PRUNDATAHANDLER_H
+#define PRUNDATAHANDLER_H
+
+#include <deque>
+#include <string>
+
+#include "PXeloTypes.h"
+
+class PYflHandler;
+
+// The converter's request, filled by convall. The handler reads it in
+// conversion mode and writes only outFileList.
+struct PConvallInfo {
+  bool writeToStdout = false;  // send the result to standard output
+  std::string inFormat;        // input format keyword
+  std::string outFormat;       // output format keyword
+  std::string inTemplate;      // input file-name template for run numbers
+  std::string outTemplate;     // output file-name template for run numbers
+  std::string yearString;      // year of the templates; empty: current year
+  PIntVector runNumbers;
+  PIntVector histoGroups;      // histogram groups to convert
+  PStringVector inFileName;    // input file names
+  std::string outFileName;     // output file name used with input file names
+  PStringVector outFileList;   // every output file written so far
+  std::string outDirectory;    // empty, or ending with "/"
+  unsigned int rebinFactor = 1;
+  int archiveKind = 0;         // 0 none, 1 tar.gz, other tar.bz2
+  std::string archiveName;     // archive name without extension
+};
+
+class PRunDataHandler {
+public:
+  PRunDataHandler();
+  PRunDataHandler(const std::string& fileName, const std::string& fileFormat);
+  PRunDataHandler(const std::string& fileName, const std::string& fileFormat,
+                  const PStringVector& dataPath);
+  explicit PRunDataHandler(PConvallInfo* convallInfo);
+  PRunDataHandler(PConvallInfo* convallInfo, const PStringVector& dataPath);
+  explicit PRunDataHandler(PYflHandler* yflHandler);
+  PRunDataHandler(PYflHandler* yflHandler, const PStringVector& dataPath);
+  virtual ~PRunDataHandler() = default;
+
+  PRunDataHandler(const PRunDataHandler&) = delete;
+  PRunDataHandler& operator=(const PRunDataHandler&) = delete;
+
+  virtual void ReadData();
+  virtual void ConvertData();
+  virtual void WriteData() {}
+
+  virtual bool IsAllDataAvailable() const { return fAllDataRead; }
+  // First run read with exactly this run name (case-sensitive); null if none.
+  virtual PRawRunData* GetRunData(const std::string& runName);
+  // Run at position idx in the order of reading; null if idx is too large.
+  virtual PRawRunData* GetRunData(unsigned int idx = 0);
+  virtual unsigned int GetNoOfRunData() const { return static_cast<unsigned int>(fRunDataList.size()); }
+
+  // Text and date helpers; they use no state of the handler.
+  virtual bool StripWhitespace(std::string& str);
+  virtual bool IsWhitespace(const char* str);
+  virtual double ToDouble(const std::string& str, bool& ok);
+  virtual int ToInt(const std::string& str, bool& ok);
+  virtual bool DateToISO8601(std::string inDate, std::string& iso8601Date);
+  virtual void SplitTimeDate(std::string timeDate, std::string& time, std::string& date, bool& ok);
+  virtual std::string GetMonth(int month);
+  virtual std::string GetYear(int year);
+
+  // Position of tag in tags, compared without regard to case; -1 if absent.
+  virtual int GetDataTagIndex(const std::string& tag, const PStringVector* tags);
+
+  // File name from a template with [yy], [yyyy] and [rr...] tags.
+  virtual std::string FileNameFromTemplate(const std::string& fileNameTemplate, int run,
+                                           const std::string& year, bool& ok);
+
+protected:
+  virtual void Init(int tag = 0);
+
+  virtual bool ReadFilesYfl();
+  virtual bool ReadWriteFilesList();
+  virtual bool FileAlreadyRead(const std::string& runName);
+
+  // Search: case variants of name + "." + ext; name becomes "" if none exists.
+  virtual void TestFileName(std::string& fileName, const std::string& ext);
+  virtual bool FileExistsCheck(PYflRunBlock& runInfo, unsigned int idx);
+  virtual bool FileExistsCheck(bool fileName, int idx);
+  virtual bool FileExistsCheck(const std::string& fileName);
+
+  // Readers: each reads fCurrentRunPath and, on success, appends one run
+  // named fCurrentRunName to fRunDataList; on failure it appends nothing.
+  virtual bool ReadRootFile();
+  virtual bool ReadNexusFile();
+  virtual bool ReadQhtFile();
+  virtual bool ReadKxnBinFile();
+  virtual bool ReadMudFile();
+  virtual bool ReadRqvAsciiFile();
+  virtual bool ReadAsciiFile();
+  virtual bool ReadDBFile();
+  virtual bool ReadDatFile();
+
+  virtual bool WriteNexusFile(std::string fileName);
+
+  // The readers' common refusal of a time resolution that cannot be used.
+  virtual bool CheckTimeResolution(const char* reader, double timeResolution);
+
+  PYflHandler* fYflHandler = nullptr;
+  PConvallInfo* fConvallInfo = nullptr;
+  PStringVector fSearchPaths;
+  bool fAllDataRead = false;
+  std::string fFormatName;
+  std::string fCurrentRunName;
+  std::string fCurrentRunPath;
+  std::deque<PRawRunData> fRunDataList;
+};
+
+// Accelerator period in microseconds of the institute of a RUN block, for
+// the background estimates of the run models. The institute is matched
+// without regard to case, since the file search may store it upper-cased.
+double PAcceleratorPeriod(const std::string& institute);
+
+#endif
