@@ -269,8 +269,14 @@ bool PYflHandler::HandleFourierEntry(PYflLines& lines)
         }
         if (!ok)
           error = true;
+        const int noOfParams = static_cast<int>(fParam.size());
+        // The reference is checked also when the iterator gave no phases.
+        if (!error && fourier.fPhaseRef != -1 && (fourier.fPhaseRef < 1 || fourier.fPhaseRef > noOfParams)) {
+          std::cerr << ">> PYflHandler::HandleFourierEntry: found Fourier reference phase parR" << fourier.fPhaseRef
+                    << " outside the parameters 1.." << noOfParams << std::endl;
+          error = true;
+        }
         if (!error && !fourier.fPhaseParamNo.empty()) {
-          const int noOfParams = static_cast<int>(fParam.size());
           for (int no : fourier.fPhaseParamNo) {
             if (no > noOfParams) {
               std::cerr << ">> PYflHandler::HandleFourierEntry: found Fourier parameter entry par" << no
@@ -281,11 +287,6 @@ bool PYflHandler::HandleFourierEntry(PYflLines& lines)
                         << ", parameters are numbered from 1" << std::endl;
               error = true;
             }
-          }
-          if (fourier.fPhaseRef != -1 && (fourier.fPhaseRef < 1 || fourier.fPhaseRef > noOfParams)) {
-            std::cerr << ">> PYflHandler::HandleFourierEntry: found Fourier reference phase parR"
-                      << fourier.fPhaseRef << " outside the parameters 1.." << noOfParams << std::endl;
-            error = true;
           }
           if (!error) {
             const double refValue =
