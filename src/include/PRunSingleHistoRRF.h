@@ -1,0 +1,75 @@
+// PRunSingleHistoRRF: the run model of one positron histogram in the
+// rotating reference frame (fit type 1): background subtracted, muon decay
+// corrected, N(t)/N0 - 1 with N0 averaged over the main precession
+// frequency (found with PFourier), multiplied by 2 cos(w t + phi) and
+// averaged in groups of the RRF packing.
+#ifndef PRUNSINGLEHISTORRF_H
+#define PRUNSINGLEHISTORRF_H
+
+#include <string>
+
+#include "PRunBase.h"
+
+class PRunSingleHistoRRF : public PRunBase {
+public:
+  PRunSingleHistoRRF();
+  PRunSingleHistoRRF(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo, EPXeloHandleTag tag,
+                     bool theoAsData);
+  ~PRunSingleHistoRRF() override;
+
+  double CalcChiSquare(const PDoubleVector& par) override;
+  double CalcMaxLikelihood(const PDoubleVector& par) override;
+  void CalcTheory() override;
+  bool PrepareData() override;
+
+  virtual double CalcChiSquareExpected(const PDoubleVector& par);
+  virtual unsigned int GetNoOfFitBins();
+  virtual void SetFitRangeBin(const std::string fitRange);
+  virtual int GetStartTimeBin() { return fStartTimeBin; }
+  virtual int GetEndTimeBin() { return fEndTimeBin; }
+
+  // Read access for callers and tests.
+  double GetBackground() const { return fBackground; }
+  double GetBackgroundErr() const { return fBackgroundErr; }
+  int GetGoodBin(unsigned int idx) const { return idx < 2 ? fGoodBins[idx] : -1; }
+  double GetN0() const { return fN0; }
+  double GetN0Err() const { return fN0Err; }
+  double GetMainFreq() const { return fMainFreq; }
+
+  // Main precession frequency (MHz) of data over the data range.
+  virtual double GetMainFrequency(PDoubleVector& data);
+
+protected:
+  virtual void CalcNoOfFitBins();
+  virtual bool PrepareFitData(PRawRunData* runData, const unsigned int histoNo);
+  virtual bool PrepareViewData(PRawRunData* runData, const unsigned int histoNo);
+  virtual bool GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& histoNo);
+  virtual bool GetProperDataRange();
+  virtual void GetProperFitRange(PYflGlobalBlock* globalBlock);
+  // N0 over whole periods of freq; err receives its error. ok is false
+  // (with a message) when no window can be had.
+  virtual double EstimateN0(double& errN0, double freq, bool& ok);
+  virtual bool EstimateBkg(unsigned int histoNo);
+
+private:
+  double fN0WindowMin;
+  unsigned int fNoOfFitBins;
+  double fBackground;
+  double fBackgroundErr;
+  int fRRFPacking;
+  bool fTheoAsData;
+  int fGoodBins[2];
+  int fStartTimeBin;
+  int fEndTimeBin;
+  double fN0;
+  double fN0Err;
+  double fMainFreq;
+
+  PDoubleVector fForward;
+  PDoubleVector fLifetimeCorrected;
+  PDoubleVector fLifetimeCorrectedErr;
+  PDoubleVector fWeights;
+  PDoubleVector fAsymmetryErr;
+};
+
+#endif
