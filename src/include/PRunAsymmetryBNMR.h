@@ -1,0 +1,70 @@
+// PRunAsymmetryBNMR: the run model of the beta-NMR helicity asymmetry (fit
+// type 5): the forward/backward asymmetry of the positive helicity minus
+// that of the negative one, the theory split evenly between the two; alpha
+// may be estimated from the counts.
+#ifndef PRUNASYMMETRYBNMR_H
+#define PRUNASYMMETRYBNMR_H
+
+#include <string>
+
+#include "PRunBase.h"
+
+class PRunAsymmetryBNMR : public PRunBase {
+public:
+  PRunAsymmetryBNMR();
+  PRunAsymmetryBNMR(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo, EPXeloHandleTag tag,
+                    bool theoAsData);
+  ~PRunAsymmetryBNMR() override;
+
+  double CalcChiSquare(const PDoubleVector& par) override;
+  double CalcMaxLikelihood(const PDoubleVector& par) override;
+  void CalcTheory() override;
+  bool PrepareData() override;
+
+  virtual double CalcChiSquareExpected(const PDoubleVector& par);
+  virtual unsigned int GetNoOfFitBins();
+  virtual void SetFitRangeBin(const std::string fitRange);
+  virtual int GetStartTimeBin() { return fStartTimeBin; }
+  virtual int GetEndTimeBin() { return fEndTimeBin; }
+  virtual int GetPacking() { return fPacking; }
+
+  int GetAlphaBetaTag() const { return fAlphaBetaTag; }
+  int GetGoodBin(unsigned int idx) const { return idx < 4 ? fGoodBins[idx] : -1; }
+
+protected:
+  virtual void CalcNoOfFitBins();
+  virtual bool PrepareFitData();
+  virtual bool PrepareViewData(PRawRunData* runData, unsigned int histoNo[2]);
+  virtual bool GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& forwardHisto,
+                           PUIntVector& backwardHistoNo);
+  virtual bool GetProperDataRange(PRawRunData* runData, unsigned int histoNo[2]);
+  virtual void GetProperFitRange(PYflGlobalBlock* globalBlock);
+  virtual double EstimateAlpha();
+  bool SubtractFixBkg();
+  bool SubtractEstimatedBkg();
+
+private:
+  // alpha and beta for par by fAlphaBetaTag; the estimate from the RUN block.
+  void AlphaBeta(const PDoubleVector& par, double& alpha, double& beta);
+  // The model value A+ - A- of the theory value P.
+  static double HelicityAsym(double P, double alpha, double beta);
+  void ClearWork();
+
+  int fAlphaBetaTag;
+  unsigned int fNoOfFitBins;
+  int fPacking;
+  bool fTheoAsData;
+  PDoubleVector fForwardPosHel;
+  PDoubleVector fForwardPosHelErr;
+  PDoubleVector fBackwardPosHel;
+  PDoubleVector fBackwardPosHelErr;
+  PDoubleVector fForwardNegHel;
+  PDoubleVector fForwardNegHelErr;
+  PDoubleVector fBackwardNegHel;
+  PDoubleVector fBackwardNegHelErr;
+  int fGoodBins[4];
+  int fStartTimeBin;
+  int fEndTimeBin;
+};
+
+#endif
