@@ -172,6 +172,7 @@ bool PRunNonXelo::PrepareFitData()
                 << ">> PRunNonXelo::PrepareFitData(): **ERROR** point " << i + 1 << " (x = " << (*fData.GetX())[i]
                 << ") has the error " << err[i] << "; a fit needs positive errors." << std::endl
                 << ">> Give the y-data column an error column." << std::endl;
+      fData = PRunData();
       return false;
     }
   }
