@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-namespace jsontest {
+namespace jsontest
+{
 
 struct J {
   enum Type { kNull, kBool, kNum, kStr, kArr, kObj } type = kNull;
@@ -28,7 +29,8 @@ struct J {
   }
 };
 
-class Parser {
+class Parser
+{
 public:
   explicit Parser(const std::string& s) : s_(s) {}
   bool Parse(J& out)
@@ -54,11 +56,21 @@ private:
       if (c == '\\' && p_ < s_.size()) {
         char e = s_[p_++];
         switch (e) {
-        case 'n': out.push_back('\n'); break;
-        case 't': out.push_back('\t'); break;
-        case 'r': out.push_back('\r'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
+        case 'n':
+          out.push_back('\n');
+          break;
+        case 't':
+          out.push_back('\t');
+          break;
+        case 'r':
+          out.push_back('\r');
+          break;
+        case 'b':
+          out.push_back('\b');
+          break;
+        case 'f':
+          out.push_back('\f');
+          break;
         case 'u': {
           unsigned v = unsigned(std::strtoul(s_.substr(p_, 4).c_str(), nullptr, 16));
           p_ += 4;
@@ -74,7 +86,8 @@ private:
           }
           break;
         }
-        default: out.push_back(e);
+        default:
+          out.push_back(e);
         }
       } else {
         out.push_back(c);
@@ -181,7 +194,10 @@ private:
   std::size_t p_ = 0;
 };
 
-inline bool ParseJson(const std::string& text, J& out) { return Parser(text).Parse(out); }
+inline bool ParseJson(const std::string& text, J& out)
+{
+  return Parser(text).Parse(out);
+}
 
 // jsroot turns each byte of a stored string into one character: map such
 // strings (all code points below 256) back to their bytes.
@@ -255,7 +271,8 @@ inline void Contains(const J& expected, const J& actual, const std::string& path
         Contains(kv.second, *a, path + "." + kv.first, diffs);
     }
     break;
-  default: break;
+  default:
+    break;
   }
 }
 

@@ -9,10 +9,17 @@
 #include <string>
 #include <vector>
 
-namespace rootiotest {
+namespace rootiotest
+{
 
-inline std::string DataDir() { return std::string(XELO_TEST_DATA_DIR) + "/rootio"; }
-inline std::string Sample(const std::string& name) { return DataDir() + "/samples/" + name; }
+inline std::string DataDir()
+{
+  return std::string(XELO_TEST_DATA_DIR) + "/rootio";
+}
+inline std::string Sample(const std::string& name)
+{
+  return DataDir() + "/samples/" + name;
+}
 
 inline std::string ReadText(const std::string& path)
 {

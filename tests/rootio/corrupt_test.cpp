@@ -12,7 +12,8 @@
 using namespace rootio;
 using namespace rootiotest;
 
-namespace {
+namespace
+{
 
 // Opens an image and reads every object; returns how many reads failed
 // (each failure must carry a message).
@@ -72,8 +73,8 @@ TEST(RootioCorrupt, MissingAndForeignFiles)
 
 TEST(RootioCorrupt, TruncatedFilesAreRefused)
 {
-  for (const char* name : {"unrootjl-histograms1d2d.root", "groot-graphs.root", "skhep-uproot-issue261.root",
-                           "groot-dirs-6.14.00.root"}) {
+  for (const char* name :
+       {"unrootjl-histograms1d2d.root", "groot-graphs.root", "skhep-uproot-issue261.root", "groot-dirs-6.14.00.root"}) {
     SCOPED_TRACE(name);
     std::string full = ReadText(Sample(name));
     for (std::size_t len : {std::size_t(60), std::size_t(100), std::size_t(150), full.size() / 3, full.size() / 2,

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-namespace {
+namespace
+{
 
 void Walk(const rootio::TDirectory& dir, int depth)
 {

@@ -24,7 +24,8 @@ using namespace rootio;
 using namespace rootiotest;
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 fs::path TempDir()
 {
@@ -245,11 +246,11 @@ TEST(RootioWrite, EveryWrittenClassReadsBackUnchanged)
   }
   std::vector<std::string> keys;
   ListKeys(f, "", keys);
-  std::vector<std::string> want = {"RunHeader;1 TFolder", "histos;1 TFolder",   "RunInfo;1 TFolder",
-                                   "h1d;1 TH1D",          "hcorr;1 TH2D",       "asym;1 TGraphErrors",
-                                   "note;2 TObjString",   "note;1 TObjString",  "lst;1 TList",
-                                   "sub;1 TDirectory",    "sub/inner;1 TDirectory",
-                                   "sub/inner/g_in_inner;1 TGraphErrors", "sub/h1d_in_sub;1 TH1D"};
+  std::vector<std::string> want = {
+      "RunHeader;1 TFolder",  "histos;1 TFolder",    "RunInfo;1 TFolder",      "h1d;1 TH1D",
+      "hcorr;1 TH2D",         "asym;1 TGraphErrors", "note;2 TObjString",      "note;1 TObjString",
+      "lst;1 TList",          "sub;1 TDirectory",    "sub/inner;1 TDirectory", "sub/inner/g_in_inner;1 TGraphErrors",
+      "sub/h1d_in_sub;1 TH1D"};
   EXPECT_EQ(keys, want);
 
   // The folder searches the readers of run files use.
@@ -322,10 +323,12 @@ TEST(RootioWrite, JsrootReadsWhatWeWrite)
   fs::remove_all(file.parent_path());
 }
 
-namespace {
+namespace
+{
 
 // A caller's own C++ class, streamed member-wise through a record.
-class TRunStamp : public TUserObject {
+class TRunStamp : public TUserObject
+{
 public:
   const char* ClassName() const override { return "TRunStamp"; }
   std::unique_ptr<TObject> Clone() const override { return std::make_unique<TRunStamp>(*this); }
@@ -393,6 +396,83 @@ TEST(RootioWrite, UserClassThroughItsOwnCppType)
   EXPECT_EQ(stamp->fLabel, "02 Run Number: 4711");
   EXPECT_EQ(stamp->fStart, 1700000000u);
   RegisterRecordConverter("TRunStamp", nullptr);
+  fs::remove_all(file.parent_path());
+}
+
+// ROOT may store an object that appears twice as a reference to the first
+// one; the reader gives an independent copy.
+TEST(RootioWrite, ObjectReferencesGiveCopies)
+{
+  fs::path file = TempDir() / "refs.root";
+  {
+    TFile f;
+    ASSERT_TRUE(f.Create(file.string(), "", 0)); // uncompressed: bytes can be patched
+    TList list;
+    list.Add(std::make_unique<TObjString>("alpha"));
+    list.Add(std::make_unique<TObjString>("beta"));
+    ASSERT_TRUE(f.WriteObject(list, "pair"));
+    ASSERT_TRUE(f.Close());
+  }
+  std::string bytes = ReadText(file.string());
+  int64_t seekKey;
+  {
+    TFile f;
+    ASSERT_TRUE(f.Open(file.string()));
+    seekKey = f.FindKey("pair")->GetSeekKey();
+  }
+  std::size_t cls = bytes.find(std::string("TObjString\0", 11), std::size_t(seekKey));
+  std::size_t beta = bytes.find("\x04"
+                                "beta",
+                                std::size_t(seekKey));
+  ASSERT_NE(cls, std::string::npos);
+  ASSERT_NE(beta, std::string::npos);
+  // First slot: byte count, new-class tag, name; the object's tag is the
+  // record offset of that byte count + 2. Second slot: byte count, class
+  // reference, object; its class word becomes an object reference.
+  uint32_t tag = uint32_t(cls - 8 - std::size_t(seekKey) + 2);
+  std::size_t word = beta - 10 - 2 - 4 - 4;
+  for (int i = 0; i < 4; ++i)
+    bytes[word + std::size_t(i)] = char(tag >> (24 - 8 * i));
+  TFile g;
+  ASSERT_TRUE(g.OpenMemory(bytes.data(), bytes.size()));
+  std::unique_ptr<TList> back;
+  Status st = g.GetObject("pair", back);
+  ASSERT_TRUE(st) << st.message();
+  ASSERT_EQ(back->GetSize(), 2u);
+  EXPECT_EQ(back->At(0)->GetName(), "alpha");
+  EXPECT_EQ(back->At(1)->GetName(), "alpha");
+  EXPECT_NE(back->At(0), back->At(1));
+  fs::remove_all(file.parent_path());
+}
+
+// Payloads above 16 MiB are split into several compressed blocks.
+TEST(RootioWrite, LargeObjectsSpanSeveralCompressedBlocks)
+{
+  fs::path file = TempDir() / "big.root";
+  const int nbins = 2200000; // 17.6 MB of cells
+  TH1D big("big", "", nbins, 0.0, 1.0);
+  std::vector<double> cells(std::size_t(nbins) + 2);
+  uint32_t x = 1;
+  for (auto& c : cells) {
+    x = x * 1664525u + 1013904223u;
+    c = double(x >> 20);
+  }
+  ASSERT_TRUE(big.SetArray(cells));
+  {
+    TFile f;
+    ASSERT_TRUE(f.Create(file.string()));
+    ASSERT_TRUE(f.WriteObject(big));
+    ASSERT_TRUE(f.Close());
+  }
+  TFile f;
+  ASSERT_TRUE(f.Open(file.string()));
+  const TKey* key = f.FindKey("big");
+  ASSERT_NE(key, nullptr);
+  EXPECT_GT(key->GetObjlen(), 0xFFFFFF);
+  EXPECT_TRUE(key->IsCompressed());
+  std::unique_ptr<TH1D> back;
+  ASSERT_TRUE(f.GetObject("big", back));
+  EXPECT_EQ(back->GetArray(), cells);
   fs::remove_all(file.parent_path());
 }
 

@@ -111,8 +111,8 @@ bool ReadWithJsroot(const std::string& file, const std::string& key, jsontest::J
 
 #define SKIP_WITHOUT_JSROOT()                                                             \
   if (FindInPath("node").empty() || !fs::exists(JsrootDir() / "node_modules" / "jsroot")) \
-    GTEST_SKIP() << "node or jsroot not installed (npm install in " << JsrootDir().string() \
-                 << "); oracle check skipped";
+    GTEST_SKIP() << "node or jsroot not installed in " << JsrootDir().string()             \
+                 << " (run tests/rootio/install-jsroot.sh); oracle check skipped";
 
 // The folder listing of jsroot's summary: "A path" per array, "L path|text"
 // per line.

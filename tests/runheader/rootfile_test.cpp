@@ -411,6 +411,10 @@ TEST(RunHeaderFile, ZgoRecordsThatDoNotFitAreRefusedWithAMessage)
     EXPECT_FALSE(TZgoRunHeaderIO::FromRecord(&text, out, message));
     EXPECT_EQ(message, "the object is a TObjString, not a TZgoRunHeader");
     EXPECT_FALSE(TZgoRunHeaderIO::FromRecord(nullptr, out, message));
+    EXPECT_EQ(message, "the object is a null pointer, not a TZgoRunHeader");
+    // A converted header is taken as it is.
+    ASSERT_TRUE(TZgoRunHeaderIO::FromRecord(&h, out, message));
+    ExpectSameZgo(out, h);
   }
 }
 
@@ -445,10 +449,9 @@ TEST(RunHeaderFile, ZgoHeaderWithoutItsDescriptionIsRefused)
   const rootio::Status st = f.GetObject("RunInfo", folder);
   TZgoRunHeader back;
   std::string message;
-  if (st.ok())
-    EXPECT_FALSE(TZgoRunHeaderIO::ReadFromFolder(*folder, back, message));
-  else
-    message = st.message();
-  EXPECT_FALSE(message.empty());
-  EXPECT_NE(message.find("TZgoRunHeader"), std::string::npos) << message;
+  ASSERT_TRUE(st.ok()) << st.message(); // the reader skips the object it cannot decode
+  EXPECT_FALSE(TZgoRunHeaderIO::ReadFromFolder(*folder, back, message));
+  EXPECT_EQ(message, "TZgoRunHeader of class version 5 cannot be read: the record holds none of the"
+                     " members of TZgoRunHeader (no StreamerInfo of class version 5 in the file?)");
+  EXPECT_EQ(back.GetRunNumber(), 0u);
 }

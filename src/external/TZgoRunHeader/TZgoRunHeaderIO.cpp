@@ -247,6 +247,10 @@ std::unique_ptr<TGenericObject> TZgoRunHeaderIO::ToRecord(const TZgoRunHeader& h
 bool TZgoRunHeaderIO::FromRecord(const rootio::TObject* record, TZgoRunHeader& h, std::string& message)
 {
   message.clear();
+  if (const auto* native = dynamic_cast<const TZgoRunHeader*>(record)) {
+    h = *native;
+    return true;
+  }
   const auto* rec = dynamic_cast<const TGenericObject*>(record);
   if (rec == nullptr || std::string(rec->ClassName()) != "TZgoRunHeader") {
     message = std::string("the object is a ") + (record ? record->ClassName() : "null pointer") +

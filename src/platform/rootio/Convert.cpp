@@ -5,10 +5,13 @@
 #include "rootio/TGraph.h"
 #include "rootio/TH1.h"
 
-namespace rootio {
-namespace detail {
+namespace rootio
+{
+namespace detail
+{
 
-namespace {
+namespace
+{
 
 template <class T> std::unique_ptr<T> TakeAs(TGenericObject& rec, const std::string& name)
 {
@@ -324,7 +327,7 @@ std::unique_ptr<TGenericObject> ToRecord(const TObject& obj)
   return nullptr;
 }
 
-std::unique_ptr<TObject> FromRecord(TGenericObject& rec, std::vector<std::unique_ptr<TObject>>&)
+std::unique_ptr<TObject> FromRecord(TGenericObject& rec)
 {
   std::string cls = rec.ClassName();
   if (cls == "TAxis")

@@ -8,18 +8,21 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace rootio {
-namespace detail {
+namespace rootio
+{
+namespace detail
+{
 
-namespace {
+namespace
+{
 
-constexpr int kMaxDepth = 100;        // nesting of objects in one record
+constexpr int kMaxDepth = 100; // nesting of objects in one record
 constexpr uint32_t kIsReferenced = 0x10;
 
 bool IsTArray(const std::string& n)
 {
-  return n == "TArrayD" || n == "TArrayF" || n == "TArrayI" || n == "TArrayS" || n == "TArrayC" ||
-         n == "TArrayL" || n == "TArrayL64";
+  return n == "TArrayD" || n == "TArrayF" || n == "TArrayI" || n == "TArrayS" || n == "TArrayC" || n == "TArrayL" ||
+         n == "TArrayL64";
 }
 
 int TArrayElementType(const std::string& n)
@@ -43,22 +46,28 @@ std::size_t BasicWidth(int type)
   case kChar:
   case kUChar:
   case kBool:
-  case kLegacyChar: return 1;
+  case kLegacyChar:
+    return 1;
   case kShort:
-  case kUShort: return 2;
+  case kUShort:
+    return 2;
   case kInt:
   case kUInt:
   case kFloat:
   case kCounter:
   case kBits:
-  case kDouble32: return 4;
-  case kFloat16: return 3;
+  case kDouble32:
+    return 4;
+  case kFloat16:
+    return 3;
   case kLong:
   case kULong:
   case kLong64:
   case kULong64:
-  case kDouble: return 8;
-  default: return 0;
+  case kDouble:
+    return 8;
+  default:
+    return 0;
   }
 }
 
@@ -67,7 +76,10 @@ bool IsUnsigned(int type)
   return type == kUChar || type == kUShort || type == kUInt || type == kULong || type == kULong64 || type == kBits;
 }
 
-bool IsReal(int type) { return type == kFloat || type == kDouble || type == kDouble32 || type == kFloat16; }
+bool IsReal(int type)
+{
+  return type == kFloat || type == kDouble || type == kDouble32 || type == kFloat16;
+}
 
 std::string StripPointer(const std::string& t)
 {
@@ -463,7 +475,7 @@ std::unique_ptr<TObject> ObjectReader::Convert(std::unique_ptr<TGenericObject> r
       return out;
     return rec;
   }
-  std::unique_ptr<TObject> native = FromRecord(*rec, fKeepAlive);
+  std::unique_ptr<TObject> native = FromRecord(*rec);
   if (native)
     return native;
   return rec;
@@ -748,21 +760,32 @@ TValue ObjectReader::ReadBasic(int type, const TStreamerElement& el)
 {
   switch (type) {
   case kChar:
-  case kLegacyChar: return TValue::Int(fBuf.I8());
-  case kShort: return TValue::Int(fBuf.I16());
+  case kLegacyChar:
+    return TValue::Int(fBuf.I8());
+  case kShort:
+    return TValue::Int(fBuf.I16());
   case kInt:
-  case kCounter: return TValue::Int(fBuf.I32());
+  case kCounter:
+    return TValue::Int(fBuf.I32());
   case kLong:
-  case kLong64: return TValue::Int(fBuf.I64());
-  case kUChar: return TValue::UInt(fBuf.U8());
-  case kUShort: return TValue::UInt(fBuf.U16());
+  case kLong64:
+    return TValue::Int(fBuf.I64());
+  case kUChar:
+    return TValue::UInt(fBuf.U8());
+  case kUShort:
+    return TValue::UInt(fBuf.U16());
   case kUInt:
-  case kBits: return TValue::UInt(fBuf.U32());
+  case kBits:
+    return TValue::UInt(fBuf.U32());
   case kULong:
-  case kULong64: return TValue::UInt(fBuf.U64());
-  case kBool: return TValue::Bool(fBuf.U8() != 0);
-  case kFloat: return TValue::Real(fBuf.F32());
-  case kDouble: return TValue::Real(fBuf.F64());
+  case kULong64:
+    return TValue::UInt(fBuf.U64());
+  case kBool:
+    return TValue::Bool(fBuf.U8() != 0);
+  case kFloat:
+    return TValue::Real(fBuf.F32());
+  case kDouble:
+    return TValue::Real(fBuf.F64());
   case kDouble32: {
     Range r = GetRange(el);
     if (r.scaled)
@@ -777,7 +800,9 @@ TValue ObjectReader::ReadBasic(int type, const TStreamerElement& el)
       return TValue::Real(float(r.xmin + double(fBuf.U32()) / r.factor));
     return TValue::Real(ReadWithNbits(fBuf, r.nbits > 0 ? std::min(r.nbits, 16) : 12));
   }
-  default: fBuf.Fail("unsupported basic type " + std::to_string(type)); return TValue();
+  default:
+    fBuf.Fail("unsupported basic type " + std::to_string(type));
+    return TValue();
   }
 }
 
@@ -972,8 +997,8 @@ bool ObjectReader::ReadElement(const TStreamerElement& el, TGenericObject& rec)
       }
       rec.Set(name, TValue::ObjectArray(std::move(objs)));
     }
-  } else if (type == kStreamer || type == kSTL || type == kSTLstring ||
-             el.fElementClass == "TStreamerSTL" || el.fElementClass == "TStreamerSTLstring") {
+  } else if (type == kStreamer || type == kSTL || type == kSTLstring || el.fElementClass == "TStreamerSTL" ||
+             el.fElementClass == "TStreamerSTLstring") {
     rec.Set(name, ReadSTL(el));
   } else if (type == kStreamLoop || type == kOffsetL + kStreamLoop) {
     Version v = ReadVersion();

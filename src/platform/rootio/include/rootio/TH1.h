@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace rootio {
+namespace rootio
+{
 
 struct TAttLine {
   short fLineColor = 602;
@@ -44,7 +45,8 @@ struct TAttAxis {
   short fTitleFont = 42;
 };
 
-class TAxis : public TNamed, public TAttAxis {
+class TAxis : public TNamed, public TAttAxis
+{
   ROOTIO_CLASSDEF(TAxis)
 public:
   TAxis() = default;
@@ -93,7 +95,8 @@ private:
   std::unique_ptr<TList> fModLabs;
 };
 
-class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
+class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker
+{
 public:
   TH1();
   TH1(const std::string& name, const std::string& title, int nbins, double xlow, double xup);
@@ -170,41 +173,47 @@ protected:
   std::vector<double> fSumw2;
 };
 
-class TH1F : public TH1 {
+class TH1F : public TH1
+{
   ROOTIO_CLASSDEF(TH1F)
 public:
   using TH1::TH1;
+
 protected:
   double Round(double v) const override { return double(float(v)); }
 };
 
-class TH1D : public TH1 {
+class TH1D : public TH1
+{
   ROOTIO_CLASSDEF(TH1D)
 public:
   using TH1::TH1;
 };
 
-class TH1I : public TH1 {
+class TH1I : public TH1
+{
   ROOTIO_CLASSDEF(TH1I)
 public:
   using TH1::TH1;
+
 protected:
   double Round(double v) const override;
 };
 
-class TH2 : public TH1 {
+class TH2 : public TH1
+{
 public:
   TH2();
-  TH2(const std::string& name, const std::string& title, int nbinsx, double xlow, double xup, int nbinsy,
-      double ylow, double yup);
+  TH2(const std::string& name, const std::string& title, int nbinsx, double xlow, double xup, int nbinsy, double ylow,
+      double yup);
 
   const char* ClassName() const override { return "TH2"; }
   int GetDimension() const override { return 2; }
 
   int GetBin(int binx, int biny) const { return binx + (GetNbinsX() + 2) * biny; }
   using TH1::GetBinContent;
-  using TH1::SetBinContent;
   using TH1::GetBinError;
+  using TH1::SetBinContent;
   double GetBinContent(int binx, int biny) const { return GetBinContent(GetBin(binx, biny)); }
   void SetBinContent(int binx, int biny, double v) { SetBinContent(GetBin(binx, biny), v); }
   double GetBinError(int binx, int biny) const { return GetBinError(GetBin(binx, biny)); }
@@ -216,24 +225,29 @@ public:
   double fTsumwxy = 0.0;
 };
 
-class TH2F : public TH2 {
+class TH2F : public TH2
+{
   ROOTIO_CLASSDEF(TH2F)
 public:
   using TH2::TH2;
+
 protected:
   double Round(double v) const override { return double(float(v)); }
 };
 
-class TH2D : public TH2 {
+class TH2D : public TH2
+{
   ROOTIO_CLASSDEF(TH2D)
 public:
   using TH2::TH2;
 };
 
-class TH2I : public TH2 {
+class TH2I : public TH2
+{
   ROOTIO_CLASSDEF(TH2I)
 public:
   using TH2::TH2;
+
 protected:
   double Round(double v) const override;
 };
