@@ -224,6 +224,12 @@ TEST(Minuit2Driver, BadProblemFilesGiveErrors)
   err.clear();
   EXPECT_FALSE(mn2tools::RunProblem(p, kDir, false, res, err));
   EXPECT_NE(err.find("unknown family"), std::string::npos);
+  ASSERT_TRUE(mjson::Parse(R"({"name": "x", "family": "rosenbrock", "parameters": [{"name": "a", "value": 1, "step": 1},
+      {"name": "a", "value": 2, "step": 1}], "commands": ["migrad"]})",
+                           p, err));
+  err.clear();
+  EXPECT_FALSE(mn2tools::RunProblem(p, kDir, false, res, err));
+  EXPECT_NE(err.find("unique"), std::string::npos);
   EXPECT_FALSE(mjson::Parse("{\"a\": [1, 2", p, err));
   EXPECT_FALSE(mjson::Parse("{\"a\": 1} x", p, err));
 }

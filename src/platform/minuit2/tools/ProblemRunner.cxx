@@ -675,6 +675,10 @@ bool RunProblem(const Value& problem, const std::string& base, bool timing, Valu
   const unsigned int minosNcall = ToCalls(problem.Get("minos_ncall"), 0);
 
   mn2::MnUserParameterState state = BuildState(problem);
+  if (state.NParameters() != problem.Get("parameters").Size()) {
+    err = "parameter names must be unique";
+    return false;
+  }
   std::unique_ptr<mn2::FunctionMinimum> stored;
 
   result = Value::Object();
