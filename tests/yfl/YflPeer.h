@@ -22,6 +22,10 @@ public:
   using PYflHandler::HandleStatisticEntry;
   using PYflHandler::HandleTheoryEntry;
   using PYflHandler::RemoveComment;
+  using PYflHandler::NeededPrecision;
+  using PYflHandler::LastSignificant;
+  using PYflHandler::MakeDetectorGroupingString;
+  using PYflHandler::BeautifyFourierPhaseParameterString;
 
   // Parameters 1..n with start values 10, 20, ... (or those given).
   void AddParams(int n)

@@ -10,7 +10,7 @@
 
 namespace {
 
-struct FullFile : testing::Test {
+struct YflFullFile : testing::Test {
   void SetUp() override
   {
     handler = std::make_unique<PYflHandler>(DataFile("full.yfl").c_str());
@@ -25,7 +25,7 @@ struct FullFile : testing::Test {
 
 } // namespace
 
-TEST_F(FullFile, ReadsWithoutErrors)
+TEST_F(YflFullFile, ReadsWithoutErrors)
 {
   ASSERT_EQ(result, 0) << messages;
   EXPECT_FALSE(Has(messages, "ERROR")) << messages;
@@ -33,7 +33,20 @@ TEST_F(FullFile, ReadsWithoutErrors)
   EXPECT_EQ(*handler->GetYflFileDirectoryPath(), std::string(XELO_TEST_DATA_DIR) + "/yfl/");
 }
 
-TEST_F(FullFile, FitParameters)
+TEST_F(YflFullFile, UnusedParameterIsFixed)
+{
+  ASSERT_EQ(result, 0) << messages;
+  // RelPh is named nowhere: fixed with a warning. All others are in use.
+  EXPECT_TRUE(Has(messages, "\n>> **WARNING** : Parameter No 10 is not used at all, will fix it\n")) << messages;
+  EXPECT_EQ(handler->GetYflParamList()->at(9).fStep, 0.0);
+  EXPECT_EQ(handler->ParameterInUse(9), 0);
+  for (unsigned i = 0; i < 9; ++i)
+    EXPECT_GT(handler->ParameterInUse(i), 0) << "parameter " << i + 1;
+  EXPECT_EQ(handler->ParameterInUse(10), -1);
+  EXPECT_FALSE(Has(messages, "Parameter No 9 "));
+}
+
+TEST_F(YflFullFile, FitParameters)
 {
   ASSERT_EQ(result, 0) << messages;
   ASSERT_EQ(handler->GetNoOfParams(), 10u);
@@ -82,7 +95,7 @@ TEST_F(FullFile, FitParameters)
   }
 }
 
-TEST_F(FullFile, TheoryFunctionsCommands)
+TEST_F(YflFullFile, TheoryFunctionsCommands)
 {
   ASSERT_EQ(result, 0) << messages;
   const PYflLines* theory = handler->GetYflTheory();
@@ -116,7 +129,7 @@ TEST_F(FullFile, TheoryFunctionsCommands)
   EXPECT_TRUE(handler->GetYflStatistic()->fChisq);
 }
 
-TEST_F(FullFile, GlobalBlock)
+TEST_F(YflFullFile, GlobalBlock)
 {
   ASSERT_EQ(result, 0) << messages;
   const PYflGlobalBlock* g = handler->GetYflGlobal();
@@ -133,7 +146,7 @@ TEST_F(FullFile, GlobalBlock)
   EXPECT_EQ(g->GetT0BinSize(), 0u);
 }
 
-TEST_F(FullFile, RunBlocks)
+TEST_F(YflFullFile, RunBlocks)
 {
   ASSERT_EQ(result, 0) << messages;
   ASSERT_EQ(handler->GetNoOfRuns(), 4u);
@@ -219,7 +232,7 @@ TEST_F(FullFile, RunBlocks)
   EXPECT_EQ(r4.GetPacking(), 1);
 }
 
-TEST_F(FullFile, FourierBlock)
+TEST_F(YflFullFile, FourierBlock)
 {
   ASSERT_EQ(result, 0) << messages;
   const PYflFourierStructure* f = handler->GetYflFourierList();
@@ -240,7 +253,7 @@ TEST_F(FullFile, FourierBlock)
   EXPECT_EQ(f->fRangeForPhaseCorrection[1], 200.0);
 }
 
-TEST_F(FullFile, PlotBlocks)
+TEST_F(YflFullFile, PlotBlocks)
 {
   ASSERT_EQ(result, 0) << messages;
   ASSERT_EQ(handler->GetYflPlotList()->size(), 2u);
@@ -267,7 +280,7 @@ TEST_F(FullFile, PlotBlocks)
   EXPECT_TRUE(p1.fUseFitRanges);
 }
 
-TEST_F(FullFile, StatisticBlock)
+TEST_F(YflFullFile, StatisticBlock)
 {
   ASSERT_EQ(result, 0) << messages;
   const PYflStatisticStructure* s = handler->GetYflStatistic();
