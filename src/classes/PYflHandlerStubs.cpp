@@ -3,11 +3,6 @@
 
 #include <iostream>
 
-int PYflHandler::WriteYflLogFile(bool)
-{
-  std::cerr << std::endl << ">> PYflHandler::WriteYflLogFile: **ERROR** writing is not available yet." << std::endl;
-  return PYFL_FILE_OPEN_ERROR;
-}
 int PYflHandler::WriteYflFile(const char*, PYflCommentMap*, PYflCommentMap*, PYflCommentMap*, PYflCommentMap*)
 {
   std::cerr << std::endl << ">> PYflHandler::WriteYflFile: **ERROR** writing is not available yet." << std::endl;
