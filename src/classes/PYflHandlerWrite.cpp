@@ -261,7 +261,8 @@ int PYflHandler::WriteYflLogFile(bool messages)
   auto statistic = [&](char kase, std::vector<std::string>& into) {
     const PYflStatisticStructure& st = fStatistic;
     if (!st.fValid) {
-      into.push_back(kase == 'C' ? "*** FIT DID NOT CONVERGE (4) ***" : "*** FIT DID NOT CONVERGE ***");
+      // Also in case C the line the reader knows, so the copy stays readable.
+      into.push_back("*** FIT DID NOT CONVERGE ***");
       if (messages)
         std::cout << std::endl << "*** FIT DID NOT CONVERGE ***" << std::endl;
       return;
