@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -410,11 +411,13 @@ TEST(YflWriteLogFile, FailedWriteKeepsOldCopy)
   struct rlimit old;
   getrlimit(RLIMIT_FSIZE, &old);
   struct rlimit small = old;
-  small.rlim_cur = 64;
+  small.rlim_cur = 512; // below the size of the copy
   std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const int rc = h.WriteYflLogFile(false);
   setrlimit(RLIMIT_FSIZE, &old);
+  std::cout.clear();
+  std::cerr.clear();
 
   EXPECT_EQ(rc, PYFL_FILE_OPEN_ERROR);
   EXPECT_EQ(ReadFile(f.ybak), "old copy\n");
