@@ -8,7 +8,8 @@
 #include "PYflHandler.h"
 #include "YflTestUtil.h"
 
-namespace {
+namespace
+{
 
 struct YflFullFile : testing::Test {
   void SetUp() override

@@ -11,7 +11,8 @@
 #include "PFunctionHandler.h"
 #include "PYflHandler.h"
 
-namespace {
+namespace
+{
 
 std::string TempPath()
 {
