@@ -115,7 +115,9 @@ static void WriteStatistic(std::ostream& fout, const PYflStatisticStructure& sta
   };
 
   if (!stat.fValid) {
-    fout << (statCase == 'C' ? "*** FIT DID NOT CONVERGE (4) ***" : "*** FIT DID NOT CONVERGE ***") << std::endl;
+    // Always the line the reader knows (a marked variant would make the
+    // copy unreadable).
+    fout << "*** FIT DID NOT CONVERGE ***" << std::endl;
     if (echo)
       std::cout << std::endl << "*** FIT DID NOT CONVERGE ***" << std::endl;
     return;

@@ -326,7 +326,13 @@ TEST(YflWriteLog, StatisticCases)
                            "yfl-input file.\n>> ** WILL ADD SOME SENSIBLE STUFF, BUT YOU HAVE TO CHECK IT SINCE I AM "
                            "**NOT** REMOVING THE GARBAGE! **\n"));
     EXPECT_TRUE(Has(r.copy, "# nothing here\nSTATISTIC --- "));
-    EXPECT_TRUE(Has(r.copy, "*** FIT DID NOT CONVERGE (4) ***\n"));
+    EXPECT_TRUE(Has(r.copy, "# nothing here\nSTATISTIC --- "));
+    EXPECT_TRUE(Has(r.copy, "\n*** FIT DID NOT CONVERGE ***\n"));
+    // The copy reads again.
+    PYflHandler again((testing::TempDir() + "ybak_statC/statC.ybak").c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(again.ReadYflFile(), 0);
+    testing::internal::GetCapturedStderr();
   }
   {
     // Per-run-block lines only with the option; old ones dropped.
