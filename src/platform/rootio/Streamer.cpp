@@ -582,7 +582,7 @@ std::unique_ptr<TObject> ObjectReader::ReadObjArray()
   for (int32_t i = 0; i < n && fBuf.ok(); ++i) {
     std::unique_ptr<TObject> obj = ReadObjectAny();
     if (obj)
-      arr->AddAt(std::move(obj), lower + i);
+      (void)arr->Replace(std::size_t(i), std::move(obj));
   }
   CheckEnd(v);
   return fBuf.ok() ? std::move(arr) : nullptr;

@@ -337,7 +337,7 @@ void ObjectWriter::WriteBasic(int type, const TValue* v, const TStreamerElement&
     fBuf.U8(x.AsBool() ? 1 : 0);
     break;
   case kFloat:
-    fBuf.F32(float(x.AsReal()));
+    fBuf.F32(ToFloat(x.AsReal()));
     break;
   case kDouble:
     fBuf.F64(x.AsReal());
@@ -354,9 +354,9 @@ void ObjectWriter::WriteBasic(int type, const TValue* v, const TStreamerElement&
         u = 4294967295.0;
       fBuf.U32(uint32_t(u));
     } else if (type == kFloat16 || r.nbits > 0) {
-      WriteNbits(fBuf, float(d), r.nbits > 0 ? std::min(r.nbits, 16) : 12);
+      WriteNbits(fBuf, ToFloat(d), r.nbits > 0 ? std::min(r.nbits, 16) : 12);
     } else {
-      fBuf.F32(float(d));
+      fBuf.F32(ToFloat(d));
     }
     break;
   }
