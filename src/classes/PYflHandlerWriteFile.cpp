@@ -12,7 +12,8 @@
 #include "PYflWriteUtil.h"
 #include "StrUtil.h"
 
-namespace {
+namespace
+{
 
 const char* const kSeparator = "###############################################################";
 
@@ -301,8 +302,8 @@ int PYflHandler::WriteYflFile(const char* filename, PYflCommentMap* commentsPAR,
         fout << std::setw(16) << std::left << "xy-data" << std::fixed << std::setw(8) << std::left
              << *run.GetXDataLabel() << " " << std::setw(8) << *run.GetYDataLabel() << std::endl;
     } else {
-      fout << std::setw(16) << std::left << "xy-data" << std::setprecision(2) << std::fixed << std::setw(8)
-           << std::left << run.GetXDataIndex() << std::setw(8) << run.GetYDataIndex() << std::endl;
+      fout << std::setw(16) << std::left << "xy-data" << std::setprecision(2) << std::fixed << std::setw(8) << std::left
+           << run.GetXDataIndex() << std::setw(8) << run.GetYDataIndex() << std::endl;
     }
     if (hasFitRange(run))
       fitRange(run);

@@ -16,7 +16,8 @@
 #include "PYflWriteUtil.h"
 #include "StrUtil.h"
 
-namespace yflwrite {
+namespace yflwrite
+{
 
 const char* FitTypeComment(int type)
 {
@@ -74,7 +75,8 @@ std::string Now()
 
 } // namespace yflwrite
 
-namespace {
+namespace
+{
 using namespace yflwrite;
 
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -94,7 +96,10 @@ std::string Format(const char* fmt, ...)
   return out;
 }
 
-std::string Lead(const std::string& s) { return strutil::Strip(s, strutil::StripMode::kLeading, ' '); }
+std::string Lead(const std::string& s)
+{
+  return strutil::Strip(s, strutil::StripMode::kLeading, ' ');
+}
 
 } // namespace
 
@@ -110,20 +115,23 @@ static void WriteStatistic(std::ostream& fout, const PYflStatisticStructure& sta
   };
 
   if (!stat.fValid) {
-    fout << (statCase == 'C' ? "*** FIT DID NOT CONVERGE (4) ***" : "*** FIT DID NOT CONVERGE ***") << std::endl;
+    // Always the line the reader knows (a marked variant would make the
+    // copy unreadable).
+    fout << "*** FIT DID NOT CONVERGE ***" << std::endl;
     if (echo)
       std::cout << std::endl << "*** FIT DID NOT CONVERGE ***" << std::endl;
     return;
   }
 
-  const std::string main = Format("  %s = %.1lf, NDF = %d, %s/NDF = ", kind, stat.fMin, static_cast<int>(stat.fNdf), kind) +
-                           ratio(stat.fMin, stat.fNdf);
+  const std::string main =
+      Format("  %s = %.1lf, NDF = %d, %s/NDF = ", kind, stat.fMin, static_cast<int>(stat.fNdf), kind) +
+      ratio(stat.fMin, stat.fNdf);
   fout << main << std::endl;
   if (echo)
     std::cout << std::endl << main << std::endl;
   if (stat.fNdf == 0)
-    std::cerr << std::endl << ">> PYflHandler::WriteYflLogFile: **WARNING** NDF = 0, no " << kind << "/NDF written."
-              << std::endl;
+    std::cerr << std::endl
+              << ">> PYflHandler::WriteYflLogFile: **WARNING** NDF = 0, no " << kind << "/NDF written." << std::endl;
 
   std::vector<std::string> extra;
   const size_t nRuns = std::min(stat.fMinPerHisto.size(), stat.fNdfPerHisto.size());
@@ -131,9 +139,9 @@ static void WriteStatistic(std::ostream& fout, const PYflStatisticStructure& sta
     if (stat.fNdfPerHisto.size() >= 2) {
       const char* what = stat.fChisq ? "(NDF/red.chisq)" : (statCase == 'A' ? "(NDF/maxLH.chisq)" : "(NDF/red.maxLH)");
       for (size_t j = 0; j < nRuns; ++j)
-        extra.push_back(Format("  run block %d: %s = (%d/", static_cast<int>(j + 1), what,
-                               static_cast<int>(stat.fNdfPerHisto[j])) +
-                        ratio(stat.fMinPerHisto[j], stat.fNdfPerHisto[j]) + ")");
+        extra.push_back(
+            Format("  run block %d: %s = (%d/", static_cast<int>(j + 1), what, static_cast<int>(stat.fNdfPerHisto[j])) +
+            ratio(stat.fMinPerHisto[j], stat.fNdfPerHisto[j]) + ")");
     }
   } else {
     extra.push_back(Format("  expected %s = %.1lf, NDF = %d, expected %s/NDF = ", kind, stat.fMinExpected,
@@ -215,8 +223,8 @@ int PYflHandler::WriteYflLogFile(bool messages)
   unsigned int addRunCounter = 0, addT0Counter = 0, globalAddT0Counter = 0;
   bool runFitWritten = true;
   bool statisticMet = false, statisticWritten = false;
-  const char* keywords[] = {"FITPARAMETER", "THEORY", "FUNCTIONS", "GLOBAL", "RUN", "COMMANDS", "FOURIER", "PLOT",
-                            "STATISTIC"};
+  const char* keywords[] = {"FITPARAMETER", "THEORY",  "FUNCTIONS", "GLOBAL",   "RUN",
+                            "COMMANDS",     "FOURIER", "PLOT",      "STATISTIC"};
 
   auto writeFitRange = [&](const auto& blk) {
     if (blk.IsFitRangeInBin()) {
@@ -278,9 +286,11 @@ int PYflHandler::WriteYflLogFile(bool messages)
       if (addT0Missing[r][a] && !isis && run.GetAddT0BinSize(a) > 0)
         writeT0("addt0", addT0List(run, a));
     if (bkgMissing[r] && run.GetBkgRange(0) >= 0)
-      writeBins("background", [&run](unsigned int k) { return run.GetBkgRange(k); }, 1);
+      writeBins(
+          "background", [&run](unsigned int k) { return run.GetBkgRange(k); }, 1);
     if (dataMissing[r] && run.GetDataRange(0) >= 0)
-      writeBins("data", [&run](unsigned int k) { return run.GetDataRange(k); }, 1);
+      writeBins(
+          "data", [&run](unsigned int k) { return run.GetDataRange(k); }, 1);
     t0Missing[r] = bkgMissing[r] = dataMissing[r] = false;
     std::fill(addT0Missing[r].begin(), addT0Missing[r].end(), false);
   };
@@ -466,7 +476,8 @@ int PYflHandler::WriteYflLogFile(bool messages)
         fout << std::setw(16) << "rrf_packing " << std::setw(8) << std::left << fGlobal.GetRRFPacking() << std::endl;
       } else if (strutil::BeginsWith(line, "data")) {
         // GLOBAL data bins may be 0 (the reader accepts them).
-        writeBins("data", [this](unsigned int k) { return fGlobal.GetDataRange(k); }, 0);
+        writeBins(
+            "data", [this](unsigned int k) { return fGlobal.GetDataRange(k); }, 0);
       } else if (strutil::BeginsWith(line, "t0")) {
         PDoubleVector v;
         for (unsigned int k = 0; k < fGlobal.GetT0BinSize(); ++k)
@@ -497,7 +508,8 @@ int PYflHandler::WriteYflLogFile(bool messages)
       const size_t r = static_cast<size_t>(runIdx);
       PYflRunBlock& run = fRuns[r];
       auto fishy = [](const char* tag) {
-        std::cerr << std::endl << ">> PYflHandler::WriteYflLogFile: **WARNING** '" << tag << "' tag without any data found!";
+        std::cerr << std::endl
+                  << ">> PYflHandler::WriteYflLogFile: **WARNING** '" << tag << "' tag without any data found!";
         std::cerr << std::endl << ">> Something is VERY fishy, please check your yfl-file carfully." << std::endl;
       };
       if (strutil::BeginsWithNoCase(s, "ADDRUN")) {
@@ -568,7 +580,8 @@ int PYflHandler::WriteYflLogFile(bool messages)
         fout << std::endl;
       } else if (strutil::BeginsWithNoCase(s, "data")) {
         dataMissing[r] = false;
-        writeBins("data", [&run](unsigned int k) { return run.GetDataRange(k); }, 1);
+        writeBins(
+            "data", [&run](unsigned int k) { return run.GetDataRange(k); }, 1);
       } else if (strutil::BeginsWithNoCase(s, "t0")) {
         t0Missing[r] = false;
         writeT0("t0", t0List(run));
@@ -634,8 +647,8 @@ int PYflHandler::WriteYflLogFile(bool messages)
              << f.fRangeForPhaseCorrection[1] << std::endl;
       } else if (strutil::BeginsWith(s, "range ")) {
         fout << "range            " << std::fixed
-             << std::setprecision(static_cast<int>(std::max(LastSignificant(f.fPlotRange[0]),
-                                                            LastSignificant(f.fPlotRange[1]))))
+             << std::setprecision(
+                    static_cast<int>(std::max(LastSignificant(f.fPlotRange[0]), LastSignificant(f.fPlotRange[1]))))
              << f.fPlotRange[0] << "    " << f.fPlotRange[1] << std::endl;
       } else {
         fout << line << std::endl;
@@ -711,8 +724,9 @@ int PYflHandler::WriteYflLogFile(bool messages)
       fout << "STATISTIC --- " << Now() << std::endl;
       WriteStatistic(fout, fStatistic, perRunBlock, messages, 'D');
     } else if (!statisticWritten) {
-      std::cerr << std::endl
-                << ">> PYflHandler::WriteYflLogFile: **WARNING** garbage STATISTIC block present in the yfl-input file.";
+      std::cerr
+          << std::endl
+          << ">> PYflHandler::WriteYflLogFile: **WARNING** garbage STATISTIC block present in the yfl-input file.";
       std::cerr << std::endl
                 << ">> ** WILL ADD SOME SENSIBLE STUFF, BUT YOU HAVE TO CHECK IT SINCE I AM **NOT** REMOVING THE "
                    "GARBAGE! **"

@@ -4,7 +4,8 @@
 
 #include <string>
 
-namespace yflwrite {
+namespace yflwrite
+{
 // Comment after a fittype line; null for a type outside the table.
 const char* FitTypeComment(int type);
 // Comment after a PLOT line; null for a type outside the table.
