@@ -18,6 +18,7 @@ namespace
 
 constexpr int kMaxDepth = 100; // nesting of objects in one record
 constexpr uint32_t kIsReferenced = 0x10;
+constexpr uint32_t kHasRange = 0x40; // element bit: the title holds a range
 
 bool IsTArray(const std::string& n)
 {
@@ -148,6 +149,8 @@ double ParseRangeNumber(std::string s, bool& ok)
 Range GetRange(const TStreamerElement& el)
 {
   Range r;
+  if (!(el.GetBits() & kHasRange))
+    return r;
   std::string t = el.GetTitle();
   std::size_t p = t.find_first_not_of(' ');
   if (p == std::string::npos || t[p] != '[')
