@@ -885,7 +885,11 @@ TValue ObjectReader::ReadSTL(const TStreamerElement& el)
         info = fReg.Find(cls, ev, true);
       }
       int32_t n = fBuf.I32();
-      if (info && fBuf.CanRead(n, 1)) {
+      // Each element takes at least one byte per member.
+      std::size_t width = info ? std::max<std::size_t>(info->GetElements().size(), 1) : 1;
+      if (info && info->GetElements().empty() && n > 0)
+        fBuf.Fail("member-wise collection of a class without members");
+      if (info && fBuf.CanRead(n, width)) {
         std::vector<std::unique_ptr<TGenericObject>> recs;
         for (int32_t i = 0; i < n; ++i)
           recs.push_back(std::make_unique<TGenericObject>(cls, ev));
