@@ -192,6 +192,10 @@ Written WriteSampleFile(const std::string& path)
   list.SetName("lst");
   list.Add(std::make_unique<TObjString>("first"), "opt");
   list.Add(h1d->Clone());
+  auto holes = std::make_unique<TObjArray>();
+  holes->SetName("holes");
+  holes->AddAt(std::make_unique<TObjString>("slot 2"), 2); // slots 0 and 1 stay empty
+  list.Add(std::move(holes));
 
   EXPECT_TRUE(f.WriteObject(*header));
   EXPECT_TRUE(f.WriteObject(*histos));
