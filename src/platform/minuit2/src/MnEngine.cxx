@@ -888,10 +888,11 @@ FunctionMinimum MigradMinimum(MnFcn& fcn, const MnStrategy& stra, const MinimumS
   MinimumState s0 = seed, s1 = seed;
   double maxfcnEff = maxfcn;
   // MIGRAD and HESSE alternate while HESSE finds the EDM above the goal; a
-  // failed later pass ends it. The cap only guards against endless cycles.
+  // failed later pass ends it unless it lowered F. The cap bounds the passes.
   const int kMaxPasses = 100;
   bool aboveMax = false, hesseCallLimit = false, edmNaN = false;
   for (int ipass = 0;; ++ipass) {
+    const double passStartF = s0.Fval();
     const InnerEnd r = MigradIterations(fcn, stra, s0, s1, edmval, maxfcnEff, edmNaN);
     if (r == InnerEnd::CallLimit) {
       min.Add(s0);
@@ -899,8 +900,12 @@ FunctionMinimum MigradMinimum(MnFcn& fcn, const MnStrategy& stra, const MinimumS
       return min;
     }
     aboveMax = r == InnerEnd::AboveMaxEdm;
-    if (edmNaN || (aboveMax && ipass > 0))
-      break; // a failed second pass is returned as it is
+    // A later pass that fails but has lowered F usually stopped on a matrix
+    // made positive definite by brute force (a long curved valley): a fresh
+    // HESSE at its end point and another pass go on from there. A failed pass
+    // that gained nothing is returned as it is.
+    if (edmNaN || (aboveMax && ipass > 0 && !(passStartF - s0.Fval() > edmval)))
+      break;
     if (stra.Strategy() >= 2 || (stra.Strategy() == 1 && s0.Error().Dcovar() > 0.05)) {
       min.Add(s0);
       MinimumState hs = Hesse(fcn, stra, s0, maxfcn);
