@@ -219,6 +219,15 @@ const std::vector<GoldenCase>& GoldenCases()
          h.SetYflStatisticMin(98.5);
          h.SetYflStatisticNdf(90);
        }},
+      // Rotating frame: GLOBAL rrf lines, an addt0 line after the fit line
+      // (not written twice), FOURIER phase values and dc-corrected.
+      {"rrf_addrun", false,
+       [](PYflHandler& h) {
+         h.SetYflAddT0Entry(0, 0, 0, 125.5);
+         h.SetYflStatisticConverged(true);
+         h.SetYflStatisticMin(7.25);
+         h.SetYflStatisticNdf(0);
+       }},
       // Four RUN blocks, chisq per run block without expected values.
       {"full", true,
        [](PYflHandler& h) {
