@@ -11,7 +11,8 @@
 
 using namespace rootio;
 
-namespace {
+namespace
+{
 
 // RunInfo -> { RunHeader(TObjArray) -> { Sub(TObjArray) -> line, line },
 //              histos(TFolder) -> DecayAnaModule(TFolder) -> hDecay001 }

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
-namespace rootio {
-namespace detail {
+namespace rootio
+{
+namespace detail
+{
 
-class RBuffer {
+class RBuffer
+{
 public:
   // displacement: offset of data[0] in ROOT's buffer numbering (the key length).
   RBuffer(const uint8_t* data, std::size_t size, uint32_t displacement = 0)
@@ -159,7 +162,8 @@ private:
   std::string fError;
 };
 
-class WBuffer {
+class WBuffer
+{
 public:
   explicit WBuffer(uint32_t displacement = 0) : fDisp(displacement) {}
 

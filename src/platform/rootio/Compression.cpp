@@ -7,10 +7,13 @@
 #include <zlib.h>
 #include <zstd.h>
 
-namespace rootio {
-namespace detail {
+namespace rootio
+{
+namespace detail
+{
 
-namespace {
+namespace
+{
 
 constexpr std::size_t kHeader = 9;
 constexpr std::size_t kMaxBlock = 0xFFFFFF;
@@ -110,8 +113,15 @@ bool CompressZlib(const uint8_t* src, std::size_t n, int level, std::vector<uint
       return false;
     if (clen > kMaxBlock)
       return false;
-    uint8_t h[kHeader] = {'Z', 'L', 8, uint8_t(clen), uint8_t(clen >> 8), uint8_t(clen >> 16),
-                          uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16)};
+    uint8_t h[kHeader] = {'Z',
+                          'L',
+                          8,
+                          uint8_t(clen),
+                          uint8_t(clen >> 8),
+                          uint8_t(clen >> 16),
+                          uint8_t(u),
+                          uint8_t(u >> 8),
+                          uint8_t(u >> 16)};
     out.insert(out.end(), h, h + kHeader);
     out.insert(out.end(), tmp.begin(), tmp.begin() + long(clen));
     pos += u;

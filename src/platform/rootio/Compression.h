@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <vector>
 
-namespace rootio {
-namespace detail {
+namespace rootio
+{
+namespace detail
+{
 
 // Decodes blocks until objlen bytes are produced.
 Status Decompress(const uint8_t* src, std::size_t srcLen, std::size_t objlen, std::vector<uint8_t>& out);

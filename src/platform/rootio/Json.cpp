@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <sstream>
 
-namespace rootio {
+namespace rootio
+{
 
-namespace {
+namespace
+{
 
 std::string Num(double d)
 {
@@ -46,12 +48,18 @@ void Members(const TGenericObject& rec, std::vector<std::string>& out);
 std::string Value(const TValue& v)
 {
   switch (v.kind()) {
-  case TValue::Kind::kNone: return "null";
-  case TValue::Kind::kBool: return v.AsBool() ? "true" : "false";
-  case TValue::Kind::kInt: return std::to_string(v.AsInt());
-  case TValue::Kind::kUInt: return std::to_string(v.AsUInt());
-  case TValue::Kind::kReal: return Num(v.AsReal());
-  case TValue::Kind::kString: return JsonString(v.AsString());
+  case TValue::Kind::kNone:
+    return "null";
+  case TValue::Kind::kBool:
+    return v.AsBool() ? "true" : "false";
+  case TValue::Kind::kInt:
+    return std::to_string(v.AsInt());
+  case TValue::Kind::kUInt:
+    return std::to_string(v.AsUInt());
+  case TValue::Kind::kReal:
+    return Num(v.AsReal());
+  case TValue::Kind::kString:
+    return JsonString(v.AsString());
   case TValue::Kind::kIntArray: {
     std::string s = "[";
     for (std::size_t i = 0; i < v.AsIntArray().size(); ++i)
@@ -65,14 +73,16 @@ std::string Value(const TValue& v)
       s += (i ? "," : "") + std::to_string(a[i]);
     return s + "]";
   }
-  case TValue::Kind::kRealArray: return Array(v.AsRealArray());
+  case TValue::Kind::kRealArray:
+    return Array(v.AsRealArray());
   case TValue::Kind::kStringArray: {
     std::string s = "[";
     for (std::size_t i = 0; i < v.AsStringArray().size(); ++i)
       s += (i ? "," : "") + JsonString(v.AsStringArray()[i]);
     return s + "]";
   }
-  case TValue::Kind::kObject: return v.AsObject() ? ToJson(*v.AsObject()) : "null";
+  case TValue::Kind::kObject:
+    return v.AsObject() ? ToJson(*v.AsObject()) : "null";
   case TValue::Kind::kObjectArray: {
     std::string s = "[";
     for (std::size_t i = 0; i < v.AsObjects().size(); ++i) {
@@ -119,8 +129,8 @@ std::string Axis(const TAxis& a)
 
 std::string Collection(const TCollection& c)
 {
-  std::string s = "{\"_typename\":" + JsonString(c.ClassName()) + ",\"name\":" + JsonString(c.GetName()) +
-                  ",\"items\":[";
+  std::string s =
+      "{\"_typename\":" + JsonString(c.ClassName()) + ",\"name\":" + JsonString(c.GetName()) + ",\"items\":[";
   bool first = true;
   for (const auto& o : c) {
     s += std::string(first ? "" : ",") + (o ? ToJson(*o) : std::string("null"));
@@ -136,11 +146,21 @@ std::string JsonString(const std::string& s)
   std::string out = "\"";
   for (unsigned char c : s) {
     switch (c) {
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
     default:
       if (c < 0x20) {
         char buf[8];
@@ -158,11 +178,10 @@ std::string ToJson(const TObject& obj)
 {
   std::string type = JsonString(obj.ClassName());
   if (const auto* h = dynamic_cast<const TH1*>(&obj)) {
-    std::string s = "{\"_typename\":" + type + ",\"name\":" + JsonString(h->GetName()) +
-                    ",\"title\":" + JsonString(h->GetTitle()) + ",\"entries\":" + Num(h->fEntries) +
-                    ",\"tsumw\":" + Num(h->fTsumw) + ",\"tsumw2\":" + Num(h->fTsumw2) +
-                    ",\"tsumwx\":" + Num(h->fTsumwx) + ",\"tsumwx2\":" + Num(h->fTsumwx2) +
-                    ",\"xaxis\":" + Axis(*h->GetXaxis());
+    std::string s =
+        "{\"_typename\":" + type + ",\"name\":" + JsonString(h->GetName()) + ",\"title\":" + JsonString(h->GetTitle()) +
+        ",\"entries\":" + Num(h->fEntries) + ",\"tsumw\":" + Num(h->fTsumw) + ",\"tsumw2\":" + Num(h->fTsumw2) +
+        ",\"tsumwx\":" + Num(h->fTsumwx) + ",\"tsumwx2\":" + Num(h->fTsumwx2) + ",\"xaxis\":" + Axis(*h->GetXaxis());
     if (h->GetDimension() > 1)
       s += ",\"yaxis\":" + Axis(*h->GetYaxis());
     s += ",\"contents\":" + Array(h->GetArray()) + ",\"sumw2\":" + Array(h->GetSumw2()) + "}";
@@ -176,14 +195,16 @@ std::string ToJson(const TObject& obj)
       s += ",\"ex\":" + Array(ge->GetEX()) + ",\"ey\":" + Array(ge->GetEY());
     return s + "}";
   }
+  if (const auto* a = dynamic_cast<const TAxis*>(&obj))
+    return Axis(*a);
   if (const auto* str = dynamic_cast<const TObjString*>(&obj))
     return "{\"_typename\":" + type + ",\"string\":" + JsonString(str->GetString()) + "}";
   if (const auto* c = dynamic_cast<const TCollection*>(&obj))
     return Collection(*c);
   if (const auto* f = dynamic_cast<const TFolder*>(&obj)) {
     return "{\"_typename\":" + type + ",\"name\":" + JsonString(f->GetName()) +
-           ",\"title\":" + JsonString(f->GetTitle()) + ",\"folders\":" +
-           (f->GetListOfFolders() ? Collection(*f->GetListOfFolders()) : std::string("null")) + "}";
+           ",\"title\":" + JsonString(f->GetTitle()) +
+           ",\"folders\":" + (f->GetListOfFolders() ? Collection(*f->GetListOfFolders()) : std::string("null")) + "}";
   }
   if (const auto* d = dynamic_cast<const TDatime*>(&obj))
     return "{\"_typename\":" + type + ",\"datime\":" + std::to_string(d->Get()) +

@@ -8,18 +8,21 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace rootio {
-namespace detail {
+namespace rootio
+{
+namespace detail
+{
 
-namespace {
+namespace
+{
 
-constexpr int kMaxDepth = 100;        // nesting of objects in one record
+constexpr int kMaxDepth = 100; // nesting of objects in one record
 constexpr uint32_t kIsReferenced = 0x10;
 
 bool IsTArray(const std::string& n)
 {
-  return n == "TArrayD" || n == "TArrayF" || n == "TArrayI" || n == "TArrayS" || n == "TArrayC" ||
-         n == "TArrayL" || n == "TArrayL64";
+  return n == "TArrayD" || n == "TArrayF" || n == "TArrayI" || n == "TArrayS" || n == "TArrayC" || n == "TArrayL" ||
+         n == "TArrayL64";
 }
 
 int TArrayElementType(const std::string& n)
@@ -43,22 +46,28 @@ std::size_t BasicWidth(int type)
   case kChar:
   case kUChar:
   case kBool:
-  case kLegacyChar: return 1;
+  case kLegacyChar:
+    return 1;
   case kShort:
-  case kUShort: return 2;
+  case kUShort:
+    return 2;
   case kInt:
   case kUInt:
   case kFloat:
   case kCounter:
   case kBits:
-  case kDouble32: return 4;
-  case kFloat16: return 3;
+  case kDouble32:
+    return 4;
+  case kFloat16:
+    return 3;
   case kLong:
   case kULong:
   case kLong64:
   case kULong64:
-  case kDouble: return 8;
-  default: return 0;
+  case kDouble:
+    return 8;
+  default:
+    return 0;
   }
 }
 
@@ -67,7 +76,10 @@ bool IsUnsigned(int type)
   return type == kUChar || type == kUShort || type == kUInt || type == kULong || type == kULong64 || type == kBits;
 }
 
-bool IsReal(int type) { return type == kFloat || type == kDouble || type == kDouble32 || type == kFloat16; }
+bool IsReal(int type)
+{
+  return type == kFloat || type == kDouble || type == kDouble32 || type == kFloat16;
+}
 
 std::string StripPointer(const std::string& t)
 {
@@ -260,7 +272,9 @@ ObjectReader::Version ObjectReader::ReadVersion()
       fBuf.Fail("byte count beyond the end of the record");
       return v;
     }
-    v.version = fBuf.I16() & ~kStreamedMemberWise;
+    int16_t raw = fBuf.I16();
+    v.memberWise = (raw & kStreamedMemberWise) != 0;
+    v.version = raw & ~kStreamedMemberWise;
   } else {
     fBuf.Seek(v.start);
     v.version = fBuf.I16();
@@ -298,7 +312,10 @@ void ObjectReader::ReadTObjectInto(TObject& obj)
 
 std::unique_ptr<TObject> ObjectReader::ReadTopLevel(const std::string& className)
 {
+  fTopClass = className;
+  fReading.insert(1);
   auto obj = ReadObject(className);
+  fReading.erase(1);
   if (!fBuf.ok())
     return nullptr;
   return obj;
@@ -330,18 +347,33 @@ std::unique_ptr<TObject> ObjectReader::ReadObjectAny()
   if (!fBuf.ok())
     return nullptr;
   if (!(tag & kClassMask)) {
-    // Null, or a reference to an object read before: a copy of it.
+    // Null, or a reference to an object read before: read it again.
     if (tag == 0)
       return nullptr;
-    const TObject* ref = nullptr;
-    if (tag == 1)
-      ref = fTop;
-    auto it = fObjTags.find(tag);
-    if (it != fObjTags.end())
-      ref = it->second;
-    if (hasCount)
-      fBuf.Seek(start + 4 + bcnt);
-    return ref ? ref->Clone() : nullptr;
+    std::size_t after = hasCount ? start + 4 + bcnt : fBuf.Pos();
+    std::unique_ptr<TObject> copy;
+    if (!fReading.count(tag)) {
+      if (++fRereads > 10000) {
+        fBuf.Fail("too many object references in one record");
+        return nullptr;
+      }
+      if (tag == 1 && !fTopClass.empty() && !fReading.count(1)) {
+        fReading.insert(1);
+        fBuf.Seek(0);
+        copy = ReadObject(fTopClass);
+        fReading.erase(1);
+      } else {
+        auto it = fObjTags.find(tag);
+        if (it != fObjTags.end()) {
+          fBuf.Seek(it->second);
+          copy = ReadObjectAny();
+        }
+      }
+    }
+    if (!fBuf.ok())
+      return nullptr;
+    fBuf.Seek(after);
+    return copy;
   }
   std::string cls;
   if (tag == kNewClassTag) {
@@ -363,11 +395,12 @@ std::unique_ptr<TObject> ObjectReader::ReadObjectAny()
     cls = it->second;
   }
   uint64_t objTag = fBuf.TagPos(start) + kMapOffset;
-  fObjTags[objTag] = nullptr; // being read
+  fObjTags[objTag] = start;
+  fReading.insert(objTag);
   std::unique_ptr<TObject> obj = ReadObject(cls);
+  fReading.erase(objTag);
   if (!fBuf.ok())
     return nullptr;
-  fObjTags[objTag] = obj.get();
   if (hasCount) {
     std::size_t end = start + 4 + bcnt;
     if (fBuf.Pos() > end) {
@@ -438,17 +471,13 @@ std::unique_ptr<TObject> ObjectReader::Convert(std::unique_ptr<TGenericObject> r
 {
   if (RecordConverter user = FindRecordConverter(rec->ClassName())) {
     std::unique_ptr<TObject> out = user(*rec);
-    if (out) {
-      fKeepAlive.push_back(std::move(rec));
+    if (out)
       return out;
-    }
     return rec;
   }
-  std::unique_ptr<TObject> native = FromRecord(*rec, fKeepAlive);
-  if (native) {
-    fKeepAlive.push_back(std::move(rec));
+  std::unique_ptr<TObject> native = FromRecord(*rec);
+  if (native)
     return native;
-  }
   return rec;
 }
 
@@ -496,10 +525,9 @@ std::unique_ptr<TObject> ObjectReader::ReadHand(const std::string& cls, bool& ha
     return o;
   }
   if (cls == "string" || cls == "std::string") {
-    Version v = ReadVersion();
-    auto o = std::make_unique<TGenericObject>("string", v.version);
+    // A std::string stored as a key: the bare counted string.
+    auto o = std::make_unique<TGenericObject>("string", 0);
     o->Set("fString", TValue::String(fBuf.String()));
-    CheckEnd(v);
     return o;
   }
   handled = false;
@@ -510,8 +538,6 @@ std::unique_ptr<TObject> ObjectReader::ReadList(bool hash)
 {
   Version v = ReadVersion();
   std::unique_ptr<TList> list = hash ? std::make_unique<THashList>() : std::make_unique<TList>();
-  if (!fTop)
-    fTop = list.get();
   if (v.version > 3) {
     ReadTObjectInto(*list);
     list->SetName(fBuf.String());
@@ -544,8 +570,6 @@ std::unique_ptr<TObject> ObjectReader::ReadObjArray()
 {
   Version v = ReadVersion();
   auto arr = std::make_unique<TObjArray>();
-  if (!fTop)
-    fTop = arr.get();
   if (v.version > 2)
     ReadTObjectInto(*arr);
   if (v.version > 1)
@@ -558,7 +582,7 @@ std::unique_ptr<TObject> ObjectReader::ReadObjArray()
   for (int32_t i = 0; i < n && fBuf.ok(); ++i) {
     std::unique_ptr<TObject> obj = ReadObjectAny();
     if (obj)
-      arr->AddAt(std::move(obj), lower + i);
+      (void)arr->Replace(std::size_t(i), std::move(obj));
   }
   CheckEnd(v);
   return fBuf.ok() ? std::move(arr) : nullptr;
@@ -660,8 +684,6 @@ std::unique_ptr<TObject> ObjectReader::ReadStreamerElement(const std::string& cl
 std::unique_ptr<TGenericObject> ObjectReader::ReadRecordMembers(const TStreamerInfo& info, int version)
 {
   auto rec = std::make_unique<TGenericObject>(info.GetName(), version);
-  if (!fTop)
-    fTop = rec.get();
   for (const auto& el : info.GetElements()) {
     if (!fBuf.ok())
       return nullptr;
@@ -738,21 +760,32 @@ TValue ObjectReader::ReadBasic(int type, const TStreamerElement& el)
 {
   switch (type) {
   case kChar:
-  case kLegacyChar: return TValue::Int(fBuf.I8());
-  case kShort: return TValue::Int(fBuf.I16());
+  case kLegacyChar:
+    return TValue::Int(fBuf.I8());
+  case kShort:
+    return TValue::Int(fBuf.I16());
   case kInt:
-  case kCounter: return TValue::Int(fBuf.I32());
+  case kCounter:
+    return TValue::Int(fBuf.I32());
   case kLong:
-  case kLong64: return TValue::Int(fBuf.I64());
-  case kUChar: return TValue::UInt(fBuf.U8());
-  case kUShort: return TValue::UInt(fBuf.U16());
+  case kLong64:
+    return TValue::Int(fBuf.I64());
+  case kUChar:
+    return TValue::UInt(fBuf.U8());
+  case kUShort:
+    return TValue::UInt(fBuf.U16());
   case kUInt:
-  case kBits: return TValue::UInt(fBuf.U32());
+  case kBits:
+    return TValue::UInt(fBuf.U32());
   case kULong:
-  case kULong64: return TValue::UInt(fBuf.U64());
-  case kBool: return TValue::Bool(fBuf.U8() != 0);
-  case kFloat: return TValue::Real(fBuf.F32());
-  case kDouble: return TValue::Real(fBuf.F64());
+  case kULong64:
+    return TValue::UInt(fBuf.U64());
+  case kBool:
+    return TValue::Bool(fBuf.U8() != 0);
+  case kFloat:
+    return TValue::Real(fBuf.F32());
+  case kDouble:
+    return TValue::Real(fBuf.F64());
   case kDouble32: {
     Range r = GetRange(el);
     if (r.scaled)
@@ -767,7 +800,9 @@ TValue ObjectReader::ReadBasic(int type, const TStreamerElement& el)
       return TValue::Real(float(r.xmin + double(fBuf.U32()) / r.factor));
     return TValue::Real(ReadWithNbits(fBuf, r.nbits > 0 ? std::min(r.nbits, 16) : 12));
   }
-  default: fBuf.Fail("unsupported basic type " + std::to_string(type)); return TValue();
+  default:
+    fBuf.Fail("unsupported basic type " + std::to_string(type));
+    return TValue();
   }
 }
 
@@ -834,6 +869,41 @@ TValue ObjectReader::ReadSTL(const TStreamerElement& el)
       inner.pop_back();
     if (inner.rfind("std::", 0) == 0)
       inner = inner.substr(5);
+    if (v.memberWise) {
+      // Member-wise: the element class version, the count, then each
+      // member of all elements in turn.
+      std::string cls = StripPointer(inner);
+      int16_t ev = fBuf.I16();
+      const TStreamerInfo* info = nullptr;
+      if (ev <= 0) {
+        uint32_t sum = fBuf.U32();
+        info = fReg.FindByCheckSum(cls, sum);
+      } else {
+        info = fReg.Find(cls, ev, true);
+      }
+      int32_t n = fBuf.I32();
+      if (info && fBuf.CanRead(n, 1)) {
+        std::vector<std::unique_ptr<TGenericObject>> recs;
+        for (int32_t i = 0; i < n; ++i)
+          recs.push_back(std::make_unique<TGenericObject>(cls, ev));
+        for (const auto& mel : info->GetElements()) {
+          for (int32_t i = 0; i < n && fBuf.ok(); ++i) {
+            if (mel.IsBase() ? !ReadBase(mel, *recs[std::size_t(i)]) : !ReadElement(mel, *recs[std::size_t(i)]))
+              break;
+          }
+        }
+        if (fBuf.ok()) {
+          std::vector<std::unique_ptr<TObject>> objs;
+          for (auto& r : recs)
+            objs.push_back(Convert(std::move(r)));
+          out = TValue::ObjectArray(std::move(objs));
+        }
+      }
+      if (!fBuf.ok())
+        return TValue();
+      CheckEnd(v);
+      return out;
+    }
     int32_t n = fBuf.I32();
     int ctype = el.fCtype;
     if (ctype > 0 && ctype < 20 && BasicWidth(ctype) > 0) {
@@ -875,10 +945,12 @@ bool ObjectReader::ReadElement(const TStreamerElement& el, TGenericObject& rec)
     rec.Set(name, TValue::String(fBuf.Bytes(std::size_t(n))));
   } else if (type > kOffsetL && type < kOffsetL + 20) {
     int64_t n = el.fArrayLength > 0 ? el.fArrayLength : 0;
-    if (type - kOffsetL == kChar && el.fTypeName == "char") {
-      // char[N]: keep the raw text up to the first zero
-      TValue v = ReadBasicArray(kChar, n, el);
-      rec.Set(name, std::move(v));
+    if (type - kOffsetL == kChar) {
+      // char[N] holds text: up to the first zero byte.
+      if (!fBuf.CanRead(n, 1))
+        return false;
+      std::string raw = fBuf.Bytes(std::size_t(n));
+      rec.Set(name, TValue::String(raw.substr(0, raw.find('\0'))));
     } else {
       rec.Set(name, ReadBasicArray(type - kOffsetL, n, el));
     }
@@ -925,8 +997,8 @@ bool ObjectReader::ReadElement(const TStreamerElement& el, TGenericObject& rec)
       }
       rec.Set(name, TValue::ObjectArray(std::move(objs)));
     }
-  } else if (type == kStreamer || type == kSTL || type == kSTLstring ||
-             el.fElementClass == "TStreamerSTL" || el.fElementClass == "TStreamerSTLstring") {
+  } else if (type == kStreamer || type == kSTL || type == kSTLstring || el.fElementClass == "TStreamerSTL" ||
+             el.fElementClass == "TStreamerSTLstring") {
     rec.Set(name, ReadSTL(el));
   } else if (type == kStreamLoop || type == kOffsetL + kStreamLoop) {
     Version v = ReadVersion();

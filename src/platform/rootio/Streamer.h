@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
-namespace rootio {
-namespace detail {
+namespace rootio
+{
+namespace detail
+{
 
 constexpr uint32_t kByteCountMask = 0x40000000u;
 constexpr uint32_t kNewClassTag = 0xFFFFFFFFu;
@@ -26,7 +28,8 @@ constexpr uint16_t kStreamedMemberWise = 0x4000;
 
 // Where infos are looked up: the file's own, then the caller's, then the
 // library's.
-class InfoRegistry {
+class InfoRegistry
+{
 public:
   void AddFileInfo(std::shared_ptr<const TStreamerInfo> info) { fFile.push_back(std::move(info)); }
   void AddUserInfo(const TStreamerInfo& info);
@@ -42,7 +45,8 @@ private:
   std::vector<std::shared_ptr<const TStreamerInfo>> fUser;
 };
 
-class ObjectReader {
+class ObjectReader
+{
 public:
   ObjectReader(RBuffer& buf, const InfoRegistry& reg) : fBuf(buf), fReg(reg) {}
 
@@ -62,6 +66,7 @@ private:
     std::size_t start = 0;
     uint32_t count = 0;
     bool hasCount = false;
+    bool memberWise = false;
   };
   Version ReadVersion();
   void CheckEnd(const Version& v);
@@ -83,16 +88,19 @@ private:
   RBuffer& fBuf;
   const InfoRegistry& fReg;
   std::map<uint64_t, std::string> fClassTags;
-  std::map<uint64_t, const TObject*> fObjTags;
-  std::vector<std::unique_ptr<TObject>> fKeepAlive; // records consumed by conversion
-  const TObject* fTop = nullptr;
+  // Objects are remembered by where they start; a reference reads the
+  // object again from there (a copy), so nothing depends on lifetimes.
+  std::map<uint64_t, std::size_t> fObjTags;
+  std::set<uint64_t> fReading; // tags being read: a reference to one is a cycle
+  std::string fTopClass;
+  int fRereads = 0;
   int fDepth = 0;
 };
 
-class ObjectWriter {
+class ObjectWriter
+{
 public:
-  ObjectWriter(WBuffer& buf, const InfoRegistry& reg, std::set<std::string>& used)
-      : fBuf(buf), fReg(reg), fUsed(used)
+  ObjectWriter(WBuffer& buf, const InfoRegistry& reg, std::set<std::string>& used) : fBuf(buf), fReg(reg), fUsed(used)
   {
   }
 
@@ -130,7 +138,8 @@ private:
 
 // Native objects <-> records of their class.
 std::unique_ptr<TGenericObject> ToRecord(const TObject& obj);
-std::unique_ptr<TObject> FromRecord(TGenericObject& rec, std::vector<std::unique_ptr<TObject>>& keepAlive);
+// nullptr when the class has no C++ type of the library.
+std::unique_ptr<TObject> FromRecord(TGenericObject& rec);
 // A default object of a class (for members the caller left out).
 std::unique_ptr<TObject> NewObject(const std::string& cls, const InfoRegistry& reg);
 

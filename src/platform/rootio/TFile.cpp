@@ -15,22 +15,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace rootio {
+namespace rootio
+{
 
-const char* RootioVersion() { return "rootio 1.0 (ROOT file format 6.30)"; }
+const char* RootioVersion()
+{
+  return "rootio 1.0 (ROOT file format 6.30)";
+}
 
-namespace detail {
+namespace detail
+{
 
-class Source {
+class Source
+{
 public:
   virtual ~Source() = default;
   virtual uint64_t Size() const = 0;
   virtual bool Read(uint64_t off, std::size_t n, uint8_t* dst) const = 0;
 };
 
-namespace {
+namespace
+{
 
-class MemorySource : public Source {
+class MemorySource : public Source
+{
 public:
   MemorySource(const void* data, std::size_t size)
       : fData(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size)
@@ -49,7 +57,8 @@ private:
   std::vector<uint8_t> fData;
 };
 
-class FileSource : public Source {
+class FileSource : public Source
+{
 public:
   FileSource(int fd, uint64_t size) : fFd(fd), fSize(size) {}
   ~FileSource() override { ::close(fFd); }
@@ -86,14 +95,18 @@ struct PendingRecord {
 
 } // namespace detail
 
-namespace {
+namespace
+{
 
 using detail::RBuffer;
 using detail::WBuffer;
 
 constexpr int64_t kStartBigFile = 2000000000;
 
-std::size_t StringSize(const std::string& s) { return s.size() > 254 ? s.size() + 5 : s.size() + 1; }
+std::size_t StringSize(const std::string& s)
+{
+  return s.size() > 254 ? s.size() + 5 : s.size() + 1;
+}
 
 // Parses a key header at the start of data. used: its length.
 bool ParseKey(RBuffer& b, TKey& key)
@@ -139,7 +152,10 @@ int KeyLength(const std::string& cls, const std::string& name, const std::string
   return int(26 + StringSize(cls) + StringSize(name) + StringSize(title));
 }
 
-std::string KeyLabel(const TKey& k) { return "'" + k.fName + ";" + std::to_string(k.fCycle) + "'"; }
+std::string KeyLabel(const TKey& k)
+{
+  return "'" + k.fName + ";" + std::to_string(k.fCycle) + "'";
+}
 
 void RandomUUID(uint8_t out[16])
 {
@@ -285,7 +301,8 @@ Status TDirectory::WriteObject(const TObject& obj, const std::string& name, int 
 
 // ---- TFile -----------------------------------------------------------------
 
-TFile::TFile() : TDirectory(this, nullptr, std::string(), std::string()), fInfos(std::make_unique<detail::InfoRegistry>())
+TFile::TFile()
+    : TDirectory(this, nullptr, std::string(), std::string()), fInfos(std::make_unique<detail::InfoRegistry>())
 {
 }
 
@@ -311,9 +328,15 @@ void TFile::Reset()
   fNbytesInfo = 0;
 }
 
-int64_t TFile::GetSize() const { return fSource ? int64_t(fSource->Size()) : fEND; }
+int64_t TFile::GetSize() const
+{
+  return fSource ? int64_t(fSource->Size()) : fEND;
+}
 
-void TFile::AddStreamerInfo(const TStreamerInfo& info) { fInfos->AddUserInfo(info); }
+void TFile::AddStreamerInfo(const TStreamerInfo& info)
+{
+  fInfos->AddUserInfo(info);
+}
 
 std::vector<const TStreamerInfo*> TFile::GetStreamerInfos() const
 {
@@ -330,7 +353,8 @@ Status TFile::Open(const std::string& path)
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return Status::Error("cannot open '" + path + "': " + std::strerror(errno));
-  struct stat st{};
+  struct stat st {
+  };
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return Status::Error("'" + path + "' is not a regular file");
@@ -394,8 +418,8 @@ Status TFile::OpenSource(std::unique_ptr<detail::Source> src, const std::string&
   if (fBEGIN < 64 || uint64_t(fBEGIN) >= size)
     return fail("bad file header (fBEGIN " + std::to_string(fBEGIN) + ")");
   if (fEND > int64_t(size))
-    return fail("file is truncated (fEND " + std::to_string(fEND) + " beyond the file size " +
-                std::to_string(size) + ")");
+    return fail("file is truncated (fEND " + std::to_string(fEND) + " beyond the file size " + std::to_string(size) +
+                ")");
   // The top directory record.
   TKey top;
   std::vector<uint8_t> payload;
@@ -591,7 +615,8 @@ Status TFile::Create(const std::string& path, const std::string& title, int comp
   int algo = compress / 100;
   int level = compress % 100;
   if (compress < 0 || (algo != 0 && algo != 1) || level > 9)
-    return Status::Error("compression setting " + std::to_string(compress) + " is not supported for writing (use 0 or 101..109)");
+    return Status::Error("compression setting " + std::to_string(compress) +
+                         " is not supported for writing (use 0 or 101..109)");
   std::string dir = ".";
   std::string base = path;
   std::size_t slash = path.rfind('/');
@@ -855,9 +880,7 @@ Status TFile::Write()
     for (int i = 0; i < 12; ++i)
       b.U8(0);
   };
-  auto dirIndex = [&](TDirectory* d) {
-    return std::size_t(std::find(dirs.begin(), dirs.end(), d) - dirs.begin());
-  };
+  auto dirIndex = [&](TDirectory* d) { return std::size_t(std::find(dirs.begin(), dirs.end(), d) - dirs.begin()); };
 
   // Pass 2: bytes.
   WBuffer out;

@@ -1,25 +1,18 @@
-#include "rootio/TGraph.h"
 #include "rootio/TH1.h"
+#include "rootio/TGraph.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace rootio {
+namespace rootio
+{
 
 // ---- TAxis -----------------------------------------------------------------
 
 TAxis::TAxis(const TAxis& other)
-    : TNamed(other),
-      TAttAxis(other),
-      fFirst(other.fFirst),
-      fLast(other.fLast),
-      fBits2(other.fBits2),
-      fTimeDisplay(other.fTimeDisplay),
-      fTimeFormat(other.fTimeFormat),
-      fNbins(other.fNbins),
-      fXmin(other.fXmin),
-      fXmax(other.fXmax),
-      fXbins(other.fXbins),
+    : TNamed(other), TAttAxis(other), fFirst(other.fFirst), fLast(other.fLast), fBits2(other.fBits2),
+      fTimeDisplay(other.fTimeDisplay), fTimeFormat(other.fTimeFormat), fNbins(other.fNbins), fXmin(other.fXmin),
+      fXmax(other.fXmax), fXbins(other.fXbins),
       fLabels(other.fLabels ? std::make_unique<THashList>(*other.fLabels) : nullptr),
       fModLabs(other.fModLabs ? std::make_unique<TList>(*other.fModLabs) : nullptr)
 {
@@ -114,8 +107,7 @@ TH1::TH1()
   Init(3);
 }
 
-TH1::TH1(const std::string& name, const std::string& title, int nbins, double xlow, double xup)
-    : TH1()
+TH1::TH1(const std::string& name, const std::string& title, int nbins, double xlow, double xup) : TH1()
 {
   SetNameTitle(name, title);
   fXaxis.Set(nbins, xlow, xup);
@@ -281,7 +273,10 @@ double TH1I::Round(double v) const
 
 // ---- TH2 -------------------------------------------------------------------
 
-TH2::TH2() { Init(9); }
+TH2::TH2()
+{
+  Init(9);
+}
 
 TH2::TH2(const std::string& name, const std::string& title, int nbinsx, double xlow, double xup, int nbinsy,
          double ylow, double yup)
@@ -334,14 +329,8 @@ TGraph::TGraph(const std::vector<double>& x, const std::vector<double>& y)
 }
 
 TGraph::TGraph(const TGraph& other)
-    : TNamed(other),
-      TAttLine(other),
-      TAttFill(other),
-      TAttMarker(other),
-      fMinimum(other.fMinimum),
-      fMaximum(other.fMaximum),
-      fX(other.fX),
-      fY(other.fY),
+    : TNamed(other), TAttLine(other), TAttFill(other), TAttMarker(other), fMinimum(other.fMinimum),
+      fMaximum(other.fMaximum), fX(other.fX), fY(other.fY),
       fFunctions(other.fFunctions ? std::make_unique<TList>(*other.fFunctions) : nullptr),
       fHistogram(other.fHistogram ? std::make_unique<TH1F>(*other.fHistogram) : nullptr)
 {

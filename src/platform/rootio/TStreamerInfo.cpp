@@ -2,9 +2,11 @@
 
 #include <map>
 
-namespace rootio {
+namespace rootio
+{
 
-namespace {
+namespace
+{
 
 struct BasicType {
   int code;
@@ -50,9 +52,9 @@ const std::map<std::string, BasicType>& BasicTypes()
 
 bool IsLibraryTObjectClass(const std::string& n)
 {
-  static const char* names[] = {"TObject", "TNamed", "TObjString", "TList", "THashList", "TObjArray",
-                                "TCollection", "TFolder", "TAxis", "TH1F", "TH1D", "TH1I",
-                                "TH2F", "TH2D", "TH2I", "TGraph", "TGraphErrors", "TStreamerInfo"};
+  static const char* names[] = {"TObject",     "TNamed",  "TObjString", "TList",  "THashList",    "TObjArray",
+                                "TCollection", "TFolder", "TAxis",      "TH1F",   "TH1D",         "TH1I",
+                                "TH2F",        "TH2D",    "TH2I",       "TGraph", "TGraphErrors", "TStreamerInfo"};
   for (const char* c : names)
     if (n == c)
       return true;
@@ -74,7 +76,10 @@ std::string ResolvedTypeName(const std::string& t)
   return t;
 }
 
-bool IsPrimitive(const std::string& t) { return BasicTypes().count(t) != 0; }
+bool IsPrimitive(const std::string& t)
+{
+  return BasicTypes().count(t) != 0;
+}
 
 std::string Trim(const std::string& s)
 {
@@ -178,8 +183,8 @@ TStreamerElement& TStreamerInfo::AddMember(const std::string& name, const std::s
       el.fTypeName = "vector<" + inner + ">";
     }
   } else if (pointer) {
-    el.fElementClass = IsLibraryTObjectClass(bare) || bare == "TCollection" ? "TStreamerObjectPointer"
-                                                                             : "TStreamerObjectAnyPointer";
+    el.fElementClass =
+        IsLibraryTObjectClass(bare) || bare == "TCollection" ? "TStreamerObjectPointer" : "TStreamerObjectAnyPointer";
     el.fElementVersion = el.fElementClass == "TStreamerObjectPointer" ? 2 : 1;
     el.fType = el.fElementClass == "TStreamerObjectPointer" ? kObjectP : kAnyP;
     el.fSize = 8;
@@ -269,7 +274,8 @@ uint32_t TStreamerInfo::ComputeCheckSum() const
 
 // ---- the library's own infos -------------------------------------------------
 
-namespace {
+namespace
+{
 
 TStreamerElement Basic(const std::string& name, int type, const std::string& typeName, const std::string& title)
 {
@@ -374,8 +380,7 @@ InfoSet MakeBuiltins()
          Basic("fFillStyle", kShort, "short", "Fill area style")});
   s.Add("TAttMarker", 2,
         {Basic("fMarkerColor", kShort, "short", "Marker color index"),
-         Basic("fMarkerStyle", kShort, "short", "Marker style"),
-         Basic("fMarkerSize", kFloat, "float", "Marker size")});
+         Basic("fMarkerStyle", kShort, "short", "Marker style"), Basic("fMarkerSize", kFloat, "float", "Marker size")});
   s.Add("TAttAxis", 4,
         {Basic("fNdivisions", kInt, "int", "Number of divisions(10000*n3 + 100*n2 + n1)"),
          Basic("fAxisColor", kShort, "short", "Color of the line axis"),
@@ -406,13 +411,14 @@ InfoSet MakeBuiltins()
          Basic("fFirst", kInt, "int", "First bin to display"), Basic("fLast", kInt, "int", "Last bin to display"),
          Basic("fBits2", kUShort, "unsigned short", "Second bit status word"),
          Basic("fTimeDisplay", kBool, "bool", "On/off displaying time values instead of numerics"),
-         Typed("TStreamerString", 2, "fTimeFormat", kTString, "TString", "Date&time format, ex: 09/12/99 12:34:00",
-               24),
+         Typed("TStreamerString", 2, "fTimeFormat", kTString, "TString", "Date&time format, ex: 09/12/99 12:34:00", 24),
          Typed("TStreamerObjectPointer", 2, "fLabels", kObjectP, "THashList*", "List of labels", 8),
          Typed("TStreamerObjectPointer", 2, "fModLabs", kObjectP, "TList*", "List of modified labels", 8)});
   s.Add("TH1", 8,
-        {s.Base("TNamed", "The basis for a named object (name, title)"), s.Base("TAttLine", "Line attributes"),
-         s.Base("TAttFill", "Fill area attributes"), s.Base("TAttMarker", "Marker attributes"),
+        {s.Base("TNamed", "The basis for a named object (name, title)"),
+         s.Base("TAttLine", "Line attributes"),
+         s.Base("TAttFill", "Fill area attributes"),
+         s.Base("TAttMarker", "Marker attributes"),
          Basic("fNcells", kInt, "int", "Number of bins(1D), cells (2D) +U/Overflows"),
          Typed("TStreamerObject", 2, "fXaxis", kObject, "TAxis", "X axis descriptor", 216),
          Typed("TStreamerObject", 2, "fYaxis", kObject, "TAxis", "Y axis descriptor", 216),
@@ -435,8 +441,7 @@ InfoSet MakeBuiltins()
          Basic("fBufferSize", kCounter, "int", "fBuffer size"),
          Counted("fBuffer", kOffsetP + kDouble, "double*", "fBufferSize", "TH1", 8, "[fBufferSize] entry buffer"),
          Basic("fBinStatErrOpt", kInt, "TH1::EBinErrorOpt", "Option for bin statistical errors"),
-         Basic("fStatOverflows", kInt, "TH1::EStatOverflows",
-               "Per object flag to use under/overflows in statistics")});
+         Basic("fStatOverflows", kInt, "TH1::EStatOverflows", "Per object flag to use under/overflows in statistics")});
   s.Add("TH1F", 3, {s.Base("TH1", "1-Dim histogram base class"), s.Base("TArrayF", "Array of floats")});
   s.Add("TH1D", 3, {s.Base("TH1", "1-Dim histogram base class"), s.Base("TArrayD", "Array of doubles")});
   s.Add("TH1I", 3, {s.Base("TH1", "1-Dim histogram base class"), s.Base("TArrayI", "Array of ints")});
@@ -479,8 +484,14 @@ const InfoSet& Builtins()
 
 } // namespace
 
-const TStreamerInfo* BuiltinStreamerInfo(const std::string& className) { return Builtins().Find(className); }
+const TStreamerInfo* BuiltinStreamerInfo(const std::string& className)
+{
+  return Builtins().Find(className);
+}
 
-const std::vector<TStreamerInfo>& BuiltinStreamerInfos() { return Builtins().infos; }
+const std::vector<TStreamerInfo>& BuiltinStreamerInfos()
+{
+  return Builtins().infos;
+}
 
 } // namespace rootio

@@ -9,18 +9,21 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace rootio {
-namespace detail {
+namespace rootio
+{
+namespace detail
+{
 
-namespace {
+namespace
+{
 
 constexpr int kMaxDepth = 100;
 constexpr uint32_t kIsReferenced = 0x10;
 
 bool IsTArrayName(const std::string& n)
 {
-  return n == "TArrayD" || n == "TArrayF" || n == "TArrayI" || n == "TArrayS" || n == "TArrayC" ||
-         n == "TArrayL" || n == "TArrayL64";
+  return n == "TArrayD" || n == "TArrayF" || n == "TArrayI" || n == "TArrayS" || n == "TArrayC" || n == "TArrayL" ||
+         n == "TArrayL64";
 }
 
 int TArrayType(const std::string& n)
@@ -302,21 +305,43 @@ void ObjectWriter::WriteBasic(int type, const TValue* v, const TStreamerElement&
   const TValue& x = v && v->IsNumber() ? *v : zero;
   switch (type) {
   case kChar:
-  case kLegacyChar: fBuf.I8(int8_t(x.AsInt())); break;
-  case kShort: fBuf.I16(int16_t(x.AsInt())); break;
+  case kLegacyChar:
+    fBuf.I8(int8_t(x.AsInt()));
+    break;
+  case kShort:
+    fBuf.I16(int16_t(x.AsInt()));
+    break;
   case kInt:
-  case kCounter: fBuf.I32(int32_t(x.AsInt())); break;
+  case kCounter:
+    fBuf.I32(int32_t(x.AsInt()));
+    break;
   case kLong:
-  case kLong64: fBuf.I64(x.AsInt()); break;
-  case kUChar: fBuf.U8(uint8_t(x.AsUInt())); break;
-  case kUShort: fBuf.U16(uint16_t(x.AsUInt())); break;
+  case kLong64:
+    fBuf.I64(x.AsInt());
+    break;
+  case kUChar:
+    fBuf.U8(uint8_t(x.AsUInt()));
+    break;
+  case kUShort:
+    fBuf.U16(uint16_t(x.AsUInt()));
+    break;
   case kUInt:
-  case kBits: fBuf.U32(uint32_t(x.AsUInt())); break;
+  case kBits:
+    fBuf.U32(uint32_t(x.AsUInt()));
+    break;
   case kULong:
-  case kULong64: fBuf.U64(x.AsUInt()); break;
-  case kBool: fBuf.U8(x.AsBool() ? 1 : 0); break;
-  case kFloat: fBuf.F32(float(x.AsReal())); break;
-  case kDouble: fBuf.F64(x.AsReal()); break;
+  case kULong64:
+    fBuf.U64(x.AsUInt());
+    break;
+  case kBool:
+    fBuf.U8(x.AsBool() ? 1 : 0);
+    break;
+  case kFloat:
+    fBuf.F32(ToFloat(x.AsReal()));
+    break;
+  case kDouble:
+    fBuf.F64(x.AsReal());
+    break;
   case kDouble32:
   case kFloat16: {
     WRange r = GetWRange(el);
@@ -329,13 +354,15 @@ void ObjectWriter::WriteBasic(int type, const TValue* v, const TStreamerElement&
         u = 4294967295.0;
       fBuf.U32(uint32_t(u));
     } else if (type == kFloat16 || r.nbits > 0) {
-      WriteNbits(fBuf, float(d), r.nbits > 0 ? std::min(r.nbits, 16) : 12);
+      WriteNbits(fBuf, ToFloat(d), r.nbits > 0 ? std::min(r.nbits, 16) : 12);
     } else {
-      fBuf.F32(float(d));
+      fBuf.F32(ToFloat(d));
     }
     break;
   }
-  default: fBuf.I32(0); break;
+  default:
+    fBuf.I32(0);
+    break;
   }
 }
 

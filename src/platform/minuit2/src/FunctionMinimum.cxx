@@ -2,40 +2,52 @@
 
 #include <cmath>
 
-namespace mn2 {
+namespace mn2
+{
 
 FunctionMinimum::FunctionMinimum(const MinimumState& seed, const MnUserTransformation& trafo, double up)
-    : fSeed(seed), fTrafo(trafo), fErrorDef(up) {
-  UpdateUserState();
+    : fSeed(seed), fTrafo(trafo), fErrorDef(up)
+{
 }
 
 FunctionMinimum::FunctionMinimum(const MnUserParameterState& st, double up, const std::string& message)
-    : fTrafo(st.Trafo()), fErrorDef(up), fBadInput(true), fMessage(message) {
+    : fTrafo(st.Trafo()), fErrorDef(up), fBadInput(true), fMessage(message)
+{
   fSeed = MinimumState(0);
   fSeed.SetValidParameters(false);
   fSeed.SetFval(std::nan(""));
   fSeed.SetEdm(std::nan(""));
   fUserState = st;
   fUserState.fValid = false;
+  fUserStateDone = true;
 }
 
-void FunctionMinimum::Add(const MinimumState& st) {
+void FunctionMinimum::Add(const MinimumState& st)
+{
   fStates.push_back(st);
-  UpdateUserState();
+  if (!fBadInput)
+    fUserStateDone = false;
 }
 
-void FunctionMinimum::SetErrorDef(double up) {
+void FunctionMinimum::SetErrorDef(double up)
+{
   fErrorDef = up;
-  UpdateUserState();
+  if (!fBadInput)
+    fUserStateDone = false;
 }
 
-void FunctionMinimum::UpdateUserState() {
-  if (fBadInput) return;
-  fUserState = MnUserParameterState(State(), fErrorDef, fTrafo);
+const MnUserParameterState& FunctionMinimum::UserState() const
+{
+  if (!fUserStateDone) {
+    fUserState = MnUserParameterState(State(), fErrorDef, fTrafo);
+    fUserStateDone = true;
+  }
+  return fUserState;
 }
 
-bool FunctionMinimum::IsValid() const {
-  return fMessage.empty() && State().IsValid() && !IsAboveMaxEdm() && !HasReachedCallLimit() &&
+bool FunctionMinimum::IsValid() const
+{
+  return fMessage.empty() && !fStates.empty() && State().IsValid() && !IsAboveMaxEdm() && !HasReachedCallLimit() &&
          !std::isnan(State().Edm());
 }
 

@@ -10,7 +10,8 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 
 void ListKeys(const rootio::TDirectory& dir, const std::string& prefix)
 {

@@ -9,7 +9,8 @@
 
 #include <string>
 
-namespace rootio {
+namespace rootio
+{
 
 std::string ToJson(const TObject& obj);
 // A JSON string literal (with quotes) of s.

@@ -27,9 +27,11 @@
 #include <string>
 #include <vector>
 
-namespace rootio {
+namespace rootio
+{
 
-namespace detail {
+namespace detail
+{
 class InfoRegistry;
 class Source;
 struct PendingRecord;
@@ -37,12 +39,13 @@ struct PendingRecord;
 
 // Write options (ROOT's values).
 constexpr int kSingleKey = 1;
-constexpr int kOverwrite = 2;  // replaces the highest cycle of that name
+constexpr int kOverwrite = 2;   // replaces the highest cycle of that name
 constexpr int kWriteDelete = 4; // the same here
 
 class TFile;
 
-class TKey {
+class TKey
+{
 public:
   const std::string& GetName() const { return fName; }
   const std::string& GetTitle() const { return fTitle; }
@@ -71,7 +74,8 @@ public:
   std::string fTitle;
 };
 
-class TDirectory {
+class TDirectory
+{
 public:
   TDirectory(const TDirectory&) = delete;
   TDirectory& operator=(const TDirectory&) = delete;
@@ -133,7 +137,8 @@ protected:
   uint32_t fDatimeM = 0;
 };
 
-class TFile : public TDirectory {
+class TFile : public TDirectory
+{
 public:
   TFile();
   ~TFile() override; // a file being written is closed (written) here

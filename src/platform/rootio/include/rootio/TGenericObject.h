@@ -12,13 +12,15 @@
 #include <string>
 #include <vector>
 
-namespace rootio {
+namespace rootio
+{
 
 class TGenericObject;
 
 // One member value. Numbers keep their signedness; the width on disk comes
 // from the StreamerInfo element, not from the value.
-class TValue {
+class TValue
+{
 public:
   enum class Kind {
     kNone,
@@ -56,7 +58,10 @@ public:
   static TValue Borrowed(const TObject* obj);
 
   Kind kind() const { return fKind; }
-  bool IsNumber() const { return fKind == Kind::kBool || fKind == Kind::kInt || fKind == Kind::kUInt || fKind == Kind::kReal; }
+  bool IsNumber() const
+  {
+    return fKind == Kind::kBool || fKind == Kind::kInt || fKind == Kind::kUInt || fKind == Kind::kReal;
+  }
   bool IsArray() const
   {
     return fKind == Kind::kIntArray || fKind == Kind::kUIntArray || fKind == Kind::kRealArray ||
@@ -99,7 +104,8 @@ private:
   const TObject* fBorrowed = nullptr;
 };
 
-class TGenericObject : public TObject {
+class TGenericObject : public TObject
+{
 public:
   struct Member {
     std::string name;
@@ -156,7 +162,8 @@ private:
 // A C++ class of the caller that is streamed member-wise: it fills a
 // record with its members, named as in the StreamerInfo given to the file
 // (bases may be nested records or simply be part of the same record).
-class TUserObject : public TObject {
+class TUserObject : public TObject
+{
 public:
   virtual bool FillRecord(TGenericObject& record) const = 0;
 };

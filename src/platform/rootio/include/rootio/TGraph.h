@@ -7,9 +7,11 @@
 #include <memory>
 #include <vector>
 
-namespace rootio {
+namespace rootio
+{
 
-class TGraph : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
+class TGraph : public TNamed, public TAttLine, public TAttFill, public TAttMarker
+{
   ROOTIO_CLASSDEF(TGraph)
 public:
   TGraph() = default;
@@ -43,7 +45,8 @@ protected:
   std::unique_ptr<TH1F> fHistogram;
 };
 
-class TGraphErrors : public TGraph {
+class TGraphErrors : public TGraph
+{
   ROOTIO_CLASSDEF(TGraphErrors)
 public:
   TGraphErrors() = default;

@@ -21,7 +21,8 @@
 #include <string>
 #include <vector>
 
-namespace rootio {
+namespace rootio
+{
 
 // Element type codes (fType).
 enum EStreamerType : int {
@@ -62,7 +63,8 @@ enum EStreamerType : int {
   kStreamLoop = 501,
 };
 
-class TStreamerElement : public TNamed {
+class TStreamerElement : public TNamed
+{
 public:
   TStreamerElement() = default;
   const char* ClassName() const override { return fElementClass.c_str(); }
@@ -88,7 +90,8 @@ public:
   int fCtype = 0;          // TStreamerSTL: element type code
 };
 
-class TStreamerInfo : public TNamed {
+class TStreamerInfo : public TNamed
+{
   ROOTIO_CLASSDEF(TStreamerInfo)
 public:
   TStreamerInfo() = default;
@@ -117,8 +120,8 @@ public:
                               const std::string& title = std::string(), int arrayLength = 0);
   // A counted array `T* name; //[countName]` of a basic type; the counter is
   // an Int_t member streamed before it.
-  TStreamerElement& AddCountedArray(const std::string& name, const std::string& typeName,
-                                    const std::string& countName, const std::string& title = std::string());
+  TStreamerElement& AddCountedArray(const std::string& name, const std::string& typeName, const std::string& countName,
+                                    const std::string& title = std::string());
   // Any element, as given.
   TStreamerElement& AddElement(const TStreamerElement& el);
 
