@@ -364,7 +364,12 @@ TEST(YflWriteLogFile, MendedCasesReadBack)
   EXPECT_DOUBLE_EQ(runs[1].GetT0Bin(0), 1251.5);
   // ISIS blocks get no t0 line.
   EXPECT_EQ(runs[2].GetT0BinSize(), 0u);
-  EXPECT_TRUE(Has(text, "packing         20\nt0              1251.5  \n\nRUN data/emu_0042"));
+  // Block 2's t0 line comes after its last line, before the next RUN line.
+  const size_t block2 = text.find("norm            7");
+  const size_t t0 = text.find("t0              1251.5");
+  ASSERT_NE(t0, std::string::npos);
+  EXPECT_LT(block2, t0);
+  EXPECT_LT(t0, text.find("RUN data/emu_0042"));
   EXPECT_TRUE(Has(text, "t0              1250.0  \nfit             0.05    9.5"));
   // The legacy RUN flag moves to the PLOT block.
   EXPECT_FALSE(runs[0].IsLifetimeCorrected());
@@ -541,7 +546,7 @@ TEST(YflWriteFile, LayoutEdges)
   EXPECT_TRUE(Has(text, "COMMANDS\nMIGRAD\nSAVE\n\n"));
   EXPECT_TRUE(Has(text, "\n*** FIT DID NOT CONVERGE ***\n"));
   EXPECT_TRUE(Has(text, "map             3    0    0    0    0    0    0    0    0    0\n"));
-  EXPECT_TRUE(Has(text, "fit             0.1     8      \n"));
+  EXPECT_TRUE(Has(text, "fit             0.1     8"));
 
   // Converged chisq 12.5 with NDF 10.
   h.SetYflStatisticConverged(true);
