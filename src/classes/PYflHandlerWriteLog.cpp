@@ -188,16 +188,24 @@ int PYflHandler::WriteYflLogFile(bool messages)
   // Pre-scan, with leading blanks removed as the reader removes them.
   {
     long run = -1;
+    size_t addT0 = 0;
     for (const auto& l : lines) {
       const std::string s = Lead(l);
       // RUN lines and keywords as the RUN parser knows them: any case.
       if (strutil::BeginsWith(s, "RUN") || (run >= 0 && strutil::BeginsWithNoCase(s, "run"))) {
         ++run;
+        addT0 = 0;
         continue;
       }
       if (run < 0 || static_cast<size_t>(run) >= noOfRuns)
         continue;
-      if (strutil::BeginsWithNoCase(s, "t0"))
+      // An addt0 line after the fit line must not be written a second time
+      // before it.
+      if (strutil::BeginsWithNoCase(s, "addt0")) {
+        if (addT0 < addT0Missing[static_cast<size_t>(run)].size())
+          addT0Missing[static_cast<size_t>(run)][addT0] = false;
+        ++addT0;
+      } else if (strutil::BeginsWithNoCase(s, "t0"))
         t0Missing[static_cast<size_t>(run)] = false;
       else if (strutil::BeginsWithNoCase(s, "background"))
         bkgMissing[static_cast<size_t>(run)] = false;
@@ -260,7 +268,9 @@ int PYflHandler::WriteYflLogFile(bool messages)
   auto writeT0 = [&](const char* key, const PDoubleVector& bins) {
     fout << std::setw(16) << std::left << key;
     for (double b : bins)
-      fout << std::setw(8) << std::left << std::fixed << std::setprecision(1) << b;
+      // One decimal, more when the bin has them (none is dropped).
+      fout << std::setw(8) << std::left << std::fixed
+           << std::setprecision(static_cast<int>(std::max(1u, LastSignificant(b)))) << b;
     fout << std::endl;
   };
   auto t0List = [](const PYflRunBlock& r) {
@@ -487,7 +497,8 @@ int PYflHandler::WriteYflLogFile(bool messages)
         fout << std::setw(16) << std::left << "rrf_freq " << std::setw(8) << std::left << std::fixed
              << std::setprecision(static_cast<int>(LastSignificant(freq, 10))) << freq << " " << unit << std::endl;
       } else if (rrf && strutil::BeginsWithNoCase(line, "rrf_phase")) {
-        fout << std::setw(16) << "rrf_phase " << std::setw(8) << std::left << fGlobal.GetRRFPhase() << std::endl;
+        const std::string phase = yflwrite::Exact(fout, fGlobal.GetRRFPhase());
+        fout << std::setw(16) << "rrf_phase " << std::setw(8) << std::left << phase << std::endl;
       } else if (rrf && strutil::BeginsWithNoCase(line, "rrf_packing")) {
         fout << std::setw(16) << "rrf_packing " << std::setw(8) << std::left << fGlobal.GetRRFPacking() << std::endl;
       } else if (strutil::BeginsWith(line, "data")) {
@@ -576,7 +587,7 @@ int PYflHandler::WriteYflLogFile(bool messages)
         fout << std::setw(16) << std::left << "backgr.fix";
         for (unsigned int k = 0; k < 2; ++k)
           if (run.GetBkgFix(k) != PXELO_UNDEFINED)
-            fout << std::setw(12) << std::left << std::setprecision(6) << run.GetBkgFix(k);
+            fout << std::setprecision(6) << std::setw(12) << std::left << yflwrite::Exact(fout, run.GetBkgFix(k));
         fout << std::endl;
       } else if (strutil::BeginsWithNoCase(s, "background")) {
         bkgMissing[r] = false;
@@ -655,12 +666,13 @@ int PYflHandler::WriteYflLogFile(bool messages)
         } else if (!f.fPhase.empty()) {
           fout << "phase            ";
           for (size_t k = 0; k < f.fPhase.size(); ++k)
-            fout << (k > 0 ? ", " : "") << f.fPhase[k];
+            fout << (k > 0 ? ", " : "") << yflwrite::Exact(fout, f.fPhase[k]);
           fout << std::endl;
         }
       } else if (strutil::BeginsWith(s, "range_for_phase_correction")) {
-        fout << "range_for_phase_correction  " << f.fRangeForPhaseCorrection[0] << "    "
-             << f.fRangeForPhaseCorrection[1] << std::endl;
+        const std::string lo = yflwrite::Exact(fout, f.fRangeForPhaseCorrection[0]);
+        const std::string hi = yflwrite::Exact(fout, f.fRangeForPhaseCorrection[1]);
+        fout << "range_for_phase_correction  " << lo << "    " << hi << std::endl;
       } else if (strutil::BeginsWith(s, "range ")) {
         fout << "range            " << std::fixed
              << std::setprecision(

@@ -207,6 +207,28 @@ TEST_P(Minuit2Nist, ValidWhereMinuit2IsAndAsAccurate)
   EXPECT_TRUE(bad.empty()) << Join(bad);
 }
 
+// MGH10 from start 1, strategy 2: a long curved valley. The second MIGRAD
+// pass stops far from the minimum on a matrix made positive definite by
+// brute force; HESSE at its end point and further passes must reach the
+// certified minimum (Bennett5_s1 keeps a failed pass that gained nothing).
+TEST(Minuit2Nist, FailedPassThatLoweredFGoesOn)
+{
+  const std::string name = "nist_MGH10_s1_strat2";
+  const mjson::Value ref = Load(kDir + "/reference/" + name + ".json");
+  mjson::Value cand;
+  std::string err;
+  ASSERT_TRUE(mn2tools::RunProblemFile(kDir + "/problems/" + name + ".json", "", false, cand, err)) << err;
+  const mjson::Value& rm = ref.Get("steps")[0];
+  const mjson::Value& cm = cand.Get("steps")[0];
+  ASSERT_TRUE(rm.Get("is_valid").Bool());
+  EXPECT_TRUE(cm.Get("is_valid").Bool());
+  EXPECT_FALSE(cm.Get("is_above_max_edm").Bool());
+  EXPECT_NEAR(cm.Get("fval").Num(), ref.Get("certified").Get("rss").Num(), 1e-6);
+  EXPECT_GE(WorstLre(cand), WorstLre(ref) - 1.);
+  EXPECT_GE(cm.Get("nfcn").Num(), 0.75 * rm.Get("nfcn").Num());
+  EXPECT_LE(cm.Get("nfcn").Num(), 1.25 * rm.Get("nfcn").Num());
+}
+
 INSTANTIATE_TEST_SUITE_P(StRD, Minuit2Nist,
                          ::testing::Values("nist_Misra1a_s1", "nist_Chwirut2_s2", "nist_Thurber_s2",
                                            "nist_BoxBOD_s1_strat2", "nist_Eckerle4_s1", "nist_Bennett5_s1",

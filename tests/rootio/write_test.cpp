@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <spawn.h>
@@ -504,6 +505,48 @@ TEST(RootioWrite, ObjectReferencesGiveCopies)
   EXPECT_EQ(back->At(0)->GetName(), "alpha");
   EXPECT_EQ(back->At(1)->GetName(), "alpha");
   EXPECT_NE(back->At(0), back->At(1));
+  fs::remove_all(file.parent_path());
+}
+
+// Writer and reader apply the same Double32_t/Float16_t ranges, "pi" forms too.
+TEST(RootioWrite, RangedMembersReadBackWithinTheirPrecision)
+{
+  struct Case {
+    const char* type;
+    const char* range;
+    double value, tolerance;
+  };
+  const Case cases[] = {
+      {"Double32_t", "[0,100,16]", 50.0, 100.0 / 65536},
+      {"Double32_t", "[0,2*pi,16]", 4.5, 2 * M_PI / 65536},
+      {"Double32_t", "[-pi,pi]", -3.0, 1e-8},
+      {"Double32_t", "[-pi/2,pi/2,20]", 1.25, M_PI / 1048576},
+      {"Float16_t", "[0,2*pi,12]", 6.0, 2 * M_PI / 4096},
+      {"Double32_t", "[0,0,10]", 1.5, 1.5 / 512}, // no range: mantissa of 10 bits
+  };
+  fs::path file = TempDir() / "ranges.root";
+  {
+    TFile f;
+    ASSERT_TRUE(f.Create(file.string()));
+    TStreamerInfo info("TRanged", 1);
+    info.AddBase("TObject");
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+      info.AddMember("fV" + std::to_string(i), cases[i].type, cases[i].range);
+    f.AddStreamerInfo(info);
+    TGenericObject rec("TRanged", 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+      rec.Set("fV" + std::to_string(i), TValue::Real(cases[i].value));
+    ASSERT_TRUE(f.WriteObject(rec, "ranged"));
+    ASSERT_TRUE(f.Close());
+  }
+  TFile f;
+  ASSERT_TRUE(f.Open(file.string()));
+  std::unique_ptr<TGenericObject> back;
+  Status st = f.GetObject("ranged", back);
+  ASSERT_TRUE(st) << st.message();
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_NEAR(back->GetReal("fV" + std::to_string(i)), cases[i].value, cases[i].tolerance)
+        << cases[i].type << " " << cases[i].range;
   fs::remove_all(file.parent_path());
 }
 

@@ -219,6 +219,15 @@ const std::vector<GoldenCase>& GoldenCases()
          h.SetYflStatisticMin(98.5);
          h.SetYflStatisticNdf(90);
        }},
+      // Rotating frame: GLOBAL rrf lines, an addt0 line after the fit line
+      // (not written twice), FOURIER phase values and dc-corrected.
+      {"rrf_addrun", false,
+       [](PYflHandler& h) {
+         h.SetYflAddT0Entry(0, 0, 0, 125.5);
+         h.SetYflStatisticConverged(true);
+         h.SetYflStatisticMin(7.25);
+         h.SetYflStatisticNdf(0);
+       }},
       // Four RUN blocks, chisq per run block without expected values.
       {"full", true,
        [](PYflHandler& h) {
@@ -355,7 +364,12 @@ TEST(YflWriteLogFile, MendedCasesReadBack)
   EXPECT_DOUBLE_EQ(runs[1].GetT0Bin(0), 1251.5);
   // ISIS blocks get no t0 line.
   EXPECT_EQ(runs[2].GetT0BinSize(), 0u);
-  EXPECT_TRUE(Has(text, "packing         20\nt0              1251.5  \n\nRUN data/emu_0042"));
+  // Block 2's t0 line comes after its last line, before the next RUN line.
+  const size_t block2 = text.find("norm            7");
+  const size_t t0 = text.find("t0              1251.5");
+  ASSERT_NE(t0, std::string::npos);
+  EXPECT_LT(block2, t0);
+  EXPECT_LT(t0, text.find("RUN data/emu_0042"));
   EXPECT_TRUE(Has(text, "t0              1250.0  \nfit             0.05    9.5"));
   // The legacy RUN flag moves to the PLOT block.
   EXPECT_FALSE(runs[0].IsLifetimeCorrected());

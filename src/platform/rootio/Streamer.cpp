@@ -13,13 +13,6 @@ namespace rootio
 namespace detail
 {
 
-namespace
-{
-
-constexpr int kMaxDepth = 100; // nesting of objects in one record
-constexpr uint32_t kIsReferenced = 0x10;
-constexpr uint32_t kHasRange = 0x40; // element bit: the title holds a range
-
 bool IsTArray(const std::string& n)
 {
   return n == "TArrayD" || n == "TArrayF" || n == "TArrayI" || n == "TArrayS" || n == "TArrayC" || n == "TArrayL" ||
@@ -40,6 +33,9 @@ int TArrayElementType(const std::string& n)
     return kChar;
   return kLong64;
 }
+
+namespace
+{
 
 std::size_t BasicWidth(int type)
 {
@@ -92,14 +88,6 @@ std::string StripPointer(const std::string& t)
   return s;
 }
 
-// The range of a Double32_t / Float16_t member: "[xmin,xmax(,nbits)]" at the
-// start of its comment.
-struct Range {
-  double xmin = 0, xmax = 0, factor = 0;
-  int nbits = 0; // 0: no nbits given
-  bool scaled = false;
-};
-
 double ParseRangeNumber(std::string s, bool& ok)
 {
   // Numbers, optionally with "pi" as a factor or divisor ("2*pi", "pi/2").
@@ -146,6 +134,8 @@ double ParseRangeNumber(std::string s, bool& ok)
   return sign * v;
 }
 
+} // namespace
+
 Range GetRange(const TStreamerElement& el)
 {
   Range r;
@@ -191,6 +181,9 @@ Range GetRange(const TStreamerElement& el)
   }
   return r;
 }
+
+namespace
+{
 
 float ReadWithNbits(RBuffer& b, int nbits)
 {

@@ -373,9 +373,11 @@ std::vector<double> Eigenvalues(const MnSymMatrix& m)
   return d;
 }
 
-bool MakePosDef(MnSymMatrix& m)
+bool MakePosDef(MnSymMatrix& m, double* paddOut)
 {
   static const MnMachinePrecision prec;
+  if (paddOut)
+    *paddOut = 0.;
   const unsigned int n = m.Nrow();
   if (n == 0)
     return false;
@@ -412,6 +414,8 @@ bool MakePosDef(MnSymMatrix& m)
   if (pmin > epspdf * pmax)
     return false;
   const double padd = 0.001 * pmax - pmin;
+  if (paddOut)
+    *paddOut = padd;
   for (unsigned int i = 0; i < n; ++i)
     m(i, i) *= (1. + padd);
   MnPrint("MnPosDef").Warn("matrix forced pos-def by adding", padd, "to diagonal");
@@ -503,8 +507,10 @@ void DiagonalFromG2(const FunctionGradient& g, double eps2, MnSymMatrix& v)
 
 // ---- HESSE --------------------------------------------------------------------
 
-MinimumState Hesse(MnFcn& fcn, const MnStrategy& stra, const MinimumState& st, unsigned int maxcalls)
+MinimumState Hesse(MnFcn& fcn, const MnStrategy& stra, const MinimumState& st, unsigned int maxcalls, double* padd)
 {
+  if (padd)
+    *padd = 0.;
   const MnUserTransformation& t = fcn.Trafo();
   const double eps = t.Precision().Eps();
   const double eps2 = t.Precision().Eps2();
@@ -647,7 +653,7 @@ MinimumState Hesse(MnFcn& fcn, const MnStrategy& stra, const MinimumState& st, u
     x[i] = xi;
   }
 
-  const bool madePosDef = MakePosDef(vhmat);
+  const bool madePosDef = MakePosDef(vhmat, padd);
   MnSymMatrix v = vhmat;
   if (!Invert(v)) {
     print.Warn("matrix inversion fails; will return diagonal matrix");
@@ -888,10 +894,11 @@ FunctionMinimum MigradMinimum(MnFcn& fcn, const MnStrategy& stra, const MinimumS
   MinimumState s0 = seed, s1 = seed;
   double maxfcnEff = maxfcn;
   // MIGRAD and HESSE alternate while HESSE finds the EDM above the goal; a
-  // failed later pass ends it. The cap only guards against endless cycles.
+  // failed later pass ends it unless it lowered F. The cap bounds the passes.
   const int kMaxPasses = 100;
-  bool aboveMax = false, hesseCallLimit = false, edmNaN = false;
+  bool aboveMax = false, hesseCallLimit = false, edmNaN = false, retried = false;
   for (int ipass = 0;; ++ipass) {
+    const double passStartF = s0.Fval();
     const InnerEnd r = MigradIterations(fcn, stra, s0, s1, edmval, maxfcnEff, edmNaN);
     if (r == InnerEnd::CallLimit) {
       min.Add(s0);
@@ -899,11 +906,18 @@ FunctionMinimum MigradMinimum(MnFcn& fcn, const MnStrategy& stra, const MinimumS
       return min;
     }
     aboveMax = r == InnerEnd::AboveMaxEdm;
-    if (edmNaN || (aboveMax && ipass > 0))
-      break; // a failed second pass is returned as it is
+    // A later pass that fails but has lowered F usually stopped on a matrix
+    // made positive definite by brute force (a long curved valley): a fresh
+    // HESSE at its end point and another pass go on from there. A failed pass
+    // that gained nothing is returned as it is.
+    if (edmNaN || (aboveMax && ipass > 0 && !(passStartF - s0.Fval() > edmval)))
+      break;
+    if (aboveMax && ipass > 0)
+      retried = true;
     if (stra.Strategy() >= 2 || (stra.Strategy() == 1 && s0.Error().Dcovar() > 0.05)) {
       min.Add(s0);
-      MinimumState hs = Hesse(fcn, stra, s0, maxfcn);
+      double padd = 0.;
+      MinimumState hs = Hesse(fcn, stra, s0, maxfcn, &padd);
       print.Info("After Hessian");
       if (hs.Error().HasReachedCallLimit())
         hesseCallLimit = true;
@@ -917,6 +931,12 @@ FunctionMinimum MigradMinimum(MnFcn& fcn, const MnStrategy& stra, const MinimumS
         s1 = s0;
         maxfcnEff = 1.3 * static_cast<double>(maxfcn);
         continue;
+      }
+      // Once past a failed pass, a small EDM from a Hessian forced by more than
+      // doubling its diagonal (far from a minimum) is no sign of convergence.
+      if (retried && padd > 1.) {
+        print.Warn("Hessian forced pos-def by", padd, "after a failed pass: no convergence");
+        aboveMax = true;
       }
     }
     break;

@@ -72,7 +72,8 @@ LinePoint LineSearch(MnFcn& fcn, const std::vector<double>& x, double f0, const 
 // Eigenvalues (ascending) of a symmetric matrix (cyclic Jacobi).
 std::vector<double> Eigenvalues(const MnSymMatrix& m);
 // Forces a symmetric matrix positive definite in place; true when it was changed.
-bool MakePosDef(MnSymMatrix& m);
+// padd (if given): the relative amount added to the diagonal (0 if none).
+bool MakePosDef(MnSymMatrix& m, double* padd = nullptr);
 // In-place inverse: scaled to unit diagonal, Gauss-Jordan without pivoting.
 bool Invert(MnSymMatrix& m);
 
@@ -80,8 +81,9 @@ double Edm(const std::vector<double>& g, const MnSymMatrix& v);
 // v (n x n) times g into out.
 void MatVec(const MnSymMatrix& v, const std::vector<double>& g, std::vector<double>& out);
 
-// HESSE at a state (uses and refines its gradient).
-MinimumState Hesse(MnFcn& fcn, const MnStrategy& stra, const MinimumState& st, unsigned int maxcalls);
+// HESSE at a state (uses and refines its gradient); padd as MakePosDef's.
+MinimumState Hesse(MnFcn& fcn, const MnStrategy& stra, const MinimumState& st, unsigned int maxcalls,
+                   double* padd = nullptr);
 
 // Seed of MIGRAD from a user state: F, numerical gradient, V0 (from the
 // state's covariance when it has one), negative-G2 line search; strategy 2: HESSE.
