@@ -304,10 +304,19 @@ int PYflHandler::WriteYflLogFile(bool messages)
     t0Missing[r] = bkgMissing[r] = dataMissing[r] = false;
     std::fill(addT0Missing[r].begin(), addT0Missing[r].end(), false);
   };
+  // Blank and comment lines of a RUN block that has had no "fit" line yet
+  // wait here, so that lines the block lacks go in before its closing lines.
+  std::vector<std::string> deferred;
+  auto flushDeferred = [&]() {
+    for (const auto& d : deferred)
+      fout << d << std::endl;
+    deferred.clear();
+  };
   auto leaveRunBlock = [&]() {
     if (block == YFL_TAG_RUN && !runFitWritten && runIdx >= 0 && static_cast<size_t>(runIdx) < noOfRuns)
       writeMissing(static_cast<size_t>(runIdx));
     runFitWritten = true;
+    flushDeferred();
   };
   auto runText = [&](PYflRunBlock& run, unsigned int idx, bool addrun) {
     const char* tail = addrun ? " (addrun)." : ".";
@@ -368,6 +377,13 @@ int PYflHandler::WriteYflLogFile(bool messages)
       else
         fout << line << std::endl;
       continue;
+    }
+    if (tag == YFL_TAG_NONE && block == YFL_TAG_RUN && !runFitWritten) {
+      if (s.empty() || s[0] == '#') {
+        deferred.push_back(line);
+        continue;
+      }
+      flushDeferred();
     }
     if (tag != YFL_TAG_NONE) {
       leaveRunBlock();

@@ -546,7 +546,7 @@ TEST(YflWriteFile, LayoutEdges)
   EXPECT_TRUE(Has(text, "COMMANDS\nMIGRAD\nSAVE\n\n"));
   EXPECT_TRUE(Has(text, "\n*** FIT DID NOT CONVERGE ***\n"));
   EXPECT_TRUE(Has(text, "map             3    0    0    0    0    0    0    0    0    0\n"));
-  EXPECT_TRUE(Has(text, "fit             0.1     8"));
+  EXPECT_TRUE(Has(text, "fit             0.1     8       \n"));
 
   // Converged chisq 12.5 with NDF 10.
   h.SetYflStatisticConverged(true);

@@ -116,6 +116,10 @@ public:
   const char* ClassName() const override { return "TH1"; }
   virtual int GetDimension() const { return 1; }
 
+  // As ROOT's constructors do: "title;x title;y title;z title" sets the
+  // histogram and axis titles ("#;" stands for a ';').
+  void SetHistTitle(const std::string& title);
+
   int GetNbinsX() const { return fXaxis.GetNbins(); }
   int GetNbinsY() const { return fYaxis.GetNbins(); }
   int GetNcells() const { return int(fArray.size()); }
