@@ -434,8 +434,14 @@ bool PYflHandler::HandleStatisticEntry(PYflLines& lines)
       }
     }
     if (strutil::Contains(text, "maxLH =")) {
-      fStatistic.fValid = true;
-      fStatistic.fMin = ReadDoubleAfter(text, "maxLH = ");
+      // An "expected maxLH" line is the expected value, as for chisq.
+      const double value = ReadDoubleAfter(text, "maxLH = ");
+      if (strutil::Contains(text, "expected")) {
+        fStatistic.fMinExpected = value;
+      } else {
+        fStatistic.fValid = true;
+        fStatistic.fMin = value;
+      }
     }
     if (strutil::Contains(text, ", NDF ="))
       fStatistic.fNdf = ReadUIntAfter(text, ", NDF = ");
