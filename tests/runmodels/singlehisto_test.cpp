@@ -540,9 +540,12 @@ TEST(SingleHistoThreads, SumsDoNotDependOnTheThreadCount)
   const PDoubleVector par = {410.0, 3.5, 0.21, 0.28, 14.0, 2.01};
   PRunBase::SetNoOfThreads(1);
   const double c1 = b.run->CalcChiSquare(par), m1 = b.run->CalcMaxLikelihood(par);
-  PRunBase::SetNoOfThreads(4);
-  ExpectRel(b.run->CalcChiSquare(par), c1, 1e-11);
-  ExpectRel(b.run->CalcMaxLikelihood(par), m1, 1e-11);
+  // The blocks of the sums are fixed: the same bits on any number of threads.
+  for (int n : {2, 4, 7}) {
+    PRunBase::SetNoOfThreads(n);
+    EXPECT_EQ(b.run->CalcChiSquare(par), c1) << n;
+    EXPECT_EQ(b.run->CalcMaxLikelihood(par), m1) << n;
+  }
   PRunBase::SetNoOfThreads(0);
 }
 
