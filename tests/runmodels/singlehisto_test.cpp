@@ -399,6 +399,35 @@ TEST(SingleHistoPreparation, RefusedRunsLeaveTheModelInvalidWithAMessage)
   ExpectRel(b.run->CalcChiSquare(par), b2.run->CalcChiSquare(par2));
 }
 
+TEST(SingleHistoPreparation, DefaultBackgroundRangeAndMissingAddedRun)
+{
+  PStartupOptions opt;
+  {
+    YflFile yfl(Yfl("norm 1\nforward 1\nt0 200.0\ndata 300 5000\nfit 0.1 5\npacking 2\n"), &opt);
+    TestDataHandler dh;
+    Built b = Build(yfl, OneRun(dh));
+    ASSERT_TRUE(b.run->IsValid()) << b.err;
+    EXPECT_EQ(yfl.Run().GetBkgRange(0), 20);
+    EXPECT_EQ(yfl.Run().GetBkgRange(1), 120);
+    EXPECT_NE(b.err.find(">> Will try the following: bkg start = 20, bkg end = 120"), std::string::npos) << b.err;
+    double sum = 0.0;
+    for (int i = 20; i <= 120; ++i)
+      sum += b.run->GetForward()[static_cast<size_t>(i)];
+    EXPECT_DOUBLE_EQ(b.run->GetBackground(), sum / 101.0 / kResNs);
+  }
+  {
+    std::string text = Yfl("norm 1\nbackgr.fit 2\nforward 1\nt0 200.0\ndata 300 5000\nfit 0.1 5\npacking 2\n");
+    text.insert(text.find("fittype 0"), "ADDRUN run9 MUE4 PSI mdu\n");
+    YflFile yfl(text, &opt);
+    ASSERT_EQ(yfl.Status(), PYFL_SUCCESS);
+    TestDataHandler dh;
+    Built b = Build(yfl, OneRun(dh));
+    EXPECT_FALSE(b.run->IsValid());
+    EXPECT_NE(b.err.find(">> PRunSingleHisto::GetProperT0(): **ERROR** Couldn't get addrun run9!"), std::string::npos)
+        << b.err;
+  }
+}
+
 TEST(SingleHistoPreparation, N0EstimateAndItsRefusalForAnEmptySum)
 {
   // Without startup options the handler asks for an N0 estimate.
