@@ -10,7 +10,12 @@ function(xelo_add_gtest)
   if(NOT T_WORKING_DIRECTORY)
     set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
-  set(_labels unit ${T_LABELS})
+  # The discovery script cannot hand on a list: one label per executable,
+  # the area's own (default "unit").
+  set(_labels unit)
+  if(T_LABELS)
+    list(GET T_LABELS 0 _labels)
+  endif()
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
     PROPERTIES LABELS "${_labels}"

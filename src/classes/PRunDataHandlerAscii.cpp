@@ -115,10 +115,7 @@ bool PRunDataHandler::ReadAsciiFile() {
     } else if (dataSection) {
       if (IsBlankLine(line))
         continue;
-      std::string dataLine = line;
-      while (!dataLine.empty() && dataLine.back() == '\r')
-        dataLine.pop_back();
-      const PStringVector tok = strutil::Tokenize(dataLine, " ,\t");
+      const PStringVector tok = strutil::Tokenize(line, " ,\t");
       if (tok.size() != 2 && tok.size() != 3) {
         std::cerr << "\n>> PRunDataHandler::ReadAsciiFile **ERROR** found data line with a structure different "
                      "than \"x, y [, error y]\", cannot be handled (line no "

@@ -17,9 +17,10 @@ bool IsCWhitespace(unsigned char c);
 bool ScanDouble(const std::string& str, size_t pos, double& value, size_t* endPos);
 bool ScanInt(const std::string& str, size_t pos, int& value, size_t* endPos);
 
-// Reads a text file line by line. A line is at most maxLen characters; a
-// longer one is reported through TooLong() and ends reading, so nothing is
-// ever read as a line that is not one. With emptyLastLine a line end at the
+// Reads a text file line by line, without the line ends (LF or CR LF). A
+// line is at most maxLen characters; a longer one is reported through
+// TooLong() and ends reading, so nothing is ever read as a line that is not
+// one. With emptyLastLine a line end at the
 // very end of the file (and an empty file) gives one more, empty, line.
 class LineReader {
 public:
@@ -43,6 +44,8 @@ public:
     }
     ++fLineNo;
     fEndedWithNewline = !fIn.eof();
+    while (!line.empty() && line.back() == '\r') // files written with CR LF line ends
+      line.pop_back();
     if (line.size() > fMaxLen) {
       fTooLong = true;
       fDone = true;

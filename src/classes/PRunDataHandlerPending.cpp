@@ -21,9 +21,3 @@ bool PRunDataHandler::ReadWriteFilesList() {
                "this build, sorry.\n";
   return false;
 }
-
-bool PRunDataHandler::ReadRootFile() {
-  std::cerr << "\n>> PRunDataHandler::ReadRootFile: **ERROR** reading ROOT files is not available in this build, "
-               "sorry.\n";
-  return false;
-}

@@ -217,6 +217,14 @@ bool PRunDataHandler::ReadDBFile() {
   if (!success)
     return false;
 
+  // a file without the data line holds no table (empty, cut short, or no
+  // db file at all)
+  if (!tagsKnown) {
+    std::cerr << "\n>> PRunDataHandler::ReadDBFile **ERROR** no data tags found in " << fCurrentRunPath
+              << ",\n>> the 'data' line is missing. Is this a db file?\n";
+    return false;
+  }
+
   // consistency of the table
   if (cols->GetLabels()->size() != cols->GetDataTags()->size()) {
     std::cerr << "\n>> PRunDataHandler::ReadDBFile **ERROR**\n"
@@ -322,6 +330,11 @@ bool PRunDataHandler::ReadDatFile() {
   if (in.TooLong()) {
     std::cerr << "\n>> PRunDataHandler::ReadDatFile **ERROR** line no " << in.LineNo() << " is longer than "
               << kMaxLen << " characters, cannot be handled.\n";
+    return false;
+  }
+
+  if (!headerRead) { // nothing but comments and blank lines
+    std::cerr << "\n>> PRunDataHandler::ReadDatFile **ERROR** header information is missing.\n";
     return false;
   }
 

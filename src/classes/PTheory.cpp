@@ -107,6 +107,12 @@ std::string Format(const char* fmt, const std::string& s) {
   return out;
 }
 
+// A word right-justified in 6 characters, with at least one blank before
+// it, so that long words never run into the one before.
+std::string Word6(const std::string& w) {
+  return w.size() >= 6 ? " " + w : Format("%6s", w);
+}
+
 } // namespace
 
 PTheory::PTheory(PYflHandler* yflHandler, unsigned int runNo, bool hasParent) : fYfl(yflHandler) {
@@ -226,6 +232,15 @@ PTheory::PTheory(PYflHandler* yflHandler, unsigned int runNo, bool hasParent) : 
                 << line.fLineNo << std::endl;
       fValid = false;
     }
+  }
+
+  // Words that are skipped (text after an accepted parameter) can leave a
+  // function with fewer parameters than it needs.
+  if (fValid && fType < THEORY_POLYNOM && fParamNo.size() < fNoOfParam) {
+    std::cerr << std::endl << ">> PTheory::PTheory: **ERROR** Theory line '" << line.fLine << "'" << std::endl
+              << ">>  in line no " << line.fLineNo << std::endl
+              << ">>  expecting " << fNoOfParam << ", but found " << fParamNo.size() << std::endl;
+    fValid = false;
   }
 
   // Each function holds its parameters and one time shift; types 0 and 1
@@ -385,7 +400,7 @@ void PTheory::MakeCleanAndTidyTheoryBlock(PYflLines* fullTheoryBlock) {
       break;
     std::string text = Format("%-10s", e->fName);
     for (std::size_t j = 1; j < tokens.size(); ++j)
-      text += Format("%6s", tokens[j]);
+      text += Word6(tokens[j]);
     const std::string comment = e->fComment;
     if (!comment.empty()) {
       if (text.size() > 34)
@@ -401,12 +416,15 @@ void PTheory::MakeCleanAndTidyTheoryBlock(PYflLines* fullTheoryBlock) {
 void PTheory::MakeCleanAndTidyPolynom(unsigned int i, PYflLines* fullTheoryBlock) {
   if (!fullTheoryBlock || i >= fullTheoryBlock->size())
     return;
-  const auto tokens = strutil::Tokenize((*fullTheoryBlock)[i].fLine, " \t");
+  // Cut as the constructor cuts, so the rewritten line keeps its meaning.
+  std::string str = (*fullTheoryBlock)[i].fLine;
+  CutAt(str, '(');
+  const auto tokens = strutil::Tokenize(str, " \t");
   std::string text = "polynom ";
   for (std::size_t j = 1; j < tokens.size(); ++j) {
     if (strutil::Contains(tokens[j], "("))
       break;
-    text += Format("%6s", tokens[j]);
+    text += Word6(tokens[j]);
   }
   text += " (tshift p0 p1 ... pn)";
   (*fullTheoryBlock)[i].fLine = text;

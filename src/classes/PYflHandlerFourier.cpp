@@ -7,13 +7,18 @@
 
 #include "StrUtil.h"
 
-namespace {
+namespace
+{
 
-bool OnlyBlanks(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+bool OnlyBlanks(const std::string& s)
+{
+  return s.find_first_not_of(' ') == std::string::npos;
+}
 
 void FourierBlockError(const PYflLineStructure& line)
 {
-  std::cerr << std::endl << ">> PYflHandler::HandleFourierEntry: **ERROR** in line " << line.fLineNo << ":" << std::endl;
+  std::cerr << std::endl
+            << ">> PYflHandler::HandleFourierEntry: **ERROR** in line " << line.fLineNo << ":" << std::endl;
   std::cerr << std::endl << ">> " << line.fLine << std::endl;
   std::cerr << std::endl << ">> FOURIER block syntax, parameters in [] are optinal:" << std::endl;
   std::cerr << std::endl << ">> FOURIER" << std::endl;
@@ -81,7 +86,8 @@ bool PYflHandler::ParseFourierPhaseValueVector(PYflFourierStructure& fourier, co
   for (size_t i = 1; i < tok.size(); ++i) {
     if (!strutil::IsFloat(tok[i])) {
       std::cerr << std::endl << ">> PYflHandler::ParseFourierPhaseValueVector: **ERROR** in Fourier phase line.";
-      std::cerr << std::endl << ">>     Attempt to mix val, parX? This is currently not supported." << std::endl
+      std::cerr << std::endl
+                << ">>     Attempt to mix val, parX? This is currently not supported." << std::endl
                 << std::endl;
       error = true;
       return false;
@@ -270,12 +276,6 @@ bool PYflHandler::HandleFourierEntry(PYflLines& lines)
         if (!ok)
           error = true;
         const int noOfParams = static_cast<int>(fParam.size());
-        // The reference is checked also when the iterator gave no phases.
-        if (!error && fourier.fPhaseRef != -1 && (fourier.fPhaseRef < 1 || fourier.fPhaseRef > noOfParams)) {
-          std::cerr << ">> PYflHandler::HandleFourierEntry: found Fourier reference phase parR" << fourier.fPhaseRef
-                    << " outside the parameters 1.." << noOfParams << std::endl;
-          error = true;
-        }
         if (!error && !fourier.fPhaseParamNo.empty()) {
           for (int no : fourier.fPhaseParamNo) {
             if (no > noOfParams) {
@@ -288,14 +288,21 @@ bool PYflHandler::HandleFourierEntry(PYflLines& lines)
               error = true;
             }
           }
-          if (!error) {
-            const double refValue =
-                fourier.fPhaseRef == -1 ? 0.0 : fParam[static_cast<size_t>(fourier.fPhaseRef - 1)].fValue;
-            fourier.fPhase.clear();
-            for (int no : fourier.fPhaseParamNo) {
-              const double value = fParam[static_cast<size_t>(no - 1)].fValue;
-              fourier.fPhase.push_back(no == fourier.fPhaseRef ? value : value + refValue);
-            }
+        }
+        // The reference is checked also when the iterator gave no phases.
+        if (!error && fourier.fPhaseRef != -1 && (fourier.fPhaseRef < 1 || fourier.fPhaseRef > noOfParams)) {
+          std::cerr << ">> PYflHandler::HandleFourierEntry: found Fourier reference phase parR" << fourier.fPhaseRef
+                    << " outside the parameters 1.." << noOfParams << std::endl;
+          error = true;
+        }
+        if (!error && !fourier.fPhaseParamNo.empty()) {
+          // Phases from the start values, relative to the reference phase.
+          const double refValue =
+              fourier.fPhaseRef == -1 ? 0.0 : fParam[static_cast<size_t>(fourier.fPhaseRef - 1)].fValue;
+          fourier.fPhase.clear();
+          for (int no : fourier.fPhaseParamNo) {
+            const double value = fParam[static_cast<size_t>(no - 1)].fValue;
+            fourier.fPhase.push_back(no == fourier.fPhaseRef ? value : value + refValue);
           }
         }
       }

@@ -92,6 +92,9 @@ TEST(DataHandlerSearch, OrderOfLocationsAndBlockNormalisation) {
     const bool treeTried = (c.expected == 0 || c.expected == kTree);
     EXPECT_EQ(*block.GetInstitute(0), treeTried ? "KXN" : "kxn");
     EXPECT_EQ(*block.GetBeamline(0), treeTried ? "KOV7" : "kov7");
+    // what the run models derive from the institute does not depend on
+    // where the file was found
+    EXPECT_DOUBLE_EQ(PAcceleratorPeriod(*block.GetInstitute(0)), 0.01975);
   }
 }
 

@@ -89,6 +89,8 @@ TEST(DataHandlerDB, BrokenTablesAreRefused) {
        ">> PRunDataHandler::ReadDBFile **ERROR** in line no 7\n>> label: a, number data elements = 2\n>> label: "
        "b, number data elements = 1\n>> They have to be equal!!\n"},
       {longLine.c_str(), "line no 2 is longer than 511 characters"},
+      {"", "no data tags found"},
+      {"title\nmy table\nlabel\nA\n", "the 'data' line is missing. Is this a db file?"}, // cut short
   };
   for (const auto& c : cases) {
     std::string err;
@@ -141,6 +143,8 @@ TEST(DataHandlerDat, EdgeCasesAndBrokenTables) {
       {"\t\n1 2\n", ">> PRunDataHandler::ReadDatFile **ERROR** header information is missing.\n"},
       {"a b\n1 2\n3", "data set with wrong number of entries: 1, should be 2."}, // truncated
       {longLine.c_str(), "line no 2 is longer than 4095 characters"},
+      {"", "header information is missing."},
+      {"# only comments\n\n", "header information is missing."},
   };
   for (const auto& c : cases) {
     std::string err;
@@ -156,6 +160,56 @@ TEST(DataHandlerDat, EdgeCasesAndBrokenTables) {
   EXPECT_TRUE(Has(testing::internal::GetCapturedStderr(),
                   ">> PRunDataHandler::ReadDatFile **ERROR** Couldn't open data file (/nonexistent/x.dat) for "
                   "reading, sorry ...\n"));
+}
+
+} // namespace
+
+namespace {
+
+// Every text format reads the same from a file with CR LF line ends.
+TEST(DataHandlerText, CrLfLineEnds) {
+  using Reader = bool (TestDataHandler::*)();
+  struct Case {
+    const char* fixture;
+    Reader reader;
+  };
+  const Case cases[] = {
+      {"xy_run.dat", &TestDataHandler::ReadAsciiFile},  {"hist.rqva", &TestDataHandler::ReadRqvAsciiFile},
+      {"table.db", &TestDataHandler::ReadDBFile},       {"table_col.db", &TestDataHandler::ReadDBFile},
+      {"table.dat", &TestDataHandler::ReadDatFile},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    std::ifstream in(TextFixture(c.fixture), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string crlf;
+    for (char ch : text) {
+      if (ch == '\n')
+        crlf += '\r';
+      crlf += ch;
+    }
+    TempTree tree("crlf");
+    TestDataHandler lf, dos;
+    lf.SetRun(TextFixture(c.fixture), "r");
+    dos.SetRun(tree.Touch(c.fixture, crlf), "r");
+    ASSERT_TRUE((lf.*c.reader)());
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE((dos.*c.reader)());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    PRawRunData* a = lf.GetRunData(0u);
+    PRawRunData* b = dos.GetRunData(0u);
+    EXPECT_EQ(*a->GetRunTitle(), *b->GetRunTitle());
+    EXPECT_EQ(*a->GetSetup(), *b->GetSetup());
+    EXPECT_EQ(a->GetField(), b->GetField());
+    EXPECT_EQ(a->GetTimeResolution(), b->GetTimeResolution());
+    EXPECT_EQ(*a->GetDataNonXelo()->GetLabels(), *b->GetDataNonXelo()->GetLabels());
+    EXPECT_EQ(*a->GetDataNonXelo()->GetDataTags(), *b->GetDataNonXelo()->GetDataTags());
+    EXPECT_EQ(*a->GetDataNonXelo()->GetData(), *b->GetDataNonXelo()->GetData());
+    EXPECT_EQ(*a->GetDataNonXelo()->GetErrData(), *b->GetDataNonXelo()->GetErrData());
+    ASSERT_EQ(a->GetNoOfHistos(), b->GetNoOfHistos());
+    for (unsigned int k = 0; k < a->GetNoOfHistos(); ++k)
+      EXPECT_EQ(*a->GetDataSet(k, false)->GetData(), *b->GetDataSet(k, false)->GetData());
+  }
 }
 
 } // namespace

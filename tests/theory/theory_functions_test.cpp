@@ -289,3 +289,35 @@ TEST(KuboToyabeLF, FastStrongCollisionSolverAgreesWithDirectSums) {
     EXPECT_LT(maxDiff, 1e-11) << n;
   }
 }
+
+// The strong-collision model in the Laplace domain: with g0 the static
+// function, the dynamic one has the transform G(s) = g0(s + Gamma) /
+// (1 - Gamma g0(s + Gamma)). Both sides by independent quadratures.
+TEST(KuboToyabeLF, DynamicTableSatisfiesTheStrongCollisionTransform) {
+  const double sigma = 20.0, gamma = 20.0; // table path (Gamma/sigma <= 5), zero field
+  PKuboToyabeLF kt;
+  const double v[3] = {0.0, sigma, gamma};
+  kt.DynamicGaussKTLF(v, 0.0);
+  ASSERT_GT(kt.GetDynLFFuncValue().size(), 5000u);
+  auto laplace = [](const std::function<double(double)>& f, double p, double tEnd) {
+    const int n = 200000;
+    const double h = tEnd / n;
+    double sum = 0.0;
+    for (int i = 0; i <= n; ++i) {
+      const double t = i * h;
+      const double w = (i == 0 || i == n) ? 1.0 : (i % 2 ? 4.0 : 2.0);
+      sum += w * std::exp(-p * t) * f(t);
+    }
+    return sum * h / 3.0;
+  };
+  auto staticKT = [sigma](double t) {
+    const double d = sigma * sigma * t * t;
+    return 1.0 / 3.0 + 2.0 / 3.0 * (1.0 - d) * std::exp(-0.5 * d);
+  };
+  for (double s : {5.0, 10.0, 20.0}) {
+    const double g0 = laplace(staticKT, s + gamma, 2.0);
+    const double expected = g0 / (1.0 - gamma * g0);
+    const double table = laplace([&kt](double t) { return kt.GetDynKTLFValue(t); }, s, 19.9);
+    EXPECT_NEAR(table / expected, 1.0, 2e-3) << s;
+  }
+}

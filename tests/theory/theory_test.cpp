@@ -105,6 +105,7 @@ TEST(TheoryParse, LinesToNodes) {
       {"generExpo 1 2 3 4", false, THEORY_GENERAL_EXP, {0, 1, 2, 3}, "expecting at most 3 parameters, but found 4"},
       {"asymmetry 1 2", false, THEORY_ASYMMETRY, {0, 1}, "expecting at most 1 parameters, but found 2"},
       {"asymmetry 1 x", true, THEORY_ASYMMETRY, {0}, ""},
+      {"TFieldCos 1 x", false, THEORY_TF_COS, {0}, ">>  expecting 2, but found 1"},
       {"asymmetry x", false, THEORY_ASYMMETRY, {}, ">> PTheory::PTheory: **ERROR** 'x' not allowed. See line no 11"},
       {"asymmetry map2", true, THEORY_ASYMMETRY, {6}, ""},
       {"asymmetry map0", false, THEORY_ASYMMETRY, {}, "**ERROR** map index 0 out of range! See line no 11"},
@@ -220,6 +221,11 @@ TEST(TheoryRewrite, CanonicalFormAndIdempotence) {
       "polynom 1 2 (tshift p0 p1 ... pn)",
       "+",
       "u libTestUserFcn.so PTestUserFcn 1",
+      "+",
+      "sgktlf fun100 2",
+      "polynom 1 fun100",
+      "+",
+      "polynom 1 2(x) 3",
   };
   const std::vector<std::string> expected = {
       "simplExpo      4                   (rate)",
@@ -234,8 +240,13 @@ TEST(TheoryRewrite, CanonicalFormAndIdempotence) {
       "polynom      1     2 (tshift p0 p1 ... pn)",
       "+",
       "userFcn  libTestUserFcn.so PTestUserFcn 1",
+      "+",
+      "statGssKTLF fun100     2           (frequency damping)", // long words keep a blank
+      "polynom      1 fun100 (tshift p0 p1 ... pn)",
+      "+",
+      "polynom      1     2 (tshift p0 p1 ... pn)", // cut at "(" as it is read
   };
-  TestYfl yfl(in, 6, {PIntVector{3}}, {2});
+  TestYfl yfl(in, 6, {PIntVector{3}}, {2, 100});
   Built b = Build(yfl);
   ASSERT_TRUE(b.valid) << b.err;
   EXPECT_EQ(yfl.Lines(), expected);
@@ -250,7 +261,7 @@ TEST(TheoryRewrite, CanonicalFormAndIdempotence) {
   ASSERT_TRUE(again.valid) << again.err;
   EXPECT_EQ(yfl.Lines(), expected);
   const PDoubleVector par = {0.5, 0.2, 0.1, 1.0, 2.0, 0.3};
-  EXPECT_DOUBLE_EQ(again.theory->Func(1.3, par, {0.05}), b.theory->Func(1.3, par, {0.05}));
+  EXPECT_DOUBLE_EQ(again.theory->Func(1.3, par, {0.05, 0.7}), b.theory->Func(1.3, par, {0.05, 0.7}));
 }
 
 TEST(TheoryRewrite, StopsAtAnUnknownOrShortLine) {

@@ -8,12 +8,13 @@
 #include <cstdint>
 #include <string>
 
+#include "rootio/TGenericObject.h"
 #include "rootio/TObject.h"
 
 constexpr int NHIST = 32;
 
 // Run statistics: sums of the scalers and detectors.
-class TZgoStats : public rootio::TObject {
+class TZgoStats : public rootio::TUserObject {
   ROOTIO_CLASSDEF(TZgoStats)
 public:
   static constexpr int kClassVersion = 2;
@@ -22,6 +23,8 @@ public:
   ~TZgoStats() override = default;
 
   bool IsFolder() const override { return true; }
+  // Its members, by name, for the member-wise writer.
+  bool FillRecord(rootio::TGenericObject& record) const override;
 
   virtual void SetIpSum(double value);
   virtual void SetScalerClockSum(double value);
@@ -86,6 +89,8 @@ public:
   ~TZgoRunHeader() override = default;
 
   bool IsFolder() const override { return true; }
+  // Its members, by name, with the statistics as a nested base record.
+  bool FillRecord(rootio::TGenericObject& record) const override;
 
   virtual void SetRunTitle(const char* title);
   virtual void SetZgoSetup(const char* setup);

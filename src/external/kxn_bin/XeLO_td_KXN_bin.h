@@ -214,7 +214,10 @@ private:
   float fTempDeviation[kMaxTemper];
   std::vector<std::vector<int32_t>> fHisto;  // one buffer per histogram, or none
 
-  bool ValidHisto(int histoNo) const { return histoNo >= 0 && histoNo < fNumberHisto; }
+  // Slots in use: the number of histograms, within the 32 slots (a refused
+  // header may leave a larger count behind).
+  int Slots() const { return fNumberHisto < 0 ? 0 : (fNumberHisto > kMaxHisto ? kMaxHisto : fNumberHisto); }
+  bool ValidHisto(int histoNo) const { return histoNo >= 0 && histoNo < Slots(); }
   bool HistoReadable(int histoNo) const;
   void ClearKeepStatus();
   bool Series(std::vector<double>& out, int histoNo, int binning, long long start,

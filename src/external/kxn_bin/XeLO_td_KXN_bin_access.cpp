@@ -36,7 +36,7 @@ long XeLO_td_KXN_bin::get_eventsHisto_long(int histoNo) const
 std::vector<long> XeLO_td_KXN_bin::get_eventsHisto_vector() const
 {
   std::vector<long> v;
-  for (int h = 0; h < fNumberHisto && h < kMaxHisto; ++h)
+  for (int h = 0; h < Slots(); ++h)
     v.push_back(fEventsPerHisto[h]);
   return v;
 }
@@ -63,23 +63,23 @@ int XeLO_td_KXN_bin::get_lastGood_int(int histoNo) const
 
 std::vector<int> XeLO_td_KXN_bin::get_t0_vector() const
 {
-  return std::vector<int>(fIntegerT0, fIntegerT0 + (fNumberHisto > 0 ? fNumberHisto : 0));
+  return std::vector<int>(fIntegerT0, fIntegerT0 + Slots());
 }
 
 std::vector<int> XeLO_td_KXN_bin::get_firstGood_vector() const
 {
-  return std::vector<int>(fFirstGood, fFirstGood + (fNumberHisto > 0 ? fNumberHisto : 0));
+  return std::vector<int>(fFirstGood, fFirstGood + Slots());
 }
 
 std::vector<int> XeLO_td_KXN_bin::get_lastGood_vector() const
 {
-  return std::vector<int>(fLastGood, fLastGood + (fNumberHisto > 0 ? fNumberHisto : 0));
+  return std::vector<int>(fLastGood, fLastGood + Slots());
 }
 
 int XeLO_td_KXN_bin::get_max_t0_int() const
 {
   int v = 0;
-  for (int h = 0; h < fNumberHisto; ++h)
+  for (int h = 0; h < Slots(); ++h)
     v = tmax(v, fIntegerT0[h]);
   return v;
 }
@@ -87,7 +87,7 @@ int XeLO_td_KXN_bin::get_max_t0_int() const
 int XeLO_td_KXN_bin::get_max_lastGood_int() const
 {
   int v = 0;
-  for (int h = 0; h < fNumberHisto; ++h)
+  for (int h = 0; h < Slots(); ++h)
     v = tmax(v, fLastGood[h]);
   return v;
 }
@@ -95,7 +95,7 @@ int XeLO_td_KXN_bin::get_max_lastGood_int() const
 int XeLO_td_KXN_bin::get_min_t0_int() const
 {
   int v = fLengthHisto;
-  for (int h = 0; h < fNumberHisto; ++h)
+  for (int h = 0; h < Slots(); ++h)
     v = tmin(v, fIntegerT0[h]);
   return v;
 }
@@ -103,7 +103,7 @@ int XeLO_td_KXN_bin::get_min_t0_int() const
 int XeLO_td_KXN_bin::get_min_lastGood_int() const
 {
   int v = fLastGood[0];
-  for (int h = 0; h < fNumberHisto; ++h)
+  for (int h = 0; h < Slots(); ++h)
     v = tmin(v, fLastGood[h]);
   return v;
 }
@@ -144,7 +144,7 @@ std::string XeLO_td_KXN_bin::get_nameHisto(int histoNo) const
 std::vector<std::string> XeLO_td_KXN_bin::get_histoNames_vector() const
 {
   std::vector<std::string> v;
-  for (int h = 0; h < fNumberHisto; ++h)
+  for (int h = 0; h < Slots(); ++h)
     v.emplace_back(fNameHisto[h]);
   return v;
 }
@@ -544,7 +544,7 @@ int XeLO_td_KXN_bin::Show() const
   std::cout << "Histogram length is     " << fLengthHisto << std::endl;
   std::cout << "Default binning is      " << fDefaultBinning << std::endl;
   std::cout << "Total number of events is " << fTotalEvents << std::endl;
-  for (int h = 0; h < fNumberHisto && h < kMaxHisto; ++h) {
+  for (int h = 0; h < Slots(); ++h) {
     std::cout << "Histogram " << h << " Name is >" << fNameHisto[h]
               << "<  Events per histogram is " << fEventsPerHisto[h] << std::endl;
     std::cout << "      real t0 is              " << fRealT0[h] << std::endl;

@@ -124,7 +124,7 @@ int XeLO_td_KXN_bin::put_nameHisto(const std::string& name, int histoNo)
 
 int XeLO_td_KXN_bin::put_histoNames_vector(const std::vector<std::string>& names)
 {
-  if (names.size() > static_cast<size_t>(fNumberHisto < 0 ? 0 : fNumberHisto))
+  if (names.size() > static_cast<size_t>(Slots()))
     return -1;
   for (size_t i = 0; i < names.size(); ++i) {
     if (names[i].size() > 11)

@@ -1,22 +1,18 @@
 #include "rootio/TGenericObject.h"
 
 #include <cmath>
+#include <map>
+#include <mutex>
 
-namespace rootio {
+namespace rootio
+{
 
 // ---- TValue ----------------------------------------------------------------
 
 TValue::TValue(const TValue& other)
-    : fKind(other.fKind),
-      fBool(other.fBool),
-      fInt(other.fInt),
-      fUInt(other.fUInt),
-      fReal(other.fReal),
-      fString(other.fString),
-      fInts(other.fInts),
-      fUInts(other.fUInts),
-      fReals(other.fReals),
-      fStrings(other.fStrings)
+    : fKind(other.fKind), fBool(other.fBool), fInt(other.fInt), fUInt(other.fUInt), fReal(other.fReal),
+      fString(other.fString), fInts(other.fInts), fUInts(other.fUInts), fReals(other.fReals), fStrings(other.fStrings),
+      fBorrowed(other.fBorrowed)
 {
   fObjects.reserve(other.fObjects.size());
   for (const auto& o : other.fObjects)
@@ -112,6 +108,14 @@ TValue TValue::Object(std::unique_ptr<TObject> obj)
   return v;
 }
 
+TValue TValue::Borrowed(const TObject* obj)
+{
+  TValue v;
+  v.fKind = Kind::kObject;
+  v.fBorrowed = obj;
+  return v;
+}
+
 TValue TValue::ObjectArray(std::vector<std::unique_ptr<TObject>> objs)
 {
   TValue v;
@@ -123,49 +127,66 @@ TValue TValue::ObjectArray(std::vector<std::unique_ptr<TObject>> objs)
 int64_t TValue::AsInt() const
 {
   switch (fKind) {
-  case Kind::kBool: return fBool ? 1 : 0;
-  case Kind::kInt: return fInt;
-  case Kind::kUInt: return int64_t(fUInt);
+  case Kind::kBool:
+    return fBool ? 1 : 0;
+  case Kind::kInt:
+    return fInt;
+  case Kind::kUInt:
+    return int64_t(fUInt);
   case Kind::kReal:
     if (!(std::fabs(fReal) < 9.2e18))
       return 0;
     return int64_t(fReal);
-  default: return 0;
+  default:
+    return 0;
   }
 }
 
 uint64_t TValue::AsUInt() const
 {
   switch (fKind) {
-  case Kind::kBool: return fBool ? 1 : 0;
-  case Kind::kInt: return uint64_t(fInt);
-  case Kind::kUInt: return fUInt;
+  case Kind::kBool:
+    return fBool ? 1 : 0;
+  case Kind::kInt:
+    return uint64_t(fInt);
+  case Kind::kUInt:
+    return fUInt;
   case Kind::kReal:
     if (!(fReal >= 0.0 && fReal < 1.8e19))
       return fReal < 0.0 && fReal > -9.2e18 ? uint64_t(int64_t(fReal)) : 0;
     return uint64_t(fReal);
-  default: return 0;
+  default:
+    return 0;
   }
 }
 
 double TValue::AsReal() const
 {
   switch (fKind) {
-  case Kind::kBool: return fBool ? 1.0 : 0.0;
-  case Kind::kInt: return double(fInt);
-  case Kind::kUInt: return double(fUInt);
-  case Kind::kReal: return fReal;
-  default: return 0.0;
+  case Kind::kBool:
+    return fBool ? 1.0 : 0.0;
+  case Kind::kInt:
+    return double(fInt);
+  case Kind::kUInt:
+    return double(fUInt);
+  case Kind::kReal:
+    return fReal;
+  default:
+    return 0.0;
   }
 }
 
 std::vector<double> TValue::AsRealArray() const
 {
   switch (fKind) {
-  case Kind::kRealArray: return fReals;
-  case Kind::kIntArray: return std::vector<double>(fInts.begin(), fInts.end());
-  case Kind::kUIntArray: return std::vector<double>(fUInts.begin(), fUInts.end());
-  default: return {};
+  case Kind::kRealArray:
+    return fReals;
+  case Kind::kIntArray:
+    return std::vector<double>(fInts.begin(), fInts.end());
+  case Kind::kUIntArray:
+    return std::vector<double>(fUInts.begin(), fUInts.end());
+  default:
+    return {};
   }
 }
 
@@ -173,7 +194,8 @@ std::vector<int64_t> TValue::AsIntArray() const
 {
   std::vector<int64_t> out;
   switch (fKind) {
-  case Kind::kIntArray: return fInts;
+  case Kind::kIntArray:
+    return fInts;
   case Kind::kUIntArray:
     for (auto u : fUInts)
       out.push_back(int64_t(u));
@@ -182,7 +204,8 @@ std::vector<int64_t> TValue::AsIntArray() const
     for (auto d : fReals)
       out.push_back(std::fabs(d) < 9.2e18 ? int64_t(d) : 0);
     return out;
-  default: return out;
+  default:
+    return out;
   }
 }
 
@@ -190,7 +213,8 @@ std::vector<uint64_t> TValue::AsUIntArray() const
 {
   std::vector<uint64_t> out;
   switch (fKind) {
-  case Kind::kUIntArray: return fUInts;
+  case Kind::kUIntArray:
+    return fUInts;
   case Kind::kIntArray:
     for (auto i : fInts)
       out.push_back(uint64_t(i));
@@ -199,24 +223,36 @@ std::vector<uint64_t> TValue::AsUIntArray() const
     for (auto d : fReals)
       out.push_back(d >= 0.0 && d < 1.8e19 ? uint64_t(d) : 0);
     return out;
-  default: return out;
+  default:
+    return out;
   }
 }
 
 std::size_t TValue::Size() const
 {
   switch (fKind) {
-  case Kind::kIntArray: return fInts.size();
-  case Kind::kUIntArray: return fUInts.size();
-  case Kind::kRealArray: return fReals.size();
-  case Kind::kStringArray: return fStrings.size();
-  case Kind::kObjectArray: return fObjects.size();
-  default: return 0;
+  case Kind::kIntArray:
+    return fInts.size();
+  case Kind::kUIntArray:
+    return fUInts.size();
+  case Kind::kRealArray:
+    return fReals.size();
+  case Kind::kStringArray:
+    return fStrings.size();
+  case Kind::kObjectArray:
+    return fObjects.size();
+  default:
+    return 0;
   }
 }
 
 std::unique_ptr<TObject> TValue::TakeObject()
 {
+  if (fBorrowed) {
+    auto copy = fBorrowed->Clone();
+    fBorrowed = nullptr;
+    return copy;
+  }
   if (fObjects.empty())
     return nullptr;
   return std::move(fObjects.front());
@@ -289,6 +325,11 @@ const TValue* TGenericObject::Find(const std::string& name) const
   return nullptr;
 }
 
+TValue* TGenericObject::Find(const std::string& name)
+{
+  return const_cast<TValue*>(static_cast<const TGenericObject*>(this)->Find(name));
+}
+
 const TGenericObject* TGenericObject::GetBase(const std::string& className) const
 {
   for (const auto& m : fMembers) {
@@ -332,6 +373,35 @@ const TObject* TGenericObject::GetObject(const std::string& name) const
 {
   const TValue* v = Find(name);
   return v && v->kind() == TValue::Kind::kObject ? v->AsObject() : nullptr;
+}
+
+// ---- converters ------------------------------------------------------------
+
+namespace
+{
+std::map<std::string, RecordConverter>& Converters()
+{
+  static std::map<std::string, RecordConverter> m;
+  return m;
+}
+std::mutex& ConvertersMutex()
+{
+  static std::mutex m;
+  return m;
+}
+} // namespace
+
+void RegisterRecordConverter(const std::string& className, RecordConverter fn)
+{
+  std::lock_guard<std::mutex> lock(ConvertersMutex());
+  Converters()[className] = fn;
+}
+
+RecordConverter FindRecordConverter(const std::string& className)
+{
+  std::lock_guard<std::mutex> lock(ConvertersMutex());
+  auto it = Converters().find(className);
+  return it == Converters().end() ? nullptr : it->second;
 }
 
 } // namespace rootio

@@ -1,25 +1,18 @@
-#include "rootio/TGraph.h"
 #include "rootio/TH1.h"
+#include "rootio/TGraph.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace rootio {
+namespace rootio
+{
 
 // ---- TAxis -----------------------------------------------------------------
 
 TAxis::TAxis(const TAxis& other)
-    : TNamed(other),
-      TAttAxis(other),
-      fFirst(other.fFirst),
-      fLast(other.fLast),
-      fBits2(other.fBits2),
-      fTimeDisplay(other.fTimeDisplay),
-      fTimeFormat(other.fTimeFormat),
-      fNbins(other.fNbins),
-      fXmin(other.fXmin),
-      fXmax(other.fXmax),
-      fXbins(other.fXbins),
+    : TNamed(other), TAttAxis(other), fFirst(other.fFirst), fLast(other.fLast), fBits2(other.fBits2),
+      fTimeDisplay(other.fTimeDisplay), fTimeFormat(other.fTimeFormat), fNbins(other.fNbins), fXmin(other.fXmin),
+      fXmax(other.fXmax), fXbins(other.fXbins),
       fLabels(other.fLabels ? std::make_unique<THashList>(*other.fLabels) : nullptr),
       fModLabs(other.fModLabs ? std::make_unique<TList>(*other.fModLabs) : nullptr)
 {
@@ -114,19 +107,40 @@ TH1::TH1()
   Init(3);
 }
 
-TH1::TH1(const std::string& name, const std::string& title, int nbins, double xlow, double xup)
-    : TH1()
+TH1::TH1(const std::string& name, const std::string& title, int nbins, double xlow, double xup) : TH1()
 {
-  SetNameTitle(name, title);
+  SetName(name);
+  SetHistTitle(title);
   fXaxis.Set(nbins, xlow, xup);
   Init(fXaxis.GetNbins() + 2);
 }
 
 TH1::TH1(const std::string& name, const std::string& title, const std::vector<double>& edges) : TH1()
 {
-  SetNameTitle(name, title);
+  SetName(name);
+  SetHistTitle(title);
   fXaxis.Set(edges);
   Init(fXaxis.GetNbins() + 2);
+}
+
+void TH1::SetHistTitle(const std::string& title)
+{
+  // "title;x title;y title;z title", with "#;" for a ';' in a part.
+  std::vector<std::string> parts(1);
+  for (std::size_t i = 0; i < title.size(); ++i) {
+    if (title[i] == '#' && i + 1 < title.size() && title[i + 1] == ';') {
+      parts.back().push_back(';');
+      ++i;
+    } else if (title[i] == ';' && parts.size() < 4) {
+      parts.emplace_back();
+    } else {
+      parts.back().push_back(title[i]);
+    }
+  }
+  SetTitle(parts[0]);
+  TAxis* axes[3] = {&fXaxis, &fYaxis, &fZaxis};
+  for (std::size_t i = 1; i < parts.size(); ++i)
+    axes[i - 1]->SetTitle(parts[i]);
 }
 
 void TH1::Init(int ncells)
@@ -187,6 +201,13 @@ bool TH1::SetArray(const std::vector<double>& cells)
   for (std::size_t i = 0; i < cells.size(); ++i)
     fArray[i] = Round(cells[i]);
   return true;
+}
+
+void TH1::SetCells(std::vector<double> cells)
+{
+  fArray = std::move(cells);
+  for (double& v : fArray)
+    v = Round(v);
 }
 
 int TH1::Fill(double x, double w)
@@ -274,12 +295,16 @@ double TH1I::Round(double v) const
 
 // ---- TH2 -------------------------------------------------------------------
 
-TH2::TH2() { Init(9); }
+TH2::TH2()
+{
+  Init(9);
+}
 
 TH2::TH2(const std::string& name, const std::string& title, int nbinsx, double xlow, double xup, int nbinsy,
          double ylow, double yup)
 {
-  SetNameTitle(name, title);
+  SetName(name);
+  SetHistTitle(title);
   fXaxis.Set(nbinsx, xlow, xup);
   fYaxis.Set(nbinsy, ylow, yup);
   Init((fXaxis.GetNbins() + 2) * (fYaxis.GetNbins() + 2));
@@ -327,14 +352,8 @@ TGraph::TGraph(const std::vector<double>& x, const std::vector<double>& y)
 }
 
 TGraph::TGraph(const TGraph& other)
-    : TNamed(other),
-      TAttLine(other),
-      TAttFill(other),
-      TAttMarker(other),
-      fMinimum(other.fMinimum),
-      fMaximum(other.fMaximum),
-      fX(other.fX),
-      fY(other.fY),
+    : TNamed(other), TAttLine(other), TAttFill(other), TAttMarker(other), fMinimum(other.fMinimum),
+      fMaximum(other.fMaximum), fX(other.fX), fY(other.fY),
       fFunctions(other.fFunctions ? std::make_unique<TList>(*other.fFunctions) : nullptr),
       fHistogram(other.fHistogram ? std::make_unique<TH1F>(*other.fHistogram) : nullptr)
 {
@@ -354,6 +373,15 @@ void TGraph::Set(int n)
   n = std::max(n, 0);
   fX.resize(std::size_t(n), 0.0);
   fY.resize(std::size_t(n), 0.0);
+}
+
+void TGraph::SetPoints(std::vector<double> x, std::vector<double> y)
+{
+  std::size_t n = std::min(x.size(), y.size());
+  x.resize(n);
+  y.resize(n);
+  fX = std::move(x);
+  fY = std::move(y);
 }
 
 void TGraph::SetPoint(int i, double x, double y)
@@ -390,6 +418,14 @@ void TGraphErrors::SetPoint(int i, double x, double y)
   if (i >= GetN())
     Set(i + 1);
   TGraph::SetPoint(i, x, y);
+}
+
+void TGraphErrors::SetErrors(std::vector<double> ex, std::vector<double> ey)
+{
+  fEX = std::move(ex);
+  fEY = std::move(ey);
+  fEX.resize(fX.size(), 0.0);
+  fEY.resize(fX.size(), 0.0);
 }
 
 void TGraphErrors::SetPointError(int i, double ex, double ey)

@@ -4,16 +4,26 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace rootio {
+namespace rootio
+{
 
 // ---- TObject ---------------------------------------------------------------
 
-TObject* TObject::FindObject(const std::string&) { return nullptr; }
-TObject* TObject::FindObjectAny(const std::string&) { return nullptr; }
+TObject* TObject::FindObject(const std::string&)
+{
+  return nullptr;
+}
+TObject* TObject::FindObjectAny(const std::string&)
+{
+  return nullptr;
+}
 
 // ---- TDatime ---------------------------------------------------------------
 
-TDatime::TDatime() { Set(); }
+TDatime::TDatime()
+{
+  Set();
+}
 
 void TDatime::Set()
 {
@@ -108,7 +118,10 @@ std::unique_ptr<TObject> TCollection::Remove(const TObject* obj)
   return nullptr;
 }
 
-void TCollection::Clear() { fObjects.clear(); }
+void TCollection::Clear()
+{
+  fObjects.clear();
+}
 
 TObject* TCollection::FindObject(const std::string& name)
 {
@@ -183,7 +196,10 @@ const std::string& TList::GetOption(std::size_t i) const
 
 // ---- TObjArray -------------------------------------------------------------
 
-void TObjArray::AddLast(std::unique_ptr<TObject> obj) { fObjects.push_back(std::move(obj)); }
+void TObjArray::AddLast(std::unique_ptr<TObject> obj)
+{
+  fObjects.push_back(std::move(obj));
+}
 
 void TObjArray::AddAt(std::unique_ptr<TObject> obj, int idx)
 {
@@ -244,8 +260,9 @@ TFolder::TFolder(const std::string& name, const std::string& title)
 
 TFolder::TFolder(const TFolder& other)
     : TNamed(other),
-      fFolders(other.fFolders ? std::unique_ptr<TCollection>(static_cast<TCollection*>(other.fFolders->Clone().release()))
-                              : std::make_unique<TList>()),
+      fFolders(other.fFolders
+                   ? std::unique_ptr<TCollection>(static_cast<TCollection*>(other.fFolders->Clone().release()))
+                   : std::make_unique<TList>()),
       fIsOwner(other.fIsOwner)
 {
 }

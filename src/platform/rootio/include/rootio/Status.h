@@ -5,9 +5,11 @@
 #include <string>
 #include <utility>
 
-namespace rootio {
+namespace rootio
+{
 
-class [[nodiscard]] Status {
+class [[nodiscard]] Status
+{
 public:
   Status() = default;
   static Status Ok() { return Status(); }

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-namespace rootio {
+namespace rootio
+{
 
-class TCollection : public TObject {
+class TCollection : public TObject
+{
 public:
   using Container = std::vector<std::unique_ptr<TObject>>;
 
@@ -67,7 +69,8 @@ protected:
   Container fObjects;
 };
 
-class TList : public TCollection {
+class TList : public TCollection
+{
   ROOTIO_CLASSDEF(TList)
 public:
   TList() = default;
@@ -85,13 +88,15 @@ private:
   std::vector<std::string> fOptions; // parallel to fObjects
 };
 
-class THashList : public TList {
+class THashList : public TList
+{
   ROOTIO_CLASSDEF(THashList)
 public:
   THashList() = default;
 };
 
-class TObjArray : public TCollection {
+class TObjArray : public TCollection
+{
   ROOTIO_CLASSDEF(TObjArray)
 public:
   TObjArray() = default;

@@ -8,9 +8,11 @@
 #include <memory>
 #include <string>
 
-namespace rootio {
+namespace rootio
+{
 
-class TFolder : public TNamed {
+class TFolder : public TNamed
+{
   ROOTIO_CLASSDEF(TFolder)
 public:
   TFolder();

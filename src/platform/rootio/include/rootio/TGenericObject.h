@@ -12,13 +12,15 @@
 #include <string>
 #include <vector>
 
-namespace rootio {
+namespace rootio
+{
 
 class TGenericObject;
 
 // One member value. Numbers keep their signedness; the width on disk comes
 // from the StreamerInfo element, not from the value.
-class TValue {
+class TValue
+{
 public:
   enum class Kind {
     kNone,
@@ -52,9 +54,14 @@ public:
   static TValue StringArray(std::vector<std::string> v);
   static TValue Object(std::unique_ptr<TObject> obj);
   static TValue ObjectArray(std::vector<std::unique_ptr<TObject>> objs);
+  // An object that stays owned by the caller and must outlive the value.
+  static TValue Borrowed(const TObject* obj);
 
   Kind kind() const { return fKind; }
-  bool IsNumber() const { return fKind == Kind::kBool || fKind == Kind::kInt || fKind == Kind::kUInt || fKind == Kind::kReal; }
+  bool IsNumber() const
+  {
+    return fKind == Kind::kBool || fKind == Kind::kInt || fKind == Kind::kUInt || fKind == Kind::kReal;
+  }
   bool IsArray() const
   {
     return fKind == Kind::kIntArray || fKind == Kind::kUIntArray || fKind == Kind::kRealArray ||
@@ -73,7 +80,12 @@ public:
   std::vector<uint64_t> AsUIntArray() const;
   const std::vector<std::string>& AsStringArray() const { return fStrings; }
   std::size_t Size() const; // elements of an array kind
-  TObject* AsObject() const { return fObjects.empty() ? nullptr : fObjects.front().get(); }
+  const TObject* AsObject() const
+  {
+    if (fBorrowed)
+      return fBorrowed;
+    return fObjects.empty() ? nullptr : fObjects.front().get();
+  }
   const std::vector<std::unique_ptr<TObject>>& AsObjects() const { return fObjects; }
   std::unique_ptr<TObject> TakeObject();
 
@@ -89,9 +101,11 @@ private:
   std::vector<double> fReals;
   std::vector<std::string> fStrings;
   std::vector<std::unique_ptr<TObject>> fObjects;
+  const TObject* fBorrowed = nullptr;
 };
 
-class TGenericObject : public TObject {
+class TGenericObject : public TObject
+{
 public:
   struct Member {
     std::string name;
@@ -125,6 +139,7 @@ public:
   TValue* Get(const std::string& name);
   // A member of this record or, depth first, of its bases.
   const TValue* Find(const std::string& name) const;
+  TValue* Find(const std::string& name);
   // The base record of that class (searched through the bases).
   const TGenericObject* GetBase(const std::string& className) const;
   TGenericObject* GetBase(const std::string& className);
@@ -143,6 +158,22 @@ private:
   int fClassVersion = 0;
   std::vector<Member> fMembers;
 };
+
+// A C++ class of the caller that is streamed member-wise: it fills a
+// record with its members, named as in the StreamerInfo given to the file
+// (bases may be nested records or simply be part of the same record).
+class TUserObject : public TObject
+{
+public:
+  virtual bool FillRecord(TGenericObject& record) const = 0;
+};
+
+// Turns records of a class read from a file into the caller's own C++
+// objects (the reader hands back what the function returns; nullptr keeps
+// the record).
+using RecordConverter = std::unique_ptr<TObject> (*)(TGenericObject& record);
+void RegisterRecordConverter(const std::string& className, RecordConverter fn);
+RecordConverter FindRecordConverter(const std::string& className);
 
 } // namespace rootio
 

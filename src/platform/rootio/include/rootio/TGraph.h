@@ -7,9 +7,11 @@
 #include <memory>
 #include <vector>
 
-namespace rootio {
+namespace rootio
+{
 
-class TGraph : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
+class TGraph : public TNamed, public TAttLine, public TAttFill, public TAttMarker
+{
   ROOTIO_CLASSDEF(TGraph)
 public:
   TGraph() = default;
@@ -25,6 +27,8 @@ public:
   // Grows the graph when i is past the end.
   virtual void SetPoint(int i, double x, double y);
   virtual void Set(int n);
+  // Replaces all points (the shorter length wins).
+  void SetPoints(std::vector<double> x, std::vector<double> y);
 
   const TList* GetListOfFunctions() const { return fFunctions.get(); }
   void SetListOfFunctions(std::unique_ptr<TList> l) { fFunctions = std::move(l); }
@@ -41,7 +45,8 @@ protected:
   std::unique_ptr<TH1F> fHistogram;
 };
 
-class TGraphErrors : public TGraph {
+class TGraphErrors : public TGraph
+{
   ROOTIO_CLASSDEF(TGraphErrors)
 public:
   TGraphErrors() = default;
@@ -53,6 +58,8 @@ public:
   void SetPoint(int i, double x, double y) override;
   void Set(int n) override;
   void SetPointError(int i, double ex, double ey);
+  // Replaces all errors (resized to the number of points).
+  void SetErrors(std::vector<double> ex, std::vector<double> ey);
 
 protected:
   std::vector<double> fEX;

@@ -7,11 +7,23 @@
 
 #include "rootio/TCollection.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace rootio {
+namespace rootio
+{
+
+// double -> float without undefined behaviour: out of range gives +-inf.
+inline float ToFloat(double v)
+{
+  if (v > 3.4028234663852886e38)
+    return HUGE_VALF;
+  if (v < -3.4028234663852886e38)
+    return -HUGE_VALF;
+  return static_cast<float>(v);
+}
 
 struct TAttLine {
   short fLineColor = 602;
@@ -44,7 +56,8 @@ struct TAttAxis {
   short fTitleFont = 42;
 };
 
-class TAxis : public TNamed, public TAttAxis {
+class TAxis : public TNamed, public TAttAxis
+{
   ROOTIO_CLASSDEF(TAxis)
 public:
   TAxis() = default;
@@ -93,7 +106,8 @@ private:
   std::unique_ptr<TList> fModLabs;
 };
 
-class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
+class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker
+{
 public:
   TH1();
   TH1(const std::string& name, const std::string& title, int nbins, double xlow, double xup);
@@ -101,6 +115,10 @@ public:
 
   const char* ClassName() const override { return "TH1"; }
   virtual int GetDimension() const { return 1; }
+
+  // As ROOT's constructors do: "title;x title;y title;z title" sets the
+  // histogram and axis titles ("#;" stands for a ';').
+  void SetHistTitle(const std::string& title);
 
   int GetNbinsX() const { return fXaxis.GetNbins(); }
   int GetNbinsY() const { return fYaxis.GetNbins(); }
@@ -125,6 +143,8 @@ public:
   const std::vector<double>& GetArray() const { return fArray; }
   // Replaces every cell (size must be the number of cells).
   bool SetArray(const std::vector<double>& cells);
+  // Takes the cells as they are (the reader: sizes come from the file).
+  void SetCells(std::vector<double> cells);
 
   // Fills at x with weight w and updates the entries and sums.
   int Fill(double x, double w = 1.0);
@@ -168,41 +188,47 @@ protected:
   std::vector<double> fSumw2;
 };
 
-class TH1F : public TH1 {
+class TH1F : public TH1
+{
   ROOTIO_CLASSDEF(TH1F)
 public:
   using TH1::TH1;
+
 protected:
-  double Round(double v) const override { return double(float(v)); }
+  double Round(double v) const override { return double(ToFloat(v)); }
 };
 
-class TH1D : public TH1 {
+class TH1D : public TH1
+{
   ROOTIO_CLASSDEF(TH1D)
 public:
   using TH1::TH1;
 };
 
-class TH1I : public TH1 {
+class TH1I : public TH1
+{
   ROOTIO_CLASSDEF(TH1I)
 public:
   using TH1::TH1;
+
 protected:
   double Round(double v) const override;
 };
 
-class TH2 : public TH1 {
+class TH2 : public TH1
+{
 public:
   TH2();
-  TH2(const std::string& name, const std::string& title, int nbinsx, double xlow, double xup, int nbinsy,
-      double ylow, double yup);
+  TH2(const std::string& name, const std::string& title, int nbinsx, double xlow, double xup, int nbinsy, double ylow,
+      double yup);
 
   const char* ClassName() const override { return "TH2"; }
   int GetDimension() const override { return 2; }
 
   int GetBin(int binx, int biny) const { return binx + (GetNbinsX() + 2) * biny; }
   using TH1::GetBinContent;
-  using TH1::SetBinContent;
   using TH1::GetBinError;
+  using TH1::SetBinContent;
   double GetBinContent(int binx, int biny) const { return GetBinContent(GetBin(binx, biny)); }
   void SetBinContent(int binx, int biny, double v) { SetBinContent(GetBin(binx, biny), v); }
   double GetBinError(int binx, int biny) const { return GetBinError(GetBin(binx, biny)); }
@@ -214,24 +240,29 @@ public:
   double fTsumwxy = 0.0;
 };
 
-class TH2F : public TH2 {
+class TH2F : public TH2
+{
   ROOTIO_CLASSDEF(TH2F)
 public:
   using TH2::TH2;
+
 protected:
-  double Round(double v) const override { return double(float(v)); }
+  double Round(double v) const override { return double(ToFloat(v)); }
 };
 
-class TH2D : public TH2 {
+class TH2D : public TH2
+{
   ROOTIO_CLASSDEF(TH2D)
 public:
   using TH2::TH2;
 };
 
-class TH2I : public TH2 {
+class TH2I : public TH2
+{
   ROOTIO_CLASSDEF(TH2I)
 public:
   using TH2::TH2;
+
 protected:
   double Round(double v) const override;
 };

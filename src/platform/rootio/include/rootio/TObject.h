@@ -8,18 +8,23 @@
 #include <memory>
 #include <string>
 
-namespace rootio {
+namespace rootio
+{
 
 // Defines ClassName() and Clone() for a concrete class.
-#define ROOTIO_CLASSDEF(name)                                                  \
-public:                                                                        \
-  const char* ClassName() const override { return #name; }                     \
-  std::unique_ptr<TObject> Clone() const override                              \
-  {                                                                            \
-    return std::make_unique<name>(*this);                                      \
+#define ROOTIO_CLASSDEF(name)                                                                                          \
+public:                                                                                                                \
+  const char* ClassName() const override                                                                               \
+  {                                                                                                                    \
+    return #name;                                                                                                      \
+  }                                                                                                                    \
+  std::unique_ptr<TObject> Clone() const override                                                                      \
+  {                                                                                                                    \
+    return std::make_unique<name>(*this);                                                                              \
   }
 
-class TObject {
+class TObject
+{
 public:
   TObject() = default;
   TObject(const TObject&) = default;
@@ -36,10 +41,7 @@ public:
 
   // Direct children (collections, folders) by name; nullptr when absent.
   virtual TObject* FindObject(const std::string& name);
-  const TObject* FindObject(const std::string& name) const
-  {
-    return const_cast<TObject*>(this)->FindObject(name);
-  }
+  const TObject* FindObject(const std::string& name) const { return const_cast<TObject*>(this)->FindObject(name); }
   // Like FindObject, but searches the whole tree below this object.
   virtual TObject* FindObjectAny(const std::string& name);
   const TObject* FindObjectAny(const std::string& name) const
@@ -57,7 +59,8 @@ protected:
   uint32_t fBits = 0;
 };
 
-class TNamed : public TObject {
+class TNamed : public TObject
+{
   ROOTIO_CLASSDEF(TNamed)
 public:
   TNamed() = default;
@@ -79,7 +82,8 @@ protected:
 };
 
 // A string that can live in a collection. Its name is its text.
-class TObjString : public TObject {
+class TObjString : public TObject
+{
   ROOTIO_CLASSDEF(TObjString)
 public:
   TObjString() = default;
@@ -96,7 +100,8 @@ private:
 
 // Date and time, packed as ROOT packs it: (year-1995)<<26 | month<<22 |
 // day<<17 | hour<<12 | minute<<6 | second, in local time.
-class TDatime : public TObject {
+class TDatime : public TObject
+{
   ROOTIO_CLASSDEF(TDatime)
 public:
   TDatime(); // now
