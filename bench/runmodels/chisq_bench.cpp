@@ -4,6 +4,7 @@
 // Argument: the number of threads.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -197,8 +198,13 @@ void Threads(benchmark::internal::Benchmark* b)
     b->Arg(all);
 }
 
-BENCHMARK(BM_RunModels)->Apply(Threads)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainLoop)->Apply(Threads)->UseRealTime()->Unit(benchmark::kMillisecond);
+// On a shared machine the best of several repetitions is the figure to
+// compare ("min" with --benchmark_repetitions; items_per_second of "min" is
+// the lowest rate, read the time).
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_RunModels)->Apply(Threads)->UseRealTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
+BENCHMARK(BM_PlainLoop)->Apply(Threads)->UseRealTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
 
 } // namespace
 

@@ -415,14 +415,14 @@ double PRunAsymmetry::CalcChiSquare(const PDoubleVector& par)
   const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
   const PTheory* theo = fTheory.get();
   const PDoubleVector& fv = fFuncValues;
-  const int s = fStartTimeBin, e = fEndTimeBin;
-  double chisq = 0.0;
-#pragma omp parallel for reduction(+ : chisq) num_threads(SumThreads(e > s ? e - s : 0)) schedule(static)
-  for (int i = s; i < e; ++i) {
-    const double d = val[i] - Asym(theo->Func(T + i * dT, par, fv), alpha, beta);
-    chisq += d * d / (err[i] * err[i]);
-  }
-  return chisq;
+  return SumOver(fStartTimeBin, fEndTimeBin, [&](int from, int to) {
+    double sum = 0.0;
+    for (int i = from; i < to; ++i) {
+      const double d = val[i] - Asym(theo->Func(T + i * dT, par, fv), alpha, beta);
+      sum += d * d / (err[i] * err[i]);
+    }
+    return sum;
+  });
 }
 
 double PRunAsymmetry::CalcChiSquareExpected(const PDoubleVector& /*par*/) { return 0.0; }

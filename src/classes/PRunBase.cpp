@@ -213,6 +213,27 @@ int PRunBase::SumThreads(size_t n) const
   return GetNoOfThreads();
 }
 
+double PRunBase::SumOver(int start, int end, const std::function<double(int, int)>& block) const
+{
+  constexpr int kBlock = 4096;
+  if (end <= start)
+    return 0.0;
+  const int n = end - start;
+  const int nb = (n + kBlock - 1) / kBlock;
+  if (nb == 1)
+    return block(start, end);
+  std::vector<double> sums(static_cast<size_t>(nb), 0.0);
+#pragma omp parallel for num_threads(SumThreads(static_cast<size_t>(n))) schedule(dynamic, 1)
+  for (int b = 0; b < nb; ++b) {
+    const int from = start + b * kBlock;
+    sums[static_cast<size_t>(b)] = block(from, std::min(end, from + kBlock));
+  }
+  double total = 0.0;
+  for (double v : sums)
+    total += v;
+  return total;
+}
+
 void PRunBase::CalcFuncValues(const PDoubleVector& par)
 {
   if (fYflHandler == nullptr || fRunBlock == nullptr)

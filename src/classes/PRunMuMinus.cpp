@@ -214,14 +214,14 @@ double PRunMuMinus::CalcChiSquare(const PDoubleVector& par)
   const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
   const PTheory* theo = fTheory.get();
   const PDoubleVector& fv = fFuncValues;
-  const int s = fStartTimeBin, e = fEndTimeBin;
-  double chisq = 0.0;
-#pragma omp parallel for reduction(+ : chisq) num_threads(SumThreads(e > s ? e - s : 0)) schedule(static)
-  for (int i = s; i < e; ++i) {
-    const double d = val[i] - theo->Func(T + i * dT, par, fv);
-    chisq += d * d / (err[i] * err[i]);
-  }
-  return chisq;
+  return SumOver(fStartTimeBin, fEndTimeBin, [&](int from, int to) {
+    double sum = 0.0;
+    for (int i = from; i < to; ++i) {
+      const double d = val[i] - theo->Func(T + i * dT, par, fv);
+      sum += d * d / (err[i] * err[i]);
+    }
+    return sum;
+  });
 }
 
 double PRunMuMinus::CalcChiSquareExpected(const PDoubleVector& par)
@@ -234,15 +234,15 @@ double PRunMuMinus::CalcChiSquareExpected(const PDoubleVector& par)
   const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
   const PTheory* theo = fTheory.get();
   const PDoubleVector& fv = fFuncValues;
-  const int s = fStartTimeBin, e = fEndTimeBin;
-  double chisq = 0.0;
-#pragma omp parallel for reduction(+ : chisq) num_threads(SumThreads(e > s ? e - s : 0)) schedule(static)
-  for (int i = s; i < e; ++i) {
-    const double A = theo->Func(T + i * dT, par, fv);
-    const double d = val[i] - A;
-    chisq += d * d / A;
-  }
-  return chisq;
+  return SumOver(fStartTimeBin, fEndTimeBin, [&](int from, int to) {
+    double sum = 0.0;
+    for (int i = from; i < to; ++i) {
+      const double A = theo->Func(T + i * dT, par, fv);
+      const double d = val[i] - A;
+      sum += d * d / A;
+    }
+    return sum;
+  });
 }
 
 double PRunMuMinus::CalcMaxLikelihood(const PDoubleVector& par)
@@ -257,20 +257,20 @@ double PRunMuMinus::CalcMaxLikelihood(const PDoubleVector& par)
   const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
   const PTheory* theo = fTheory.get();
   const PDoubleVector& fv = fFuncValues;
-  const int s = fStartTimeBin, e = fEndTimeBin;
-  double sum = 0.0;
-#pragma omp parallel for reduction(+ : sum) num_threads(SumThreads(static_cast<size_t>(e - s))) schedule(static)
-  for (int i = s; i < e; ++i) {
-    const double theta = theo->Func(T + i * dT, par, fv);
-    if (theta <= 0.0) {
+  return 2.0 * SumOver(fStartTimeBin, fEndTimeBin, [&](int from, int to) {
+    double sum = 0.0;
+    for (int i = from; i < to; ++i) {
+      const double theta = theo->Func(T + i * dT, par, fv);
+      if (theta <= 0.0) {
 #pragma omp critical(xelo_negative_theory)
-      std::cerr << ">> PRunMuMinus::CalcMaxLikelihood: **WARNING** NEGATIVE theory!!" << std::endl;
-      continue;
+        std::cerr << ">> PRunMuMinus::CalcMaxLikelihood: **WARNING** NEGATIVE theory!!" << std::endl;
+        continue;
+      }
+      const double d = val[i];
+      sum += (d > 1.0e-9) ? (theta - d) + d * std::log(d / theta) : (theta - d);
     }
-    const double d = val[i];
-    sum += (d > 1.0e-9) ? (theta - d) + d * std::log(d / theta) : (theta - d);
-  }
-  return 2.0 * sum;
+    return sum;
+  });
 }
 
 void PRunMuMinus::CalcTheory()

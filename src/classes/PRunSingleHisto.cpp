@@ -323,6 +323,24 @@ void PRunSingleHisto::ModelParams(const PDoubleVector& par, double& N0, double& 
     B = fBackground;
 }
 
+// exp(-t_i / tau) of every data point, kept while tau and the grid stay.
+const double* PRunSingleHisto::LifetimeFactors(double tau)
+{
+  const size_t n = fData.GetValue()->size();
+  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
+  if (tau != fFactorTau || fFactor.size() != n || T != fFactorT || dT != fFactorDT) {
+    fFactor.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      const double t = T + static_cast<double>(static_cast<int>(i)) * dT;
+      fFactor[i] = std::exp(-t / tau);
+    }
+    fFactorTau = tau;
+    fFactorT = T;
+    fFactorDT = dT;
+  }
+  return fFactor.data();
+}
+
 double PRunSingleHisto::CalcChiSquare(const PDoubleVector& par)
 {
   if (!fTheory)
@@ -337,15 +355,17 @@ double PRunSingleHisto::CalcChiSquare(const PDoubleVector& par)
   const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
   const PTheory* theo = fTheory.get();
   const PDoubleVector& fv = fFuncValues;
-  const int s = fStartTimeBin, e = fEndTimeBin;
-  double chisq = 0.0;
-#pragma omp parallel for reduction(+ : chisq) num_threads(SumThreads(e > s ? e - s : 0)) schedule(static)
-  for (int i = s; i < e; ++i) {
-    const double t = T + i * dT;
-    const double theta = B + N0 * std::exp(-t / tau) * (1.0 + theo->Func(t, par, fv));
-    const double d = val[i] - theta;
-    chisq += d * d / (err[i] * err[i]);
-  }
+  const double* life = LifetimeFactors(tau);
+  double chisq = SumOver(fStartTimeBin, fEndTimeBin, [&](int from, int to) {
+    double sum = 0.0;
+    for (int i = from; i < to; ++i) {
+      const double t = T + i * dT;
+      const double theta = B + N0 * life[i] * (1.0 + theo->Func(t, par, fv));
+      const double d = val[i] - theta;
+      sum += d * d / (err[i] * err[i]);
+    }
+    return sum;
+  });
   if (fScaleN0AndBkg)
     chisq *= fTimeResolution * 1000.0 * fPacking;
   return chisq;
@@ -364,15 +384,17 @@ double PRunSingleHisto::CalcChiSquareExpected(const PDoubleVector& par)
   const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
   const PTheory* theo = fTheory.get();
   const PDoubleVector& fv = fFuncValues;
-  const int s = fStartTimeBin, e = fEndTimeBin;
-  double chisq = 0.0;
-#pragma omp parallel for reduction(+ : chisq) num_threads(SumThreads(e > s ? e - s : 0)) schedule(static)
-  for (int i = s; i < e; ++i) {
-    const double t = T + i * dT;
-    const double theta = B + N0 * std::exp(-t / tau) * (1.0 + theo->Func(t, par, fv));
-    const double d = val[i] - theta;
-    chisq += d * d / theta;
-  }
+  const double* life = LifetimeFactors(tau);
+  double chisq = SumOver(fStartTimeBin, fEndTimeBin, [&](int from, int to) {
+    double sum = 0.0;
+    for (int i = from; i < to; ++i) {
+      const double t = T + i * dT;
+      const double theta = B + N0 * life[i] * (1.0 + theo->Func(t, par, fv));
+      const double d = val[i] - theta;
+      sum += d * d / theta;
+    }
+    return sum;
+  });
   if (fScaleN0AndBkg)
     chisq *= fTimeResolution * 1000.0 * fPacking;
   return chisq;
@@ -381,16 +403,15 @@ double PRunSingleHisto::CalcChiSquareExpected(const PDoubleVector& par)
 namespace {
 
 // Twice the negative Poisson log-likelihood ratio of data val against the
-// model theta(t) over [s, e); with expected only the d ln(d/theta) terms.
+// model theta over the block [from, to); with expected only the
+// d ln(d/theta) terms. Points with theta <= 0 are warned about and left out.
 template <typename Model>
-double PoissonSum(const char* cls, const double* val, double T, double dT, int s, int e, int threads, bool expected,
-                  Model model)
+double PoissonBlock(const char* cls, const double* val, double T, double dT, int from, int to, bool expected,
+                    Model model)
 {
   double sum = 0.0;
-#pragma omp parallel for reduction(+ : sum) num_threads(threads) schedule(static)
-  for (int i = s; i < e; ++i) {
-    const double t = T + i * dT;
-    const double theta = model(t);
+  for (int i = from; i < to; ++i) {
+    const double theta = model(i, T + i * dT);
     if (theta <= 0.0) {
 #pragma omp critical(xelo_negative_theory)
       std::cerr << ">> " << cls << "::CalcMaxLikelihood: **WARNING** NEGATIVE theory!!" << std::endl;
@@ -424,10 +445,13 @@ double PRunSingleHisto::CalcMaxLikelihood(const PDoubleVector& par)
     return 0.0;
   const PTheory* theo = fTheory.get();
   const PDoubleVector& fv = fFuncValues;
-  auto model = [&](double t) { return B + N0 * std::exp(-t / tau) * (1.0 + theo->Func(t, par, fv)); };
-  return factor * PoissonSum(kCls, fData.GetValue()->data(), fData.GetDataTimeStart(), fData.GetDataTimeStep(),
-                             fStartTimeBin, fEndTimeBin, SumThreads(static_cast<size_t>(fEndTimeBin - fStartTimeBin)),
-                             false, model);
+  const double* life = LifetimeFactors(tau);
+  auto model = [&](int i, double t) { return B + N0 * life[i] * (1.0 + theo->Func(t, par, fv)); };
+  const double* val = fData.GetValue()->data();
+  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
+  return factor * SumOver(fStartTimeBin, fEndTimeBin, [&](int from, int to) {
+           return PoissonBlock(kCls, val, T, dT, from, to, false, model);
+         });
 }
 
 double PRunSingleHisto::CalcMaxLikelihoodExpected(const PDoubleVector& par)
@@ -445,10 +469,13 @@ double PRunSingleHisto::CalcMaxLikelihoodExpected(const PDoubleVector& par)
     return 0.0;
   const PTheory* theo = fTheory.get();
   const PDoubleVector& fv = fFuncValues;
-  auto model = [&](double t) { return B + N0 * std::exp(-t / tau) * (1.0 + theo->Func(t, par, fv)); };
-  return factor * PoissonSum(kCls, fData.GetValue()->data(), fData.GetDataTimeStart(), fData.GetDataTimeStep(),
-                             fStartTimeBin, fEndTimeBin, SumThreads(static_cast<size_t>(fEndTimeBin - fStartTimeBin)),
-                             true, model);
+  const double* life = LifetimeFactors(tau);
+  auto model = [&](int i, double t) { return B + N0 * life[i] * (1.0 + theo->Func(t, par, fv)); };
+  const double* val = fData.GetValue()->data();
+  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
+  return factor * SumOver(fStartTimeBin, fEndTimeBin, [&](int from, int to) {
+           return PoissonBlock(kCls, val, T, dT, from, to, true, model);
+         });
 }
 
 void PRunSingleHisto::CalcTheory()

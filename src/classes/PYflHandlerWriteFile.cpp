@@ -12,7 +12,8 @@
 #include "PYflWriteUtil.h"
 #include "StrUtil.h"
 
-namespace {
+namespace
+{
 
 const char* const kSeparator = "###############################################################";
 
@@ -79,7 +80,9 @@ int PYflHandler::WriteYflFile(const char* filename, PYflCommentMap* commentsPAR,
   auto t0Line = [&](const char* key, const PDoubleVector& bins) {
     fout << std::setw(16) << std::left << key;
     for (double b : bins)
-      fout << std::setw(8) << std::left << std::fixed << std::setprecision(1) << b;
+      // One decimal, more when the bin has them (none is dropped).
+      fout << std::setw(8) << std::left << std::fixed
+           << std::setprecision(static_cast<int>(std::max(1u, LastSignificant(b)))) << b;
     fout << std::endl;
   };
 
@@ -265,7 +268,7 @@ int PYflHandler::WriteYflFile(const char* filename, PYflCommentMap* commentsPAR,
       fout << std::setw(15) << std::left << "backgr.fix";
       for (unsigned int k = 0; k < 2; ++k)
         if (run.GetBkgFix(k) != PXELO_UNDEFINED)
-          fout << std::setw(12) << std::setprecision(6) << std::left << run.GetBkgFix(k);
+          fout << std::setprecision(6) << std::setw(12) << std::left << yflwrite::Exact(fout, run.GetBkgFix(k));
       fout << std::endl;
     }
     for (int which = 0; which < 2; ++which) {
@@ -301,8 +304,8 @@ int PYflHandler::WriteYflFile(const char* filename, PYflCommentMap* commentsPAR,
         fout << std::setw(16) << std::left << "xy-data" << std::fixed << std::setw(8) << std::left
              << *run.GetXDataLabel() << " " << std::setw(8) << *run.GetYDataLabel() << std::endl;
     } else {
-      fout << std::setw(16) << std::left << "xy-data" << std::setprecision(2) << std::fixed << std::setw(8)
-           << std::left << run.GetXDataIndex() << std::setw(8) << run.GetYDataIndex() << std::endl;
+      fout << std::setw(16) << std::left << "xy-data" << std::setprecision(2) << std::fixed << std::setw(8) << std::left
+           << run.GetXDataIndex() << std::setw(8) << run.GetYDataIndex() << std::endl;
     }
     if (hasFitRange(run))
       fitRange(run);
@@ -350,11 +353,12 @@ int PYflHandler::WriteYflFile(const char* filename, PYflCommentMap* commentsPAR,
     } else if (!f.fPhase.empty()) {
       fout << "phase            ";
       for (size_t k = 0; k < f.fPhase.size(); ++k)
-        fout << (k > 0 ? ", " : "") << f.fPhase[k];
+        fout << (k > 0 ? ", " : "") << yflwrite::Exact(fout, f.fPhase[k]);
       fout << std::endl;
     }
     if (f.fRangeForPhaseCorrection[0] != -1.0 || f.fRangeForPhaseCorrection[1] != -1.0)
-      fout << "range_for_phase_correction  " << f.fRangeForPhaseCorrection[0] << "    " << f.fRangeForPhaseCorrection[1]
+      fout << "range_for_phase_correction  " << yflwrite::Exact(fout, f.fRangeForPhaseCorrection[0]) << "    "
+           << yflwrite::Exact(fout, f.fRangeForPhaseCorrection[1])
            << std::endl;
     if (f.fPlotRange[0] != -1.0 || f.fPlotRange[1] != -1.0)
       fout << "range            " << std::fixed

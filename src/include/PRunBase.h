@@ -8,6 +8,7 @@
 #ifndef PRUNBASE_H
 #define PRUNBASE_H
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -80,6 +81,10 @@ protected:
   // Threads for a sum over n points: 1 for small sums and for theories
   // with user functions.
   int SumThreads(size_t n) const;
+  // Sum over the points [start, end): block(from, to) sums one block of
+  // fixed length; the blocks run on the threads and their sums are added in
+  // block order, so the result does not depend on the number of threads.
+  double SumOver(int start, int end, const std::function<double(int, int)>& block) const;
 
   bool fValid;
   EPXeloHandleTag fPurpose;

@@ -53,6 +53,8 @@ protected:
   // The view range (start, end) on the grid of packing p through the first
   // good bin.
   bool ViewRange(int p, const char* proc, int& start, int& end);
+  // exp(-t_i / tau) for every data point i.
+  const double* LifetimeFactors(double tau);
 
   bool fScaleN0AndBkg;
   unsigned int fNoOfFitBins;
@@ -63,6 +65,10 @@ protected:
   PDoubleVector fForward;
   int fStartTimeBin;
   int fEndTimeBin;
+
+private:
+  PDoubleVector fFactor;
+  double fFactorTau = 0.0, fFactorT = 0.0, fFactorDT = 0.0;
 };
 
 #endif

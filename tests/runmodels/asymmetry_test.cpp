@@ -90,25 +90,31 @@ TEST(Asymmetry, AlphaBetaCases)
     bool valid;
     int tag;
     const char* message;
+    int alphaInMemory; // if not 0, the alpha entry set after reading (a handler filled in memory)
   } cases[] = {
-      {"alpha 1\n", "", {"1.0 0", nullptr}, "", true, 1, nullptr},
-      {"alpha 1\n", "", {"1.0000001 0", nullptr}, "", true, 2, nullptr},
-      {"alpha 1\n", "", {"1.2 0.01", nullptr}, "", true, 2, nullptr},
-      {"alpha 1\n", "beta 6\n", {"1.0 0", "0.9 0.01"}, "", true, 3, nullptr},
-      {"alpha 1\n", "beta 6\n", {"1.1 0.01", "0.9 0.01"}, "", true, 4, nullptr},
-      {"alpha 1\n", "beta 6\n", {"1.0 0", "1.0 0"}, "", true, 1, nullptr},
-      {"alpha fun1\n", "", {"1.0 0", nullptr}, "fun1 = par1 * 1\n", true, 2, nullptr},
-      {"", "", {"1.0 0", nullptr}, "", false, 0, "**ERROR** no alpha parameter given!"},
-      {"alpha 9\n", "", {"1.0 0", nullptr}, "", false, 0, "alpha parameter no = 9"},
-      {"alpha fun2\n", "", {"1.0 0", nullptr}, "fun1 = par1 * 1\n", false, 0,
-       "alpha parameter is a function with no = 20002"},
-      {"alpha 1\n", "beta fun1\n", {"1.0 0", nullptr}, "fun1 = par1 * 1\n", false, 0, "beta parameter no = 20001"},
+      {"alpha 1\n", "", {"1.0 0", nullptr}, "", true, 1, nullptr, 0},
+      {"alpha 1\n", "", {"1.0000001 0", nullptr}, "", true, 2, nullptr, 0},
+      {"alpha 1\n", "", {"1.2 0.01", nullptr}, "", true, 2, nullptr, 0},
+      {"alpha 1\n", "beta 6\n", {"1.0 0", "0.9 0.01"}, "", true, 3, nullptr, 0},
+      {"alpha 1\n", "beta 6\n", {"1.1 0.01", "0.9 0.01"}, "", true, 4, nullptr, 0},
+      {"alpha 1\n", "beta 6\n", {"1.0 0", "1.0 0"}, "", true, 1, nullptr, 0},
+      {"alpha fun1\n", "", {"1.0 0", nullptr}, "fun1 = par1 * 1\n", true, 2, nullptr, 0},
+      {"alpha 9\n", "", {"1.0 0", nullptr}, "", false, 0, "alpha parameter no = 9", 0},
+      // The reader refuses a block without alpha, or with an alpha function
+      // not in FUNCTIONS.
+      {"alpha 1\n", "", {"1.0 0", nullptr}, "", false, 0, "**ERROR** no alpha parameter given!", -1},
+      {"alpha fun1\n", "", {"1.0 0", nullptr}, "fun1 = par1 * 1\n", false, 0,
+       "alpha parameter is a function with no = 20002", PXELO_FUNC_OFFSET + 2},
+      {"alpha 1\n", "beta fun1\n", {"1.0 0", nullptr}, "fun1 = par1 * 1\n", false, 0, "beta parameter no = 20001",
+       0},
   };
   const AsymRaw r = MakeAsymRaw();
   PStartupOptions opt;
   for (const auto& c : cases) {
     YflFile yfl(AsymYfl(std::string(c.alphaLine) + c.betaLine + lines, c.par, "", c.functions), &opt);
     ASSERT_EQ(yfl.Status(), PYFL_SUCCESS) << c.alphaLine << c.betaLine;
+    if (c.alphaInMemory != 0)
+      yfl.Run().SetAlphaParamNo(c.alphaInMemory);
     TestDataHandler dh;
     dh.Add(MakeRun("run1", kResNs, r.main));
     std::string err;
@@ -373,22 +379,43 @@ TEST(AsymmetryPreparation, BackgroundRefusalsDefaultsAndRangeShift)
     EXPECT_NE(err.find(">> used : 113, 5003"), std::string::npos) << err;
   }
   {
-    // No packing anywhere, and a zero GLOBAL packing.
-    for (const char* global : {"", "\nGLOBAL\npacking 0\n"}) {
-      std::string text = AsymYfl("fittype 2\nalpha 1\nforward 1\nbackward 2\nbackgr.fix 3 3\nt0 100 100\n"
-                                 "data 120 5000 120 5000\nfit 0.1 2\n");
-      text.insert(text.find("\nRUN"), global);
-      YflFile yfl(text, &opt);
-      ASSERT_EQ(yfl.Status(), PYFL_SUCCESS);
-      TestDataHandler dh;
-      dh.Add(MakeRun("run1", kResNs, r.main));
-      std::string err;
-      auto run = Build(yfl, dh, kFit, &err);
-      EXPECT_FALSE(run->IsValid());
-      EXPECT_NE(err.find(*global ? "packing 0 is not allowed" : "Couldn't find any packing information!"),
-                std::string::npos)
-          << err;
-    }
+    // No packing in the file: the reader sets packing 1 (with a warning).
+    testing::internal::CaptureStderr();
+    YflFile yfl(AsymYfl("fittype 2\nalpha 1\nforward 1\nbackward 2\nbackgr.fix 3 3\nt0 100 100\n"
+                        "data 120 5000 120 5000\nfit 0.1 2\n"),
+                &opt);
+    const std::string readErr = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(yfl.Status(), PYFL_SUCCESS);
+    EXPECT_NE(readErr.find("Packing is neither defined here, nor in the GLOBAL block, will set it to 1."),
+              std::string::npos)
+        << readErr;
+    EXPECT_EQ(yfl.Run().GetPacking(), 1);
+    TestDataHandler dh;
+    dh.Add(MakeRun("run1", kResNs, r.main));
+    std::string err;
+    auto run = Build(yfl, dh, kFit, &err);
+    ASSERT_TRUE(run->IsValid()) << err;
+    EXPECT_EQ(run->GetPacking(), 1);
+    // A handler filled in memory may still hold none: refused by the model.
+    yfl.Run().SetPacking(-1);
+    ASSERT_EQ(yfl->GetYflGlobal()->GetPacking(), -1);
+    auto refused = Build(yfl, dh, kFit, &err);
+    EXPECT_FALSE(refused->IsValid());
+    EXPECT_NE(err.find("Couldn't find any packing information!"), std::string::npos) << err;
+  }
+  {
+    // A zero GLOBAL packing (accepted by the reader): refused.
+    std::string text = AsymYfl("fittype 2\nalpha 1\nforward 1\nbackward 2\nbackgr.fix 3 3\nt0 100 100\n"
+                               "data 120 5000 120 5000\nfit 0.1 2\n");
+    text.insert(text.find("\nRUN"), "\nGLOBAL\npacking 0\n");
+    YflFile yfl(text, &opt);
+    ASSERT_EQ(yfl.Status(), PYFL_SUCCESS);
+    TestDataHandler dh;
+    dh.Add(MakeRun("run1", kResNs, r.main));
+    std::string err;
+    auto run = Build(yfl, dh, kFit, &err);
+    EXPECT_FALSE(run->IsValid());
+    EXPECT_NE(err.find("packing 0 is not allowed"), std::string::npos) << err;
   }
 }
 

@@ -289,9 +289,10 @@ TEST(SingleHistoPreparation, T0FallBackOrderRunGlobalFileEstimate)
       {"", "", 0.0, 201.0, 10.0, true}, // file t0 0 (and 10 for histogram 2: taken)
   };
   for (const auto& c : cases) {
-    YflFile yfl(Yfl(std::string("norm 1\nbackgr.fit 2\nforward 1 2\n") + c.runT0 + "data 300 5000\npacking 1\n",
-                    c.globalT0),
-                &opt);
+    YflFile yfl(
+        Yfl(std::string("norm 1\nbackgr.fit 2\nforward 1 2\n") + c.runT0 + "data 300 5000\nfit 0.1 5\npacking 1\n",
+            c.globalT0),
+        &opt);
     ASSERT_EQ(yfl.Status(), PYFL_SUCCESS);
     TestDataHandler dh;
     OneRun(dh, c.fileT0);
@@ -310,7 +311,13 @@ TEST(SingleHistoPreparation, DefaultDataRangeAndClippedEnd)
 {
   PStartupOptions opt;
   {
-    YflFile yfl(Yfl("norm 1\nbackgr.fit 2\nforward 1\nt0 200.0\npacking 1\n"), &opt);
+    YflFile yfl(Yfl("norm 1\nbackgr.fit 2\nforward 1\nt0 200.0\nfit 0.1 5\npacking 1\n"), &opt);
+    ASSERT_EQ(yfl.Status(), PYFL_SUCCESS);
+    // The reader refuses a block without fit range; a handler filled in
+    // memory may still hold none.
+    yfl.Run().SetFitRange(PXELO_UNDEFINED, 0);
+    yfl.Run().SetFitRange(PXELO_UNDEFINED, 1);
+    ASSERT_EQ(yfl->GetYflGlobal()->GetFitRange(0), PXELO_UNDEFINED);
     TestDataHandler dh;
     Built b = Build(yfl, OneRun(dh));
     ASSERT_TRUE(b.run->IsValid()) << b.err;
@@ -354,20 +361,18 @@ TEST(SingleHistoPreparation, RefusedRunsLeaveTheModelInvalidWithAMessage)
     double energy;
     const char* message;
   } cases[] = {
-      {"norm 1\nbackgr.fit 2\nforward 1\nt0 200.0\ndata 300 5000\n", "", "", kResNs, PXELO_UNDEFINED,
-       "Couldn't find any packing information!"},
-      {"norm 1\nbackgr.fit 2\nforward 1\nt0 200.0\ndata 300 5000\n", "\nGLOBAL\npacking 0\n", "", kResNs,
+      {"norm 1\nbackgr.fit 2\nforward 1\nt0 200.0\ndata 300 5000\nfit 0.1 5\n", "\nGLOBAL\npacking 0\n", "", kResNs,
        PXELO_UNDEFINED, "packing 0 is not allowed"},
-      {"norm 1\nbackgr.fit 2\nforward 7\nt0 200.0\ndata 300 5000\npacking 1\n", "", "", kResNs, PXELO_UNDEFINED,
-       ">> histoNo found = 7, which is NOT present in the data file!?!?"},
-      {"norm 1\nbackgr.fit 2\nforward 1\nt0 7000.0\ndata 300 5000\npacking 1\n", "", "", kResNs, PXELO_UNDEFINED,
-       "**ERROR** t0 data bin (7000) doesn't make any sense!"},
-      {"norm 1\nbackgr.fit 2\nforward 1\nt0 200.0\ndata 300 5000\npacking 1\n", "", "", 0.0, PXELO_UNDEFINED,
+      {"norm 1\nbackgr.fit 2\nforward 7\nt0 200.0\ndata 300 5000\nfit 0.1 5\npacking 1\n", "", "", kResNs,
+       PXELO_UNDEFINED, ">> histoNo found = 7, which is NOT present in the data file!?!?"},
+      {"norm 1\nbackgr.fit 2\nforward 1\nt0 7000.0\ndata 300 5000\nfit 0.1 5\npacking 1\n", "", "", kResNs,
+       PXELO_UNDEFINED, "**ERROR** t0 data bin (7000) doesn't make any sense!"},
+      {"norm 1\nbackgr.fit 2\nforward 1\nt0 200.0\ndata 300 5000\nfit 0.1 5\npacking 1\n", "", "", 0.0, PXELO_UNDEFINED,
        "has no usable time resolution"},
-      {"norm 1\nbackground 5990 6100\nforward 1\nt0 200.0\ndata 300 5000\npacking 1\n", "", "", kResNs,
+      {"norm 1\nbackground 5990 6100\nforward 1\nt0 200.0\ndata 300 5000\nfit 0.1 5\npacking 1\n", "", "", kResNs,
        PXELO_UNDEFINED, "**ERROR** background bin values out of bound!"},
-      {"norm 1\nbackgr.fit 2\nforward 1\nt0 200.0\ndata 300 5000\npacking 1\n", "", "fun1 = par1 * EN\n", kResNs,
-       PXELO_UNDEFINED, "lacks what its FUNCTIONS need"},
+      {"norm 1\nbackgr.fit 2\nforward 1\nt0 200.0\ndata 300 5000\nfit 0.1 5\npacking 1\n", "", "fun1 = par1 * EN\n",
+       kResNs, PXELO_UNDEFINED, "lacks what its FUNCTIONS need"},
   };
   for (const auto& c : cases) {
     YflFile yfl(Yfl(c.runLines, c.extra, "MIGRAD\n", c.functions), &opt);
@@ -380,10 +385,34 @@ TEST(SingleHistoPreparation, RefusedRunsLeaveTheModelInvalidWithAMessage)
     EXPECT_FALSE(b.run->IsValid()) << c.message;
     EXPECT_NE(b.err.find(c.message), std::string::npos) << b.err;
   }
+  {
+    // No packing in the file: the reader sets packing 1 (with a warning).
+    testing::internal::CaptureStderr();
+    YflFile yfl(Yfl("norm 1\nbackgr.fit 2\nforward 1\nt0 200.0\ndata 300 5000\nfit 0.1 5\n"), &opt);
+    const std::string readErr = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(yfl.Status(), PYFL_SUCCESS);
+    EXPECT_NE(readErr.find("Packing is neither defined here, nor in the GLOBAL block, will set it to 1."),
+              std::string::npos)
+        << readErr;
+    EXPECT_EQ(yfl.Run().GetPacking(), 1);
+    TestDataHandler dh;
+    dh.Add(
+        MakeRun("run1", kResNs, {{1, 200.0, PositronHisto(kBins, 200.0, kRes, 500.0, 5.0, 0.2, 0.3, 15.0, 2.0, 3)}}));
+    Built b = Build(yfl, dh);
+    ASSERT_TRUE(b.run->IsValid()) << b.err;
+    EXPECT_EQ(b.run->GetPacking(), 1);
+    // A handler filled in memory may still hold none: refused by the model.
+    yfl.Run().SetPacking(-1);
+    ASSERT_EQ(yfl->GetYflGlobal()->GetPacking(), -1);
+    Built refused = Build(yfl, dh);
+    EXPECT_FALSE(refused.run->IsValid());
+    EXPECT_NE(refused.err.find("Couldn't find any packing information!"), std::string::npos) << refused.err;
+  }
   // The same FUNCTIONS entry with an energy in the data file is fine.
-  YflFile yfl(Yfl("norm fun1\nbackgr.fit 2\nforward 1\nt0 200.0\ndata 300 5000\npacking 1\n", "", "MIGRAD\n",
+  YflFile yfl(Yfl("norm fun1\nbackgr.fit 2\nforward 1\nt0 200.0\ndata 300 5000\nfit 0.1 5\npacking 1\n", "", "MIGRAD\n",
                   "fun1 = par1 * EN\n"),
               &opt);
+  ASSERT_EQ(yfl.Status(), PYFL_SUCCESS);
   TestDataHandler dh;
   dh.Add(MakeRun("run1", kResNs, {{1, 200.0, PositronHisto(kBins, 200.0, kRes, 500.0, 5.0, 0.2, 0.3, 15.0, 2.0, 3)}},
                  100.0, 2.0));
@@ -392,11 +421,41 @@ TEST(SingleHistoPreparation, RefusedRunsLeaveTheModelInvalidWithAMessage)
   // N0 = fun1 = par1 * EN = 800: the chi-square of the model with N0 800
   // equals that of a model reading N0 straight from a parameter of 800.
   PDoubleVector par = {400.0, 4.0, 0.2, 0.3, 15.0, 2.0};
-  YflFile yfl2(Yfl("norm 1\nbackgr.fit 2\nforward 1\nt0 200.0\ndata 300 5000\npacking 1\n"), &opt);
+  YflFile yfl2(Yfl("norm 1\nbackgr.fit 2\nforward 1\nt0 200.0\ndata 300 5000\nfit 0.1 5\npacking 1\n"), &opt);
+  ASSERT_EQ(yfl2.Status(), PYFL_SUCCESS);
   Built b2 = Build(yfl2, dh);
   PDoubleVector par2 = par;
   par2[0] = 800.0;
   ExpectRel(b.run->CalcChiSquare(par), b2.run->CalcChiSquare(par2));
+}
+
+TEST(SingleHistoPreparation, DefaultBackgroundRangeAndMissingAddedRun)
+{
+  PStartupOptions opt;
+  {
+    YflFile yfl(Yfl("norm 1\nforward 1\nt0 200.0\ndata 300 5000\nfit 0.1 5\npacking 2\n"), &opt);
+    TestDataHandler dh;
+    Built b = Build(yfl, OneRun(dh));
+    ASSERT_TRUE(b.run->IsValid()) << b.err;
+    EXPECT_EQ(yfl.Run().GetBkgRange(0), 20);
+    EXPECT_EQ(yfl.Run().GetBkgRange(1), 120);
+    EXPECT_NE(b.err.find(">> Will try the following: bkg start = 20, bkg end = 120"), std::string::npos) << b.err;
+    double sum = 0.0;
+    for (int i = 20; i <= 120; ++i)
+      sum += b.run->GetForward()[static_cast<size_t>(i)];
+    EXPECT_DOUBLE_EQ(b.run->GetBackground(), sum / 101.0 / kResNs);
+  }
+  {
+    std::string text = Yfl("norm 1\nbackgr.fit 2\nforward 1\nt0 200.0\ndata 300 5000\nfit 0.1 5\npacking 2\n");
+    text.insert(text.find("fittype 0"), "ADDRUN run9 MUE4 PSI mdu\n");
+    YflFile yfl(text, &opt);
+    ASSERT_EQ(yfl.Status(), PYFL_SUCCESS);
+    TestDataHandler dh;
+    Built b = Build(yfl, OneRun(dh));
+    EXPECT_FALSE(b.run->IsValid());
+    EXPECT_NE(b.err.find(">> PRunSingleHisto::GetProperT0(): **ERROR** Couldn't get addrun run9!"), std::string::npos)
+        << b.err;
+  }
 }
 
 TEST(SingleHistoPreparation, N0EstimateAndItsRefusalForAnEmptySum)
@@ -540,9 +599,12 @@ TEST(SingleHistoThreads, SumsDoNotDependOnTheThreadCount)
   const PDoubleVector par = {410.0, 3.5, 0.21, 0.28, 14.0, 2.01};
   PRunBase::SetNoOfThreads(1);
   const double c1 = b.run->CalcChiSquare(par), m1 = b.run->CalcMaxLikelihood(par);
-  PRunBase::SetNoOfThreads(4);
-  ExpectRel(b.run->CalcChiSquare(par), c1, 1e-11);
-  ExpectRel(b.run->CalcMaxLikelihood(par), m1, 1e-11);
+  // The blocks of the sums are fixed: the same bits on any number of threads.
+  for (int n : {2, 4, 7}) {
+    PRunBase::SetNoOfThreads(n);
+    EXPECT_EQ(b.run->CalcChiSquare(par), c1) << n;
+    EXPECT_EQ(b.run->CalcMaxLikelihood(par), m1) << n;
+  }
   PRunBase::SetNoOfThreads(0);
 }
 

@@ -9,7 +9,8 @@
 #include "YflCompare.h"
 #include "YflTestUtil.h"
 
-namespace {
+namespace
+{
 
 std::string ReadText(const std::string& path)
 {

@@ -11,7 +11,8 @@
 #include "YflCompare.h"
 #include "YflTestUtil.h"
 
-namespace {
+namespace
+{
 
 std::string ReadText(const std::string& path)
 {
@@ -45,7 +46,9 @@ Rewrite RewriteText(const std::string& name, const std::string& text,
   const std::string dir = testing::TempDir() + "ybak_" + name + "/";
   std::filesystem::create_directories(dir);
   const std::string path = dir + name + ".yfl";
-  { std::ofstream(path) << text; }
+  {
+    std::ofstream(path) << text;
+  }
   Rewrite r;
   PYflHandler h(path.c_str(), opt);
   testing::internal::CaptureStderr();
@@ -121,7 +124,9 @@ TEST(YflWriteLog, RoundTripGivesTheSameRecords)
   const std::string dir = testing::TempDir() + "ybak_round/";
   std::filesystem::create_directories(dir);
   const std::string path = dir + "round.yfl";
-  { std::ofstream(path) << ReadText(DataFile("full.yfl")); }
+  {
+    std::ofstream(path) << ReadText(DataFile("full.yfl"));
+  }
   PYflHandler first(path.c_str());
   testing::internal::CaptureStderr();
   ASSERT_EQ(first.ReadYflFile(), 0);
@@ -148,7 +153,9 @@ TEST(YflWriteLog, CopyNamesAndFailures)
 {
   {
     PYflHandler h((testing::TempDir() + "no_dot_name").c_str());
-    { std::ofstream(testing::TempDir() + "no_dot_name") << kBase + kRun + kTail; }
+    {
+      std::ofstream(testing::TempDir() + "no_dot_name") << kBase + kRun + kTail;
+    }
     testing::internal::CaptureStderr();
     ASSERT_EQ(h.ReadYflFile(), 0);
     EXPECT_EQ(h.WriteYflLogFile(false), -6);
@@ -158,7 +165,9 @@ TEST(YflWriteLog, CopyNamesAndFailures)
     // a.b/run: the last '.' of the whole path counts.
     const std::string dir = testing::TempDir() + "a.b/";
     std::filesystem::create_directories(dir);
-    { std::ofstream(dir + "run") << kBase + kRun + kTail + kStat; }
+    {
+      std::ofstream(dir + "run") << kBase + kRun + kTail + kStat;
+    }
     PYflHandler h((dir + "run").c_str());
     testing::internal::CaptureStderr();
     ASSERT_EQ(h.ReadYflFile(), 0);
@@ -169,7 +178,9 @@ TEST(YflWriteLog, CopyNamesAndFailures)
   {
     // The file vanished: -7.
     const std::string path = testing::TempDir() + "vanish.yfl";
-    { std::ofstream(path) << kBase + kRun + kTail + kStat; }
+    {
+      std::ofstream(path) << kBase + kRun + kTail + kStat;
+    }
     PYflHandler h(path.c_str());
     testing::internal::CaptureStderr();
     ASSERT_EQ(h.ReadYflFile(), 0);
@@ -181,8 +192,12 @@ TEST(YflWriteLog, CopyNamesAndFailures)
     // The copy cannot replace what stands there: -7, and that stays.
     const std::string dir = testing::TempDir() + "blocked/";
     std::filesystem::create_directories(dir + "run.ybak");
-    { std::ofstream(dir + "run.ybak/keep") << "old"; }
-    { std::ofstream(dir + "run.yfl") << kBase + kRun + kTail + kStat; }
+    {
+      std::ofstream(dir + "run.ybak/keep") << "old";
+    }
+    {
+      std::ofstream(dir + "run.yfl") << kBase + kRun + kTail + kStat;
+    }
     PYflHandler h((dir + "run.yfl").c_str());
     testing::internal::CaptureStderr();
     ASSERT_EQ(h.ReadYflFile(), 0);
@@ -228,7 +243,8 @@ TEST(YflWriteLog, RunBlockLines)
   });
   ASSERT_EQ(r.readResult, 0) << r.err;
   ASSERT_EQ(r.writeResult, 0) << r.err;
-  EXPECT_EQ(LineWith(r.copy, "RUN data/run1"), "RUN data/run1 MUE4 PSI ROOT-NPP   (name beamline institute data-file-format)");
+  EXPECT_EQ(LineWith(r.copy, "RUN data/run1"),
+            "RUN data/run1 MUE4 PSI ROOT-NPP   (name beamline institute data-file-format)");
   EXPECT_EQ(LineWith(r.copy, "map"), "map             1    2    3    0    0    0    0    0    0    0");
   EXPECT_EQ(Count(r.copy, "t0              101.5   \nfit"), 1) << r.copy;
   EXPECT_EQ(Count(r.copy, "102.5"), 0) << r.copy;
@@ -246,7 +262,9 @@ TEST(YflWriteLog, MendedLosses)
                            "COMMANDS\nMIGRAD\nPLOT 0\nruns 1 2\nrange 0.125 150 -12.5 12.5\n" + kStat;
   const std::string dir = testing::TempDir() + "mended/";
   std::filesystem::create_directories(dir);
-  { std::ofstream(dir + "m.yfl") << text; }
+  {
+    std::ofstream(dir + "m.yfl") << text;
+  }
   PYflHandler h((dir + "m.yfl").c_str());
   testing::internal::CaptureStderr();
   ASSERT_EQ(h.ReadYflFile(), 0);
@@ -308,7 +326,13 @@ TEST(YflWriteLog, StatisticCases)
                            "yfl-input file.\n>> ** WILL ADD SOME SENSIBLE STUFF, BUT YOU HAVE TO CHECK IT SINCE I AM "
                            "**NOT** REMOVING THE GARBAGE! **\n"));
     EXPECT_TRUE(Has(r.copy, "# nothing here\nSTATISTIC --- "));
-    EXPECT_TRUE(Has(r.copy, "*** FIT DID NOT CONVERGE (4) ***\n"));
+    EXPECT_TRUE(Has(r.copy, "# nothing here\nSTATISTIC --- "));
+    EXPECT_TRUE(Has(r.copy, "\n*** FIT DID NOT CONVERGE ***\n"));
+    // The copy reads again.
+    PYflHandler again((testing::TempDir() + "ybak_statC/statC.ybak").c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(again.ReadYflFile(), 0);
+    testing::internal::GetCapturedStderr();
   }
   {
     // Per-run-block lines only with the option; old ones dropped.
@@ -353,14 +377,17 @@ TEST(YflWriteLog, RunKeywordsInAnyCase)
 {
   // The RUN parser reads its keywords in any case; so must the rewrite, or
   // blocks shift and t0 lines double.
-  const std::string text = kBase + "RUN data/run1 MUE4 PSI ROOT-NPP\naddrun data/run1b MUE4 PSI ROOT-NPP\n"
-                                   "fittype 0\nnorm 5\nforward 1\n  T0 100\nADDT0 101\nfit 0.1 10\npacking 10\n"
-                                   "run data/run2 MUE4 PSI ROOT-NPP\nfittype 0\nnorm 5\nforward 2\nT0 200\nFIT 0.1 10\n"
-                                   "packing 10\n" +
+  const std::string text = kBase +
+                           "RUN data/run1 MUE4 PSI ROOT-NPP\naddrun data/run1b MUE4 PSI ROOT-NPP\n"
+                           "fittype 0\nnorm 5\nforward 1\n  T0 100\nADDT0 101\nfit 0.1 10\npacking 10\n"
+                           "run data/run2 MUE4 PSI ROOT-NPP\nfittype 0\nnorm 5\nforward 2\nT0 200\nFIT 0.1 10\n"
+                           "packing 10\n" +
                            kTail + kStat;
   const std::string dir = testing::TempDir() + "anycase/";
   std::filesystem::create_directories(dir);
-  { std::ofstream(dir + "c.yfl") << text; }
+  {
+    std::ofstream(dir + "c.yfl") << text;
+  }
   PYflHandler h((dir + "c.yfl").c_str());
   testing::internal::CaptureStderr();
   ASSERT_EQ(h.ReadYflFile(), 0);

@@ -13,12 +13,6 @@ namespace rootio
 namespace detail
 {
 
-namespace
-{
-
-constexpr int kMaxDepth = 100; // nesting of objects in one record
-constexpr uint32_t kIsReferenced = 0x10;
-
 bool IsTArray(const std::string& n)
 {
   return n == "TArrayD" || n == "TArrayF" || n == "TArrayI" || n == "TArrayS" || n == "TArrayC" || n == "TArrayL" ||
@@ -39,6 +33,9 @@ int TArrayElementType(const std::string& n)
     return kChar;
   return kLong64;
 }
+
+namespace
+{
 
 std::size_t BasicWidth(int type)
 {
@@ -91,14 +88,6 @@ std::string StripPointer(const std::string& t)
   return s;
 }
 
-// The range of a Double32_t / Float16_t member: "[xmin,xmax(,nbits)]" at the
-// start of its comment.
-struct Range {
-  double xmin = 0, xmax = 0, factor = 0;
-  int nbits = 0; // 0: no nbits given
-  bool scaled = false;
-};
-
 double ParseRangeNumber(std::string s, bool& ok)
 {
   // Numbers, optionally with "pi" as a factor or divisor ("2*pi", "pi/2").
@@ -145,9 +134,13 @@ double ParseRangeNumber(std::string s, bool& ok)
   return sign * v;
 }
 
+} // namespace
+
 Range GetRange(const TStreamerElement& el)
 {
   Range r;
+  if (!(el.GetBits() & kHasRange))
+    return r;
   std::string t = el.GetTitle();
   std::size_t p = t.find_first_not_of(' ');
   if (p == std::string::npos || t[p] != '[')
@@ -188,6 +181,9 @@ Range GetRange(const TStreamerElement& el)
   }
   return r;
 }
+
+namespace
+{
 
 float ReadWithNbits(RBuffer& b, int nbits)
 {
@@ -582,7 +578,7 @@ std::unique_ptr<TObject> ObjectReader::ReadObjArray()
   for (int32_t i = 0; i < n && fBuf.ok(); ++i) {
     std::unique_ptr<TObject> obj = ReadObjectAny();
     if (obj)
-      arr->AddAt(std::move(obj), lower + i);
+      (void)arr->Replace(std::size_t(i), std::move(obj));
   }
   CheckEnd(v);
   return fBuf.ok() ? std::move(arr) : nullptr;
@@ -882,7 +878,11 @@ TValue ObjectReader::ReadSTL(const TStreamerElement& el)
         info = fReg.Find(cls, ev, true);
       }
       int32_t n = fBuf.I32();
-      if (info && fBuf.CanRead(n, 1)) {
+      // Each element takes at least one byte per member.
+      std::size_t width = info ? std::max<std::size_t>(info->GetElements().size(), 1) : 1;
+      if (info && info->GetElements().empty() && n > 0)
+        fBuf.Fail("member-wise collection of a class without members");
+      if (info && fBuf.CanRead(n, width)) {
         std::vector<std::unique_ptr<TGenericObject>> recs;
         for (int32_t i = 0; i < n; ++i)
           recs.push_back(std::make_unique<TGenericObject>(cls, ev));

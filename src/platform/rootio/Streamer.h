@@ -25,6 +25,21 @@ constexpr uint32_t kNewClassTag = 0xFFFFFFFFu;
 constexpr uint32_t kClassMask = 0x80000000u;
 constexpr uint32_t kMapOffset = 2;
 constexpr uint16_t kStreamedMemberWise = 0x4000;
+constexpr int kMaxDepth = 100;              // nesting of objects in one record
+constexpr uint32_t kIsReferenced = 0x10;    // TObject bit
+constexpr uint32_t kHasRange = 0x40;        // element bit: the title holds a range
+
+bool IsTArray(const std::string& className);
+int TArrayElementType(const std::string& className);
+
+// The range of a Double32_t / Float16_t member: "[xmin,xmax(,nbits)]" at the
+// start of its comment (reading and writing use the same one).
+struct Range {
+  double xmin = 0, xmax = 0, factor = 0;
+  int nbits = 0; // 0: no nbits given
+  bool scaled = false;
+};
+Range GetRange(const TStreamerElement& el);
 
 // Where infos are looked up: the file's own, then the caller's, then the
 // library's.

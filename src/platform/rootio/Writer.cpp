@@ -17,72 +17,12 @@ namespace detail
 namespace
 {
 
-constexpr int kMaxDepth = 100;
-constexpr uint32_t kIsReferenced = 0x10;
-
-bool IsTArrayName(const std::string& n)
-{
-  return n == "TArrayD" || n == "TArrayF" || n == "TArrayI" || n == "TArrayS" || n == "TArrayC" || n == "TArrayL" ||
-         n == "TArrayL64";
-}
-
-int TArrayType(const std::string& n)
-{
-  if (n == "TArrayD")
-    return kDouble;
-  if (n == "TArrayF")
-    return kFloat;
-  if (n == "TArrayI")
-    return kInt;
-  if (n == "TArrayS")
-    return kShort;
-  if (n == "TArrayC")
-    return kChar;
-  return kLong64;
-}
-
 std::string Bare(const std::string& t)
 {
   std::string s = t;
   while (!s.empty() && (s.back() == '*' || s.back() == ' '))
     s.pop_back();
   return s;
-}
-
-struct WRange {
-  double xmin = 0, factor = 0;
-  int nbits = 0;
-  bool scaled = false;
-};
-
-WRange GetWRange(const TStreamerElement& el)
-{
-  WRange r;
-  std::string t = el.GetTitle();
-  std::size_t p = t.find_first_not_of(' ');
-  if (p == std::string::npos || t[p] != '[')
-    return r;
-  std::size_t q = t.find(']', p);
-  std::size_t c1 = t.find(',', p);
-  if (q == std::string::npos || c1 == std::string::npos || c1 > q)
-    return r;
-  std::size_t c2 = t.find(',', c1 + 1);
-  double a = std::strtod(t.c_str() + p + 1, nullptr);
-  double b = std::strtod(t.c_str() + c1 + 1, nullptr);
-  int nbits = 32;
-  if (c2 != std::string::npos && c2 < q) {
-    nbits = std::atoi(t.c_str() + c2 + 1);
-    if (nbits < 2 || nbits > 32)
-      nbits = 32;
-    r.nbits = nbits;
-  }
-  if (a < b) {
-    r.scaled = true;
-    r.xmin = a;
-    double bigint = nbits < 32 ? double(1u << nbits) : double(0xffffffffu);
-    r.factor = bigint / (b - a);
-  }
-  return r;
 }
 
 void WriteNbits(WBuffer& b, float f, int nbits)
@@ -284,13 +224,13 @@ bool ObjectWriter::WriteBase(const TStreamerElement& el, const TGenericObject& r
     fBuf.EndByteCount(c);
     return true;
   }
-  if (IsTArrayName(name)) {
+  if (IsTArray(name)) {
     fUsed.insert(name);
     const TValue* v = base->Find("fArray");
     int64_t n = v ? int64_t(v->Size()) : 0;
     fBuf.I32(int32_t(n));
     TStreamerElement dummy;
-    WriteBasicArray(TArrayType(name), v, n, dummy);
+    WriteBasicArray(TArrayElementType(name), v, n, dummy);
     return true;
   }
   const TStreamerInfo* info = fReg.FindForWriting(name);
@@ -337,14 +277,14 @@ void ObjectWriter::WriteBasic(int type, const TValue* v, const TStreamerElement&
     fBuf.U8(x.AsBool() ? 1 : 0);
     break;
   case kFloat:
-    fBuf.F32(float(x.AsReal()));
+    fBuf.F32(ToFloat(x.AsReal()));
     break;
   case kDouble:
     fBuf.F64(x.AsReal());
     break;
   case kDouble32:
   case kFloat16: {
-    WRange r = GetWRange(el);
+    Range r = GetRange(el);
     double d = x.AsReal();
     if (r.scaled) {
       double u = (d - r.xmin) * r.factor + 0.5;
@@ -354,9 +294,9 @@ void ObjectWriter::WriteBasic(int type, const TValue* v, const TStreamerElement&
         u = 4294967295.0;
       fBuf.U32(uint32_t(u));
     } else if (type == kFloat16 || r.nbits > 0) {
-      WriteNbits(fBuf, float(d), r.nbits > 0 ? std::min(r.nbits, 16) : 12);
+      WriteNbits(fBuf, ToFloat(d), r.nbits > 0 ? std::min(r.nbits, 16) : 12);
     } else {
-      fBuf.F32(float(d));
+      fBuf.F32(ToFloat(d));
     }
     break;
   }
@@ -405,8 +345,9 @@ bool ObjectWriter::WriteSTL(const TStreamerElement& el, const TValue* v)
   std::string type = el.fTypeName;
   if (type.rfind("std::", 0) == 0)
     type = type.substr(5);
+  // ROOT writes version 9 in front of strings and vectors alike.
   if (el.fSTLtype == kSTLstring || type == "string") {
-    fBuf.I16(2);
+    fBuf.I16(9);
     fBuf.String(v && v->kind() == TValue::Kind::kString ? v->AsString() : std::string());
   } else if (type.rfind("vector<", 0) == 0) {
     fBuf.I16(9);
@@ -463,10 +404,10 @@ bool ObjectWriter::WriteElement(const TStreamerElement& el, const TGenericObject
     return WriteEmbedded(Bare(el.fTypeName), v ? v->AsObject() : nullptr);
   } else if (type == kAny) {
     std::string cls = Bare(el.fTypeName);
-    if (IsTArrayName(cls)) {
+    if (IsTArray(cls)) {
       int64_t n = v ? int64_t(v->Size()) : 0;
       fBuf.I32(int32_t(n));
-      WriteBasicArray(TArrayType(cls), v, n, el);
+      WriteBasicArray(TArrayElementType(cls), v, n, el);
     } else if (cls == "TDatime" && v && v->IsNumber()) {
       fBuf.U32(uint32_t(v->AsUInt()));
     } else {
@@ -505,7 +446,7 @@ void ObjectWriter::WriteStreamerElement(const TStreamerElement& el)
     fBuf.I16(4);
     std::size_t n = fBuf.BeginByteCount();
     fBuf.I16(1);
-    WriteTObject(0, 0);
+    WriteTObject(0, el.GetBits() & kHasRange);
     fBuf.String(el.GetName());
     fBuf.String(el.GetTitle());
     fBuf.EndByteCount(n);

@@ -13,19 +13,24 @@
 #include "Minuit2/MnUserParameterState.h"
 #include "Minuit2/MnUserTransformation.h"
 
-namespace mn2 {
-namespace detail {
+namespace mn2
+{
+namespace detail
+{
 
 // F of the internal variables: transforms to external values into a buffer
 // that is reused for every call, and counts the calls.
-class MnFcn {
+class MnFcn
+{
 public:
   MnFcn(const FCNBase& fcn, const MnUserTransformation& trafo, unsigned int ncalls = 0)
-      : fFCN(fcn), fTrafo(trafo), fExt(trafo.Params()), fNCalls(ncalls) {
+      : fFCN(fcn), fTrafo(trafo), fExt(trafo.Params()), fNCalls(ncalls)
+  {
     for (unsigned int i = 0; i < trafo.NVariableParameters(); ++i)
       fLimited.push_back(trafo.Parameter(trafo.ExtOfInt(i)).HasLimits());
   }
-  double operator()(const std::vector<double>& xint) {
+  double operator()(const std::vector<double>& xint)
+  {
     const std::vector<unsigned int>& ext = fTrafo.ExtOfIntList();
     const size_t n = fLimited.size();
     for (size_t i = 0; i < n; ++i)
@@ -61,13 +66,14 @@ struct LinePoint {
 };
 // Line search along x + lambda step from F(x) = f0 with slope gdel;
 // work is scratch of the size of x. Returns the best (lambda, F).
-LinePoint LineSearch(MnFcn& fcn, const std::vector<double>& x, double f0, const std::vector<double>& step,
-                     double gdel, std::vector<double>& work);
+LinePoint LineSearch(MnFcn& fcn, const std::vector<double>& x, double f0, const std::vector<double>& step, double gdel,
+                     std::vector<double>& work);
 
 // Eigenvalues (ascending) of a symmetric matrix (cyclic Jacobi).
 std::vector<double> Eigenvalues(const MnSymMatrix& m);
 // Forces a symmetric matrix positive definite in place; true when it was changed.
-bool MakePosDef(MnSymMatrix& m);
+// padd (if given): the relative amount added to the diagonal (0 if none).
+bool MakePosDef(MnSymMatrix& m, double* padd = nullptr);
 // In-place inverse: scaled to unit diagonal, Gauss-Jordan without pivoting.
 bool Invert(MnSymMatrix& m);
 
@@ -75,8 +81,9 @@ double Edm(const std::vector<double>& g, const MnSymMatrix& v);
 // v (n x n) times g into out.
 void MatVec(const MnSymMatrix& v, const std::vector<double>& g, std::vector<double>& out);
 
-// HESSE at a state (uses and refines its gradient).
-MinimumState Hesse(MnFcn& fcn, const MnStrategy& stra, const MinimumState& st, unsigned int maxcalls);
+// HESSE at a state (uses and refines its gradient); padd as MakePosDef's.
+MinimumState Hesse(MnFcn& fcn, const MnStrategy& stra, const MinimumState& st, unsigned int maxcalls,
+                   double* padd = nullptr);
 
 // Seed of MIGRAD from a user state: F, numerical gradient, V0 (from the
 // state's covariance when it has one), negative-G2 line search; strategy 2: HESSE.

@@ -1,16 +1,22 @@
 // mn2_driver PROBLEM.json [-o OUT.json] [--base DIR] [--no-timing]
+// (MN2_PRINT_LEVEL=0..3 sets the minimiser's print level.)
 // Runs a minimiser problem file and writes the result in the oracle's layout.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "Minuit2/MnPrint.h"
 #include "ProblemRunner.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
   std::string in, out, base;
   bool timing = true;
+  if (const char* level = std::getenv("MN2_PRINT_LEVEL")) // progress messages for debugging
+    mn2::MnPrint::SetGlobalLevel(std::atoi(level));
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "-o" && i + 1 < argc)

@@ -1,10 +1,12 @@
 #pragma once
 #include <vector>
 
-namespace mn2 {
+namespace mn2
+{
 
 // The objective the user implements: F of all external parameter values.
-class FCNBase {
+class FCNBase
+{
 public:
   virtual ~FCNBase() = default;
   virtual double operator()(const std::vector<double>& x) const = 0;
