@@ -77,7 +77,7 @@ public:
   PFourier(const PFourier&) = delete;
   PFourier& operator=(const PFourier&) = delete;
 
-  virtual void Transform(unsigned int apodizationTag = 0);
+  virtual void Transform(unsigned int apodizationTag);
 
   virtual std::string GetDataTitle() { return fTimeHisto ? fTimeHisto->GetTitle() : std::string(); }
   virtual int GetUnitTag() { return fUnitTag; }
