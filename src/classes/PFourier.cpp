@@ -12,7 +12,8 @@
 #include "Minuit2/MnMinimize.h"
 #include "Minuit2/MnUserParameters.h"
 
-namespace {
+namespace
+{
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -189,8 +190,8 @@ void PFTPhaseCorrection::Minimize()
   if (!min.IsValid()) {
     fFcnMin = -1.0;
     fValid = false;
-    std::cout << std::endl << ">> **WARNING** minimize failed to find a minimum for the real FT phase correction ..."
-              << std::endl;
+    std::cout << std::endl
+              << ">> **WARNING** minimize failed to find a minimum for the real FT phase correction ..." << std::endl;
     return;
   }
 
@@ -205,9 +206,9 @@ void PFTPhaseCorrection::Minimize()
 
 PFourier::PFourier(rootio::TH1F* data, int unitTag, double startTime, double endTime, bool dcCorrected,
                    unsigned int zeroPaddingPower)
-    : fTimeHisto(data), fValid(true), fUnitTag(unitTag), fBinWidth(0.0), fTimeStart(startTime),
-      fTimeEnd(endTime), fSubtractMean(dcCorrected), fPaddingPower(zeroPaddingPower), fFreqResolution(0.0),
-      fNoOfDataPoints(0), fNoOfFFTPoints(0), fFFTPlan(nullptr), fFFTIn(nullptr), fFFTOut(nullptr)
+    : fTimeHisto(data), fValid(true), fUnitTag(unitTag), fBinWidth(0.0), fTimeStart(startTime), fTimeEnd(endTime),
+      fSubtractMean(dcCorrected), fPaddingPower(zeroPaddingPower), fFreqResolution(0.0), fNoOfDataPoints(0),
+      fNoOfFFTPoints(0), fFFTPlan(nullptr), fFFTIn(nullptr), fFFTOut(nullptr)
 {
   if (fTimeHisto == nullptr) {
     std::cerr << std::endl << "**ERROR** PFourier::PFourier: no valid data" << std::endl << std::endl;
@@ -217,7 +218,9 @@ PFourier::PFourier(rootio::TH1F* data, int unitTag, double startTime, double end
 
   fBinWidth = fTimeHisto->GetXaxis()->GetBinWidth(1);
   if (!(fBinWidth > 0.0) || !std::isfinite(fBinWidth)) {
-    std::cerr << std::endl << "**ERROR** PFourier::PFourier: bin width " << fBinWidth << " of the time histogram is not a positive number" << std::endl;
+    std::cerr << std::endl
+              << "**ERROR** PFourier::PFourier: bin width " << fBinWidth
+              << " of the time histogram is not a positive number" << std::endl;
     fValid = false;
     return;
   }
@@ -234,7 +237,8 @@ PFourier::PFourier(rootio::TH1F* data, int unitTag, double startTime, double end
   // Number of data points, refused when it does not fit the transform length.
   const double points = (fTimeEnd - fTimeStart) / fBinWidth;
   if (!std::isfinite(points) || points >= static_cast<double>(std::numeric_limits<unsigned int>::max())) {
-    std::cerr << std::endl << "**ERROR** PFourier::PFourier: time window " << fTimeStart << " .. " << fTimeEnd
+    std::cerr << std::endl
+              << "**ERROR** PFourier::PFourier: time window " << fTimeStart << " .. " << fTimeEnd
               << " us holds too many data points" << std::endl;
     fValid = false;
     return;
@@ -245,8 +249,9 @@ PFourier::PFourier(rootio::TH1F* data, int unitTag, double startTime, double end
     fNoOfFFTPoints = fNoOfDataPoints;
   } else {
     if (fPaddingPower > kMaxPaddingPower) {
-      std::cerr << std::endl << "**ERROR** PFourier::PFourier: zero-padding power " << fPaddingPower
-                << " is above " << kMaxPaddingPower << ", sorry ..." << std::endl;
+      std::cerr << std::endl
+                << "**ERROR** PFourier::PFourier: zero-padding power " << fPaddingPower << " is above "
+                << kMaxPaddingPower << ", sorry ..." << std::endl;
       fValid = false;
       return;
     }
@@ -275,8 +280,9 @@ PFourier::PFourier(rootio::TH1F* data, int unitTag, double startTime, double end
 
   if (fNoOfFFTPoints == 0) {
     fFreqResolution = 0.0;
-    std::cerr << std::endl << "**ERROR** PFourier::PFourier: no data points in the time window " << fTimeStart
-              << " .. " << fTimeEnd << " us" << std::endl;
+    std::cerr << std::endl
+              << "**ERROR** PFourier::PFourier: no data points in the time window " << fTimeStart << " .. " << fTimeEnd
+              << " us" << std::endl;
     fValid = false;
     return;
   }
@@ -368,8 +374,8 @@ void PFourier::ApodizeData(int apodizationTag)
     c = kApodStrong;
     break;
   default:
-    std::cerr << std::endl << ">> **ERROR** User Apodization tag " << apodizationTag << " unknown, sorry ..."
-              << std::endl;
+    std::cerr << std::endl
+              << ">> **ERROR** User Apodization tag " << apodizationTag << " unknown, sorry ..." << std::endl;
     c = kZero;
     break;
   }
@@ -434,8 +440,8 @@ rootio::TH1F* PFourier::MakeSpectrum(int kind, double scale)
   }
   if (histo == nullptr) {
     std::cerr << std::endl
-              << "**SEVERE ERROR** couldn't allocate memory for the " << kWhat[kind] << " part of the Fourier transform."
-              << std::endl;
+              << "**SEVERE ERROR** couldn't allocate memory for the " << kWhat[kind]
+              << " part of the Fourier transform." << std::endl;
     fValid = false;
     return nullptr;
   }
@@ -541,8 +547,8 @@ rootio::TH1F* PFourier::GetPhaseOptRealFourier(const rootio::TH1F* re, const roo
 
   rootio::TH1F* histo = nullptr;
   try {
-    histo = new rootio::TH1F(Cut255(re->GetName() + "_Fourier_PhOptRe"), Cut255(re->GetTitle() + "_Fourier_PhOptRe"),
-                             n, -w / 2.0, w * static_cast<double>(n - 1) + w / 2.0);
+    histo = new rootio::TH1F(Cut255(re->GetName() + "_Fourier_PhOptRe"), Cut255(re->GetTitle() + "_Fourier_PhOptRe"), n,
+                             -w / 2.0, w * static_cast<double>(n - 1) + w / 2.0);
   } catch (const std::bad_alloc&) {
     histo = nullptr;
   }

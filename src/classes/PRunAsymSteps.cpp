@@ -7,10 +7,11 @@
 
 #include "PRunHistoSteps.h"
 
-namespace asymsteps {
+namespace asymsteps
+{
 
-bool DataRange(const char* cls, PYflRunBlock* run, PYflGlobalBlock* global, int lenF, int lenB, double t0F,
-               double t0B, double timeResolution, int goodBins[4])
+bool DataRange(const char* cls, PYflRunBlock* run, PYflGlobalBlock* global, int lenF, int lenB, double t0F, double t0B,
+               double timeResolution, int goodBins[4])
 {
   int fs, fe, bs, be;
   runsteps::DefaultDataRangeStart(cls, run, global, 0, "(forward) ", t0F, timeResolution, fs);

@@ -11,7 +11,8 @@
 #include "PTheory.h"
 #include "PYflHandler.h"
 
-namespace {
+namespace
+{
 
 constexpr const char* kCls = "PRunAsymmetryBNMR";
 
@@ -34,8 +35,8 @@ void HelicityPoint(double fp, double bp, double fn, double bn, double efp, doubl
 } // namespace
 
 PRunAsymmetryBNMR::PRunAsymmetryBNMR()
-    : fAlphaBetaTag(1), fNoOfFitBins(0), fPacking(-1), fTheoAsData(false), fGoodBins{-1, -1, -1, -1},
-      fStartTimeBin(-1), fEndTimeBin(-1)
+    : fAlphaBetaTag(1), fNoOfFitBins(0), fPacking(-1), fTheoAsData(false), fGoodBins{-1, -1, -1, -1}, fStartTimeBin(-1),
+      fEndTimeBin(-1)
 {
 }
 
@@ -99,8 +100,8 @@ PRunAsymmetryBNMR::~PRunAsymmetryBNMR() = default;
 
 void PRunAsymmetryBNMR::ClearWork()
 {
-  for (PDoubleVector* v : {&fForwardPosHel, &fForwardPosHelErr, &fBackwardPosHel, &fBackwardPosHelErr,
-                           &fForwardNegHel, &fForwardNegHelErr, &fBackwardNegHel, &fBackwardNegHelErr})
+  for (PDoubleVector* v : {&fForwardPosHel, &fForwardPosHelErr, &fBackwardPosHel, &fBackwardPosHelErr, &fForwardNegHel,
+                           &fForwardNegHelErr, &fBackwardNegHel, &fBackwardNegHelErr})
     v->clear();
 }
 
@@ -150,9 +151,12 @@ bool PRunAsymmetryBNMR::PrepareData()
   GetProperFitRange(global);
 
   switch (fPurpose) {
-    case kView: return PrepareViewData(raw, histoNo);
-    case kFit: return PrepareFitData();
-    default: return false;
+  case kView:
+    return PrepareViewData(raw, histoNo);
+  case kFit:
+    return PrepareFitData();
+  default:
+    return false;
   }
 }
 
@@ -173,15 +177,15 @@ bool PRunAsymmetryBNMR::GetProperDataRange(PRawRunData* runData, unsigned int hi
 {
   const int lenF = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[0]))->size());
   const int lenB = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[1]))->size());
-  if (!asymsteps::DataRange(kCls, fRunBlock, fYflHandler->GetYflGlobal(), lenF, lenB, fT0s[0], fT0s[1],
-                            fTimeResolution, fGoodBins))
+  if (!asymsteps::DataRange(kCls, fRunBlock, fYflHandler->GetYflGlobal(), lenF, lenB, fT0s[0], fT0s[1], fTimeResolution,
+                            fGoodBins))
     return false;
   // The forward range serves both forward histograms, the backward range
   // both backward ones: keep them inside the shorter of each pair.
-  fGoodBins[1] = std::min({fGoodBins[1], static_cast<int>(fForwardPosHel.size()),
-                           static_cast<int>(fForwardNegHel.size())});
-  fGoodBins[3] = std::min({fGoodBins[3], static_cast<int>(fBackwardPosHel.size()),
-                           static_cast<int>(fBackwardNegHel.size())});
+  fGoodBins[1] =
+      std::min({fGoodBins[1], static_cast<int>(fForwardPosHel.size()), static_cast<int>(fForwardNegHel.size())});
+  fGoodBins[3] =
+      std::min({fGoodBins[3], static_cast<int>(fBackwardPosHel.size()), static_cast<int>(fBackwardNegHel.size())});
   return true;
 }
 
@@ -199,8 +203,7 @@ bool PRunAsymmetryBNMR::SubtractFixBkg()
     std::cerr << std::endl
               << ">> PRunAsymmetryBNMR::SubtractFixBkg(): **ERROR** no fixed bkg for the backward histograms."
               << std::endl
-              << ">> you need an entry like: backgr.fix  2  3, i.e. two entries for forward and backward."
-              << std::endl;
+              << ">> you need an entry like: backgr.fix  2  3, i.e. two entries for forward and backward." << std::endl;
     return false;
   }
   const double bf = fRunBlock->GetBkgFix(0), bb = fRunBlock->GetBkgFix(1);
@@ -236,8 +239,7 @@ bool PRunAsymmetryBNMR::SubtractEstimatedBkg()
     if (period != 0.0) {
       end[s] = runsteps::ShortenToPeriods(start[s], end[s], period, fTimeResolution * fPacking,
                                           fRunBlock->GetBkgRange(2 * s + 1));
-      std::cout << "PRunAsymmetryBNMR::SubtractEstimatedBkg(): Background " << start[s] << ", " << end[s]
-                << std::endl;
+      std::cout << "PRunAsymmetryBNMR::SubtractEstimatedBkg(): Background " << start[s] << ", " << end[s] << std::endl;
     }
   }
   // Each range must lie inside both histograms of its side.
@@ -423,8 +425,8 @@ void PRunAsymmetryBNMR::SetFitRangeBin(const std::string fitRange)
 {
   if (fT0s.empty())
     return;
-  runsteps::SetFitRangeBin(kCls, fitRange, fRunNo, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
-                           fFitStartTime, fFitEndTime);
+  runsteps::SetFitRangeBin(kCls, fitRange, fRunNo, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution, fFitStartTime,
+                           fFitEndTime);
 }
 
 void PRunAsymmetryBNMR::CalcNoOfFitBins()
@@ -445,18 +447,25 @@ void PRunAsymmetryBNMR::AlphaBeta(const PDoubleVector& par, double& alpha, doubl
   alpha = 1.0;
   beta = 1.0;
   switch (fAlphaBetaTag) {
-    case 2: alpha = ParamValue(fRunBlock->GetAlphaParamNo(), par); break;
-    case 3: beta = ParamValue(fRunBlock->GetBetaParamNo(), par); break;
-    case 4:
-      alpha = ParamValue(fRunBlock->GetAlphaParamNo(), par);
-      beta = ParamValue(fRunBlock->GetBetaParamNo(), par);
-      break;
-    case 5: alpha = fRunBlock->GetEstimatedAlpha(); break;
-    case 6:
-      alpha = fRunBlock->GetEstimatedAlpha();
-      beta = ParamValue(fRunBlock->GetBetaParamNo(), par);
-      break;
-    default: break;
+  case 2:
+    alpha = ParamValue(fRunBlock->GetAlphaParamNo(), par);
+    break;
+  case 3:
+    beta = ParamValue(fRunBlock->GetBetaParamNo(), par);
+    break;
+  case 4:
+    alpha = ParamValue(fRunBlock->GetAlphaParamNo(), par);
+    beta = ParamValue(fRunBlock->GetBetaParamNo(), par);
+    break;
+  case 5:
+    alpha = fRunBlock->GetEstimatedAlpha();
+    break;
+  case 6:
+    alpha = fRunBlock->GetEstimatedAlpha();
+    beta = ParamValue(fRunBlock->GetBetaParamNo(), par);
+    break;
+  default:
+    break;
   }
 }
 
@@ -486,7 +495,10 @@ double PRunAsymmetryBNMR::CalcChiSquare(const PDoubleVector& par)
   return chisq;
 }
 
-double PRunAsymmetryBNMR::CalcChiSquareExpected(const PDoubleVector& /*par*/) { return 0.0; }
+double PRunAsymmetryBNMR::CalcChiSquareExpected(const PDoubleVector& /*par*/)
+{
+  return 0.0;
+}
 
 double PRunAsymmetryBNMR::CalcMaxLikelihood(const PDoubleVector& /*par*/)
 {

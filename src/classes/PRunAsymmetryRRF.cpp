@@ -11,7 +11,8 @@
 #include "PTheory.h"
 #include "PYflHandler.h"
 
-namespace {
+namespace
+{
 constexpr const char* kCls = "PRunAsymmetryRRF";
 } // namespace
 
@@ -143,9 +144,12 @@ bool PRunAsymmetryRRF::PrepareData()
   GetProperFitRange(global);
 
   switch (fPurpose) {
-    case kView: return PrepareViewData(raw, histoNo);
-    case kFit: return PrepareFitData();
-    default: return false;
+  case kView:
+    return PrepareViewData(raw, histoNo);
+  case kFit:
+    return PrepareFitData();
+  default:
+    return false;
   }
 }
 
@@ -182,8 +186,7 @@ bool PRunAsymmetryRRF::SubtractFixBkg()
   if (fRunBlock->GetBkgFix(1) == PXELO_UNDEFINED) {
     std::cerr << std::endl
               << ">> PRunAsymmetryRRF::SubtractFixBkg(): **ERROR** no fixed bkg for the backward set." << std::endl
-              << ">> you need an entry like: backgr.fix  2  3, i.e. two entries for forward and backward."
-              << std::endl;
+              << ">> you need an entry like: backgr.fix  2  3, i.e. two entries for forward and backward." << std::endl;
     return false;
   }
   const double bf = fRunBlock->GetBkgFix(0), bb = fRunBlock->GetBkgFix(1);
@@ -316,10 +319,10 @@ bool PRunAsymmetryRRF::PrepareViewData(PRawRunData* runData, unsigned int histoN
       gF = gB + t0F - t0B;
     }
   }
-  const int lenF = static_cast<int>(
-      std::min(runData->GetDataBin(static_cast<int>(histoNo[0]))->size(), fForward.size()));
-  const int lenB = static_cast<int>(
-      std::min(runData->GetDataBin(static_cast<int>(histoNo[1]))->size(), fBackward.size()));
+  const int lenF =
+      static_cast<int>(std::min(runData->GetDataBin(static_cast<int>(histoNo[0]))->size(), fForward.size()));
+  const int lenB =
+      static_cast<int>(std::min(runData->GetDataBin(static_cast<int>(histoNo[1]))->size(), fBackward.size()));
   const int n = std::min(lenF - gF, lenB - gB);
   const int side[2][3] = {{gF, t0F, lenF}, {gB, t0B, lenB}};
   for (const auto& sd : side) {
@@ -379,8 +382,8 @@ void PRunAsymmetryRRF::SetFitRangeBin(const std::string fitRange)
 {
   if (fT0s.empty())
     return;
-  runsteps::SetFitRangeBin(kCls, fitRange, fRunNo, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
-                           fFitStartTime, fFitEndTime);
+  runsteps::SetFitRangeBin(kCls, fitRange, fRunNo, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution, fFitStartTime,
+                           fFitEndTime);
 }
 
 void PRunAsymmetryRRF::CalcNoOfFitBins()
@@ -426,7 +429,10 @@ double PRunAsymmetryRRF::CalcChiSquare(const PDoubleVector& par)
   return chisq;
 }
 
-double PRunAsymmetryRRF::CalcChiSquareExpected(const PDoubleVector& /*par*/) { return 0.0; }
+double PRunAsymmetryRRF::CalcChiSquareExpected(const PDoubleVector& /*par*/)
+{
+  return 0.0;
+}
 
 double PRunAsymmetryRRF::CalcMaxLikelihood(const PDoubleVector& /*par*/)
 {

@@ -47,13 +47,14 @@ bool PRunNonXelo::PrepareData()
   if (fPacking == -1)
     fPacking = fYflHandler->GetYflGlobal()->GetPacking();
   if (fPacking == -1) {
-    std::cerr << std::endl << ">> PRunNonXelo::PrepareData(): **ERROR** couldn't find any packing information." << std::endl;
+    std::cerr << std::endl
+              << ">> PRunNonXelo::PrepareData(): **ERROR** couldn't find any packing information." << std::endl;
     return false;
   }
   if (fPacking < 1) {
     std::cerr << std::endl
-              << ">> PRunNonXelo::PrepareData(): **ERROR** packing " << fPacking << " is not allowed, it must be at least 1."
-              << std::endl;
+              << ">> PRunNonXelo::PrepareData(): **ERROR** packing " << fPacking
+              << " is not allowed, it must be at least 1." << std::endl;
     return false;
   }
 
@@ -65,9 +66,12 @@ bool PRunNonXelo::PrepareData()
   }
 
   switch (fPurpose) {
-    case kFit: return PrepareFitData();
-    case kView: return PrepareViewData();
-    default: return false;
+  case kFit:
+    return PrepareFitData();
+  case kView:
+    return PrepareViewData();
+  default:
+    return false;
   }
 }
 
@@ -284,9 +288,10 @@ bool PRunNonXelo::PrepareViewData()
     }
   }
   if (first) {
-    std::cerr << std::endl
-              << ">> PRunNonXelo::PrepareViewData(): **ERROR** neither the PLOT blocks nor the RUN blocks give an x range."
-              << std::endl;
+    std::cerr
+        << std::endl
+        << ">> PRunNonXelo::PrepareViewData(): **ERROR** neither the PLOT blocks nor the RUN blocks give an x range."
+        << std::endl;
     return false;
   }
 

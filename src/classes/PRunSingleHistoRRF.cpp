@@ -12,15 +12,15 @@
 #include "PTheory.h"
 #include "PYflHandler.h"
 
-namespace {
+namespace
+{
 constexpr const char* kCls = "PRunSingleHistoRRF";
 constexpr double kMuonLifetime = 2.1969811; // us
 } // namespace
 
 PRunSingleHistoRRF::PRunSingleHistoRRF()
     : fN0WindowMin(1.0), fNoOfFitBins(0), fBackground(0.0), fBackgroundErr(1.0), fRRFPacking(-1),
-      fTheoAsData(false), fGoodBins{-1, -1}, fStartTimeBin(-1), fEndTimeBin(-1), fN0(0.0), fN0Err(0.0),
-      fMainFreq(0.0)
+      fTheoAsData(false), fGoodBins{-1, -1}, fStartTimeBin(-1), fEndTimeBin(-1), fN0(0.0), fN0Err(0.0), fMainFreq(0.0)
 {
 }
 
@@ -104,9 +104,12 @@ bool PRunSingleHistoRRF::PrepareData()
   GetProperFitRange(global);
 
   switch (fPurpose) {
-    case kFit: return PrepareFitData(raw, histoNo[0]);
-    case kView: return PrepareViewData(raw, histoNo[0]);
-    default: return false;
+  case kFit:
+    return PrepareFitData(raw, histoNo[0]);
+  case kView:
+    return PrepareViewData(raw, histoNo[0]);
+  default:
+    return false;
   }
 }
 
@@ -142,8 +145,8 @@ void PRunSingleHistoRRF::SetFitRangeBin(const std::string fitRange)
 {
   if (fT0s.empty())
     return;
-  runsteps::SetFitRangeBin(kCls, fitRange, fRunNo, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
-                           fFitStartTime, fFitEndTime);
+  runsteps::SetFitRangeBin(kCls, fitRange, fRunNo, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution, fFitStartTime,
+                           fFitEndTime);
 }
 
 void PRunSingleHistoRRF::CalcNoOfFitBins()
@@ -444,7 +447,10 @@ double PRunSingleHistoRRF::CalcChiSquareExpected(const PDoubleVector& par)
   return chisq;
 }
 
-double PRunSingleHistoRRF::CalcMaxLikelihood(const PDoubleVector& /*par*/) { return 0.0; }
+double PRunSingleHistoRRF::CalcMaxLikelihood(const PDoubleVector& /*par*/)
+{
+  return 0.0;
+}
 
 void PRunSingleHistoRRF::CalcTheory()
 {

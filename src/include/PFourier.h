@@ -17,7 +17,8 @@
 // FFTW's plan, kept opaque so that the header needs no FFTW include.
 struct fftw_plan_s;
 
-class PFTPhaseCorrection : public mn2::FCNBase {
+class PFTPhaseCorrection : public mn2::FCNBase
+{
 public:
   PFTPhaseCorrection(const int minBin = -1, const int maxBin = -1);
   PFTPhaseCorrection(const PDoubleVector& reFT, const PDoubleVector& imFT, const int minBin = -1,
@@ -68,10 +69,11 @@ private:
   double fFcnMin;
 };
 
-class PFourier {
+class PFourier
+{
 public:
-  PFourier(rootio::TH1F* data, int unitTag, double startTime = 0.0, double endTime = 0.0,
-           bool dcCorrected = false, unsigned int zeroPaddingPower = 0);
+  PFourier(rootio::TH1F* data, int unitTag, double startTime = 0.0, double endTime = 0.0, bool dcCorrected = false,
+           unsigned int zeroPaddingPower = 0);
   virtual ~PFourier();
 
   PFourier(const PFourier&) = delete;

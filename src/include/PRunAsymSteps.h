@@ -9,14 +9,15 @@
 
 #include "PXeloTypes.h"
 
-namespace asymsteps {
+namespace asymsteps
+{
 
 // Forward range (RUN entries 0, 1, else GLOBAL, else defaults) and backward
 // range (entries 2, 3), checked against the histogram lengths, the one
 // farther from its t0 moved to the other's distance. goodBins receives
 // forward start, forward end, backward start, backward end.
-bool DataRange(const char* cls, PYflRunBlock* run, PYflGlobalBlock* global, int lenF, int lenB, double t0F,
-               double t0B, double timeResolution, int goodBins[4]);
+bool DataRange(const char* cls, PYflRunBlock* run, PYflGlobalBlock* global, int lenF, int lenB, double t0F, double t0B,
+               double timeResolution, int goodBins[4]);
 
 // Background ranges from the t0s (0.1 t0 .. 0.6 t0) when none are given,
 // with the warning; guarantee names the last line's word ("WARRANTY").

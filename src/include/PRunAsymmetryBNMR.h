@@ -9,7 +9,8 @@
 
 #include "PRunBase.h"
 
-class PRunAsymmetryBNMR : public PRunBase {
+class PRunAsymmetryBNMR : public PRunBase
+{
 public:
   PRunAsymmetryBNMR();
   PRunAsymmetryBNMR(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo, EPXeloHandleTag tag,

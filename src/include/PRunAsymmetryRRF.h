@@ -8,7 +8,8 @@
 
 #include "PRunBase.h"
 
-class PRunAsymmetryRRF : public PRunBase {
+class PRunAsymmetryRRF : public PRunBase
+{
 public:
   PRunAsymmetryRRF();
   PRunAsymmetryRRF(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo, EPXeloHandleTag tag,

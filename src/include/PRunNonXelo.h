@@ -7,7 +7,8 @@
 
 #include "PRunBase.h"
 
-class PRunNonXelo : public PRunBase {
+class PRunNonXelo : public PRunBase
+{
 public:
   PRunNonXelo();
   PRunNonXelo(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo, EPXeloHandleTag tag,

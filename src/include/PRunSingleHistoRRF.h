@@ -10,7 +10,8 @@
 
 #include "PRunBase.h"
 
-class PRunSingleHistoRRF : public PRunBase {
+class PRunSingleHistoRRF : public PRunBase
+{
 public:
   PRunSingleHistoRRF();
   PRunSingleHistoRRF(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo, EPXeloHandleTag tag,

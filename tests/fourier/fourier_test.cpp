@@ -9,7 +9,8 @@
 
 #include "PFourier.h"
 
-namespace {
+namespace
+{
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kGammaBar = 0.01355388094; // MHz/G
@@ -198,8 +199,9 @@ TEST(PFourierDft, AgreesWithAnIndependentDft)
   auto h = MakeHisto(300, 0.05, -1.0);
   for (int b = 1; b <= h->GetNbinsX(); ++b) {
     const double t = h->GetXaxis()->GetBinCenter(b);
-    h->SetBinContent(b, t < 0 ? 5.0 : 50.0 + 200.0 * std::exp(-t) * std::cos(2 * kPi * 2.3 * t + 0.4) +
-                                          30.0 * std::sin(2 * kPi * 6.1 * t));
+    h->SetBinContent(b, t < 0 ? 5.0
+                              : 50.0 + 200.0 * std::exp(-t) * std::cos(2 * kPi * 2.3 * t + 0.4) +
+                                    30.0 * std::sin(2 * kPi * 6.1 * t));
   }
   struct Case {
     double start, end;
@@ -207,7 +209,7 @@ TEST(PFourierDft, AgreesWithAnIndependentDft)
     unsigned int power;
     int apod;
   };
-  const Case cases[] = {{0.0, 0.0, false, 0, 1}, {0.0, 0.0, true, 0, 2},  {0.0, 0.0, true, 10, 3},
+  const Case cases[] = {{0.0, 0.0, false, 0, 1}, {0.0, 0.0, true, 0, 2},   {0.0, 0.0, true, 10, 3},
                         {0.3, 0.0, true, 9, 4},  {0.3, 10.0, false, 0, 4}, {5.0, 0.5, true, 8, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "start " << c.start << " end " << c.end << " mean " << c.mean << " power "

@@ -9,7 +9,8 @@
 
 #include "PFourier.h"
 
-namespace {
+namespace
+{
 
 constexpr double kPi = 3.14159265358979323846;
 using rootio::TH1F;
@@ -74,8 +75,11 @@ TEST(PFTPhaseCorrection, TargetIsEntropyPlusPenalty)
     double c0, c1, gamma;
     int lo, hi;
   };
-  const Case cases[] = {{0.0, 0.0, 1.0, -1, -1}, {0.3, -0.8, 1.0, -1, -1}, {1.1, 0.2, 0.0, -1, -1},
-                        {0.5, 0.5, 2.5, 10, 150}, {0.5, 0.5, 1.0, 20, 1000}};
+  const Case cases[] = {{0.0, 0.0, 1.0, -1, -1},
+                        {0.3, -0.8, 1.0, -1, -1},
+                        {1.1, 0.2, 0.0, -1, -1},
+                        {0.5, 0.5, 2.5, 10, 150},
+                        {0.5, 0.5, 1.0, 20, 1000}};
   for (const Case& c : cases) {
     PFTPhaseCorrection pc(s.re, s.im, c.lo, c.hi);
     pc.SetGamma(c.gamma);

@@ -14,7 +14,8 @@
 
 using namespace rmtest;
 
-namespace {
+namespace
+{
 
 constexpr double kResNs = 10.0;
 constexpr double kRes = kResNs / 1000.0;
@@ -50,7 +51,10 @@ std::unique_ptr<PRunAsymmetryBNMR> Build(YflFile& yfl, TestDataHandler& dh, EPXe
   return run;
 }
 
-PDoubleVector Const(size_t n, double v) { return PDoubleVector(n, v); }
+PDoubleVector Const(size_t n, double v)
+{
+  return PDoubleVector(n, v);
+}
 
 // Helicity histograms: bkg + n0 e^{-t/tau} (1 +- a/2 e^{-rt}) after t0 = 100.
 struct Raw {
@@ -152,7 +156,9 @@ TEST(AsymmetryBNMR, ConstantCountsGiveTheKnownPoint)
     ASSERT_EQ(yfl.Status(), PYFL_SUCCESS);
     TestDataHandler dh;
     dh.Add(MakeRun("run1", kResNs,
-                   {{1, 10.0, Const(50, c.fp)}, {2, 10.0, Const(50, c.bp)}, {3, 10.0, Const(50, c.fn)},
+                   {{1, 10.0, Const(50, c.fp)},
+                    {2, 10.0, Const(50, c.bp)},
+                    {3, 10.0, Const(50, c.fn)},
                     {4, 10.0, Const(50, c.bn)}}));
     std::string err;
     auto run = Build(yfl, dh, kFit, &err);
@@ -231,10 +237,10 @@ TEST(AsymmetryBNMR, EstimatedBackgroundAlphaChiSquareAndTheory)
   PDoubleVector val, er;
   for (size_t j = 0; j < Fp.size(); ++j) {
     const double v = (Fp[j] - Bp[j]) / (Fp[j] + Bp[j]) - (Fn[j] - Bn[j]) / (Fn[j] + Bn[j]);
-    const double ep = 2 / std::pow(Fp[j] + Bp[j], 2) * std::sqrt(Bp[j] * Bp[j] * pefp[j] * pefp[j] +
-                                                                 Fp[j] * Fp[j] * pebp[j] * pebp[j]);
-    const double en = 2 / std::pow(Fn[j] + Bn[j], 2) * std::sqrt(Bn[j] * Bn[j] * pefn[j] * pefn[j] +
-                                                                 Fn[j] * Fn[j] * pebn[j] * pebn[j]);
+    const double ep = 2 / std::pow(Fp[j] + Bp[j], 2) *
+                      std::sqrt(Bp[j] * Bp[j] * pefp[j] * pefp[j] + Fp[j] * Fp[j] * pebp[j] * pebp[j]);
+    const double en = 2 / std::pow(Fn[j] + Bn[j], 2) *
+                      std::sqrt(Bn[j] * Bn[j] * pefn[j] * pefn[j] + Fn[j] * Fn[j] * pebn[j] * pebn[j]);
     val.push_back(v);
     er.push_back(std::hypot(ep, en));
     EXPECT_NEAR((*d->GetValue())[j], v, 1e-12) << j;
@@ -243,9 +249,7 @@ TEST(AsymmetryBNMR, EstimatedBackgroundAlphaChiSquareAndTheory)
 
   // Chi-square with the estimated alpha, half the theory per helicity.
   const PDoubleVector par{1.0, 0.09, 0.45, 1.0};
-  auto A = [](double P, double a, double b) {
-    return ((a * b + 1) * P - (a - 1)) / ((a + 1) - (a * b - 1) * P);
-  };
+  auto A = [](double P, double a, double b) { return ((a * b + 1) * P - (a - 1)) / ((a + 1) - (a * b - 1) * P); };
   const int sbin = run->GetStartTimeBin(), ebin = run->GetEndTimeBin();
   ASSERT_LT(sbin, ebin);
   double chisq = 0;
@@ -292,8 +296,8 @@ TEST(AsymmetryBNMR, AlphaEstimateOfEqualSumsAndViewData)
 
   // View: 10-bin view packing over 2000 bins: theory 8 x 2000 points.
   const Raw r = MakeRaw();
-  YflFile view(BnmrYfl(std::string(kLines) + "background 10 60 10 60\npacking 5\n", {},
-                       "\nPLOT 5\nruns 1\nview_packing 10\n"));
+  YflFile view(
+      BnmrYfl(std::string(kLines) + "background 10 60 10 60\npacking 5\n", {}, "\nPLOT 5\nruns 1\nview_packing 10\n"));
   ASSERT_EQ(view.Status(), PYFL_SUCCESS);
   TestDataHandler dh2;
   auto vrun = Build(view, *Handler(dh2, r), kView, &err);

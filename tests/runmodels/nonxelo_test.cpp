@@ -13,7 +13,8 @@
 
 using namespace rmtest;
 
-namespace {
+namespace
+{
 
 struct Columns {
   bool fromAscii = false;
@@ -124,12 +125,30 @@ TEST(NonXelo, PackingAndColumnChoice)
     PDoubleVector x, y, e;
     PDoubleVector px, py, pe;
   } cases[] = {
-      {"xy-data 1 2\nfit 0 10\npacking 1\n", false, {1, 2, 3}, {4, 5, 6}, {0.1, 0.2, 0.3}, {1, 2, 3}, {4, 5, 6},
+      {"xy-data 1 2\nfit 0 10\npacking 1\n",
+       false,
+       {1, 2, 3},
+       {4, 5, 6},
+       {0.1, 0.2, 0.3},
+       {1, 2, 3},
+       {4, 5, 6},
        {0.1, 0.2, 0.3}},
-      {"xy-data 1 2\nfit 0 10\npacking 2\n", false, {0, 1, 2, 3, 4}, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, {1, 3},
-       {2, 2}, {std::sqrt(2.0), std::sqrt(2.0)}},
-      {"xy-data 1 2\nfit 0 10\npacking 3\n", false, {0, 1, 2, 3, 4, 5}, {1, 2, 3, 4, 5, 6}, {1, 1, 1, 1, 1, 1},
-       {1.5}, {6}, {std::sqrt(3.0)}},
+      {"xy-data 1 2\nfit 0 10\npacking 2\n",
+       false,
+       {0, 1, 2, 3, 4},
+       {1, 1, 1, 1, 1},
+       {1, 1, 1, 1, 1},
+       {1, 3},
+       {2, 2},
+       {std::sqrt(2.0), std::sqrt(2.0)}},
+      {"xy-data 1 2\nfit 0 10\npacking 3\n",
+       false,
+       {0, 1, 2, 3, 4, 5},
+       {1, 2, 3, 4, 5, 6},
+       {1, 1, 1, 1, 1, 1},
+       {1.5},
+       {6},
+       {std::sqrt(3.0)}},
       // An x/y ASCII file: x is column 0 and y column 1 whatever the RUN block says.
       {"xy-data 3 1\nfit 0 10\npacking 1\n", true, {1, 2}, {7, 8}, {0.5, 0.5}, {1, 2}, {7, 8}, {0.5, 0.5}},
   };

@@ -14,7 +14,8 @@
 
 using namespace rmtest;
 
-namespace {
+namespace
+{
 
 template <class Model>
 std::unique_ptr<Model> BuildModel(YflFile& yfl, TestDataHandler& dh, EPXeloHandleTag tag, std::string* err,
@@ -224,8 +225,7 @@ TEST(AsymmetryRRF, RefusedSettings)
        "Couldn't find any RRF packing information!"},
       {"RRF frequency 0", AsymRRFYfl("backgr.fix 3 3\n"),
        [](PYflHandler* h) { h->GetYflGlobal()->SetRRFFreq(0.0, "MHz"); }, "it must be above 0"},
-      {"one fixed background", AsymRRFYfl("backgr.fix 3\n"), [](PYflHandler*) {},
-       "no fixed bkg for the backward set"},
+      {"one fixed background", AsymRRFYfl("backgr.fix 3\n"), [](PYflHandler*) {}, "no fixed bkg for the backward set"},
   };
   for (const Case& c : cases) {
     YflFile yfl(c.text);
@@ -247,7 +247,7 @@ TEST(AsymmetryRRF, RefusedSettings)
 constexpr double kSResNs = 1.0;
 constexpr double kSRes = kSResNs / 1000.0;
 constexpr size_t kSBins = 8000;
-constexpr double kNu = 50.0;   // MHz
+constexpr double kNu = 50.0;    // MHz
 constexpr double kNuRRF = 48.0; // MHz
 
 std::string SingleRRFYfl(const std::string& runExtra, const std::string& plot = "")
