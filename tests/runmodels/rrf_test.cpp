@@ -373,6 +373,55 @@ TEST(SingleHistoRRF, FitDataChiSquareAndTheoryAgainstIndependentComputation)
   EXPECT_NEAR((*d->GetTheory())[3], TF(start + 3 * 10 * kSRes, 0.25, 0.3, 10.0, 2.0), 1e-12);
 }
 
+TEST(SingleHistoRRF, MainFrequencyIsTheLastRisingBinBeforeThePeak)
+{
+  const PDoubleVector R = MakeSingleRRFRaw();
+  YflFile yfl(SingleRRFYfl("background 20 150\n"));
+  ASSERT_EQ(yfl.Status(), PYFL_SUCCESS);
+  TestDataHandler dh;
+  dh.Add(MakeRun("run1", kSResNs, {{1, 200.0, R}}));
+  std::string err;
+  auto run = BuildModel<PRunSingleHistoRRF>(yfl, dh, kFit, &err);
+  ASSERT_TRUE(run->IsValid()) << err;
+
+  // Data range 210 .. 7900: 7691 bins from t = 10 dt; the transform window
+  // runs from time zero to the centre of the second-to-last bin, 7699
+  // points, the last ones past the data being 0; strong apodization.
+  const int fgb = 210, n = 7691, N = 7699;
+  const double nu = 37.3;
+  PDoubleVector data(8000, 0.0);
+  for (int j = fgb; j <= fgb + n - 1; ++j)
+    data[size_t(j)] = 100.0 * std::cos(2 * kPi * nu * (j - 200) * kSRes);
+  auto window = [](double q) {
+    const double q2 = q * q;
+    return 1 - 2.708894 * q2 + 2.953575 * q2 * q2 - 1.599128 * q2 * q2 * q2 + 0.399782 * q2 * q2 * q2 * q2;
+  };
+  auto power = [&](int k) {
+    double re = 0, im = 0;
+    for (int i = 0; i < n; ++i) {
+      const double x = data[size_t(fgb + i)] * window(double(i) / N);
+      re += x * std::cos(2 * kPi * k * i / N);
+      im -= x * std::sin(2 * kPi * k * i / N);
+    }
+    return std::hypot(re, im);
+  };
+  const double res = 1.0 / (N * kSRes);
+  const int k0 = int(std::lround(nu / res));
+  int peak = k0;
+  for (int k = k0 - 3; k <= k0 + 3; ++k)
+    if (power(k) > power(peak))
+      peak = k;
+  ASSERT_GT(power(peak - 1), power(peak - 2));
+  EXPECT_NEAR(run->GetMainFrequency(data), (peak - 1) * res, 1e-9);
+
+  // Nothing above 10 MHz that rises: a cosine at 3 MHz still finds only the
+  // last bin or a side lobe, never a bin below 10 MHz.
+  for (int j = fgb; j <= fgb + n - 1; ++j)
+    data[size_t(j)] = 100.0 * std::cos(2 * kPi * 3.0 * (j - 200) * kSRes);
+  const double f = run->GetMainFrequency(data);
+  EXPECT_TRUE(f == 0.0 || f >= 10.0) << f;
+}
+
 TEST(SingleHistoRRF, ViewTheoryAndViewPackingWarning)
 {
   const PDoubleVector R = MakeSingleRRFRaw();
