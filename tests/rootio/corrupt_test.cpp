@@ -128,3 +128,38 @@ TEST(RootioCorrupt, DamagedRecordsGiveErrorsNotCrashes)
   }
   EXPECT_GT(failures, 0);
 }
+
+// One changed byte in a compressed StreamerInfo record, for each codec: the
+// record is refused with the codec's message (LZ4: its XXH64 checksum).
+TEST(RootioCorrupt, DamagedBlockOfEveryCodecIsRefused)
+{
+  struct Case {
+    const char* file;
+    const char* magic;
+    const char* message; // part of the StreamerInfo error
+  } cases[] = {
+      {"skhep-uproot-sample-6.20.04-zlib.root", "ZL", "corrupt ZL compressed block"},
+      {"skhep-uproot-sample-6.20.04-lzma.root", "XZ", "corrupt XZ compressed block"},
+      {"skhep-uproot-sample-6.20.04-lz4.root", "L4", "LZ4 block checksum mismatch"},
+      {"skhep-uproot-Zmumu-zstd.root", "ZS", "corrupt ZS compressed block"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string image = ReadText(Sample(c.file));
+    std::size_t at;
+    {
+      TFile f;
+      ASSERT_TRUE(f.OpenMemory(image.data(), image.size()));
+      ASSERT_EQ(f.GetStreamerInfoError(), "");
+      at = std::size_t(f.GetSeekInfo());
+    }
+    int keylen = (uint8_t(image[at + 14]) << 8) | uint8_t(image[at + 15]);
+    std::size_t block = at + std::size_t(keylen);
+    ASSERT_EQ(image.substr(block, 2), c.magic);
+    image[block + 9 + 40] = char(image[block + 9 + 40] ^ 0x21);
+    TFile g;
+    Status st = g.OpenMemory(image.data(), image.size());
+    const std::string why = st ? g.GetStreamerInfoError() : st.message();
+    EXPECT_NE(why.find(c.message), std::string::npos) << why;
+  }
+}

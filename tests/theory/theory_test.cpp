@@ -316,7 +316,9 @@ TEST(TheoryUserFcn, EachLoadingFailurePrintsItsText) {
   } cases[] = {
       {"userFcn libNoSuchLib.so PTestMissing 1",
        ">> PTheory::PTheory: **ERROR** user function class 'PTestMissing' not found.\n"
-       ">>           Tried to load libNoSuchLib.so but failed.\n"},
+       ">>           Tried to load libNoSuchLib.so but failed.\n"
+       ">>           (*)\n"
+       ">>           See line no 11\n"},
       {"userFcn libTestNoClass.so PTestMissing 1",
        ">> PTheory::PTheory: **ERROR** user function class 'PTestMissing' not found.\n"
        ">>           libTestNoClass.so loaded successfully, but class not registered after loading.\n"
@@ -330,7 +332,18 @@ TEST(TheoryUserFcn, EachLoadingFailurePrintsItsText) {
     TestYfl yfl({c.line}, 1);
     Built b = Build(yfl);
     EXPECT_FALSE(b.valid) << c.line;
-    EXPECT_NE(b.err.find(c.message), std::string::npos) << c.line << "\n" << b.err;
+    // "(*)": the reason line, whatever its text
+    const std::size_t star = c.message.find("(*)");
+    if (star == std::string::npos) {
+      EXPECT_NE(b.err.find(c.message), std::string::npos) << c.line << "\n" << b.err;
+      continue;
+    }
+    const std::size_t head = b.err.find(c.message.substr(0, star + 1));
+    ASSERT_NE(head, std::string::npos) << c.line << "\n" << b.err;
+    const std::size_t close = b.err.find(")\n", head + star + 1);
+    ASSERT_NE(close, std::string::npos) << b.err;
+    EXPECT_EQ(b.err.find("\n", head + star), close + 1) << "reason on one line\n" << b.err;
+    EXPECT_EQ(b.err.compare(close, std::string::npos, c.message.substr(star + 2)), 0) << b.err;
   }
 }
 
