@@ -200,3 +200,66 @@ TEST(Minuit2State, BadIndicesAndNamesDoNotCrash) {
   EXPECT_EQ(st.NParameters(), 1u);
   EXPECT_DOUBLE_EQ(st.Value(0u), 1.);
 }
+
+// ---- matrix helpers of the engine (white box) ----------------------------
+
+#include "MnEngine.h"
+
+TEST(Minuit2Matrix, EigenvaluesOfKnownMatrices) {
+  // second-difference matrix: eigenvalues 2 - 2 cos(k pi / (n + 1))
+  const unsigned int n = 7;
+  MnSymMatrix lap(n);
+  for (unsigned int i = 0; i < n; ++i) {
+    lap(i, i) = 2.;
+    if (i + 1 < n) lap.Set(i, i + 1, -1.);
+  }
+  const std::vector<double> ev = detail::Eigenvalues(lap);
+  ASSERT_EQ(ev.size(), n);
+  for (unsigned int k = 1; k <= n; ++k) EXPECT_NEAR(ev[k - 1], 2. - 2. * std::cos(k * M_PI / (n + 1)), 1e-12);
+  MnSymMatrix two(2);
+  two(0, 0) = 1.;
+  two(1, 1) = 1.;
+  two.Set(0, 1, 2.);  // eigenvalues -1 and 3
+  const std::vector<double> e2 = detail::Eigenvalues(two);
+  EXPECT_NEAR(e2[0], -1., 1e-14);
+  EXPECT_NEAR(e2[1], 3., 1e-14);
+  MnSymMatrix bad(2);
+  bad(0, 0) = std::nan("");
+  EXPECT_TRUE(std::isnan(detail::Eigenvalues(bad)[0]));
+}
+
+TEST(Minuit2Matrix, PosDefForcingAndInversion) {
+  MnSymMatrix pd(3);
+  pd(0, 0) = 4.;
+  pd(1, 1) = 3.;
+  pd(2, 2) = 2.;
+  pd.Set(0, 1, 1.);
+  pd.Set(1, 2, 0.5);
+  MnSymMatrix same = pd;
+  EXPECT_FALSE(detail::MakePosDef(same));
+  EXPECT_EQ(same.Data(), pd.Data());
+  MnSymMatrix inv = pd;
+  ASSERT_TRUE(detail::Invert(inv));
+  for (unsigned int i = 0; i < 3; ++i)
+    for (unsigned int j = 0; j < 3; ++j) {
+      double s = 0.;
+      for (unsigned int k = 0; k < 3; ++k) s += pd(i, k) * inv(k, j);
+      EXPECT_NEAR(s, i == j ? 1. : 0., 1e-14);
+    }
+  // indefinite, and with a negative diagonal element: forced positive definite
+  MnSymMatrix indef(2);
+  indef(0, 0) = 1.;
+  indef(1, 1) = 1.;
+  indef.Set(0, 1, 2.);
+  EXPECT_TRUE(detail::MakePosDef(indef));
+  EXPECT_GT(detail::Eigenvalues(indef)[0], 0.);
+  MnSymMatrix neg(2);
+  neg(0, 0) = -3.;
+  neg(1, 1) = 1.;
+  detail::MakePosDef(neg);
+  EXPECT_GT(detail::Eigenvalues(neg)[0], 0.);
+  // inversion refuses a non-positive diagonal
+  MnSymMatrix zero(2);
+  zero(0, 0) = 1.;
+  EXPECT_FALSE(detail::Invert(zero));
+}

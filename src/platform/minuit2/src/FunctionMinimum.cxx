@@ -5,9 +5,7 @@
 namespace mn2 {
 
 FunctionMinimum::FunctionMinimum(const MinimumState& seed, const MnUserTransformation& trafo, double up)
-    : fSeed(seed), fTrafo(trafo), fErrorDef(up) {
-  UpdateUserState();
-}
+    : fSeed(seed), fTrafo(trafo), fErrorDef(up) {}
 
 FunctionMinimum::FunctionMinimum(const MnUserParameterState& st, double up, const std::string& message)
     : fTrafo(st.Trafo()), fErrorDef(up), fBadInput(true), fMessage(message) {
@@ -17,21 +15,25 @@ FunctionMinimum::FunctionMinimum(const MnUserParameterState& st, double up, cons
   fSeed.SetEdm(std::nan(""));
   fUserState = st;
   fUserState.fValid = false;
+  fUserStateDone = true;
 }
 
 void FunctionMinimum::Add(const MinimumState& st) {
   fStates.push_back(st);
-  UpdateUserState();
+  if (!fBadInput) fUserStateDone = false;
 }
 
 void FunctionMinimum::SetErrorDef(double up) {
   fErrorDef = up;
-  UpdateUserState();
+  if (!fBadInput) fUserStateDone = false;
 }
 
-void FunctionMinimum::UpdateUserState() {
-  if (fBadInput) return;
-  fUserState = MnUserParameterState(State(), fErrorDef, fTrafo);
+const MnUserParameterState& FunctionMinimum::UserState() const {
+  if (!fUserStateDone) {
+    fUserState = MnUserParameterState(State(), fErrorDef, fTrafo);
+    fUserStateDone = true;
+  }
+  return fUserState;
 }
 
 bool FunctionMinimum::IsValid() const {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "Minuit2/MnPrint.h"
@@ -223,46 +224,98 @@ LinePoint LineSearch(MnFcn& fcn, const std::vector<double>& x, double f0, const 
 
 // ---- matrices -----------------------------------------------------------------
 
+// Householder reduction to tridiagonal form, then the implicit QL method
+// (eigenvalues only): O(n^3) with a small constant.
 std::vector<double> Eigenvalues(const MnSymMatrix& m) {
-  const unsigned int n = m.Nrow();
+  const int n = static_cast<int>(m.Nrow());
+  std::vector<double> d(n), e(n, 0.);
+  if (n == 0) return d;
   MnSymMatrix a = m;
-  std::vector<double> ev(n);
-  for (unsigned int i = 0; i < n; ++i)
-    for (unsigned int j = 0; j < n; ++j)
-      if (!std::isfinite(a(i, j))) {
-        ev.assign(n, std::nan(""));
-        return ev;
-      }
-  for (int sweep = 0; sweep < 100; ++sweep) {
-    double off = 0., diag = 0.;
-    for (unsigned int p = 0; p < n; ++p) {
-      diag += a(p, p) * a(p, p);
-      for (unsigned int q = p + 1; q < n; ++q) off += a(p, q) * a(p, q);
-    }
-    if (off <= 1e-30 * diag || off == 0.) break;
-    for (unsigned int p = 0; p < n; ++p) {
-      for (unsigned int q = p + 1; q < n; ++q) {
-        const double apq = a(p, q);
-        if (apq == 0.) continue;
-        const double theta = (a(q, q) - a(p, p)) / (2. * apq);
-        const double t = (theta >= 0. ? 1. : -1.) / (std::fabs(theta) + std::sqrt(theta * theta + 1.));
-        const double c = 1. / std::sqrt(t * t + 1.), s = t * c;
-        for (unsigned int k = 0; k < n; ++k) {
-          const double akp = a(k, p), akq = a(k, q);
-          a(k, p) = c * akp - s * akq;
-          a(k, q) = s * akp + c * akq;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      if (!std::isfinite(a(i, j))) return std::vector<double>(n, std::nan(""));
+  for (int i = n - 1; i > 0; --i) {
+    const int l = i - 1;
+    double h = 0.;
+    if (l > 0) {
+      double scale = 0.;
+      for (int k = 0; k <= l; ++k) scale += std::fabs(a(i, k));
+      if (scale == 0.) {
+        e[i] = a(i, l);
+      } else {
+        for (int k = 0; k <= l; ++k) {
+          a(i, k) /= scale;
+          h += a(i, k) * a(i, k);
         }
-        for (unsigned int k = 0; k < n; ++k) {
-          const double apk = a(p, k), aqk = a(q, k);
-          a(p, k) = c * apk - s * aqk;
-          a(q, k) = s * apk + c * aqk;
+        double f = a(i, l);
+        double g = f >= 0. ? -std::sqrt(h) : std::sqrt(h);
+        e[i] = scale * g;
+        h -= f * g;
+        a(i, l) = f - g;
+        f = 0.;
+        for (int j = 0; j <= l; ++j) {
+          g = 0.;
+          for (int k = 0; k <= j; ++k) g += a(j, k) * a(i, k);
+          for (int k = j + 1; k <= l; ++k) g += a(k, j) * a(i, k);
+          e[j] = g / h;
+          f += e[j] * a(i, j);
+        }
+        const double hh = f / (h + h);
+        for (int j = 0; j <= l; ++j) {
+          f = a(i, j);
+          e[j] = g = e[j] - hh * f;
+          for (int k = 0; k <= j; ++k) a(j, k) -= (f * e[k] + g * a(i, k));
         }
       }
+    } else {
+      e[i] = a(i, l);
     }
+    d[i] = h;
   }
-  for (unsigned int i = 0; i < n; ++i) ev[i] = a(i, i);
-  std::sort(ev.begin(), ev.end());
-  return ev;
+  for (int i = 0; i < n; ++i) d[i] = a(i, i);
+  for (int i = 1; i < n; ++i) e[i - 1] = e[i];
+  e[n - 1] = 0.;
+  const double eps = std::numeric_limits<double>::epsilon();
+  for (int l = 0; l < n; ++l) {
+    int iter = 0, mm;
+    do {
+      for (mm = l; mm < n - 1; ++mm) {
+        const double dd = std::fabs(d[mm]) + std::fabs(d[mm + 1]);
+        if (std::fabs(e[mm]) <= eps * dd) break;
+      }
+      if (mm == l) break;
+      if (++iter > 60) break;
+      double g = (d[l + 1] - d[l]) / (2. * e[l]);
+      double r = std::sqrt(g * g + 1.);
+      g = d[mm] - d[l] + e[l] / (g + (g >= 0. ? std::fabs(r) : -std::fabs(r)));
+      double s = 1., c = 1., p = 0.;
+      int i = mm - 1;
+      bool underflow = false;
+      for (; i >= l; --i) {
+        const double f = s * e[i], b = c * e[i];
+        e[i + 1] = r = std::sqrt(f * f + g * g);  // the matrix is scaled: no overflow
+        if (r == 0.) {
+          d[i + 1] -= p;
+          e[mm] = 0.;
+          underflow = true;
+          break;
+        }
+        s = f / r;
+        c = g / r;
+        g = d[i + 1] - p;
+        r = (d[i] - g) * s + 2. * c * b;
+        p = s * r;
+        d[i + 1] = g + p;
+        g = c * r - b;
+      }
+      if (underflow) continue;
+      d[l] -= p;
+      e[l] = g;
+      e[mm] = 0.;
+    } while (true);
+  }
+  std::sort(d.begin(), d.end());
+  return d;
 }
 
 bool MakePosDef(MnSymMatrix& m) {

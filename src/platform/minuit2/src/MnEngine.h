@@ -21,9 +21,15 @@ namespace detail {
 class MnFcn {
 public:
   MnFcn(const FCNBase& fcn, const MnUserTransformation& trafo, unsigned int ncalls = 0)
-      : fFCN(fcn), fTrafo(trafo), fExt(trafo.Params()), fNCalls(ncalls) {}
+      : fFCN(fcn), fTrafo(trafo), fExt(trafo.Params()), fNCalls(ncalls) {
+    for (unsigned int i = 0; i < trafo.NVariableParameters(); ++i)
+      fLimited.push_back(trafo.Parameter(trafo.ExtOfInt(i)).HasLimits());
+  }
   double operator()(const std::vector<double>& xint) {
-    fTrafo.Int2extAll(xint, fExt);
+    const std::vector<unsigned int>& ext = fTrafo.ExtOfIntList();
+    const size_t n = fLimited.size();
+    for (size_t i = 0; i < n; ++i)
+      fExt[ext[i]] = fLimited[i] ? fTrafo.Int2ext(static_cast<unsigned int>(i), xint[i]) : xint[i];
     ++fNCalls;
     return fFCN(fExt);
   }
@@ -36,6 +42,7 @@ private:
   const FCNBase& fFCN;
   const MnUserTransformation& fTrafo;
   std::vector<double> fExt;
+  std::vector<char> fLimited;
   unsigned int fNCalls;
 };
 

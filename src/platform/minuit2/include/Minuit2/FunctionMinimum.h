@@ -27,9 +27,10 @@ public:
   const MinimumState& Seed() const { return fSeed; }
   const std::vector<MinimumState>& States() const { return fStates; }
   const MinimumState& State() const { return fStates.empty() ? fSeed : fStates.back(); }
-  const MnUserParameterState& UserState() const { return fUserState; }
-  const MnUserParameters& UserParameters() const { return fUserState.Parameters(); }
-  const MnUserCovariance& UserCovariance() const { return fUserState.Covariance(); }
+  // Built from the last state when first asked for.
+  const MnUserParameterState& UserState() const;
+  const MnUserParameters& UserParameters() const { return UserState().Parameters(); }
+  const MnUserCovariance& UserCovariance() const { return UserState().Covariance(); }
   const MnUserTransformation& Trafo() const { return fTrafo; }
 
   double Fval() const { return State().Fval(); }
@@ -52,12 +53,12 @@ public:
   const std::string& Message() const { return fMessage; }
 
 private:
-  void UpdateUserState();
 
   MinimumState fSeed;
   std::vector<MinimumState> fStates;
   MnUserTransformation fTrafo;
-  MnUserParameterState fUserState;
+  mutable MnUserParameterState fUserState;
+  mutable bool fUserStateDone = false;
   double fErrorDef = 1.;
   bool fAboveMaxEdm = false;
   bool fReachedCallLimit = false;
