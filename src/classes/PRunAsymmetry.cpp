@@ -1,0 +1,646 @@
+// Asymmetry run model: data preparation, chi-square, theory and view data.
+#include "PRunAsymmetry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+#include "PRunDataHandler.h"
+#include "PRunHistoSteps.h"
+#include "PTheory.h"
+#include "PYflHandler.h"
+
+namespace {
+
+constexpr const char* kCls = "PRunAsymmetry";
+
+// Asymmetry of forward and backward values with its error.
+void AsymPoint(double f, double b, double ef, double eb, double alpha, double beta, double& value, double& error)
+{
+  const double s = f + b;
+  if (s == 0.0) {
+    value = 0.0;
+    error = 1.0;
+    return;
+  }
+  value = (alpha * f - b) / (alpha * beta * f + b);
+  error = 2.0 / (s * s) * std::sqrt(b * b * ef * ef + f * f * eb * eb);
+}
+
+} // namespace
+
+PRunAsymmetry::PRunAsymmetry()
+    : fAlphaBetaTag(1), fNoOfFitBins(0), fPacking(-1), fTheoAsData(false), fGoodBins{-1, -1, -1, -1},
+      fStartTimeBin(-1), fEndTimeBin(-1)
+{
+}
+
+PRunAsymmetry::PRunAsymmetry(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo,
+                             EPXeloHandleTag tag, bool theoAsData)
+    : PRunBase(yflHandler, rawData, runNo, tag), fAlphaBetaTag(1), fNoOfFitBins(0), fPacking(-1),
+      fTheoAsData(theoAsData), fGoodBins{-1, -1, -1, -1}, fStartTimeBin(-1), fEndTimeBin(-1)
+{
+  if (!fValid)
+    return;
+  fPacking = fRunBlock->GetPacking();
+  if (fPacking == -1)
+    fPacking = fYflHandler->GetYflGlobal()->GetPacking();
+  if (fPacking == -1) {
+    std::cerr << std::endl
+              << ">> PRunAsymmetry::PRunAsymmetry(): **SEVERE ERROR**: Couldn't find any packing information!"
+              << std::endl
+              << ">> This is very bad :-(, will quit ..." << std::endl;
+    fValid = false;
+    return;
+  }
+  if (fPacking < 1) {
+    std::cerr << std::endl
+              << ">> PRunAsymmetry::PRunAsymmetry(): **SEVERE ERROR**: packing " << fPacking
+              << " is not allowed, it must be at least 1!" << std::endl;
+    fValid = false;
+    return;
+  }
+
+  const PYflParamList& params = *fYflHandler->GetYflParamList();
+  const int N = static_cast<int>(params.size());
+  const int F = static_cast<int>(fYflHandler->GetNoOfFuncs());
+
+  const int a = fRunBlock->GetAlphaParamNo();
+  bool alphaFixedToOne = false;
+  if (a == -1) {
+    std::cerr << std::endl
+              << ">> PRunAsymmetry::PRunAsymmetry(): **ERROR** no alpha parameter given! This is needed for an "
+                 "asymmetry fit!"
+              << std::endl;
+    fValid = false;
+    return;
+  }
+  if (a < PXELO_FUNC_OFFSET) {
+    if (a < 1 || a > N) {
+      std::cerr << std::endl
+                << ">> PRunAsymmetry::PRunAsymmetry(): **ERROR** alpha parameter no = " << a << std::endl
+                << ">> This is out of bound, since there are only " << N << " parameters." << std::endl;
+      fValid = false;
+      return;
+    }
+    const PYflParamStructure& p = params[static_cast<size_t>(a) - 1];
+    alphaFixedToOne = p.fStep == 0.0 && p.fValue == 1.0;
+  } else if (a - PXELO_FUNC_OFFSET < 1 || a - PXELO_FUNC_OFFSET > F) {
+    std::cerr << std::endl
+              << ">> PRunAsymmetry::PRunAsymmetry(): **ERROR** alpha parameter is a function with no = " << a
+              << std::endl
+              << ">> This is out of bound, since there are only " << F << " functions." << std::endl;
+    fValid = false;
+    return;
+  }
+
+  const int b = fRunBlock->GetBetaParamNo();
+  bool betaFixedToOne = true;
+  if (b != -1) {
+    if (b < 1 || b > N) {
+      std::cerr << std::endl
+                << ">> PRunAsymmetry::PRunAsymmetry(): **ERROR** beta parameter no = " << b << std::endl
+                << ">> This is out of bound, since there are only " << N << " parameters." << std::endl;
+      fValid = false;
+      return;
+    }
+    const PYflParamStructure& p = params[static_cast<size_t>(b) - 1];
+    betaFixedToOne = p.fStep == 0.0 && p.fValue == 1.0;
+  }
+
+  if (alphaFixedToOne && betaFixedToOne)
+    fAlphaBetaTag = 1;
+  else if (betaFixedToOne)
+    fAlphaBetaTag = 2;
+  else if (alphaFixedToOne)
+    fAlphaBetaTag = 3;
+  else
+    fAlphaBetaTag = 4;
+
+  if (!PrepareData())
+    fValid = false;
+}
+
+PRunAsymmetry::~PRunAsymmetry() = default;
+
+void PRunAsymmetry::ClearWork()
+{
+  fForward.clear();
+  fForwardErr.clear();
+  fBackward.clear();
+  fBackwardErr.clear();
+}
+
+bool PRunAsymmetry::PrepareData()
+{
+  if (!fValid)
+    return false;
+  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
+  PRawRunData* raw = TakeRun(kCls);
+  if (raw == nullptr)
+    return false;
+  PUIntVector forwardNo, backwardNo;
+  if (!TakeHistoNos(kCls, raw, true, "forwardHistoNo", forwardNo) ||
+      !TakeHistoNos(kCls, raw, false, "backwardHistoNo", backwardNo))
+    return false;
+  if (!TakeMetaData(raw, kCls))
+    return false;
+  if (!GetProperT0(raw, global, forwardNo, backwardNo))
+    return false;
+
+  PUIntVector fSlots, bSlots;
+  for (unsigned int k = 0; k < forwardNo.size(); ++k)
+    fSlots.push_back(2 * k);
+  for (unsigned int k = 0; k < backwardNo.size(); ++k)
+    bSlots.push_back(2 * k + 1);
+  if (!SumGroup(kCls, raw, forwardNo, fSlots, fForward) || !SumGroup(kCls, raw, backwardNo, bSlots, fBackward))
+    return false;
+
+  if (fRunBlock->GetBkgFix(0) == PXELO_UNDEFINED) {
+    if (fRunBlock->GetBkgRange(0) < 0) {
+      fRunBlock->SetBkgRange(static_cast<int>(fT0s[0] * 0.1), 0);
+      fRunBlock->SetBkgRange(static_cast<int>(fT0s[0] * 0.6), 1);
+      fRunBlock->SetBkgRange(static_cast<int>(fT0s[1] * 0.1), 2);
+      fRunBlock->SetBkgRange(static_cast<int>(fT0s[1] * 0.6), 3);
+      std::cerr << std::endl
+                << ">> PRunAsymmetry::PrepareData(): **WARNING** Neither fix background nor background bins are "
+                   "given!"
+                << std::endl
+                << ">> Will try the following:" << std::endl
+                << ">> forward:  bkg start = " << fRunBlock->GetBkgRange(0) << ", bkg end = "
+                << fRunBlock->GetBkgRange(1) << std::endl
+                << ">> backward: bkg start = " << fRunBlock->GetBkgRange(2) << ", bkg end = "
+                << fRunBlock->GetBkgRange(3) << std::endl
+                << ">> NO WARRANTY THAT THIS MAKES ANY SENSE! Better check ..." << std::endl;
+    }
+    if (!SubtractEstimatedBkg())
+      return false;
+  } else if (!SubtractFixBkg()) {
+    return false;
+  }
+
+  unsigned int histoNo[2] = {forwardNo[0], backwardNo[0]};
+  if (!GetProperDataRange(raw, histoNo))
+    return false;
+  GetProperFitRange(global);
+
+  switch (fPurpose) {
+    case kView:
+      if (FirstPlot().fRRFPacking != 0)
+        return PrepareRRFViewData(raw, histoNo);
+      return PrepareViewData(raw, histoNo);
+    case kFit: return PrepareFitData();
+    default: return false;
+  }
+}
+
+bool PRunAsymmetry::GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& forwardHisto,
+                                PUIntVector& backwardHistoNo)
+{
+  std::vector<runsteps::PT0Slot> slots;
+  for (unsigned int k = 0; k < forwardHisto.size(); ++k)
+    slots.push_back({2 * k, static_cast<int>(forwardHisto[k]), "forward"});
+  for (unsigned int k = 0; k < backwardHistoNo.size(); ++k)
+    slots.push_back({2 * k + 1, static_cast<int>(backwardHistoNo[k]), "backward"});
+  const unsigned int size =
+      2 * static_cast<unsigned int>(std::max(forwardHisto.size(), backwardHistoNo.size()));
+  return runsteps::GetProperT0(kCls, fRunBlock, globalBlock, fDataHandler, runData, slots, size, true, false, fT0s,
+                               fAddT0s);
+}
+
+bool PRunAsymmetry::GetProperDataRange(PRawRunData* runData, unsigned int histoNo[2])
+{
+  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
+  const int lenF = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[0]))->size());
+  const int lenB = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[1]))->size());
+  int fs, fe, bs, be;
+  runsteps::DefaultDataRangeStart(kCls, fRunBlock, global, 0, "(forward) ", fT0s[0], fTimeResolution, fs);
+  runsteps::DefaultDataRangeStart(kCls, fRunBlock, global, 2, "(backward) ", fT0s[1], fTimeResolution, bs);
+  runsteps::DefaultDataRangeEnd(kCls, fRunBlock, global, 1, "(forward) ", lenF, fe);
+  runsteps::DefaultDataRangeEnd(kCls, fRunBlock, global, 3, "(backward) ", lenB, be);
+
+  const int len[2] = {lenF, lenB};
+  int* range[2][2] = {{&fs, &fe}, {&bs, &be}};
+  for (int side = 0; side < 2; ++side) {
+    if (!runsteps::CheckDataRange(kCls, len[side], false, false, *range[side][0], *range[side][1]))
+      return false;
+    if (fT0s[side] < 0.0 || fT0s[side] > len[side]) {
+      std::cerr << std::endl
+                << ">> PRunAsymmetry::GetProperDataRange(): **ERROR** t0 data bin doesn't make any sense!" << std::endl;
+      return false;
+    }
+  }
+
+  const double tF = fT0s[0], tB = fT0s[1];
+  const double dF = std::fabs(fs - tF);
+  double dB = std::fabs(bs - tB);
+  if (dF > dB) {
+    bs = static_cast<int>(tB + fs - tF);
+    be = static_cast<int>(tB + fe - tF);
+    std::cerr << std::endl
+              << ">> PRunAsymmetry::GetProperDataRange **WARNING** needed to shift backward data range." << std::endl
+              << ">> given: " << fRunBlock->GetDataRange(2) << ", " << fRunBlock->GetDataRange(3) << std::endl
+              << ">> used : " << bs << ", " << be << std::endl;
+    dB = std::fabs(bs - tB);
+  }
+  if (dF < dB) {
+    fs = static_cast<int>(tF + bs - tB);
+    fe = static_cast<int>(tF + be - tB);
+    std::cerr << std::endl
+              << ">> PRunAsymmetry::GetProperDataRange **WARNING** needed to shift forward data range." << std::endl
+              << ">> given: " << fRunBlock->GetDataRange(0) << ", " << fRunBlock->GetDataRange(1) << std::endl
+              << ">> used : " << fs << ", " << fe << std::endl;
+  }
+  // The shift may carry an end beyond its histogram: keep the ranges
+  // inside, so that the packing reads only existing bins.
+  fe = std::min(fe, lenF);
+  be = std::min(be, lenB);
+  fGoodBins[0] = fs;
+  fGoodBins[1] = fe;
+  fGoodBins[2] = bs;
+  fGoodBins[3] = be;
+  return true;
+}
+
+void PRunAsymmetry::GetProperFitRange(PYflGlobalBlock* globalBlock)
+{
+  runsteps::GetProperFitRange(kCls, fRunBlock, globalBlock, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
+                              fFitStartTime, fFitEndTime);
+}
+
+bool PRunAsymmetry::SubtractFixBkg()
+{
+  if (fRunBlock->GetBkgFix(0) == PXELO_UNDEFINED) {
+    std::cerr << "PRunAsymmetry::SubtractFixBkg(): **ERROR** no fixed bkg for forward set. Will do nothing here."
+              << std::endl;
+    return false;
+  }
+  if (fRunBlock->GetBkgFix(1) == PXELO_UNDEFINED) {
+    std::cerr << "PRunAsymmetry::SubtractFixBkg(): **ERROR** no fixed bkg for backward set. Will do nothing here."
+              << std::endl
+              << "   you need an entry like:" << std::endl
+              << "   backgr.fix      2  3" << std::endl
+              << "   i.e. two entries for forward and backward." << std::endl;
+    return false;
+  }
+  const double bf = fRunBlock->GetBkgFix(0), bb = fRunBlock->GetBkgFix(1);
+  for (double& f : fForward) {
+    fForwardErr.push_back(f == 0.0 ? 1.0 : std::sqrt(f));
+    f -= bf;
+  }
+  for (double& b : fBackward) {
+    fBackwardErr.push_back(b == 0.0 ? 1.0 : std::sqrt(b));
+    b -= bb;
+  }
+  return true;
+}
+
+bool PRunAsymmetry::SubtractEstimatedBkg()
+{
+  const std::string* inst = fRunBlock->GetInstitute(0);
+  const double period = inst ? PAcceleratorPeriod(*inst) : 0.0;
+  int start[2] = {fRunBlock->GetBkgRange(0), fRunBlock->GetBkgRange(2)};
+  int end[2] = {fRunBlock->GetBkgRange(1), fRunBlock->GetBkgRange(3)};
+  for (int s = 0; s < 2; ++s) {
+    if (end[s] < start[s]) {
+      std::cout << std::endl << "PRunAsymmetry::SubtractEstimatedBkg(): end = " << end[s] << " > start = " << start[s]
+                << "! Will swap them!";
+      std::swap(start[s], end[s]);
+    }
+    if (period != 0.0) {
+      end[s] = runsteps::ShortenToPeriods(start[s], end[s], period, fTimeResolution * fPacking,
+                                          fRunBlock->GetBkgRange(2 * s + 1));
+      std::cout << "PRunAsymmetry::SubtractEstimatedBkg(): Background " << start[s] << ", " << end[s] << std::endl;
+    }
+  }
+  const int lenF = static_cast<int>(fForward.size()), lenB = static_cast<int>(fBackward.size());
+  if (start[0] < 0 || start[0] >= lenF || start[1] < 0 || start[1] >= lenB) {
+    std::cerr << std::endl
+              << ">> PRunAsymmetry::SubtractEstimatedBkg(): **ERROR** background bin values out of bound!" << std::endl
+              << ">> histo lengths (f/b)  = (" << lenF << "/" << lenB << ")." << std::endl
+              << ">> background start (f/b) = (" << start[0] << "/" << start[1] << ").";
+    return false;
+  }
+  if (end[0] < 0 || end[0] >= lenF || end[1] < 0 || end[1] >= lenB) {
+    std::cerr << std::endl
+              << ">> PRunAsymmetry::SubtractEstimatedBkg(): **ERROR** background bin values out of bound!" << std::endl
+              << ">> histo lengths (f/b)  = (" << lenF << "/" << lenB << ")." << std::endl
+              << ">> background end (f/b) = (" << end[0] << "/" << end[1] << ").";
+    return false;
+  }
+  const double bkgF = runsteps::RangeMean(fForward, start[0], end[0]);
+  const double bkgB = runsteps::RangeMean(fBackward, start[1], end[1]);
+  std::cout << std::endl << ">> estimated forward histo background: " << bkgF << std::endl
+            << ">> estimated backward histo background: " << bkgB << std::endl;
+  const double nF = end[0] - start[0] + 1, nB = end[1] - start[1] + 1;
+  const double sF = bkgF * nF, sB = bkgB * nB;
+  for (double& f : fForward) {
+    fForwardErr.push_back(f > 0.0 ? std::sqrt(f + sF / (nF * nF)) : 1.0);
+    f -= bkgF;
+  }
+  for (double& b : fBackward) {
+    fBackwardErr.push_back(b > 0.0 ? std::sqrt(b + sB / (nB * nB)) : 1.0);
+    b -= bkgB;
+  }
+  fRunBlock->SetBkgEstimated(bkgF, 0);
+  fRunBlock->SetBkgEstimated(bkgB, 1);
+  return true;
+}
+
+bool PRunAsymmetry::PrepareFitData()
+{
+  PDoubleVector fv, fe, bv, be;
+  runsteps::PackMeans(fForward, fForwardErr, fGoodBins[0], fGoodBins[1], fPacking, fv, fe);
+  runsteps::PackMeans(fBackward, fBackwardErr, fGoodBins[2], fGoodBins[3], fPacking, bv, be);
+  fData.SetDataTimeStart(fTimeResolution * (fGoodBins[0] - 0.5 + fPacking * 0.5 - fT0s[0]));
+  fData.SetDataTimeStep(fTimeResolution * fPacking);
+  const size_t n = std::min(fv.size(), bv.size());
+  for (size_t j = 0; j < n; ++j) {
+    double value, error;
+    AsymPoint(fv[j], bv[j], fe[j], be[j], 1.0, 1.0, value, error);
+    fData.AppendValue(value);
+    fData.AppendErrorValue(error);
+  }
+  CalcNoOfFitBins();
+  ClearWork();
+  return true;
+}
+
+void PRunAsymmetry::SetFitRangeBin(const std::string fitRange)
+{
+  if (fT0s.empty())
+    return;
+  runsteps::SetFitRangeBin(kCls, fitRange, fRunNo, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
+                           fFitStartTime, fFitEndTime);
+}
+
+void PRunAsymmetry::CalcNoOfFitBins()
+{
+  runsteps::CalcNoOfFitBins(fFitStartTime, fFitEndTime, fData.GetDataTimeStart(), fData.GetDataTimeStep(),
+                            static_cast<unsigned int>(fData.GetValue()->size()), fStartTimeBin, fEndTimeBin,
+                            fNoOfFitBins);
+}
+
+unsigned int PRunAsymmetry::GetNoOfFitBins()
+{
+  CalcNoOfFitBins();
+  return fNoOfFitBins;
+}
+
+//-----------------------------------------------------------------------------
+// Chi-square and theory
+//-----------------------------------------------------------------------------
+
+void PRunAsymmetry::AlphaBeta(const PDoubleVector& par, double& alpha, double& beta)
+{
+  alpha = 1.0;
+  beta = 1.0;
+  if (fAlphaBetaTag == 2 || fAlphaBetaTag == 4)
+    alpha = ParamValue(fRunBlock->GetAlphaParamNo(), par);
+  if (fAlphaBetaTag == 3 || fAlphaBetaTag == 4)
+    beta = ParamValue(fRunBlock->GetBetaParamNo(), par);
+}
+
+double PRunAsymmetry::CalcChiSquare(const PDoubleVector& par)
+{
+  CalcFuncValues(par);
+  double alpha, beta;
+  AlphaBeta(par, alpha, beta);
+  fTheory->Func(1.0, par, fFuncValues);
+  const double* val = fData.GetValue()->data();
+  const double* err = fData.GetError()->data();
+  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
+  const PTheory* theo = fTheory.get();
+  const PDoubleVector& fv = fFuncValues;
+  const int s = fStartTimeBin, e = fEndTimeBin;
+  double chisq = 0.0;
+#pragma omp parallel for reduction(+ : chisq) num_threads(SumThreads(e > s ? e - s : 0)) schedule(static)
+  for (int i = s; i < e; ++i) {
+    const double d = val[i] - Asym(theo->Func(T + i * dT, par, fv), alpha, beta);
+    chisq += d * d / (err[i] * err[i]);
+  }
+  return chisq;
+}
+
+double PRunAsymmetry::CalcChiSquareExpected(const PDoubleVector& /*par*/) { return 0.0; }
+
+double PRunAsymmetry::CalcMaxLikelihood(const PDoubleVector& /*par*/)
+{
+  std::cout << std::endl << "PRunAsymmetry::CalcMaxLikelihood(): not implemented yet ..." << std::endl;
+  return 1.0;
+}
+
+void PRunAsymmetry::CalcTheory()
+{
+  const PDoubleVector par = CurrentParams();
+  CalcFuncValues(par);
+  double alpha, beta;
+  AlphaBeta(par, alpha, beta);
+  const size_t n = fData.GetValue()->size();
+  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
+  for (size_t i = 0; i < n; ++i) {
+    const double P = fTheory->Func(T + static_cast<double>(i) * dT, par, fFuncValues);
+    fData.AppendTheoryValue(fAlphaBetaTag >= 1 && fAlphaBetaTag <= 4 ? Asym(P, alpha, beta) : 0.0);
+  }
+}
+
+//-----------------------------------------------------------------------------
+// View data
+//-----------------------------------------------------------------------------
+
+bool PRunAsymmetry::ViewStart(const char* proc, unsigned int p, int& sF, int& sB, int& tF, int& tB)
+{
+  int gF = fGoodBins[0], gB = fGoodBins[2];
+  tF = static_cast<int>(fT0s[0]);
+  tB = static_cast<int>(fT0s[1]);
+  if (gF - tF != gB - tB) {
+    if (std::abs(gF - tF) > std::abs(gB - tB)) {
+      std::cerr << std::endl
+                << ">> PRunAsymmetry::" << proc << "(): **WARNING** needed to shift backward fgb from " << gB << " to "
+                << (gF - tF + tB) << std::endl;
+      gB = gF - tF + tB;
+    } else {
+      std::cerr << std::endl
+                << ">> PRunAsymmetry::" << proc << "(): **WARNING** needed to shift forward fgb from " << gF << " to "
+                << (gB + tF - tB) << std::endl;
+      gF = gB + tF - tB;
+    }
+  }
+  const int r = gF % static_cast<int>(p);
+  const int o = gB < gF ? static_cast<int>(p) : 0;
+  if (o == 0) {
+    sF = r;
+    sB = sF + (gB - gF);
+  } else {
+    int k = 1;
+    do {
+      sF = r + k * o;
+      sB = sF + (gB - gF);
+      ++k;
+    } while (sB < 0);
+  }
+  return true;
+}
+
+namespace {
+
+bool CheckViewSide(const char* proc, int s, int e, int t0, int len)
+{
+  if (s < 0 || s > len) {
+    std::cerr << std::endl
+              << ">> PRunAsymmetry::" << proc << "(): **ERROR** start data bin doesn't make any sense!" << std::endl;
+    return false;
+  }
+  if (e < 0 || e > len) {
+    std::cerr << std::endl
+              << ">> PRunAsymmetry::" << proc << "(): **ERROR** end data bin doesn't make any sense!" << std::endl;
+    return false;
+  }
+  if (t0 < 0 || t0 > len) {
+    std::cerr << std::endl
+              << ">> PRunAsymmetry::" << proc << "(): **ERROR** t0 data bin doesn't make any sense!" << std::endl;
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool PRunAsymmetry::PrepareViewData(PRawRunData* runData, unsigned int histoNo[2])
+{
+  const PYflPlotStructure plot = FirstPlot();
+  const int p = plot.fViewPacking > 0 ? plot.fViewPacking : fPacking;
+  const PDoubleVector par = CurrentParams();
+  const int lenF = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[0]))->size());
+  const int lenB = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[1]))->size());
+
+  int sF, sB, tF, tB;
+  ViewStart("PrepareViewData", static_cast<unsigned int>(p), sF, sB, tF, tB);
+  const int nF = lenF > sF ? (lenF - sF) / p : 0, nB = lenB > sB ? (lenB - sB) / p : 0;
+  const int n = std::min(nF, nB);
+  int eF = sF + n * p, eB = sB + n * p;
+  if (eF < sF)
+    std::swap(sF, eF);
+  if (eB < sB)
+    std::swap(sB, eB);
+  if (!CheckViewSide("PrepareViewData", sF, eF, tF, lenF) || !CheckViewSide("PrepareViewData", sB, eB, tB, lenB))
+    return false;
+
+  PDoubleVector fv, fe, bv, be;
+  runsteps::PackMeans(fForward, fForwardErr, sF, eF, p, fv, fe);
+  runsteps::PackMeans(fBackward, fBackwardErr, sB, eB, p, bv, be);
+  fData.SetDataTimeStart(fTimeResolution * (sF - 0.5 + p * 0.5 - tF));
+  fData.SetDataTimeStep(fTimeResolution * p);
+
+  double alpha, beta;
+  AlphaBeta(par, alpha, beta);
+  for (size_t j = 0; j < fv.size() && j < bv.size(); ++j) {
+    double value, error;
+    AsymPoint(fv[j], bv[j], fe[j], be[j], alpha, beta, value, error);
+    fData.AppendValue(value);
+    fData.AppendErrorValue(error);
+  }
+  CalcNoOfFitBins();
+  ClearWork();
+  CalcFuncValues(par);
+
+  const double tstart = fData.GetDataTimeStart();
+  size_t m = static_cast<size_t>(lenF / p);
+  double step = fData.GetDataTimeStep();
+  if (!fTheoAsData) {
+    m *= 8;
+    step /= 8.0;
+  }
+  fData.SetTheoryTimeStart(tstart);
+  fData.SetTheoryTimeStep(step);
+  for (size_t j = 0; j < m; ++j) {
+    const double v = fTheory->Func(tstart + static_cast<double>(j) * step, par, fFuncValues);
+    fData.AppendTheoryValue(std::fabs(v) > 10.0 ? 0.0 : v);
+  }
+  return true;
+}
+
+bool PRunAsymmetry::PrepareRRFViewData(PRawRunData* runData, unsigned int histoNo[2])
+{
+  const PYflPlotStructure plot = FirstPlot();
+  if (plot.fRRFPacking < 1 || plot.fRRFFreq == 0.0) {
+    std::cerr << std::endl
+              << ">> PRunAsymmetry::PrepareRRFViewData(): **ERROR** the rotating-frame view needs a positive RRF "
+                 "packing and an RRF frequency (packing "
+              << plot.fRRFPacking << ", frequency " << plot.fRRFFreq << ")." << std::endl;
+    return false;
+  }
+  const unsigned int p = static_cast<unsigned int>(plot.fRRFPacking);
+  const PDoubleVector par = CurrentParams();
+  const int lenF = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[0]))->size());
+  const int lenB = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[1]))->size());
+
+  int sF, sB, tF, tB;
+  ViewStart("PrepareRRFViewData", p, sF, sB, tF, tB);
+  const int n = std::max(0, std::min(lenF - sF, lenB - sB));
+  int eF = sF + n, eB = sB + n;
+  if (!CheckViewSide("PrepareRRFViewData", sF, eF, tF, lenF) ||
+      !CheckViewSide("PrepareRRFViewData", sB, eB, tB, lenB))
+    return false;
+
+  double alpha, beta;
+  AlphaBeta(par, alpha, beta);
+  const double omega = runsteps::RRFUnitFactor(plot.fRRFUnit) * plot.fRRFFreq;
+  const double phi = plot.fRRFPhase * M_PI / 180.0;
+  const double dt = fTimeResolution;
+  PDoubleVector a, sig;
+  for (int j = 0; j < n && sF + j < static_cast<int>(fForward.size()) && sB + j < static_cast<int>(fBackward.size());
+       ++j) {
+    double value, error;
+    AsymPoint(fForward[static_cast<size_t>(sF + j)], fBackward[static_cast<size_t>(sB + j)],
+              fForwardErr[static_cast<size_t>(sF + j)], fBackwardErr[static_cast<size_t>(sB + j)], alpha, beta, value,
+              error);
+    a.push_back(value * 2.0 * std::cos(phi + omega * dt * (sF - tF + j)));
+    sig.push_back(error);
+  }
+  ClearWork();
+
+  double sum = 0.0, sumSq = 0.0;
+  for (size_t j = 0; j < a.size(); ++j) {
+    if (j != 0 && j % p == 0) {
+      fData.AppendValue(sum / p);
+      fData.AppendErrorValue(std::sqrt(sumSq) / p);
+      sum = sumSq = 0.0;
+    }
+    sum += a[j];
+    sumSq += sig[j] * sig[j];
+  }
+  fData.SetDataTimeStart(dt * (p * 0.5 + sF - 0.5 - tF));
+  fData.SetDataTimeStep(dt * p);
+
+  const double T = (M_PI / 2.0) / omega;
+  unsigned int q = static_cast<unsigned int>(T / dt);
+  if (q == 0)
+    q = 1;
+  const double tstart = fData.GetDataTimeStart();
+  const double step = T / q;
+  CalcFuncValues(par);
+  PDoubleVector theo;
+  for (size_t j = 0; j < a.size(); ++j) {
+    const double t = tstart + static_cast<double>(j) * step;
+    const double v = fTheory->Func(t, par, fFuncValues) * 2.0 * std::cos(phi + omega * t);
+    theo.push_back(std::fabs(v) > 10.0 ? 0.0 : v);
+  }
+  PDoubleVector avg;
+  sum = 0.0;
+  for (size_t j = 0; j < theo.size(); ++j) {
+    if (j != 0 && j % q == 0) {
+      avg.push_back(sum / q);
+      sum = 0.0;
+    }
+    sum += theo[j];
+  }
+  fData.ReplaceTheory(avg);
+  fData.SetTheoryTimeStart(tstart + step * (q - 1) * 0.5);
+  fData.SetTheoryTimeStep(step * q);
+  CalculateKaiserFilterCoeff(omega, 60.0, 0.2);
+  FilterTheo();
+  CalcNoOfFitBins();
+  return true;
+}

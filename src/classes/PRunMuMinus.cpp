@@ -1,0 +1,278 @@
+// Negative-muon run model.
+#include "PRunMuMinus.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "PRunDataHandler.h"
+#include "PRunHistoSteps.h"
+#include "PTheory.h"
+#include "PYflHandler.h"
+
+namespace {
+constexpr const char* kCls = "PRunMuMinus";
+} // namespace
+
+PRunMuMinus::PRunMuMinus()
+    : fNoOfFitBins(0), fPacking(-1), fTheoAsData(false), fGoodBins{-1, -1}, fStartTimeBin(-1), fEndTimeBin(-1)
+{
+}
+
+PRunMuMinus::PRunMuMinus(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo, EPXeloHandleTag tag,
+                         bool theoAsData)
+    : PRunBase(yflHandler, rawData, runNo, tag), fNoOfFitBins(0), fPacking(-1), fTheoAsData(theoAsData),
+      fGoodBins{-1, -1}, fStartTimeBin(-1), fEndTimeBin(-1)
+{
+  if (!fValid)
+    return;
+  fPacking = fRunBlock->GetPacking();
+  if (fPacking == -1)
+    fPacking = fYflHandler->GetYflGlobal()->GetPacking();
+  if (fPacking == -1) {
+    std::cerr << std::endl
+              << ">> PRunMuMinus::PRunMuMinus: **SEVERE ERROR**: Couldn't find any packing information!" << std::endl
+              << ">> This is very bad :-(, will quit ..." << std::endl;
+    fValid = false;
+    return;
+  }
+  if (fPacking < 1) {
+    std::cerr << std::endl
+              << ">> PRunMuMinus::PRunMuMinus: **SEVERE ERROR**: packing " << fPacking
+              << " is not allowed, it must be at least 1!" << std::endl;
+    fValid = false;
+    return;
+  }
+  if (!PrepareData()) {
+    std::cerr << std::endl
+              << ">> PRunMuMinus::PRunMuMinus: **SEVERE ERROR**: Couldn't prepare data for fitting!" << std::endl
+              << ">> This is very bad :-(, will quit ..." << std::endl;
+    fValid = false;
+  }
+}
+
+PRunMuMinus::~PRunMuMinus() = default;
+
+bool PRunMuMinus::PrepareData()
+{
+  if (!fValid)
+    return false;
+  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
+  PRawRunData* raw = TakeRun(kCls);
+  if (raw == nullptr)
+    return false;
+  PUIntVector histoNo;
+  if (!TakeHistoNos(kCls, raw, true, "histoNo", histoNo))
+    return false;
+  if (!TakeMetaData(raw, kCls))
+    return false;
+  if (!GetProperT0(raw, global, histoNo))
+    return false;
+  PUIntVector slots;
+  for (unsigned int k = 0; k < histoNo.size(); ++k)
+    slots.push_back(k);
+  if (!SumGroup(kCls, raw, histoNo, slots, fForward))
+    return false;
+  if (!GetProperDataRange())
+    return false;
+  GetProperFitRange(global);
+
+  switch (fPurpose) {
+    case kFit: return PrepareFitData(raw, histoNo[0]);
+    case kView: return PrepareRawViewData(raw, histoNo[0]);
+    default: return false;
+  }
+}
+
+bool PRunMuMinus::GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& histoNo)
+{
+  std::vector<runsteps::PT0Slot> slots;
+  for (unsigned int k = 0; k < histoNo.size(); ++k)
+    slots.push_back({k, static_cast<int>(histoNo[k]), "forward"});
+  return runsteps::GetProperT0(kCls, fRunBlock, globalBlock, fDataHandler, runData, slots,
+                               static_cast<unsigned int>(histoNo.size()), false, true, fT0s, fAddT0s);
+}
+
+bool PRunMuMinus::GetProperDataRange()
+{
+  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
+  int start, end;
+  runsteps::DefaultDataRangeStart(kCls, fRunBlock, global, 0, "", fT0s[0], fTimeResolution, start);
+  runsteps::DefaultDataRangeEnd(kCls, fRunBlock, global, 1, "", static_cast<int>(fForward.size()), end);
+  if (!runsteps::CheckDataRange(kCls, static_cast<int>(fForward.size()), true, true, start, end))
+    return false;
+  fGoodBins[0] = start;
+  fGoodBins[1] = end;
+  return true;
+}
+
+void PRunMuMinus::GetProperFitRange(PYflGlobalBlock* globalBlock)
+{
+  runsteps::GetProperFitRange(kCls, fRunBlock, globalBlock, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
+                              fFitStartTime, fFitEndTime);
+}
+
+void PRunMuMinus::SetFitRangeBin(const std::string fitRange)
+{
+  if (fT0s.empty())
+    return;
+  runsteps::SetFitRangeBin(kCls, fitRange, fRunNo, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
+                           fFitStartTime, fFitEndTime);
+}
+
+void PRunMuMinus::CalcNoOfFitBins()
+{
+  runsteps::CalcNoOfFitBins(fFitStartTime, fFitEndTime, fData.GetDataTimeStart(), fData.GetDataTimeStep(),
+                            static_cast<unsigned int>(fData.GetValue()->size()), fStartTimeBin, fEndTimeBin,
+                            fNoOfFitBins);
+}
+
+unsigned int PRunMuMinus::GetNoOfFitBins()
+{
+  CalcNoOfFitBins();
+  return fNoOfFitBins;
+}
+
+bool PRunMuMinus::PrepareFitData(PRawRunData* /*runData*/, const unsigned int /*histoNo*/)
+{
+  fData.SetDataTimeStart(fTimeResolution *
+                         (fGoodBins[0] - 0.5 + static_cast<double>(fPacking) / 2.0 - std::trunc(fT0s[0])));
+  fData.SetDataTimeStep(fTimeResolution * fPacking);
+  PDoubleVector sums;
+  runsteps::PackSums(fForward, fGoodBins[0], fGoodBins[1], fPacking, sums);
+  for (double sum : sums) {
+    fData.AppendValue(sum);
+    fData.AppendErrorValue(sum == 0.0 ? 1.0 : std::sqrt(sum));
+  }
+  CalcNoOfFitBins();
+  return true;
+}
+
+bool PRunMuMinus::PrepareRawViewData(PRawRunData* /*runData*/, const unsigned int /*histoNo*/)
+{
+  const PYflPlotStructure plot = FirstPlot();
+  const int p = plot.fViewPacking >= 1 ? plot.fViewPacking : fPacking;
+  const double g = plot.fViewPacking >= 1 ? static_cast<double>(plot.fViewPacking) / fPacking : 1.0;
+  const int len = static_cast<int>(fForward.size());
+  const int start = fGoodBins[0] % p;
+  const int end = start + ((len - start) / p) * p;
+  if (start < 0 || start > len) {
+    std::cerr << std::endl
+              << ">> PRunMuMinus::PrepareRawViewData(): **ERROR** start data bin doesn't make any sense!" << std::endl;
+    return false;
+  }
+  if (end < 0 || end > len) {
+    std::cerr << std::endl
+              << ">> PRunMuMinus::PrepareRawViewData(): **ERROR** end data bin doesn't make any sense!" << std::endl;
+    return false;
+  }
+  if (fRunBlock->IsFitRangeInBin()) {
+    fFitStartTime = (fRunBlock->GetDataRange(0) + fRunBlock->GetFitRangeOffset(0) - fT0s[0]) * fTimeResolution;
+    fFitEndTime = (fRunBlock->GetDataRange(1) - fRunBlock->GetFitRangeOffset(1) - fT0s[0]) * fTimeResolution;
+  }
+
+  const double t0i = std::trunc(fT0s[0]);
+  fData.SetDataTimeStart(fTimeResolution * ((start - 0.5) + static_cast<double>(p) / 2.0 - t0i));
+  fData.SetDataTimeStep(fTimeResolution * p);
+  PDoubleVector sums;
+  runsteps::PackSums(fForward, start, end, p, sums);
+  if (p == 1 && !sums.empty())
+    sums.pop_back(); // the last group is not shown
+  for (double sum : sums) {
+    fData.AppendValue(sum);
+    fData.AppendErrorValue(sum == 0.0 ? 1.0 : std::sqrt(sum));
+  }
+  CalcNoOfFitBins();
+
+  const PDoubleVector par = CurrentParams();
+  CalcFuncValues(par);
+  const double tstart = fData.GetDataTimeStart();
+  double step = fData.GetDataTimeStep();
+  size_t n = fForward.size();
+  if (!fTheoAsData) {
+    step /= 8.0;
+    n *= 8;
+  }
+  fData.SetTheoryTimeStart(tstart);
+  fData.SetTheoryTimeStep(step);
+  for (size_t i = 0; i < n; ++i) {
+    double A = fTheory->Func(tstart + static_cast<double>(i) * step, par, fFuncValues);
+    if (std::fabs(A) > 1.0e10)
+      A = 0.0;
+    fData.AppendTheoryValue(g * A);
+  }
+  return true;
+}
+
+double PRunMuMinus::CalcChiSquare(const PDoubleVector& par)
+{
+  CalcFuncValues(par);
+  fTheory->Func(1.0, par, fFuncValues);
+  const double* val = fData.GetValue()->data();
+  const double* err = fData.GetError()->data();
+  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
+  const PTheory* theo = fTheory.get();
+  const PDoubleVector& fv = fFuncValues;
+  const int s = fStartTimeBin, e = fEndTimeBin;
+  double chisq = 0.0;
+#pragma omp parallel for reduction(+ : chisq) num_threads(SumThreads(e > s ? e - s : 0)) schedule(static)
+  for (int i = s; i < e; ++i) {
+    const double d = val[i] - theo->Func(T + i * dT, par, fv);
+    chisq += d * d / (err[i] * err[i]);
+  }
+  return chisq;
+}
+
+double PRunMuMinus::CalcChiSquareExpected(const PDoubleVector& par)
+{
+  CalcFuncValues(par);
+  fTheory->Func(1.0, par, fFuncValues);
+  const double* val = fData.GetValue()->data();
+  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
+  const PTheory* theo = fTheory.get();
+  const PDoubleVector& fv = fFuncValues;
+  const int s = fStartTimeBin, e = fEndTimeBin;
+  double chisq = 0.0;
+#pragma omp parallel for reduction(+ : chisq) num_threads(SumThreads(e > s ? e - s : 0)) schedule(static)
+  for (int i = s; i < e; ++i) {
+    const double A = theo->Func(T + i * dT, par, fv);
+    const double d = val[i] - A;
+    chisq += d * d / A;
+  }
+  return chisq;
+}
+
+double PRunMuMinus::CalcMaxLikelihood(const PDoubleVector& par)
+{
+  CalcFuncValues(par);
+  fTheory->Func(1.0, par, fFuncValues);
+  if (fStartTimeBin >= fEndTimeBin)
+    return 0.0;
+  const double* val = fData.GetValue()->data();
+  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
+  const PTheory* theo = fTheory.get();
+  const PDoubleVector& fv = fFuncValues;
+  const int s = fStartTimeBin, e = fEndTimeBin;
+  double sum = 0.0;
+#pragma omp parallel for reduction(+ : sum) num_threads(SumThreads(static_cast<size_t>(e - s))) schedule(static)
+  for (int i = s; i < e; ++i) {
+    const double theta = theo->Func(T + i * dT, par, fv);
+    if (theta <= 0.0) {
+#pragma omp critical(xelo_negative_theory)
+      std::cerr << ">> PRunMuMinus::CalcMaxLikelihood: **WARNING** NEGATIVE theory!!" << std::endl;
+      continue;
+    }
+    const double d = val[i];
+    sum += (d > 1.0e-9) ? (theta - d) + d * std::log(d / theta) : (theta - d);
+  }
+  return 2.0 * sum;
+}
+
+void PRunMuMinus::CalcTheory()
+{
+  const PDoubleVector par = CurrentParams();
+  CalcFuncValues(par);
+  const size_t n = fData.GetValue()->size();
+  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
+  for (size_t i = 0; i < n; ++i)
+    fData.AppendTheoryValue(fTheory->Func(T + static_cast<double>(i) * dT, par, fFuncValues));
+}

@@ -1,0 +1,51 @@
+// PRunMuMinus: the run model of negative muons. Like the single-histogram
+// model it fits one histogram or the sum of a group with added runs, but
+// the theory is the whole count rate N(t) = A(t): no N0, lifetime or
+// background of the model's own.
+#ifndef PRUNMUMINUS_H
+#define PRUNMUMINUS_H
+
+#include <string>
+
+#include "PRunBase.h"
+
+class PRunMuMinus : public PRunBase {
+public:
+  PRunMuMinus();
+  PRunMuMinus(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo, EPXeloHandleTag tag,
+              bool theoAsData);
+  ~PRunMuMinus() override;
+
+  double CalcChiSquare(const PDoubleVector& par) override;
+  double CalcMaxLikelihood(const PDoubleVector& par) override;
+  void CalcTheory() override;
+  bool PrepareData() override;
+
+  virtual double CalcChiSquareExpected(const PDoubleVector& par);
+  virtual unsigned int GetNoOfFitBins();
+  virtual void SetFitRangeBin(const std::string fitRange);
+  virtual int GetStartTimeBin() { return fStartTimeBin; }
+  virtual int GetEndTimeBin() { return fEndTimeBin; }
+  virtual int GetPacking() { return fPacking; }
+
+  const PDoubleVector& GetForward() const { return fForward; }
+  int GetGoodBin(unsigned int idx) const { return idx < 2 ? fGoodBins[idx] : -1; }
+
+protected:
+  virtual void CalcNoOfFitBins();
+  virtual bool PrepareFitData(PRawRunData* runData, const unsigned int histoNo);
+  virtual bool PrepareRawViewData(PRawRunData* runData, const unsigned int histoNo);
+  virtual bool GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& histoNo);
+  virtual bool GetProperDataRange();
+  virtual void GetProperFitRange(PYflGlobalBlock* globalBlock);
+
+  unsigned int fNoOfFitBins;
+  int fPacking;
+  bool fTheoAsData;
+  int fGoodBins[2];
+  PDoubleVector fForward;
+  int fStartTimeBin;
+  int fEndTimeBin;
+};
+
+#endif

@@ -1,0 +1,68 @@
+// PRunSingleHisto: the run model of one positron histogram (or the sum of a
+// group of histograms with added runs), fitted as
+//   N(t) = B + N0 exp(-t/tau) (1 + A(t)).
+#ifndef PRUNSINGLEHISTO_H
+#define PRUNSINGLEHISTO_H
+
+#include <string>
+
+#include "PRunBase.h"
+
+class PRunSingleHisto : public PRunBase {
+public:
+  PRunSingleHisto();
+  PRunSingleHisto(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo, EPXeloHandleTag tag,
+                  bool theoAsData);
+  ~PRunSingleHisto() override;
+
+  double CalcChiSquare(const PDoubleVector& par) override;
+  double CalcMaxLikelihood(const PDoubleVector& par) override;
+  void CalcTheory() override;
+  bool PrepareData() override;
+
+  virtual double CalcChiSquareExpected(const PDoubleVector& par);
+  virtual double CalcMaxLikelihoodExpected(const PDoubleVector& par);
+  virtual unsigned int GetNoOfFitBins();
+  virtual void SetFitRangeBin(const std::string fitRange);
+  virtual double GetBackground() { return fBackground; }
+  virtual int GetStartTimeBin() { return fStartTimeBin; }
+  virtual int GetEndTimeBin() { return fEndTimeBin; }
+  virtual int GetPacking() { return fPacking; }
+  virtual bool GetScaleN0AndBkg() { return fScaleN0AndBkg; }
+
+  const PDoubleVector& GetForward() const { return fForward; }
+  int GetGoodBin(unsigned int idx) const { return idx < 2 ? fGoodBins[idx] : -1; }
+
+protected:
+  virtual void CalcNoOfFitBins();
+  virtual bool PrepareFitData(PRawRunData* runData, const unsigned int histoNo);
+  virtual bool PrepareRawViewData(PRawRunData* runData, const unsigned int histoNo);
+  virtual bool PrepareViewData(PRawRunData* runData, const unsigned int histoNo);
+  virtual bool GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& histoNo);
+  virtual bool GetProperDataRange();
+  virtual void GetProperFitRange(PYflGlobalBlock* globalBlock);
+  virtual bool EstimateN0();
+  virtual bool EstimateBkg(unsigned int histoNo);
+  virtual bool IsScaleN0AndBkg();
+
+  // N0, tau and B of the model for par (no function refresh).
+  void ModelParams(const PDoubleVector& par, double& N0, double& tau, double& B);
+  // N0, tau and B of a view for the current parameters; false when the
+  // background cannot be estimated.
+  bool ViewModelParams(const PDoubleVector& par, const char* proc, double& N0, double& tau, double& B);
+  // The view range (start, end) on the grid of packing p through the first
+  // good bin.
+  bool ViewRange(int p, const char* proc, int& start, int& end);
+
+  bool fScaleN0AndBkg;
+  unsigned int fNoOfFitBins;
+  double fBackground;
+  int fPacking;
+  bool fTheoAsData;
+  int fGoodBins[2];
+  PDoubleVector fForward;
+  int fStartTimeBin;
+  int fEndTimeBin;
+};
+
+#endif
