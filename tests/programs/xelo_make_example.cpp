@@ -12,12 +12,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "TZgoRunHeader.h"
+#include "TZgoRunHeaderIO.h"
 #include "XeLO_td_KXN_bin.h"
+#include "rootio/TFile.h"
+#include "rootio/TFolder.h"
+#include "rootio/TH1.h"
 
 namespace {
 
@@ -47,12 +53,10 @@ double Counts(const Spec& s, int h, int bin, double& n0, double& bkg, double& ph
   return bkg + n0 * std::exp(-t / kTau) * (1.0 + a);
 }
 
-bool WriteKxn(const Spec& s, const std::string& path)
+std::vector<std::vector<int>> Histos(const Spec& s)
 {
-  XeLO_td_KXN_bin kxn;
   std::mt19937 gen(s.seed);
   std::vector<std::vector<int>> histos;
-  std::vector<std::string> names;
   for (int h = 0; h < s.histos; ++h) {
     std::vector<int> v(static_cast<size_t>(s.bins));
     for (int b = 0; b < s.bins; ++b) {
@@ -61,8 +65,63 @@ bool WriteKxn(const Spec& s, const std::string& path)
       v[static_cast<size_t>(b)] = p(gen);
     }
     histos.push_back(v);
-    names.push_back("det" + std::to_string(h + 1));
   }
+  return histos;
+}
+
+// The older ROOT layout (ROOT-NPP): run header in RunInfo, histograms
+// hDecayNN (histogram NN + 1) in histos/DecayAnaModule.
+bool WriteRoot(const Spec& s, const std::string& path)
+{
+  const auto histos = Histos(s);
+  rootio::TFolder runInfo("RunInfo", "run info");
+  TZgoRunHeader hdr;
+  hdr.SetRunTitle("synthetic TF run 100 G");
+  hdr.SetZgoSetup("example");
+  hdr.SetRunNumber(2026);
+  hdr.SetStartTime(1797847200);
+  hdr.SetStopTime(1797850800);
+  hdr.SetSampleTemperature(10.0f, 0.1f);
+  hdr.SetSampleBField(100.0f, 0.5f);
+  hdr.SetImpEnergy(20.0f);
+  hdr.SetModeratorHV(15.0f, 0.01f);
+  hdr.SetTimeResolution(static_cast<float>(s.resNs));
+  hdr.SetNHist(s.histos);
+  double t0[32];
+  for (int i = 0; i < 32; ++i)
+    t0[i] = s.t0;
+  hdr.SetTimeZero(t0);
+  runInfo.AddFolder("Header", "")->Add(TZgoRunHeaderIO::ToRecord(hdr));
+  rootio::TFolder folder("histos", "histograms");
+  rootio::TFolder* decay = folder.AddFolder("DecayAnaModule", "");
+  for (int h = 0; h < s.histos; ++h) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "hDecay%02d", h);
+    auto histo = std::make_unique<rootio::TH1F>(name, name, s.bins, 0.0, static_cast<double>(s.bins));
+    for (int b = 0; b < s.bins; ++b)
+      histo->SetBinContent(b + 1, histos[static_cast<size_t>(h)][static_cast<size_t>(b)]);
+    decay->Add(std::move(histo));
+  }
+  rootio::TFile f;
+  bool ok = f.Create(path).ok();
+  if (ok) {
+    f.AddStreamerInfo(TZgoRunHeaderIO::StatsStreamerInfo());
+    f.AddStreamerInfo(TZgoRunHeaderIO::HeaderStreamerInfo());
+    ok = f.WriteObject(runInfo).ok() && f.WriteObject(folder).ok();
+    ok = f.Close().ok() && ok;
+  }
+  if (!ok)
+    std::cerr << "xelo_make_example: couldn't write " << path << "\n";
+  return ok;
+}
+
+bool WriteKxn(const Spec& s, const std::string& path)
+{
+  XeLO_td_KXN_bin kxn;
+  const auto histos = Histos(s);
+  std::vector<std::string> names;
+  for (int h = 0; h < s.histos; ++h)
+    names.push_back("det" + std::to_string(h + 1));
   kxn.put_runNumber_int(2026);
   kxn.put_sample("Ag foil");
   kxn.put_temp("10.0K");
@@ -168,7 +227,7 @@ std::string Yfl(const Spec& s)
 int main(int argc, char* argv[])
 {
   if (argc < 3) {
-    std::cerr << "usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv] [--histos n] [--bins n] "
+    std::cerr << "usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp] [--histos n] [--bins n] "
                  "[--seed s] [--commands text] [--asymmetry] [--maxlh]\n";
     return 2;
   }
@@ -202,9 +261,12 @@ int main(int argc, char* argv[])
     return 2;
   }
   std::filesystem::create_directories(s.dir);
-  const std::string ext = s.format == "kxn-rqv" ? ".rqv" : ".bin";
-  if (!WriteKxn(s, s.dir + "/" + s.name + ext))
+  if (s.format == "root-npp") {
+    if (!WriteRoot(s, s.dir + "/" + s.name + ".root"))
+      return 1;
+  } else if (!WriteKxn(s, s.dir + "/" + s.name + (s.format == "kxn-rqv" ? ".rqv" : ".bin"))) {
     return 1;
+  }
   std::ofstream(s.dir + "/" + s.name + ".yfl") << Yfl(s);
   std::cout << s.dir + "/" + s.name + ".yfl\n";
   return 0;
