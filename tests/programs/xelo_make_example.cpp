@@ -5,7 +5,7 @@
 // the same files.
 //
 // usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp] [--histos n]
-//                          [--bins n] [--seed s] [--commands text] [--asymmetry] [--maxlh]
+//                          [--bins n] [--seed s] [--commands text] [--asymmetry] [--maxlh] [--fixbkg]
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +34,7 @@ struct Spec {
   std::string dir, name, format = "kxn-bin", commands = "MIGRAD\nHESSE\nMINOS\nSAVE\n";
   int histos = 4, bins = 12000;
   unsigned int seed = 4711;
-  bool asymmetry = false, maxlh = false;
+  bool asymmetry = false, maxlh = false, fixBkg = false;
   double resNs = 0.78125;      // bin width
   int t0 = 250;                // time-zero bin
   double asym = 0.22, sigma = 0.35, freqMHz = 1.3555; // 100 G
@@ -170,7 +170,7 @@ std::string Yfl(const Spec& s)
       double n0, bkg, phase;
       Counts(s, i, 0, n0, bkg, phase);
       par("N0_" + std::to_string(i + 1), std::round(n0 / res * 0.95), 1.0);
-      par("Bkg_" + std::to_string(i + 1), std::round(bkg / res), 0.1);
+      par("Bkg_" + std::to_string(i + 1), s.fixBkg ? bkg / res : std::round(bkg / res), s.fixBkg ? 0.0 : 0.1);
       par("Ph_" + std::to_string(i + 1), phase + 5.0, 1.0);
     }
   } else {
@@ -228,7 +228,7 @@ int main(int argc, char* argv[])
 {
   if (argc < 3) {
     std::cerr << "usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp] [--histos n] [--bins n] "
-                 "[--seed s] [--commands text] [--asymmetry] [--maxlh]\n";
+                 "[--seed s] [--commands text] [--asymmetry] [--maxlh] [--fixbkg]\n";
     return 2;
   }
   Spec s;
@@ -251,6 +251,8 @@ int main(int argc, char* argv[])
       s.asymmetry = true;
     else if (a == "--maxlh")
       s.maxlh = true;
+    else if (a == "--fixbkg")
+      s.fixBkg = true;
     else {
       std::cerr << "xelo_make_example: unknown argument '" << a << "'\n";
       return 2;
