@@ -7,6 +7,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 4)
 
 bash "$root/scripts/install-deps.sh"
+# The ROOT-file oracle tests read our files back with jsroot (npm); without it
+# they are skipped, visibly.
+bash "$root/tests/rootio/install-jsroot.sh" || echo "test: jsroot not installed, its oracle tests will be skipped"
 
 bash "$root/scripts/build.sh" "$root/build"
 ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --label-exclude bench

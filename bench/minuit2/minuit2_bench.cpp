@@ -13,12 +13,15 @@
 #include "Minuit2/MnMigrad.h"
 #include "Minuit2/MnPrint.h"
 
-namespace {
+namespace
+{
 
 // Coupled quadratic: sum (x_i - 1)^2 + 0.5 sum (x_i - x_{i+1})^2.
-class Trivial : public mn2::FCNBase {
+class Trivial : public mn2::FCNBase
+{
 public:
-  double operator()(const std::vector<double>& x) const override {
+  double operator()(const std::vector<double>& x) const override
+  {
     double s = 0.;
     for (size_t i = 0; i < x.size(); ++i) {
       const double d = x[i] - 1.;
@@ -33,13 +36,16 @@ public:
   double Up() const override { return 1.; }
 };
 
-mn2::MnUserParameters Start(unsigned int n) {
+mn2::MnUserParameters Start(unsigned int n)
+{
   mn2::MnUserParameters p;
-  for (unsigned int i = 0; i < n; ++i) p.Add("p" + std::to_string(i), 0.3 * (i % 7) - 0.5, 0.1);
+  for (unsigned int i = 0; i < n; ++i)
+    p.Add("p" + std::to_string(i), 0.3 * (i % 7) - 0.5, 0.1);
   return p;
 }
 
-void BM_MigradOverhead(benchmark::State& state) {
+void BM_MigradOverhead(benchmark::State& state)
+{
   const unsigned int n = static_cast<unsigned int>(state.range(0));
   const unsigned int stra = static_cast<unsigned int>(state.range(1));
   const Trivial fcn;
@@ -53,7 +59,8 @@ void BM_MigradOverhead(benchmark::State& state) {
   mn2::MnPrint::SetGlobalLevel(old);
   mn2::MnPrint::SetStream(nullptr);
   unsigned int iterations = 0;
-  for (size_t pos = 0; (pos = log.str().find("- FCN =", pos)) != std::string::npos; ++pos) ++iterations;
+  for (size_t pos = 0; (pos = log.str().find("- FCN =", pos)) != std::string::npos; ++pos)
+    ++iterations;
   const double nfcn = probe.NFcn();
 
   // cost of the objective alone

@@ -404,6 +404,8 @@ void PRunAsymmetry::AlphaBeta(const PDoubleVector& par, double& alpha, double& b
 
 double PRunAsymmetry::CalcChiSquare(const PDoubleVector& par)
 {
+  if (!fTheory)
+    return 0.0;
   CalcFuncValues(par);
   double alpha, beta;
   AlphaBeta(par, alpha, beta);
@@ -433,6 +435,8 @@ double PRunAsymmetry::CalcMaxLikelihood(const PDoubleVector& /*par*/)
 
 void PRunAsymmetry::CalcTheory()
 {
+  if (!fTheory)
+    return;
   const PDoubleVector par = CurrentParams();
   CalcFuncValues(par);
   double alpha, beta;

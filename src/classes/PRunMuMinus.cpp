@@ -205,6 +205,8 @@ bool PRunMuMinus::PrepareRawViewData(PRawRunData* /*runData*/, const unsigned in
 
 double PRunMuMinus::CalcChiSquare(const PDoubleVector& par)
 {
+  if (!fTheory)
+    return 0.0;
   CalcFuncValues(par);
   fTheory->Func(1.0, par, fFuncValues);
   const double* val = fData.GetValue()->data();
@@ -224,6 +226,8 @@ double PRunMuMinus::CalcChiSquare(const PDoubleVector& par)
 
 double PRunMuMinus::CalcChiSquareExpected(const PDoubleVector& par)
 {
+  if (!fTheory)
+    return 0.0;
   CalcFuncValues(par);
   fTheory->Func(1.0, par, fFuncValues);
   const double* val = fData.GetValue()->data();
@@ -243,6 +247,8 @@ double PRunMuMinus::CalcChiSquareExpected(const PDoubleVector& par)
 
 double PRunMuMinus::CalcMaxLikelihood(const PDoubleVector& par)
 {
+  if (!fTheory)
+    return 0.0;
   CalcFuncValues(par);
   fTheory->Func(1.0, par, fFuncValues);
   if (fStartTimeBin >= fEndTimeBin)
@@ -269,6 +275,8 @@ double PRunMuMinus::CalcMaxLikelihood(const PDoubleVector& par)
 
 void PRunMuMinus::CalcTheory()
 {
+  if (!fTheory)
+    return;
   const PDoubleVector par = CurrentParams();
   CalcFuncValues(par);
   const size_t n = fData.GetValue()->size();

@@ -325,6 +325,8 @@ void PRunSingleHisto::ModelParams(const PDoubleVector& par, double& N0, double& 
 
 double PRunSingleHisto::CalcChiSquare(const PDoubleVector& par)
 {
+  if (!fTheory)
+    return 0.0;
   double N0, tau, B;
   ModelParams(par, N0, tau, B);
   CalcFuncValues(par);
@@ -351,6 +353,8 @@ double PRunSingleHisto::CalcChiSquare(const PDoubleVector& par)
 
 double PRunSingleHisto::CalcChiSquareExpected(const PDoubleVector& par)
 {
+  if (!fTheory)
+    return 0.0;
   double N0, tau, B;
   ModelParams(par, N0, tau, B);
   CalcFuncValues(par);
@@ -407,6 +411,8 @@ double PoissonSum(const char* cls, const double* val, double T, double dT, int s
 
 double PRunSingleHisto::CalcMaxLikelihood(const PDoubleVector& par)
 {
+  if (!fTheory)
+    return 0.0;
   double N0, tau, B;
   ModelParams(par, N0, tau, B);
   CalcFuncValues(par);
@@ -426,6 +432,8 @@ double PRunSingleHisto::CalcMaxLikelihood(const PDoubleVector& par)
 
 double PRunSingleHisto::CalcMaxLikelihoodExpected(const PDoubleVector& par)
 {
+  if (!fTheory)
+    return 0.0;
   double N0, tau, B;
   ModelParams(par, N0, tau, B);
   CalcFuncValues(par);
@@ -445,6 +453,8 @@ double PRunSingleHisto::CalcMaxLikelihoodExpected(const PDoubleVector& par)
 
 void PRunSingleHisto::CalcTheory()
 {
+  if (!fTheory)
+    return;
   const PDoubleVector par = CurrentParams();
   double N0, tau, B;
   ModelParams(par, N0, tau, B);

@@ -6,7 +6,8 @@
 #include <iostream>
 #include <limits>
 
-namespace {
+namespace
+{
 
 std::vector<std::string> SplitAt(const std::string& str, char sep, bool keepEmpty)
 {

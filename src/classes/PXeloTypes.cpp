@@ -6,13 +6,13 @@
 
 #include "StrUtil.h"
 
-namespace {
+namespace
+{
 
 // List setter rule: -1 appends, an index inside replaces, an index beyond
 // the end grows the list with empty entries first; other negative indices
 // store nothing.
-template <typename T>
-void SetListEntry(std::vector<T>& list, const T& value, int idx)
+template <typename T> void SetListEntry(std::vector<T>& list, const T& value, int idx)
 {
   if (idx == -1) {
     list.push_back(value);
@@ -29,8 +29,7 @@ void SetListEntry(std::vector<T>& list, const T& value, int idx)
 void WarnOutOfRange(const char* where, unsigned int idx, size_t size)
 {
   std::cerr << std::endl
-            << ">> " << where << ": **WARNING** idx=" << idx << " is out of range [0," << size << "[."
-            << std::endl;
+            << ">> " << where << ": **WARNING** idx=" << idx << " is out of range [0," << size << "[." << std::endl;
 }
 
 int UnitTag(const char* unit)
@@ -115,7 +114,10 @@ void PRawRunDataSet::Clear()
 //-----------------------------------------------------------------------------
 // PRawRunDataVector
 //-----------------------------------------------------------------------------
-bool PRawRunDataVector::IsPresent(int histoNo) const { return Get(histoNo) != nullptr; }
+bool PRawRunDataVector::IsPresent(int histoNo) const
+{
+  return Get(histoNo) != nullptr;
+}
 
 PRawRunDataSet* PRawRunDataVector::GetSet(unsigned int idx)
 {
@@ -351,8 +353,8 @@ void PYflGlobalBlock::SetRRFFreq(double freq, const char* unit)
   const int tag = UnitTag(unit);
   if (tag == RRF_UNIT_UNDEF) {
     std::cerr << std::endl
-              << ">> PYflGlobalBlock::SetRRFFreq: **ERROR** found undefined RRF unit '" << (unit ? unit : "")
-              << "'!" << std::endl;
+              << ">> PYflGlobalBlock::SetRRFFreq: **ERROR** found undefined RRF unit '" << (unit ? unit : "") << "'!"
+              << std::endl;
     std::cerr << ">>                              Will set RRF frequency to 0.0." << std::endl;
     fRRFFreq = 0.0;
     fRRFUnitTag = RRF_UNIT_UNDEF;
@@ -384,7 +386,10 @@ void PYflGlobalBlock::SetDataRange(int ival, int idx)
   fDataRange[static_cast<size_t>(idx)] = ival;
 }
 
-void PYflGlobalBlock::SetT0Bin(double dval, int idx) { SetListEntry(fT0, dval, idx); }
+void PYflGlobalBlock::SetT0Bin(double dval, int idx)
+{
+  SetListEntry(fT0, dval, idx);
+}
 
 void PYflGlobalBlock::SetAddT0Bin(double dval, unsigned int addRunIdx, unsigned int histoNoIdx)
 {
@@ -420,7 +425,8 @@ void PYflRunBlock::CleanUp()
   fAlpha = alpha;
 }
 
-namespace {
+namespace
+{
 const std::string* EntryOrNull(const PStringVector& list, unsigned int idx)
 {
   if (idx >= list.size())
@@ -434,10 +440,22 @@ void RangeWarning(const char* where, int idx, const char* tail)
 }
 } // namespace
 
-const std::string* PYflRunBlock::GetRunName(unsigned int idx) const { return EntryOrNull(fRunName, idx); }
-const std::string* PYflRunBlock::GetBeamline(unsigned int idx) const { return EntryOrNull(fBeamline, idx); }
-const std::string* PYflRunBlock::GetInstitute(unsigned int idx) const { return EntryOrNull(fInstitute, idx); }
-const std::string* PYflRunBlock::GetFileFormat(unsigned int idx) const { return EntryOrNull(fFileFormat, idx); }
+const std::string* PYflRunBlock::GetRunName(unsigned int idx) const
+{
+  return EntryOrNull(fRunName, idx);
+}
+const std::string* PYflRunBlock::GetBeamline(unsigned int idx) const
+{
+  return EntryOrNull(fBeamline, idx);
+}
+const std::string* PYflRunBlock::GetInstitute(unsigned int idx) const
+{
+  return EntryOrNull(fInstitute, idx);
+}
+const std::string* PYflRunBlock::GetFileFormat(unsigned int idx) const
+{
+  return EntryOrNull(fFileFormat, idx);
+}
 
 int PYflRunBlock::GetMap(unsigned int idx) const
 {
@@ -523,13 +541,34 @@ int PYflRunBlock::GetFitRangeOffset(unsigned int idx) const
   return fFitRangeOffset[idx];
 }
 
-void PYflRunBlock::SetRunName(const std::string& str, int idx) { SetListEntry(fRunName, str, idx); }
-void PYflRunBlock::SetBeamline(const std::string& str, int idx) { SetListEntry(fBeamline, str, idx); }
-void PYflRunBlock::SetInstitute(const std::string& str, int idx) { SetListEntry(fInstitute, str, idx); }
-void PYflRunBlock::SetFileFormat(const std::string& str, int idx) { SetListEntry(fFileFormat, str, idx); }
-void PYflRunBlock::SetMap(int mapVal, int idx) { SetListEntry(fMap, mapVal, idx); }
-void PYflRunBlock::SetForwardHistoNo(int histoNo, int idx) { SetListEntry(fForwardHistoNo, histoNo, idx); }
-void PYflRunBlock::SetBackwardHistoNo(int histoNo, int idx) { SetListEntry(fBackwardHistoNo, histoNo, idx); }
+void PYflRunBlock::SetRunName(const std::string& str, int idx)
+{
+  SetListEntry(fRunName, str, idx);
+}
+void PYflRunBlock::SetBeamline(const std::string& str, int idx)
+{
+  SetListEntry(fBeamline, str, idx);
+}
+void PYflRunBlock::SetInstitute(const std::string& str, int idx)
+{
+  SetListEntry(fInstitute, str, idx);
+}
+void PYflRunBlock::SetFileFormat(const std::string& str, int idx)
+{
+  SetListEntry(fFileFormat, str, idx);
+}
+void PYflRunBlock::SetMap(int mapVal, int idx)
+{
+  SetListEntry(fMap, mapVal, idx);
+}
+void PYflRunBlock::SetForwardHistoNo(int histoNo, int idx)
+{
+  SetListEntry(fForwardHistoNo, histoNo, idx);
+}
+void PYflRunBlock::SetBackwardHistoNo(int histoNo, int idx)
+{
+  SetListEntry(fBackwardHistoNo, histoNo, idx);
+}
 
 void PYflRunBlock::SetBkgEstimated(double dval, int idx)
 {
@@ -567,7 +606,10 @@ void PYflRunBlock::SetDataRange(int ival, int idx)
   fDataRange[static_cast<size_t>(idx)] = ival;
 }
 
-void PYflRunBlock::SetT0Bin(double dval, int idx) { SetListEntry(fT0, dval, idx); }
+void PYflRunBlock::SetT0Bin(double dval, int idx)
+{
+  SetListEntry(fT0, dval, idx);
+}
 
 void PYflRunBlock::SetAddT0Bin(double dval, unsigned int addRunIdx, unsigned int histoNoIdx)
 {

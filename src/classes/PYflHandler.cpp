@@ -17,13 +17,17 @@ PYflHandler::PYflHandler(const char* fileName, PStartupOptions* startupOptions, 
     fYflFileDirectoryPath = fFileName.substr(0, slash + 1);
 }
 
-namespace {
+namespace
+{
 
 // Block keywords in the order they are tested; the index + 1 is the tag.
-const char* const kBlockKeywords[] = {"FITPARAMETER", "THEORY",   "FUNCTIONS", "GLOBAL",   "RUN",
+const char* const kBlockKeywords[] = {"FITPARAMETER", "THEORY",  "FUNCTIONS", "GLOBAL",   "RUN",
                                       "COMMANDS",     "FOURIER", "PLOT",      "STATISTIC"};
 
-bool OnlyBlanks(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+bool OnlyBlanks(const std::string& s)
+{
+  return s.find_first_not_of(' ') == std::string::npos;
+}
 
 // Text before the first '#'.
 std::string BeforeComment(const std::string& s)
@@ -205,7 +209,8 @@ bool PYflHandler::SetYflParamPosError(unsigned int idx, double value)
   return true;
 }
 
-namespace {
+namespace
+{
 bool RunNoInRange(const char* setter, unsigned int runNo, size_t noOfRuns)
 {
   if (runNo < noOfRuns)

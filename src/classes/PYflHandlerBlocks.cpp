@@ -5,7 +5,8 @@
 
 #include "StrUtil.h"
 
-namespace {
+namespace
+{
 
 void PrintFitParameterHelp(const PYflLineStructure& line)
 {
@@ -107,8 +108,7 @@ bool PYflHandler::HandleFitParameterEntry(PYflLines& lines)
       std::cerr << ">> Sorry, you are assuming to much from this program, it cannot" << std::endl;
       std::cerr << ">> handle none subsequent numbered parameters yet or in the near future." << std::endl;
       std::cerr << ">> Found parameter " << fParam[i].fName << ", with" << std::endl;
-      std::cerr << ">> parameter number " << fParam[i].fNo << ", at paramter position " << i + 1 << "."
-                << std::endl;
+      std::cerr << ">> parameter number " << fParam[i].fNo << ", at paramter position " << i + 1 << "." << std::endl;
       std::cerr << ">> This needs to be fixed first." << std::endl;
       ok = false;
       break;
@@ -130,9 +130,10 @@ bool PYflHandler::HandleCommandsEntry(PYflLines& lines)
   if (fFourierOnly)
     return true;
   if (lines.empty()) {
-    std::cerr << std::endl
-              << ">> PYflHandler::HandleCommandsEntry(): **WARNING**: There is no COMMAND block! Do you really want this?"
-              << std::endl;
+    std::cerr
+        << std::endl
+        << ">> PYflHandler::HandleCommandsEntry(): **WARNING**: There is no COMMAND block! Do you really want this?"
+        << std::endl;
     return true;
   }
   for (const auto& line : lines) {

@@ -10,7 +10,8 @@
 #include "PFunctionHandler.h"
 #include "StrUtil.h"
 
-namespace {
+namespace
+{
 
 std::string CutComment(const std::string& s)
 {
@@ -18,7 +19,10 @@ std::string CutComment(const std::string& s)
   return pos == std::string::npos ? s : s.substr(0, pos);
 }
 
-std::string CleanLine(const std::string& s) { return strutil::ToLower(CutComment(s)); }
+std::string CleanLine(const std::string& s)
+{
+  return strutil::ToLower(CutComment(s));
+}
 
 bool OnlyDigits(const std::string& w)
 {
@@ -51,7 +55,10 @@ std::vector<int> NumbersAfter(const std::string& text, const char* key)
   return out;
 }
 
-bool IsRRFType(int t) { return t == PXELO_FITTYPE_SINGLE_HISTO_RRF || t == PXELO_FITTYPE_ASYM_RRF; }
+bool IsRRFType(int t)
+{
+  return t == PXELO_FITTYPE_SINGLE_HISTO_RRF || t == PXELO_FITTYPE_ASYM_RRF;
+}
 
 } // namespace
 
@@ -155,7 +162,8 @@ void PYflHandler::FillParameterInUse(PYflLines& theory, PYflLines& funcs, PYflLi
 
   for (size_t i = 0; i < fParam.size(); ++i) {
     if (fParamInUse[i] == 0 && fParam[i].fStep != 0.0) {
-      std::cerr << std::endl << ">> **WARNING** : Parameter No " << i + 1 << " is not used at all, will fix it" << std::endl;
+      std::cerr << std::endl
+                << ">> **WARNING** : Parameter No " << i + 1 << " is not used at all, will fix it" << std::endl;
       fParam[i].fStep = 0.0;
     }
   }
@@ -207,7 +215,8 @@ unsigned int PYflHandler::GetNoOfFitParameters(unsigned int idx)
       }
     }
     if (found == nullptr) {
-      std::cerr << std::endl << ">> PYflHandler::GetNoOfFitParameters() **ERROR** couldn't find fun" << f << std::endl
+      std::cerr << std::endl
+                << ">> PYflHandler::GetNoOfFitParameters() **ERROR** couldn't find fun" << f << std::endl
                 << std::endl;
       return 0;
     }
@@ -232,7 +241,8 @@ unsigned int PYflHandler::GetNoOfFitParameters(unsigned int idx)
 //-----------------------------------------------------------------------------
 // Consistency checks
 //-----------------------------------------------------------------------------
-namespace {
+namespace
+{
 
 void Report(std::initializer_list<std::string> lines)
 {
@@ -241,7 +251,10 @@ void Report(std::initializer_list<std::string> lines)
   std::cerr << std::endl;
 }
 
-std::string ErrHeader(size_t n) { return ">> PYflHandler::CheckRunBlockIntegrity(): **ERROR** in RUN block number " + std::to_string(n); }
+std::string ErrHeader(size_t n)
+{
+  return ">> PYflHandler::CheckRunBlockIntegrity(): **ERROR** in RUN block number " + std::to_string(n);
+}
 std::string WarnHeader(size_t n)
 {
   return ">> PYflHandler::CheckRunBlockIntegrity(): **WARNING** in RUN block number " + std::to_string(n);
@@ -265,10 +278,8 @@ bool PYflHandler::CheckRunBlockIntegrity()
       return false;
     }
 
-    const bool blockRangeUndef =
-        run.GetFitRange(0) == PXELO_UNDEFINED || run.GetFitRange(1) == PXELO_UNDEFINED;
-    const bool globalRangeDef =
-        fGlobal.GetFitRange(0) != PXELO_UNDEFINED && fGlobal.GetFitRange(1) != PXELO_UNDEFINED;
+    const bool blockRangeUndef = run.GetFitRange(0) == PXELO_UNDEFINED || run.GetFitRange(1) == PXELO_UNDEFINED;
+    const bool globalRangeDef = fGlobal.GetFitRange(0) != PXELO_UNDEFINED && fGlobal.GetFitRange(1) != PXELO_UNDEFINED;
 
     auto norm = [&]() {
       const int entry = run.GetNormParamNo();
@@ -287,8 +298,8 @@ bool PYflHandler::CheckRunBlockIntegrity()
         }
       } else if (entry > noOfParams) {
         Report({ErrHeader(n),
-                ">>   Norm parameter number " + std::to_string(entry) + " is larger than the number of fit parameters (" +
-                    std::to_string(noOfParams) + ").",
+                ">>   Norm parameter number " + std::to_string(entry) +
+                    " is larger than the number of fit parameters (" + std::to_string(noOfParams) + ").",
                 kManual});
         return false;
       }
@@ -341,9 +352,10 @@ bool PYflHandler::CheckRunBlockIntegrity()
         std::cerr << std::endl
                   << ">>   In GLOBAL block: found " << global << " T0 entries. Expecting max. " << expected
                   << " entries. Needs to be fixed.";
-      std::cerr << std::endl
-                << ">>   In case you added runs, please use the key word 'addt0' to add the t0's of the runs to be added."
-                << std::endl;
+      std::cerr
+          << std::endl
+          << ">>   In case you added runs, please use the key word 'addt0' to add the t0's of the runs to be added."
+          << std::endl;
       return false;
     };
     auto t0PerDirection = [&]() {
@@ -405,8 +417,7 @@ bool PYflHandler::CheckRunBlockIntegrity()
            t0Max(2 * std::max(nF, nB)) && packing(kP);
       break;
     case PXELO_FITTYPE_ASYM_RRF:
-      ok = (fFourierOnly ||
-            alpha(">>   alpha parameter number missing which is needed for an asymmetry RRF fit.")) &&
+      ok = (fFourierOnly || alpha(">>   alpha parameter number missing which is needed for an asymmetry RRF fit.")) &&
            histo(true, ">>   forward histogram number not defined. Necessary for asymmetry RRF fits.") &&
            histo(false, ">>   backward histogram number not defined. Necessary for asymmetry RRF fits.") &&
            fitRangeB(">>   Fit range is not defined, also NOT present in the GLOBAL block. Necessary for asymmetry "
@@ -435,8 +446,8 @@ bool PYflHandler::CheckRunBlockIntegrity()
       }
       break;
     default:
-      Report({">> PYflHandler::CheckRunBlockIntegrity(): **ERROR** fittype " + std::to_string(fitType) +
-              " undefined."});
+      Report(
+          {">> PYflHandler::CheckRunBlockIntegrity(): **ERROR** fittype " + std::to_string(fitType) + " undefined."});
       ok = false;
       break;
     }
@@ -462,7 +473,8 @@ bool PYflHandler::CheckUniquenessOfParamNames(unsigned int& parX, unsigned int& 
   return unique;
 }
 
-namespace {
+namespace
+{
 
 struct Reference {
   int number;
@@ -566,8 +578,8 @@ bool PYflHandler::CheckHistoGrouping()
           if (get(i) != get(j))
             continue;
           Report({">> PYflHandler::CheckHistoGrouping: **WARNING** grouping identical histograms!!",
-                  ">> run no " + std::to_string(r + 1) + ", " + name + " histo " + std::to_string(i + 1) + " == " +
-                      name + " histo " + std::to_string(j + 1) + ".",
+                  ">> run no " + std::to_string(r + 1) + ", " + name + " histo " + std::to_string(i + 1) +
+                      " == " + name + " histo " + std::to_string(j + 1) + ".",
                   ">> this really doesn't make any sense, but you are the boss."});
         }
       }
@@ -600,14 +612,16 @@ bool PYflHandler::CheckRRFSettings()
     if (fGlobal.GetRRFPacking() != -1) {
       std::cerr << std::endl
                 << ">> PYflHandler::CheckRRFSettings: **WARNING** found in the GLOBAL section rrf_packing, without";
-      std::cerr << std::endl << ">>     rrf_freq. Doesn't make any sense. Will drop rrf_packing" << std::endl
+      std::cerr << std::endl
+                << ">>     rrf_freq. Doesn't make any sense. Will drop rrf_packing" << std::endl
                 << std::endl;
       fGlobal.SetRRFPacking(-1);
     }
     if (fGlobal.GetRRFPhase() != 0.0) {
       std::cerr << std::endl
                 << ">> PYflHandler::CheckRRFSettings: **WARNING** found in the GLOBAL section rrf_phase, without";
-      std::cerr << std::endl << ">>     rrf_freq. Doesn't make any sense. Will drop rrf_phase" << std::endl
+      std::cerr << std::endl
+                << ">>     rrf_freq. Doesn't make any sense. Will drop rrf_phase" << std::endl
                 << std::endl;
       fGlobal.SetRRFPhase(0.0);
     }

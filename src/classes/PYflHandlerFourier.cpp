@@ -7,13 +7,18 @@
 
 #include "StrUtil.h"
 
-namespace {
+namespace
+{
 
-bool OnlyBlanks(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+bool OnlyBlanks(const std::string& s)
+{
+  return s.find_first_not_of(' ') == std::string::npos;
+}
 
 void FourierBlockError(const PYflLineStructure& line)
 {
-  std::cerr << std::endl << ">> PYflHandler::HandleFourierEntry: **ERROR** in line " << line.fLineNo << ":" << std::endl;
+  std::cerr << std::endl
+            << ">> PYflHandler::HandleFourierEntry: **ERROR** in line " << line.fLineNo << ":" << std::endl;
   std::cerr << std::endl << ">> " << line.fLine << std::endl;
   std::cerr << std::endl << ">> FOURIER block syntax, parameters in [] are optinal:" << std::endl;
   std::cerr << std::endl << ">> FOURIER" << std::endl;
@@ -81,7 +86,8 @@ bool PYflHandler::ParseFourierPhaseValueVector(PYflFourierStructure& fourier, co
   for (size_t i = 1; i < tok.size(); ++i) {
     if (!strutil::IsFloat(tok[i])) {
       std::cerr << std::endl << ">> PYflHandler::ParseFourierPhaseValueVector: **ERROR** in Fourier phase line.";
-      std::cerr << std::endl << ">>     Attempt to mix val, parX? This is currently not supported." << std::endl
+      std::cerr << std::endl
+                << ">>     Attempt to mix val, parX? This is currently not supported." << std::endl
                 << std::endl;
       error = true;
       return false;

@@ -7,7 +7,10 @@
 
 #include "PFunctionHandler.h"
 
-PYflHandler::~PYflHandler() { delete fFuncHandler; }
+PYflHandler::~PYflHandler()
+{
+  delete fFuncHandler;
+}
 
 bool PYflHandler::HandleFunctionsEntry(PYflLines& lines)
 {

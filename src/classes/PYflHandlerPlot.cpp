@@ -10,7 +10,8 @@
 #include "PStringNumberList.h"
 #include "StrUtil.h"
 
-namespace {
+namespace
+{
 
 std::string CutComment(const std::string& s)
 {
@@ -18,7 +19,10 @@ std::string CutComment(const std::string& s)
   return pos == std::string::npos ? s : s.substr(0, pos);
 }
 
-bool IsPlotType(int v) { return (v >= 0 && v <= 5) || v == 8; }
+bool IsPlotType(int v)
+{
+  return (v >= 0 && v <= 5) || v == 8;
+}
 
 void PlotBlockError(const PYflLineStructure& line)
 {
@@ -269,8 +273,7 @@ bool PYflHandler::HandlePlotEntry(PYflLines& lines)
 
     for (unsigned int v : runs) {
       if (v > noOfRuns) {
-        std::cerr << std::endl
-                  << ">> PYflHandler::HandlePlotEntry(): **WARNING** found plot run number " << v << ".";
+        std::cerr << std::endl << ">> PYflHandler::HandlePlotEntry(): **WARNING** found plot run number " << v << ".";
         std::cerr << std::endl
                   << ">> There are only " << noOfRuns << " runs present, will ignore this run." << std::endl;
       } else if (v == 0) {
@@ -304,9 +307,13 @@ bool PYflHandler::HandlePlotEntry(PYflLines& lines)
 //-----------------------------------------------------------------------------
 // STATISTIC
 //-----------------------------------------------------------------------------
-namespace {
+namespace
+{
 
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool IsSpace(char c)
+{
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 // Date and time of "STATISTIC --- <date> <time>" as scanf reads them: the
 // format's blanks match any run of white space.
@@ -389,8 +396,9 @@ bool PYflHandler::HandleStatisticEntry(PYflLines& lines)
     return true;
   }
 
-  const char* const starts[] = {"#",     "STATISTIC",      "chisq",          "maxLH", "*** FIT DID NOT CONVERGE ***",
-                                "expected chisq", "expected maxLH", "run block"};
+  const char* const starts[] = {
+      "#",        "STATISTIC", "chisq", "maxLH", "*** FIT DID NOT CONVERGE ***", "expected chisq", "expected maxLH",
+      "run block"};
   for (const auto& line : lines) {
     const std::string stripped = strutil::Strip(line.fLine, strutil::StripMode::kLeading, ' ');
     bool known = stripped.empty();

@@ -9,7 +9,8 @@
 #include "PStringNumberList.h"
 #include "StrUtil.h"
 
-namespace {
+namespace
+{
 
 std::string CutComment(const std::string& s)
 {
@@ -17,12 +18,14 @@ std::string CutComment(const std::string& s)
   return pos == std::string::npos ? s : s.substr(0, pos);
 }
 
-bool IsNonNegativeNumber(const std::string& w) { return strutil::IsFloat(w) && strutil::Atof(w) >= 0.0; }
+bool IsNonNegativeNumber(const std::string& w)
+{
+  return strutil::IsFloat(w) && strutil::Atof(w) >= 0.0;
+}
 
 // Fit range of a GLOBAL or RUN "fit" line: in bins ("fgb+n lgb-m") when the
 // line holds "fgb", else two times. False when a word does not fit.
-template <typename Block>
-bool ParseFitRange(const std::string& cut, const PStringVector& tok, Block& block)
+template <typename Block> bool ParseFitRange(const std::string& cut, const PStringVector& tok, Block& block)
 {
   if (strutil::ContainsNoCase(cut, "fgb")) {
     int offset[2] = {0, 0};
@@ -49,7 +52,10 @@ bool ParseFitRange(const std::string& cut, const PStringVector& tok, Block& bloc
   return true;
 }
 
-bool IsFitType(int v) { return (v >= 0 && v <= 5) || v == 8; }
+bool IsFitType(int v)
+{
+  return (v >= 0 && v <= 5) || v == 8;
+}
 
 } // namespace
 
@@ -186,7 +192,8 @@ bool PYflHandler::HandleGlobalEntry(PYflLines& lines)
 //-----------------------------------------------------------------------------
 // RUN
 //-----------------------------------------------------------------------------
-namespace {
+namespace
+{
 
 void RunLineError(const PYflLineStructure& line)
 {

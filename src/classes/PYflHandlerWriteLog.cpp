@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include "PFunctionHandler.h"
+#include "PYflWriteUtil.h"
 #include "StrUtil.h"
 
-namespace {
+namespace yflwrite
+{
 
 const char* FitTypeComment(int type)
 {
@@ -71,6 +73,12 @@ std::string Now()
   return buf;
 }
 
+} // namespace yflwrite
+
+namespace
+{
+using namespace yflwrite;
+
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* fmt, ...)
 {
@@ -88,7 +96,10 @@ std::string Format(const char* fmt, ...)
   return out;
 }
 
-std::string Lead(const std::string& s) { return strutil::Strip(s, strutil::StripMode::kLeading, ' '); }
+std::string Lead(const std::string& s)
+{
+  return strutil::Strip(s, strutil::StripMode::kLeading, ' ');
+}
 
 } // namespace
 
@@ -104,20 +115,23 @@ static void WriteStatistic(std::ostream& fout, const PYflStatisticStructure& sta
   };
 
   if (!stat.fValid) {
-    fout << (statCase == 'C' ? "*** FIT DID NOT CONVERGE (4) ***" : "*** FIT DID NOT CONVERGE ***") << std::endl;
+    // Always the line the reader knows (a marked variant would make the
+    // copy unreadable).
+    fout << "*** FIT DID NOT CONVERGE ***" << std::endl;
     if (echo)
       std::cout << std::endl << "*** FIT DID NOT CONVERGE ***" << std::endl;
     return;
   }
 
-  const std::string main = Format("  %s = %.1lf, NDF = %d, %s/NDF = ", kind, stat.fMin, static_cast<int>(stat.fNdf), kind) +
-                           ratio(stat.fMin, stat.fNdf);
+  const std::string main =
+      Format("  %s = %.1lf, NDF = %d, %s/NDF = ", kind, stat.fMin, static_cast<int>(stat.fNdf), kind) +
+      ratio(stat.fMin, stat.fNdf);
   fout << main << std::endl;
   if (echo)
     std::cout << std::endl << main << std::endl;
   if (stat.fNdf == 0)
-    std::cerr << std::endl << ">> PYflHandler::WriteYflLogFile: **WARNING** NDF = 0, no " << kind << "/NDF written."
-              << std::endl;
+    std::cerr << std::endl
+              << ">> PYflHandler::WriteYflLogFile: **WARNING** NDF = 0, no " << kind << "/NDF written." << std::endl;
 
   std::vector<std::string> extra;
   const size_t nRuns = std::min(stat.fMinPerHisto.size(), stat.fNdfPerHisto.size());
@@ -125,9 +139,9 @@ static void WriteStatistic(std::ostream& fout, const PYflStatisticStructure& sta
     if (stat.fNdfPerHisto.size() >= 2) {
       const char* what = stat.fChisq ? "(NDF/red.chisq)" : (statCase == 'A' ? "(NDF/maxLH.chisq)" : "(NDF/red.maxLH)");
       for (size_t j = 0; j < nRuns; ++j)
-        extra.push_back(Format("  run block %d: %s = (%d/", static_cast<int>(j + 1), what,
-                               static_cast<int>(stat.fNdfPerHisto[j])) +
-                        ratio(stat.fMinPerHisto[j], stat.fNdfPerHisto[j]) + ")");
+        extra.push_back(
+            Format("  run block %d: %s = (%d/", static_cast<int>(j + 1), what, static_cast<int>(stat.fNdfPerHisto[j])) +
+            ratio(stat.fMinPerHisto[j], stat.fNdfPerHisto[j]) + ")");
     }
   } else {
     extra.push_back(Format("  expected %s = %.1lf, NDF = %d, expected %s/NDF = ", kind, stat.fMinExpected,
@@ -174,19 +188,28 @@ int PYflHandler::WriteYflLogFile(bool messages)
   // Pre-scan, with leading blanks removed as the reader removes them.
   {
     long run = -1;
+    size_t addT0 = 0;
     for (const auto& l : lines) {
       const std::string s = Lead(l);
-      if (strutil::BeginsWith(s, "RUN")) {
+      // RUN lines and keywords as the RUN parser knows them: any case.
+      if (strutil::BeginsWith(s, "RUN") || (run >= 0 && strutil::BeginsWithNoCase(s, "run"))) {
         ++run;
+        addT0 = 0;
         continue;
       }
       if (run < 0 || static_cast<size_t>(run) >= noOfRuns)
         continue;
-      if (strutil::BeginsWith(s, "t0"))
+      // An addt0 line after the fit line must not be written a second time
+      // before it.
+      if (strutil::BeginsWithNoCase(s, "addt0")) {
+        if (addT0 < addT0Missing[static_cast<size_t>(run)].size())
+          addT0Missing[static_cast<size_t>(run)][addT0] = false;
+        ++addT0;
+      } else if (strutil::BeginsWithNoCase(s, "t0"))
         t0Missing[static_cast<size_t>(run)] = false;
-      else if (strutil::BeginsWith(s, "background"))
+      else if (strutil::BeginsWithNoCase(s, "background"))
         bkgMissing[static_cast<size_t>(run)] = false;
-      else if (strutil::BeginsWith(s, "data"))
+      else if (strutil::BeginsWithNoCase(s, "data"))
         dataMissing[static_cast<size_t>(run)] = false;
     }
   }
@@ -208,8 +231,8 @@ int PYflHandler::WriteYflLogFile(bool messages)
   unsigned int addRunCounter = 0, addT0Counter = 0, globalAddT0Counter = 0;
   bool runFitWritten = true;
   bool statisticMet = false, statisticWritten = false;
-  const char* keywords[] = {"FITPARAMETER", "THEORY", "FUNCTIONS", "GLOBAL", "RUN", "COMMANDS", "FOURIER", "PLOT",
-                            "STATISTIC"};
+  const char* keywords[] = {"FITPARAMETER", "THEORY",  "FUNCTIONS", "GLOBAL",   "RUN",
+                            "COMMANDS",     "FOURIER", "PLOT",      "STATISTIC"};
 
   auto writeFitRange = [&](const auto& blk) {
     if (blk.IsFitRangeInBin()) {
@@ -245,7 +268,9 @@ int PYflHandler::WriteYflLogFile(bool messages)
   auto writeT0 = [&](const char* key, const PDoubleVector& bins) {
     fout << std::setw(16) << std::left << key;
     for (double b : bins)
-      fout << std::setw(8) << std::left << std::fixed << std::setprecision(1) << b;
+      // One decimal, more when the bin has them (none is dropped).
+      fout << std::setw(8) << std::left << std::fixed
+           << std::setprecision(static_cast<int>(std::max(1u, LastSignificant(b)))) << b;
     fout << std::endl;
   };
   auto t0List = [](const PYflRunBlock& r) {
@@ -271,16 +296,27 @@ int PYflHandler::WriteYflLogFile(bool messages)
       if (addT0Missing[r][a] && !isis && run.GetAddT0BinSize(a) > 0)
         writeT0("addt0", addT0List(run, a));
     if (bkgMissing[r] && run.GetBkgRange(0) >= 0)
-      writeBins("background", [&run](unsigned int k) { return run.GetBkgRange(k); }, 1);
+      writeBins(
+          "background", [&run](unsigned int k) { return run.GetBkgRange(k); }, 1);
     if (dataMissing[r] && run.GetDataRange(0) >= 0)
-      writeBins("data", [&run](unsigned int k) { return run.GetDataRange(k); }, 1);
+      writeBins(
+          "data", [&run](unsigned int k) { return run.GetDataRange(k); }, 1);
     t0Missing[r] = bkgMissing[r] = dataMissing[r] = false;
     std::fill(addT0Missing[r].begin(), addT0Missing[r].end(), false);
+  };
+  // Blank and comment lines of a RUN block that has had no "fit" line yet
+  // wait here, so that lines the block lacks go in before its closing lines.
+  std::vector<std::string> deferred;
+  auto flushDeferred = [&]() {
+    for (const auto& d : deferred)
+      fout << d << std::endl;
+    deferred.clear();
   };
   auto leaveRunBlock = [&]() {
     if (block == YFL_TAG_RUN && !runFitWritten && runIdx >= 0 && static_cast<size_t>(runIdx) < noOfRuns)
       writeMissing(static_cast<size_t>(runIdx));
     runFitWritten = true;
+    flushDeferred();
   };
   auto runText = [&](PYflRunBlock& run, unsigned int idx, bool addrun) {
     const char* tail = addrun ? " (addrun)." : ".";
@@ -330,6 +366,9 @@ int PYflHandler::WriteYflLogFile(bool messages)
           tag = k + 1;
           break;
         }
+      // The RUN parser starts a block at "run" in any case too.
+      if (tag == YFL_TAG_NONE && block == YFL_TAG_RUN && strutil::BeginsWithNoCase(s, "run"))
+        tag = YFL_TAG_RUN;
     }
     if (lineNo == 1 && block == YFL_TAG_NONE && tag == YFL_TAG_NONE) {
       // The title line; a leading comment or blank line is kept.
@@ -338,6 +377,13 @@ int PYflHandler::WriteYflLogFile(bool messages)
       else
         fout << line << std::endl;
       continue;
+    }
+    if (tag == YFL_TAG_NONE && block == YFL_TAG_RUN && !runFitWritten) {
+      if (s.empty() || s[0] == '#') {
+        deferred.push_back(line);
+        continue;
+      }
+      flushDeferred();
     }
     if (tag != YFL_TAG_NONE) {
       leaveRunBlock();
@@ -451,12 +497,14 @@ int PYflHandler::WriteYflLogFile(bool messages)
         fout << std::setw(16) << std::left << "rrf_freq " << std::setw(8) << std::left << std::fixed
              << std::setprecision(static_cast<int>(LastSignificant(freq, 10))) << freq << " " << unit << std::endl;
       } else if (rrf && strutil::BeginsWithNoCase(line, "rrf_phase")) {
-        fout << std::setw(16) << "rrf_phase " << std::setw(8) << std::left << fGlobal.GetRRFPhase() << std::endl;
+        const std::string phase = yflwrite::Exact(fout, fGlobal.GetRRFPhase());
+        fout << std::setw(16) << "rrf_phase " << std::setw(8) << std::left << phase << std::endl;
       } else if (rrf && strutil::BeginsWithNoCase(line, "rrf_packing")) {
         fout << std::setw(16) << "rrf_packing " << std::setw(8) << std::left << fGlobal.GetRRFPacking() << std::endl;
       } else if (strutil::BeginsWith(line, "data")) {
         // GLOBAL data bins may be 0 (the reader accepts them).
-        writeBins("data", [this](unsigned int k) { return fGlobal.GetDataRange(k); }, 0);
+        writeBins(
+            "data", [this](unsigned int k) { return fGlobal.GetDataRange(k); }, 0);
       } else if (strutil::BeginsWith(line, "t0")) {
         PDoubleVector v;
         for (unsigned int k = 0; k < fGlobal.GetT0BinSize(); ++k)
@@ -487,33 +535,34 @@ int PYflHandler::WriteYflLogFile(bool messages)
       const size_t r = static_cast<size_t>(runIdx);
       PYflRunBlock& run = fRuns[r];
       auto fishy = [](const char* tag) {
-        std::cerr << std::endl << ">> PYflHandler::WriteYflLogFile: **WARNING** '" << tag << "' tag without any data found!";
+        std::cerr << std::endl
+                  << ">> PYflHandler::WriteYflLogFile: **WARNING** '" << tag << "' tag without any data found!";
         std::cerr << std::endl << ">> Something is VERY fishy, please check your yfl-file carfully." << std::endl;
       };
-      if (strutil::BeginsWith(s, "ADDRUN")) {
+      if (strutil::BeginsWithNoCase(s, "ADDRUN")) {
         ++addRunCounter;
         if (addRunCounter < run.GetRunNameSize())
           fout << "ADDRUN " << runText(run, addRunCounter, true) << "   (name beamline institute data-file-format)"
                << std::endl;
         else
           fout << line << std::endl;
-      } else if (strutil::BeginsWith(s, "fittype")) {
+      } else if (strutil::BeginsWithNoCase(s, "fittype")) {
         const char* comment = FitTypeComment(run.GetFitType());
         if (comment)
           fout << std::setw(16) << std::left << "fittype" << run.GetFitType() << comment << std::endl;
-      } else if (strutil::BeginsWith(s, "alpha ")) {
+      } else if (strutil::BeginsWithNoCase(s, "alpha ")) {
         paramOrFun("alpha", run.GetAlphaParamNo());
-      } else if (strutil::BeginsWith(s, "beta ")) {
+      } else if (strutil::BeginsWithNoCase(s, "beta ")) {
         paramOrFun("beta", run.GetBetaParamNo());
-      } else if (strutil::BeginsWith(s, "norm")) {
+      } else if (strutil::BeginsWithNoCase(s, "norm")) {
         paramOrFun("norm", run.GetNormParamNo());
-      } else if (strutil::BeginsWith(s, "backgr.fit")) {
+      } else if (strutil::BeginsWithNoCase(s, "backgr.fit")) {
         fout << std::setw(16) << std::left << "backgr.fit" << run.GetBkgFitParamNo() << std::endl;
-      } else if (strutil::BeginsWith(s, "lifetime ")) {
+      } else if (strutil::BeginsWithNoCase(s, "lifetime ")) {
         fout << std::setw(16) << std::left << "lifetime" << run.GetLifetimeParamNo() << std::endl;
-      } else if (strutil::BeginsWith(s, "lifetimecorrection")) {
+      } else if (strutil::BeginsWithNoCase(s, "lifetimecorrection")) {
         // the PLOT blocks carry the flag
-      } else if (strutil::BeginsWith(s, "map")) {
+      } else if (strutil::BeginsWithNoCase(s, "map")) {
         fout << "map         ";
         const PIntVector& map = *run.GetMap();
         for (int m : map)
@@ -521,8 +570,8 @@ int PYflHandler::WriteYflLogFile(bool messages)
         for (size_t k = map.size(); k < 10; ++k)
           fout << "    0";
         fout << std::endl;
-      } else if (strutil::BeginsWith(s, "forward") || strutil::BeginsWith(s, "backward")) {
-        const bool forward = strutil::BeginsWith(s, "forward");
+      } else if (strutil::BeginsWithNoCase(s, "forward") || strutil::BeginsWithNoCase(s, "backward")) {
+        const bool forward = strutil::BeginsWithNoCase(s, "forward");
         PIntVector group;
         const size_t size = forward ? run.GetForwardHistoNoSize() : run.GetBackwardHistoNoSize();
         for (unsigned int k = 0; k < size; ++k)
@@ -534,13 +583,13 @@ int PYflHandler::WriteYflLogFile(bool messages)
           MakeDetectorGroupingString(forward ? "forward" : "backward", group, text, true);
           fout << text << std::endl;
         }
-      } else if (strutil::BeginsWith(s, "backgr.fix")) {
+      } else if (strutil::BeginsWithNoCase(s, "backgr.fix")) {
         fout << std::setw(16) << std::left << "backgr.fix";
         for (unsigned int k = 0; k < 2; ++k)
           if (run.GetBkgFix(k) != PXELO_UNDEFINED)
-            fout << std::setw(12) << std::left << std::setprecision(6) << run.GetBkgFix(k);
+            fout << std::setprecision(6) << std::setw(12) << std::left << yflwrite::Exact(fout, run.GetBkgFix(k));
         fout << std::endl;
-      } else if (strutil::BeginsWith(s, "background")) {
+      } else if (strutil::BeginsWithNoCase(s, "background")) {
         bkgMissing[r] = false;
         fout << std::setw(16) << std::left << "background";
         for (unsigned int k = 0; k < 4; ++k)
@@ -556,13 +605,14 @@ int PYflHandler::WriteYflLogFile(bool messages)
           }
         }
         fout << std::endl;
-      } else if (strutil::BeginsWith(s, "data")) {
+      } else if (strutil::BeginsWithNoCase(s, "data")) {
         dataMissing[r] = false;
-        writeBins("data", [&run](unsigned int k) { return run.GetDataRange(k); }, 1);
-      } else if (strutil::BeginsWith(s, "t0")) {
+        writeBins(
+            "data", [&run](unsigned int k) { return run.GetDataRange(k); }, 1);
+      } else if (strutil::BeginsWithNoCase(s, "t0")) {
         t0Missing[r] = false;
         writeT0("t0", t0List(run));
-      } else if (strutil::BeginsWith(s, "addt0")) {
+      } else if (strutil::BeginsWithNoCase(s, "addt0")) {
         if (addT0Counter < addT0Missing[r].size())
           addT0Missing[r][addT0Counter] = false;
         if (run.GetAddT0BinSize(addT0Counter) <= 0) {
@@ -571,7 +621,7 @@ int PYflHandler::WriteYflLogFile(bool messages)
           writeT0("addt0", addT0List(run, addT0Counter));
           ++addT0Counter;
         }
-      } else if (strutil::BeginsWith(s, "xy-data")) {
+      } else if (strutil::BeginsWithNoCase(s, "xy-data")) {
         if (run.GetXDataIndex() == -1) {
           if (run.GetXDataLabel()->find_first_not_of(' ') != std::string::npos)
             fout << std::setw(16) << std::left << "xy-data" << std::fixed << std::setw(8) << std::left
@@ -580,12 +630,12 @@ int PYflHandler::WriteYflLogFile(bool messages)
           fout << std::setw(16) << std::left << "xy-data" << std::fixed << std::setprecision(2) << std::setw(8)
                << std::left << run.GetXDataIndex() << std::setw(8) << run.GetYDataIndex() << std::endl;
         }
-      } else if (strutil::BeginsWith(s, "fit")) {
+      } else if (strutil::BeginsWithNoCase(s, "fit")) {
         writeMissing(r);
         runFitWritten = true;
         fout << std::setw(16) << std::left << "fit";
         writeFitRange(run);
-      } else if (strutil::BeginsWith(s, "packing")) {
+      } else if (strutil::BeginsWithNoCase(s, "packing")) {
         fout << std::setw(16) << std::left << "packing" << run.GetPacking() << std::endl;
       } else {
         fout << line << std::endl;
@@ -616,16 +666,17 @@ int PYflHandler::WriteYflLogFile(bool messages)
         } else if (!f.fPhase.empty()) {
           fout << "phase            ";
           for (size_t k = 0; k < f.fPhase.size(); ++k)
-            fout << (k > 0 ? ", " : "") << f.fPhase[k];
+            fout << (k > 0 ? ", " : "") << yflwrite::Exact(fout, f.fPhase[k]);
           fout << std::endl;
         }
       } else if (strutil::BeginsWith(s, "range_for_phase_correction")) {
-        fout << "range_for_phase_correction  " << f.fRangeForPhaseCorrection[0] << "    "
-             << f.fRangeForPhaseCorrection[1] << std::endl;
+        const std::string lo = yflwrite::Exact(fout, f.fRangeForPhaseCorrection[0]);
+        const std::string hi = yflwrite::Exact(fout, f.fRangeForPhaseCorrection[1]);
+        fout << "range_for_phase_correction  " << lo << "    " << hi << std::endl;
       } else if (strutil::BeginsWith(s, "range ")) {
         fout << "range            " << std::fixed
-             << std::setprecision(static_cast<int>(std::max(LastSignificant(f.fPlotRange[0]),
-                                                            LastSignificant(f.fPlotRange[1]))))
+             << std::setprecision(
+                    static_cast<int>(std::max(LastSignificant(f.fPlotRange[0]), LastSignificant(f.fPlotRange[1]))))
              << f.fPlotRange[0] << "    " << f.fPlotRange[1] << std::endl;
       } else {
         fout << line << std::endl;
@@ -701,8 +752,9 @@ int PYflHandler::WriteYflLogFile(bool messages)
       fout << "STATISTIC --- " << Now() << std::endl;
       WriteStatistic(fout, fStatistic, perRunBlock, messages, 'D');
     } else if (!statisticWritten) {
-      std::cerr << std::endl
-                << ">> PYflHandler::WriteYflLogFile: **WARNING** garbage STATISTIC block present in the yfl-input file.";
+      std::cerr
+          << std::endl
+          << ">> PYflHandler::WriteYflLogFile: **WARNING** garbage STATISTIC block present in the yfl-input file.";
       std::cerr << std::endl
                 << ">> ** WILL ADD SOME SENSIBLE STUFF, BUT YOU HAVE TO CHECK IT SINCE I AM **NOT** REMOVING THE "
                    "GARBAGE! **"

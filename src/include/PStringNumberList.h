@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-class PStringNumberList {
+class PStringNumberList
+{
 public:
   // Largest count of numbers one range or sequence may give.
   static constexpr unsigned int kMaxExpansion = 1000000;

@@ -20,14 +20,14 @@ using PIntPairVector = std::vector<PIntPair>;
 using PDoublePair = std::pair<double, double>;
 using PDoublePairVector = std::vector<PDoublePair>;
 
-constexpr double PXELO_UNDEFINED = -9.9e99;   // undefined real
-constexpr int PXELO_UNDEFINED_INT = -1;       // undefined integer / index
-constexpr double PXELO_RRF_FREQ_UNDEF = 1.0e10; // unset RRF frequency
-constexpr int PXELO_FUNC_OFFSET = 20000;      // "funN" stored as 20000 + N
-constexpr int PXELO_MAP_OFFSET = 10000;       // "mapN" read as 10000 + N
+constexpr double PXELO_UNDEFINED = -9.9e99;      // undefined real
+constexpr int PXELO_UNDEFINED_INT = -1;          // undefined integer / index
+constexpr double PXELO_RRF_FREQ_UNDEF = 1.0e10;  // unset RRF frequency
+constexpr int PXELO_FUNC_OFFSET = 20000;         // "funN" stored as 20000 + N
+constexpr int PXELO_MAP_OFFSET = 10000;          // "mapN" read as 10000 + N
 constexpr double GAMMA_BAR_MUON = 0.01355388094; // MHz per gauss
 constexpr double PXELO_TWO_PI = 6.283185307179586;
-constexpr double PXELO_STAT_UNSET = -1.0;     // unset statistic minimum
+constexpr double PXELO_STAT_UNSET = -1.0; // unset statistic minimum
 
 // Fit and plot types.
 constexpr int PXELO_FITTYPE_SINGLE_HISTO = 0;
@@ -85,7 +85,8 @@ struct PMetaData {
 
 // Processed data of one run for fitting and plotting, with the theory on its
 // own time grid.
-class PRunData {
+class PRunData
+{
 public:
   PRunData() = default;
   virtual ~PRunData() = default;
@@ -126,7 +127,8 @@ private:
 };
 
 // Column data of non-histogram data files.
-class PNonXeloRawRunData {
+class PNonXeloRawRunData
+{
 public:
   PNonXeloRawRunData() = default;
   virtual ~PNonXeloRawRunData() = default;
@@ -157,7 +159,8 @@ private:
 };
 
 // One histogram of a data file.
-class PRawRunDataSet {
+class PRawRunDataSet
+{
 public:
   PRawRunDataSet() { Clear(); }
   virtual ~PRawRunDataSet() = default;
@@ -197,7 +200,8 @@ private:
 };
 
 // The histograms of one run, looked up by histogram number (not position).
-class PRawRunDataVector {
+class PRawRunDataVector
+{
 public:
   PRawRunDataVector() = default;
   virtual ~PRawRunDataVector() = default;
@@ -226,7 +230,8 @@ private:
 };
 
 // Everything read from one data file.
-class PRawRunData {
+class PRawRunData
+{
 public:
   PRawRunData() = default;
   virtual ~PRawRunData() = default;
@@ -373,8 +378,8 @@ using PYflLines = std::vector<PYflLineStructure>;
 
 // One FITPARAMETER entry.
 struct PYflParamStructure {
-  int fNoOfParams = -1;     // values on the line: 4, 5 or 7
-  int fNo = -1;             // parameter number as written
+  int fNoOfParams = -1; // values on the line: 4, 5 or 7
+  int fNo = -1;         // parameter number as written
   std::string fName;
   double fValue = 0.0;
   double fStep = 0.0;
@@ -384,12 +389,13 @@ struct PYflParamStructure {
   double fLowerBoundary = 0.0;
   bool fUpperBoundaryPresent = false;
   double fUpperBoundary = 0.0;
-  bool fIsGlobal = false;   // common to all runs (batch tool's global mode)
+  bool fIsGlobal = false; // common to all runs (batch tool's global mode)
 };
 using PYflParamList = std::vector<PYflParamStructure>;
 
 // The GLOBAL block.
-class PYflGlobalBlock {
+class PYflGlobalBlock
+{
 public:
   PYflGlobalBlock() = default;
   virtual ~PYflGlobalBlock() = default;
@@ -445,7 +451,8 @@ private:
 };
 
 // One RUN block with its ADDRUN lines.
-class PYflRunBlock {
+class PYflRunBlock
+{
 public:
   PYflRunBlock() = default;
   virtual ~PYflRunBlock() = default;
@@ -568,9 +575,9 @@ struct PYflFourierStructure {
   int fFourierPower = -1;
   int fApodization = FOURIER_APOD_NOT_GIVEN;
   int fPlotTag = FOURIER_PLOT_NOT_GIVEN;
-  int fPhaseRef = -1;               // parameter number of "parR", -1 none
-  PIntVector fPhaseParamNo;         // parameter numbers of the phases
-  PDoubleVector fPhase;             // phase values
+  int fPhaseRef = -1;       // parameter number of "parR", -1 none
+  PIntVector fPhaseParamNo; // parameter numbers of the phases
+  PDoubleVector fPhase;     // phase values
   std::array<double, 2> fRangeForPhaseCorrection{{-1.0, -1.0}};
   std::array<double, 2> fPlotRange{{-1.0, -1.0}};
   double fPhaseIncrement = PXELO_UNDEFINED;
@@ -584,7 +591,7 @@ struct PYflPlotStructure {
   bool fLogX = false;
   bool fLogY = false;
   int fViewPacking = -1;
-  PIntVector fRuns;                 // 1-based numbers of the RUN blocks shown
+  PIntVector fRuns; // 1-based numbers of the RUN blocks shown
   PDoubleVector fTmin;
   PDoubleVector fTmax;
   PDoubleVector fYmin;
@@ -592,17 +599,17 @@ struct PYflPlotStructure {
   int fRRFPacking = 0;
   double fRRFFreq = 0.0;
   int fRRFUnit = RRF_UNIT_MHz;
-  int fRRFPhaseParamNo = 0;         // 0: none
+  int fRRFPhaseParamNo = 0; // 0: none
   double fRRFPhase = 0.0;
 };
 using PYflPlotList = std::vector<PYflPlotStructure>;
 
 // The STATISTIC block.
 struct PYflStatisticStructure {
-  bool fValid = false;              // holds the result of a converged fit
+  bool fValid = false; // holds the result of a converged fit
   PYflLines fStatLines;
-  std::string fDate;                // "date, time"
-  bool fChisq = true;               // true chi-square, false max. likelihood
+  std::string fDate;  // "date, time"
+  bool fChisq = true; // true chi-square, false max. likelihood
   double fMin = PXELO_STAT_UNSET;
   PDoubleVector fMinPerHisto;
   unsigned int fNdf = 0;
@@ -613,8 +620,8 @@ struct PYflStatisticStructure {
 
 // Command-line options of a fitting program for the fit-description handler.
 struct PStartupOptions {
-  bool perRunBlockChisq = false;    // chisq of each RUN block ("-p")
-  bool estimateN0 = false;          // estimate N0 of single histograms ("-e")
+  bool perRunBlockChisq = false; // chisq of each RUN block ("-p")
+  bool estimateN0 = false;       // estimate N0 of single histograms ("-e")
 };
 
 #endif

@@ -33,7 +33,8 @@ constexpr int PYFL_FILE_WRITE_ERROR = -8;
 
 using PYflCommentMap = std::map<unsigned int, std::string>;
 
-class PYflHandler {
+class PYflHandler
+{
 public:
   // Stores the arguments; reads nothing. startupOptions is not owned and
   // may be null (then N0 is estimated).

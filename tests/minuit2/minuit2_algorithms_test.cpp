@@ -20,14 +20,17 @@
 
 using namespace mn2;
 
-namespace {
+namespace
+{
 
 // F = (x - m)^T A (x - m) with A = [[2, 1], [1, 3]] (chi-square like): the
 // covariance is 2 Up A^-1 / 2 = Up A^-1.
-class Quadratic : public FCNBase {
+class Quadratic : public FCNBase
+{
 public:
   explicit Quadratic(double up = 1.) : fUp(up) {}
-  double operator()(const std::vector<double>& x) const override {
+  double operator()(const std::vector<double>& x) const override
+  {
     ++fCalls;
     const double a = x[0] - 1., b = x[1] + 2.;
     return 2. * a * a + 2. * a * b + 3. * b * b + (x.size() > 2 ? (x[2] - 5.) * (x[2] - 5.) : 0.);
@@ -39,10 +42,12 @@ private:
   double fUp;
 };
 
-class Lambda : public FCNBase {
+class Lambda : public FCNBase
+{
 public:
   explicit Lambda(double (*f)(const std::vector<double>&)) : fF(f) {}
-  double operator()(const std::vector<double>& x) const override {
+  double operator()(const std::vector<double>& x) const override
+  {
     ++fCalls;
     return fF(x);
   }
@@ -53,7 +58,8 @@ private:
   double (*fF)(const std::vector<double>&);
 };
 
-MnUserParameters QuadraticStart() {
+MnUserParameters QuadraticStart()
+{
   MnUserParameters p;
   p.Add("x", 3., 0.5);
   p.Add("y", 1., 0.5);
@@ -65,7 +71,8 @@ const double kCxx = 0.6, kCyy = 0.4, kCxy = -0.2;
 
 } // namespace
 
-TEST(Minuit2Migrad, QuadraticGivesExactMinimumAndCovariance) {
+TEST(Minuit2Migrad, QuadraticGivesExactMinimumAndCovariance)
+{
   for (double up : {1., 0.5}) {
     SCOPED_TRACE(up);
     Quadratic fcn(up);
@@ -89,7 +96,8 @@ TEST(Minuit2Migrad, QuadraticGivesExactMinimumAndCovariance) {
   }
 }
 
-TEST(Minuit2Hesse, QuadraticFromParametersAndFromMinimum) {
+TEST(Minuit2Hesse, QuadraticFromParametersAndFromMinimum)
+{
   Quadratic fcn;
   MnUserParameters p = QuadraticStart();
   p.SetValue(0u, 1.);
@@ -110,7 +118,8 @@ TEST(Minuit2Hesse, QuadraticFromParametersAndFromMinimum) {
   EXPECT_NEAR(min.UserCovariance()(1, 1), kCyy, 1e-6);
 }
 
-TEST(Minuit2Minos, QuadraticErrorsAreParabolicAndContourIsTheEllipse) {
+TEST(Minuit2Minos, QuadraticErrorsAreParabolicAndContourIsTheEllipse)
+{
   Quadratic fcn;
   const FunctionMinimum min = MnMigrad(fcn, QuadraticStart())();
   ASSERT_TRUE(min.IsValid());
@@ -134,7 +143,8 @@ TEST(Minuit2Minos, QuadraticErrorsAreParabolicAndContourIsTheEllipse) {
   EXPECT_EQ(MnContours(fcn, min)(0u, 1u, 2).size(), 4u);
 }
 
-TEST(Minuit2Limits, ParameterEndsAtItsLimit) {
+TEST(Minuit2Limits, ParameterEndsAtItsLimit)
+{
   // minimum of (x + 1)^2 + (y - 2)^2 with x >= 0: x at the limit
   Lambda fcn([](const std::vector<double>& x) { return (x[0] + 1.) * (x[0] + 1.) + (x[1] - 2.) * (x[1] - 2.); });
   MnUserParameters p;
@@ -152,7 +162,8 @@ TEST(Minuit2Limits, ParameterEndsAtItsLimit) {
   EXPECT_FALSE(e.AtUpperLimit());
 }
 
-TEST(Minuit2Fixed, FixedParameterKeepsItsValueAndReleaseFrees) {
+TEST(Minuit2Fixed, FixedParameterKeepsItsValueAndReleaseFrees)
+{
   Quadratic fcn;
   MnUserParameters p = QuadraticStart();
   p.Add("z", 0., 1.);
@@ -160,7 +171,7 @@ TEST(Minuit2Fixed, FixedParameterKeepsItsValueAndReleaseFrees) {
   FunctionMinimum min = MnMigrad(fcn, p)();
   ASSERT_TRUE(min.IsValid());
   EXPECT_DOUBLE_EQ(min.UserState().Value(1u), 1.);
-  EXPECT_NEAR(min.UserState().Value(0u), 1. - 0.5 * 3., 1e-4);  // argmin over x at y = 1
+  EXPECT_NEAR(min.UserState().Value(0u), 1. - 0.5 * 3., 1e-4); // argmin over x at y = 1
   EXPECT_NEAR(min.UserState().Value(2u), 5., 1e-4);
   EXPECT_EQ(min.UserCovariance().Nrow(), 2u);
   MnUserParameters q = min.UserParameters();
@@ -171,7 +182,8 @@ TEST(Minuit2Fixed, FixedParameterKeepsItsValueAndReleaseFrees) {
   EXPECT_NEAR(min.UserState().Value(1u), -2., 1e-4);
 }
 
-TEST(Minuit2Simplex, ConvergesWithoutCovariance) {
+TEST(Minuit2Simplex, ConvergesWithoutCovariance)
+{
   Quadratic fcn;
   const FunctionMinimum min = MnSimplex(fcn, QuadraticStart())(0, 0.01);
   ASSERT_TRUE(min.IsValid());
@@ -183,7 +195,8 @@ TEST(Minuit2Simplex, ConvergesWithoutCovariance) {
   EXPECT_GT(min.UserState().Error(0u), 0.);
 }
 
-TEST(Minuit2Minimize, SameAsMigradWhenMigradSucceedsAndFallsBackOtherwise) {
+TEST(Minuit2Minimize, SameAsMigradWhenMigradSucceedsAndFallsBackOtherwise)
+{
   Quadratic fcn;
   const FunctionMinimum a = MnMigrad(fcn, QuadraticStart())();
   const FunctionMinimum b = MnMinimize(fcn, QuadraticStart())();
@@ -195,14 +208,15 @@ TEST(Minuit2Minimize, SameAsMigradWhenMigradSucceedsAndFallsBackOtherwise) {
   const FunctionMinimum m = MnMigrad(kink, QuadraticStart())();
   const FunctionMinimum c = MnMinimize(kink, QuadraticStart())();
   if (!m.IsValid()) {
-    EXPECT_GT(c.NFcn(), m.NFcn());  // SIMPLEX ran after the failed MIGRAD
+    EXPECT_GT(c.NFcn(), m.NFcn()); // SIMPLEX ran after the failed MIGRAD
   }
   EXPECT_TRUE(c.IsValid());
   EXPECT_NEAR(c.UserState().Value(0u), 1., 0.05);
   EXPECT_NEAR(c.UserState().Value(1u), -2., 0.05);
 }
 
-TEST(Minuit2CallLimit, SmallLimitGivesInvalidMinimum) {
+TEST(Minuit2CallLimit, SmallLimitGivesInvalidMinimum)
+{
   Lambda rosen([](const std::vector<double>& x) {
     return (1. - x[0]) * (1. - x[0]) + 100. * (x[1] - x[0] * x[0]) * (x[1] - x[0] * x[0]);
   });
@@ -215,7 +229,8 @@ TEST(Minuit2CallLimit, SmallLimitGivesInvalidMinimum) {
   EXPECT_LT(rosen.fCalls, 60u);
 }
 
-TEST(Minuit2InvalidInput, NoFreeParameterOrBadLimitsNeverCallTheObjective) {
+TEST(Minuit2InvalidInput, NoFreeParameterOrBadLimitsNeverCallTheObjective)
+{
   struct Case {
     const char* what;
     MnUserParameters p;
@@ -255,13 +270,15 @@ TEST(Minuit2InvalidInput, NoFreeParameterOrBadLimitsNeverCallTheObjective) {
     EXPECT_TRUE(MnContours(fcn, m1)(0u, 1u, 5).empty());
     EXPECT_EQ(fcn.fCalls, 0u);
   }
+  EXPECT_FALSE(FunctionMinimum().IsValid()); // a minimum that never ran
   MnUserParameters bad2 = QuadraticStart();
   bad2.SetLimits(1u, 3., -3.);
   Quadratic fcn;
   EXPECT_NE(MnMigrad(fcn, bad2)().Message().find("y"), std::string::npos);
 }
 
-TEST(Minuit2InvalidInput, NaNFromTheObjective) {
+TEST(Minuit2InvalidInput, NaNFromTheObjective)
+{
   // NaN everywhere: invalid with a message, after a bounded number of calls
   Lambda nan([](const std::vector<double>&) { return std::numeric_limits<double>::quiet_NaN(); });
   for (int which = 0; which < 3; ++which) {
@@ -276,7 +293,8 @@ TEST(Minuit2InvalidInput, NaNFromTheObjective) {
   }
   // NaN in a region away from the minimum: the minimum is still found
   Lambda hole([](const std::vector<double>& x) {
-    if (x[0] > 4.) return std::numeric_limits<double>::quiet_NaN();
+    if (x[0] > 4.)
+      return std::numeric_limits<double>::quiet_NaN();
     return (x[0] - 1.) * (x[0] - 1.) + (x[1] + 2.) * (x[1] + 2.);
   });
   MnUserParameters p = QuadraticStart();
@@ -293,7 +311,8 @@ TEST(Minuit2InvalidInput, NaNFromTheObjective) {
   EXPECT_TRUE(std::isfinite(w.Fval()));
 }
 
-TEST(Minuit2Scan, FirstPointLimitsAndRange) {
+TEST(Minuit2Scan, FirstPointLimitsAndRange)
+{
   Quadratic fcn;
   MnUserParameters p = QuadraticStart();
   p.SetLimits(0u, 2., 10.);
@@ -305,7 +324,7 @@ TEST(Minuit2Scan, FirstPointLimitsAndRange) {
   EXPECT_DOUBLE_EQ(pts[1].first, 2.);
   EXPECT_DOUBLE_EQ(pts[5].first, 4.);
   EXPECT_EQ(scan.NumOfCalls(), 6u);
-  EXPECT_DOUBLE_EQ(scan.Parameters().Value(0u), 2.);  // the best point became the value
+  EXPECT_DOUBLE_EQ(scan.Parameters().Value(0u), 2.); // the best point became the value
   // low above high, or fewer than 2 steps: only the first point
   EXPECT_EQ(scan.Scan(0u, 10, 5., 4.).size(), 1u);
   EXPECT_EQ(scan.Scan(0u, 1).size(), 1u);
@@ -314,16 +333,19 @@ TEST(Minuit2Scan, FirstPointLimitsAndRange) {
   EXPECT_TRUE(scan.Scan(9u).empty());
 }
 
-TEST(Minuit2Plot, CharacterPlotOfPoints) {
+TEST(Minuit2Plot, CharacterPlotOfPoints)
+{
   std::vector<std::pair<double, double>> pts;
-  for (int i = -10; i <= 10; ++i) pts.emplace_back(0.1 * i, 0.01 * i * i);
+  for (int i = -10; i <= 10; ++i)
+    pts.emplace_back(0.1 * i, 0.01 * i * i);
   std::ostringstream os;
   MnPlot(80, 30).Print(os, pts);
   const std::string s = os.str();
   EXPECT_NE(s.find('*'), std::string::npos);
   EXPECT_NE(s.find("ONE COLUMN="), std::string::npos);
   size_t lines = 0;
-  for (char c : s) lines += c == '\n';
+  for (char c : s)
+    lines += c == '\n';
   EXPECT_GE(lines, 12u);
   EXPECT_LE(lines, 40u);
   for (size_t pos = 0, next; (next = s.find('\n', pos)) != std::string::npos; pos = next + 1)
@@ -336,7 +358,8 @@ TEST(Minuit2Plot, CharacterPlotOfPoints) {
   EXPECT_NE(two.str().find('&'), std::string::npos);
 }
 
-TEST(Minuit2Print, LevelsAndStreamOperators) {
+TEST(Minuit2Print, LevelsAndStreamOperators)
+{
   std::ostringstream log;
   MnPrint::SetStream(&log);
   const int old = MnPrint::SetGlobalLevel(1);

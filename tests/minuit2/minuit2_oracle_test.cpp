@@ -13,11 +13,13 @@
 #include "MiniJson.h"
 #include "ProblemRunner.h"
 
-namespace {
+namespace
+{
 
 const std::string kDir = std::string(XELO_TEST_DATA_DIR) + "/minuit2";
 
-mjson::Value Load(const std::string& path) {
+mjson::Value Load(const std::string& path)
+{
   mjson::Value v;
   std::string err;
   EXPECT_TRUE(mjson::ParseFile(path, v, err)) << err;
@@ -25,11 +27,12 @@ mjson::Value Load(const std::string& path) {
 }
 
 // Runs the driver program on a problem; the result as parsed JSON.
-mjson::Value RunDriver(const std::string& problem) {
+mjson::Value RunDriver(const std::string& problem)
+{
   const std::filesystem::path out =
       std::filesystem::temp_directory_path() / ("mn2_" + problem + "_" + std::to_string(::getpid()) + ".json");
-  const std::string cmd = std::string(MN2_DRIVER_PATH) + " " + kDir + "/problems/" + problem + ".json --no-timing -o " +
-                          out.string();
+  const std::string cmd =
+      std::string(MN2_DRIVER_PATH) + " " + kDir + "/problems/" + problem + ".json --no-timing -o " + out.string();
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   mjson::Value v = Load(out.string());
   std::filesystem::remove(out);
@@ -37,12 +40,14 @@ mjson::Value RunDriver(const std::string& problem) {
 }
 
 // Tolerances of the oracle's compare tool; failures are collected as text.
-std::vector<std::string> Compare(const mjson::Value& ref, const mjson::Value& cand, size_t nsteps = 1000) {
+std::vector<std::string> Compare(const mjson::Value& ref, const mjson::Value& cand, size_t nsteps = 1000)
+{
   std::vector<std::string> bad;
   const double up = ref.Get("errordef").Num(1.), tol = ref.Get("tolerance").Num(0.1);
   const auto& rs = ref.Get("steps").Items();
   const auto& cs = cand.Get("steps").Items();
-  if (rs.size() != cs.size()) bad.push_back("number of steps differs");
+  if (rs.size() != cs.size())
+    bad.push_back("number of steps differs");
   for (size_t k = 0; k < rs.size() && k < cs.size() && k < nsteps; ++k) {
     const mjson::Value& r = rs[k];
     const mjson::Value& c = cs[k];
@@ -53,14 +58,19 @@ std::vector<std::string> Compare(const mjson::Value& ref, const mjson::Value& ca
     }
     if (r.Has("fval")) {
       const double lim = std::max(1e-3 * up, 10. * 0.002 * tol * up);
-      if (!(std::fabs(c.Get("fval").Num() - r.Get("fval").Num()) <= lim)) bad.push_back(tag + "fval");
-      if (r.Get("is_valid").Bool() != c.Get("is_valid").Bool()) bad.push_back(tag + "is_valid");
-      if (r.Get("covariance_status").Num() != c.Get("covariance_status").Num()) bad.push_back(tag + "covariance status");
+      if (!(std::fabs(c.Get("fval").Num() - r.Get("fval").Num()) <= lim))
+        bad.push_back(tag + "fval");
+      if (r.Get("is_valid").Bool() != c.Get("is_valid").Bool())
+        bad.push_back(tag + "is_valid");
+      if (r.Get("covariance_status").Num() != c.Get("covariance_status").Num())
+        bad.push_back(tag + "covariance status");
       for (const mjson::Value& p : r.Get("parameters").Items()) {
-        if (p.Get("fixed").Bool() || p.Get("const").Bool()) continue;
+        if (p.Get("fixed").Bool() || p.Get("const").Bool())
+          continue;
         const mjson::Value* q = nullptr;
         for (const mjson::Value& x : c.Get("parameters").Items())
-          if (x.Get("name").Str() == p.Get("name").Str()) q = &x;
+          if (x.Get("name").Str() == p.Get("name").Str())
+            q = &x;
         if (!q) {
           bad.push_back(tag + p.Get("name").Str() + " missing");
           continue;
@@ -68,14 +78,16 @@ std::vector<std::string> Compare(const mjson::Value& ref, const mjson::Value& ca
         const double e = p.Get("error").Num();
         if (!(std::fabs(q->Get("value").Num() - p.Get("value").Num()) <= 0.05 * e))
           bad.push_back(tag + p.Get("name").Str() + " value");
-        if (!(std::fabs(q->Get("error").Num() - e) / e <= 2e-2)) bad.push_back(tag + p.Get("name").Str() + " error");
+        if (!(std::fabs(q->Get("error").Num() - e) / e <= 2e-2))
+          bad.push_back(tag + p.Get("name").Str() + " error");
       }
     }
     if (r.Has("minos")) {
       for (const mjson::Value& m : r.Get("minos").Items()) {
         const mjson::Value* q = nullptr;
         for (const mjson::Value& x : c.Get("minos").Items())
-          if (x.Get("name").Str() == m.Get("name").Str()) q = &x;
+          if (x.Get("name").Str() == m.Get("name").Str())
+            q = &x;
         if (!q) {
           bad.push_back(tag + "minos " + m.Get("name").Str() + " missing");
           continue;
@@ -96,18 +108,21 @@ std::vector<std::string> Compare(const mjson::Value& ref, const mjson::Value& ca
     if (r.Get("cmd").Str() == "contours") {
       const auto& rp = r.Get("points").Items();
       const auto& cp = c.Get("points").Items();
-      if (rp.size() != cp.size()) bad.push_back(tag + "number of contour points");
+      if (rp.size() != cp.size())
+        bad.push_back(tag + "number of contour points");
       const double sx = r.Get("x_minos")[1].Num() - r.Get("x_minos")[0].Num();
       const double sy = r.Get("y_minos")[1].Num() - r.Get("y_minos")[0].Num();
       for (size_t i = 0; i < rp.size() && i < cp.size(); ++i) {
         const double dx = (cp[i][0].Num() - rp[i][0].Num()) / sx, dy = (cp[i][1].Num() - rp[i][1].Num()) / sy;
-        if (!(std::hypot(dx, dy) < 0.01)) bad.push_back(tag + "contour point " + std::to_string(i));
+        if (!(std::hypot(dx, dy) < 0.01))
+          bad.push_back(tag + "contour point " + std::to_string(i));
       }
     }
     if (r.Get("cmd").Str() == "scan") {
       const auto& rp = r.Get("points").Items();
       const auto& cp = c.Get("points").Items();
-      if (rp.size() != cp.size()) bad.push_back(tag + "number of scan points");
+      if (rp.size() != cp.size())
+        bad.push_back(tag + "number of scan points");
       for (size_t i = 0; i < rp.size() && i < cp.size(); ++i)
         if (!(std::fabs(cp[i][0].Num() - rp[i][0].Num()) <= 1e-6 * (1. + std::fabs(rp[i][0].Num()))))
           bad.push_back(tag + "scan point " + std::to_string(i));
@@ -116,15 +131,20 @@ std::vector<std::string> Compare(const mjson::Value& ref, const mjson::Value& ca
   return bad;
 }
 
-std::string Join(const std::vector<std::string>& v) {
+std::string Join(const std::vector<std::string>& v)
+{
   std::string s;
-  for (const std::string& x : v) s += x + "\n";
+  for (const std::string& x : v)
+    s += x + "\n";
   return s;
 }
 
-class Minuit2Oracle : public ::testing::TestWithParam<std::string> {};
+class Minuit2Oracle : public ::testing::TestWithParam<std::string>
+{
+};
 
-TEST_P(Minuit2Oracle, DriverAgreesWithTheReference) {
+TEST_P(Minuit2Oracle, DriverAgreesWithTheReference)
+{
   const mjson::Value ref = Load(kDir + "/reference/" + GetParam() + ".json");
   const mjson::Value cand = RunDriver(GetParam());
   EXPECT_NEAR(cand.Get("fcn_at_start").Num(), ref.Get("fcn_at_start").Num(),
@@ -141,17 +161,20 @@ TEST_P(Minuit2Oracle, DriverAgreesWithTheReference) {
 // global20: 20 free parameters.
 INSTANTIATE_TEST_SUITE_P(Benchmarks, Minuit2Oracle,
                          ::testing::Values("rosenbrock", "badscale", "correlated", "mu_chi2", "mu_chi2_s0",
-                                           "mu_chi2_s2", "mu_fixed", "mu_limits", "mu_mlh", "mu_simplex",
-                                           "global20"));
+                                           "mu_chi2_s2", "mu_fixed", "mu_limits", "mu_mlh", "mu_simplex", "global20"));
 
-double Lre(double x, double c, double digits) {
-  if (!std::isfinite(x)) return 0.;
-  if (x == c) return digits;
+double Lre(double x, double c, double digits)
+{
+  if (!std::isfinite(x))
+    return 0.;
+  if (x == c)
+    return digits;
   const double d = c != 0. ? std::fabs(x - c) / std::fabs(c) : std::fabs(x);
   return std::max(0., std::min(digits, -std::log10(d)));
 }
 
-double WorstLre(const mjson::Value& res) {
+double WorstLre(const mjson::Value& res)
+{
   const mjson::Value& mig = res.Get("steps")[0];
   double worst = 1e9;
   for (const mjson::Value& q : res.Get("certified").Get("parameters").Items())
@@ -161,9 +184,12 @@ double WorstLre(const mjson::Value& res) {
   return worst;
 }
 
-class Minuit2Nist : public ::testing::TestWithParam<std::string> {};
+class Minuit2Nist : public ::testing::TestWithParam<std::string>
+{
+};
 
-TEST_P(Minuit2Nist, ValidWhereMinuit2IsAndAsAccurate) {
+TEST_P(Minuit2Nist, ValidWhereMinuit2IsAndAsAccurate)
+{
   const mjson::Value ref = Load(kDir + "/reference/" + GetParam() + ".json");
   mjson::Value cand;
   std::string err;
@@ -187,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(StRD, Minuit2Nist,
                                            "nist_MGH09_s2_strat2", "nist_Lanczos3_s1", "nist_DanWood_s1_strat2",
                                            "nist_Rat43_s2", "nist_ENSO_s2"));
 
-TEST(Minuit2Driver, BadProblemFilesGiveErrors) {
+TEST(Minuit2Driver, BadProblemFilesGiveErrors)
+{
   mjson::Value res;
   std::string err;
   EXPECT_FALSE(mn2tools::RunProblemFile(kDir + "/problems/none.json", "", false, res, err));
@@ -197,6 +224,12 @@ TEST(Minuit2Driver, BadProblemFilesGiveErrors) {
   err.clear();
   EXPECT_FALSE(mn2tools::RunProblem(p, kDir, false, res, err));
   EXPECT_NE(err.find("unknown family"), std::string::npos);
+  ASSERT_TRUE(mjson::Parse(R"({"name": "x", "family": "rosenbrock", "parameters": [{"name": "a", "value": 1, "step": 1},
+      {"name": "a", "value": 2, "step": 1}], "commands": ["migrad"]})",
+                           p, err));
+  err.clear();
+  EXPECT_FALSE(mn2tools::RunProblem(p, kDir, false, res, err));
+  EXPECT_NE(err.find("unique"), std::string::npos);
   EXPECT_FALSE(mjson::Parse("{\"a\": [1, 2", p, err));
   EXPECT_FALSE(mjson::Parse("{\"a\": 1} x", p, err));
 }

@@ -10,13 +10,15 @@
 
 using namespace mn2;
 
-TEST(Minuit2Precision, MatchesTheOracleBuild) {
+TEST(Minuit2Precision, MatchesTheOracleBuild)
+{
   const MnMachinePrecision p;
   EXPECT_DOUBLE_EQ(p.Eps(), 8.881784197001252e-16);
   EXPECT_DOUBLE_EQ(p.Eps2(), 5.960464477539063e-08);
 }
 
-TEST(Minuit2Strategy, TableOfSettings) {
+TEST(Minuit2Strategy, TableOfSettings)
+{
   struct Row {
     unsigned int s, gcyc;
     double gstp, gtol;
@@ -24,8 +26,10 @@ TEST(Minuit2Strategy, TableOfSettings) {
     double hstp, hg2;
     unsigned int hgcyc;
   };
-  const Row rows[] = {{0, 2, 0.5, 0.1, 3, 0.5, 0.1, 1}, {1, 3, 0.3, 0.05, 5, 0.3, 0.05, 2},
-                      {2, 5, 0.1, 0.02, 7, 0.1, 0.02, 6}, {3, 5, 0.1, 0.02, 7, 0.1, 0.02, 6}};
+  const Row rows[] = {{0, 2, 0.5, 0.1, 3, 0.5, 0.1, 1},
+                      {1, 3, 0.3, 0.05, 5, 0.3, 0.05, 2},
+                      {2, 5, 0.1, 0.02, 7, 0.1, 0.02, 6},
+                      {3, 5, 0.1, 0.02, 7, 0.1, 0.02, 6}};
   for (const Row& r : rows) {
     const MnStrategy s(r.s);
     SCOPED_TRACE(r.s);
@@ -40,28 +44,35 @@ TEST(Minuit2Strategy, TableOfSettings) {
   EXPECT_EQ(MnStrategy().Strategy(), 1u);
 }
 
-namespace {
+namespace
+{
 struct LimitCase {
   const char* what;
   bool lower, upper;
   double low, up, value;
 };
-MnUserParameters Make(const LimitCase& c) {
+MnUserParameters Make(const LimitCase& c)
+{
   MnUserParameters p;
   if (c.lower && c.upper)
     p.Add("a", c.value, 0.1, c.low, c.up);
   else {
     p.Add("a", c.value, 0.1);
-    if (c.upper) p.SetUpperLimit(0u, c.up);
-    if (c.lower) p.SetLowerLimit(0u, c.low);
+    if (c.upper)
+      p.SetUpperLimit(0u, c.up);
+    if (c.lower)
+      p.SetLowerLimit(0u, c.low);
   }
   return p;
 }
 } // namespace
 
-TEST(Minuit2Transform, RoundTripDerivativeAndErrorPerLimitKind) {
-  const LimitCase cases[] = {{"both", true, true, 0., 5., 2.3},      {"both, near lower", true, true, -1., 1., -0.97},
-                             {"lower only", true, false, 1., 0., 3.7}, {"upper only", false, true, 0., 2., -4.},
+TEST(Minuit2Transform, RoundTripDerivativeAndErrorPerLimitKind)
+{
+  const LimitCase cases[] = {{"both", true, true, 0., 5., 2.3},
+                             {"both, near lower", true, true, -1., 1., -0.97},
+                             {"lower only", true, false, 1., 0., 3.7},
+                             {"upper only", false, true, 0., 2., -4.},
                              {"none", false, false, 0., 0., 12.5}};
   for (const LimitCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -87,7 +98,8 @@ TEST(Minuit2Transform, RoundTripDerivativeAndErrorPerLimitKind) {
   }
 }
 
-TEST(Minuit2Transform, ValuesAtOrOutsideLimits) {
+TEST(Minuit2Transform, ValuesAtOrOutsideLimits)
+{
   MnUserParameters p;
   p.Add("both", 0., 0.1, 0., 5.);
   p.Add("low", 0.5, 0.1);
@@ -103,23 +115,24 @@ TEST(Minuit2Transform, ValuesAtOrOutsideLimits) {
   EXPECT_DOUBLE_EQ(t.Int2extError(0, 0., 2.), 0.5 * (5. + std::fabs(t.Int2ext(0, -2.) - t.Int2ext(0, 0.))));
 }
 
-TEST(Minuit2Parameters, AddFixReleaseConstantsAndLookups) {
+TEST(Minuit2Parameters, AddFixReleaseConstantsAndLookups)
+{
   MnUserParameters p;
   EXPECT_TRUE(p.Add("a", 1., 0.1));
-  EXPECT_TRUE(p.Add("c", 3.));  // constant
+  EXPECT_TRUE(p.Add("c", 3.)); // constant
   EXPECT_TRUE(p.Add("b", 2., 0.2, -1., 4.));
-  EXPECT_FALSE(p.Add("a", 9., 0.9));  // duplicate: refused, first kept
+  EXPECT_FALSE(p.Add("a", 9., 0.9)); // duplicate: refused, first kept
   EXPECT_EQ(p.NParameters(), 3u);
   EXPECT_DOUBLE_EQ(p.Value("a"), 1.);
   EXPECT_EQ(p.VariableParameters(), 2u);
   EXPECT_TRUE(p.Parameter(1).IsConst());
-  p.Release(1u);  // a constant never becomes free
+  p.Release(1u); // a constant never becomes free
   EXPECT_EQ(p.VariableParameters(), 2u);
   p.Fix("a");
   EXPECT_EQ(p.VariableParameters(), 1u);
   EXPECT_EQ(p.Trafo().ExtOfInt(0), 2u);
   p.Release(0u);
-  EXPECT_EQ(p.Trafo().ExtOfInt(0), 0u);  // sorted again
+  EXPECT_EQ(p.Trafo().ExtOfInt(0), 0u); // sorted again
   EXPECT_EQ(p.Trafo().IntOfExt(2), 1);
   EXPECT_EQ(p.Trafo().IntOfExt(1), -1);
   // unknown names and indices: no crash, neutral answers
@@ -137,7 +150,8 @@ TEST(Minuit2Parameters, AddFixReleaseConstantsAndLookups) {
   EXPECT_TRUE(p.Parameter(2).HasLowerLimit());
 }
 
-TEST(Minuit2State, SetValueAndLimitsUpdateTheInternalValue) {
+TEST(Minuit2State, SetValueAndLimitsUpdateTheInternalValue)
+{
   MnUserParameterState st;
   st.Add("x", 2., 0.5);
   st.Add("y", 0.3, 0.1, 0., 1.);
@@ -151,14 +165,15 @@ TEST(Minuit2State, SetValueAndLimitsUpdateTheInternalValue) {
   // value outside the new limits: the internal value goes to limit + 0.1 error
   st.SetLimits(0u, 5., 10.);
   EXPECT_NEAR(st.Int2ext(0, st.IntParameters()[0]), 5.05, 1e-9);
-  EXPECT_DOUBLE_EQ(st.Value(0u), 2.);  // the external value is kept (set it again)
+  EXPECT_DOUBLE_EQ(st.Value(0u), 2.); // the external value is kept (set it again)
   st.SetValue(0u, 6.);
   EXPECT_NEAR(st.Int2ext(0, st.IntParameters()[0]), 6., 1e-12);
   st.RemoveLimits(0u);
   EXPECT_DOUBLE_EQ(st.IntParameters()[0], 6.);
 }
 
-TEST(Minuit2State, FixReducesTheCovarianceToTheConditionalOne) {
+TEST(Minuit2State, FixReducesTheCovarianceToTheConditionalOne)
+{
   MnUserParameters p;
   p.Add("a", 0., 1.);
   p.Add("b", 0., 1.);
@@ -187,7 +202,8 @@ TEST(Minuit2State, FixReducesTheCovarianceToTheConditionalOne) {
   EXPECT_EQ(st.IntParameters().size(), 3u);
 }
 
-TEST(Minuit2State, BadIndicesAndNamesDoNotCrash) {
+TEST(Minuit2State, BadIndicesAndNamesDoNotCrash)
+{
   MnUserParameterState st;
   st.Add("x", 1., 0.1);
   st.Fix(5u);
@@ -205,21 +221,24 @@ TEST(Minuit2State, BadIndicesAndNamesDoNotCrash) {
 
 #include "MnEngine.h"
 
-TEST(Minuit2Matrix, EigenvaluesOfKnownMatrices) {
+TEST(Minuit2Matrix, EigenvaluesOfKnownMatrices)
+{
   // second-difference matrix: eigenvalues 2 - 2 cos(k pi / (n + 1))
   const unsigned int n = 7;
   MnSymMatrix lap(n);
   for (unsigned int i = 0; i < n; ++i) {
     lap(i, i) = 2.;
-    if (i + 1 < n) lap.Set(i, i + 1, -1.);
+    if (i + 1 < n)
+      lap.Set(i, i + 1, -1.);
   }
   const std::vector<double> ev = detail::Eigenvalues(lap);
   ASSERT_EQ(ev.size(), n);
-  for (unsigned int k = 1; k <= n; ++k) EXPECT_NEAR(ev[k - 1], 2. - 2. * std::cos(k * M_PI / (n + 1)), 1e-12);
+  for (unsigned int k = 1; k <= n; ++k)
+    EXPECT_NEAR(ev[k - 1], 2. - 2. * std::cos(k * M_PI / (n + 1)), 1e-12);
   MnSymMatrix two(2);
   two(0, 0) = 1.;
   two(1, 1) = 1.;
-  two.Set(0, 1, 2.);  // eigenvalues -1 and 3
+  two.Set(0, 1, 2.); // eigenvalues -1 and 3
   const std::vector<double> e2 = detail::Eigenvalues(two);
   EXPECT_NEAR(e2[0], -1., 1e-14);
   EXPECT_NEAR(e2[1], 3., 1e-14);
@@ -228,7 +247,8 @@ TEST(Minuit2Matrix, EigenvaluesOfKnownMatrices) {
   EXPECT_TRUE(std::isnan(detail::Eigenvalues(bad)[0]));
 }
 
-TEST(Minuit2Matrix, PosDefForcingAndInversion) {
+TEST(Minuit2Matrix, PosDefForcingAndInversion)
+{
   MnSymMatrix pd(3);
   pd(0, 0) = 4.;
   pd(1, 1) = 3.;
@@ -243,7 +263,8 @@ TEST(Minuit2Matrix, PosDefForcingAndInversion) {
   for (unsigned int i = 0; i < 3; ++i)
     for (unsigned int j = 0; j < 3; ++j) {
       double s = 0.;
-      for (unsigned int k = 0; k < 3; ++k) s += pd(i, k) * inv(k, j);
+      for (unsigned int k = 0; k < 3; ++k)
+        s += pd(i, k) * inv(k, j);
       EXPECT_NEAR(s, i == j ? 1. : 0., 1e-14);
     }
   // indefinite, and with a negative diagonal element: forced positive definite

@@ -92,6 +92,11 @@ TEST(RootioModel, HistogramCellsErrorsAndStatistics)
   EXPECT_DOUBLE_EQ(h.GetBinError(1), 0.5);
   EXPECT_DOUBLE_EQ(h.GetBinError(2), std::sqrt(2.0)); // sumw2 started from contents
 
+  TH1D titled("t", "counts;time (#mus);N#;2", 1, 0.0, 1.0);
+  EXPECT_EQ(titled.GetTitle(), "counts");
+  EXPECT_EQ(titled.GetXaxis()->GetTitle(), "time (#mus)");
+  EXPECT_EQ(titled.GetYaxis()->GetTitle(), "N;2");
+
   TH1D v("v", "", std::vector<double>{0.0, 1.0, 3.0, 7.0});
   EXPECT_EQ(v.GetXaxis()->FindBin(2.0), 2);
   EXPECT_EQ(v.GetXaxis()->FindBin(7.0), 4);

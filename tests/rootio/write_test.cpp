@@ -53,6 +53,51 @@ void AddRunHeaderInfos(TFile& f)
   hdr.AddMember("fTimeZero", "Double_t", "", 32);
   f.AddStreamerInfo(stats);
   f.AddStreamerInfo(hdr);
+
+  // Every kind of member a user class may have.
+  TStreamerInfo rich("TRichRecord", 2);
+  rich.AddBase("TNamed");
+  rich.AddMember("fFlag", "Bool_t");
+  rich.AddMember("fShort", "Short_t");
+  rich.AddMember("fBig", "Long64_t");
+  rich.AddMember("fUBig", "ULong64_t");
+  rich.AddMember("fFloats", "Float_t", "", 4);
+  rich.AddMember("fText", "TString");
+  rich.AddMember("fStd", "std::string");
+  rich.AddMember("fVec", "vector<double>");
+  rich.AddMember("fIVec", "vector<int>");
+  rich.AddMember("fSVec", "vector<string>");
+  rich.AddMember("fN", "Int_t");
+  rich.AddCountedArray("fValues", "Double_t", "fN", "values");
+  rich.AddMember("fScaled", "Double32_t", "[0,100,16]");
+  rich.AddMember("fWhen", "TDatime");
+  rich.AddMember("fLine", "TObjString*");
+  rich.AddMember("fNone", "TObjString*");
+  f.AddStreamerInfo(rich);
+}
+
+std::unique_ptr<TGenericObject> MakeRich()
+{
+  auto rec = std::make_unique<TGenericObject>("TRichRecord", 2);
+  rec->Set("fName", TValue::String("rich"));
+  rec->Set("fTitle", TValue::String("all member kinds"));
+  rec->Set("fFlag", TValue::Bool(true));
+  rec->Set("fShort", TValue::Int(-12));
+  rec->Set("fBig", TValue::Int(-1234567890123LL));
+  rec->Set("fUBig", TValue::UInt(1234567890123ULL));
+  rec->Set("fFloats", TValue::RealArray({0.5, -1.25, 3.0, 1e10}));
+  rec->Set("fText", TValue::String(std::string(260, 't')));
+  rec->Set("fStd", TValue::String("std text"));
+  rec->Set("fVec", TValue::RealArray({1.5, 2.5}));
+  rec->Set("fIVec", TValue::IntArray({-1, 2, 3}));
+  rec->Set("fSVec", TValue::StringArray({"a", "bc"}));
+  rec->Set("fN", TValue::Int(3));
+  rec->Set("fValues", TValue::RealArray({0.1, 0.2, 0.3}));
+  rec->Set("fScaled", TValue::Real(50.0));
+  rec->Set("fWhen", TValue::Object(std::make_unique<TDatime>(2024, 2, 29, 23, 59, 58)));
+  rec->Set("fLine", TValue::Object(std::make_unique<TObjString>("pointed-to line")));
+  rec->Set("fNone", TValue::Object(nullptr));
+  return rec;
 }
 
 std::unique_ptr<TGenericObject> MakeRunHeader()
@@ -138,11 +183,19 @@ Written WriteSampleFile(const std::string& path)
   g->SetNameTitle("asym", "asymmetry");
   w.objects.emplace_back("asym", g->Clone());
 
+  auto rich = MakeRich();
+  EXPECT_TRUE(f.WriteObject(*rich));
+  w.objects.emplace_back("rich", rich->Clone());
+
   auto line = std::make_unique<TObjString>("a line of text");
   TList list;
   list.SetName("lst");
   list.Add(std::make_unique<TObjString>("first"), "opt");
   list.Add(h1d->Clone());
+  auto holes = std::make_unique<TObjArray>();
+  holes->SetName("holes");
+  holes->AddAt(std::make_unique<TObjString>("slot 2"), 2); // slots 0 and 1 stay empty
+  list.Add(std::move(holes));
 
   EXPECT_TRUE(f.WriteObject(*header));
   EXPECT_TRUE(f.WriteObject(*histos));
@@ -246,11 +299,20 @@ TEST(RootioWrite, EveryWrittenClassReadsBackUnchanged)
   }
   std::vector<std::string> keys;
   ListKeys(f, "", keys);
-  std::vector<std::string> want = {
-      "RunHeader;1 TFolder",  "histos;1 TFolder",    "RunInfo;1 TFolder",      "h1d;1 TH1D",
-      "hcorr;1 TH2D",         "asym;1 TGraphErrors", "note;2 TObjString",      "note;1 TObjString",
-      "lst;1 TList",          "sub;1 TDirectory",    "sub/inner;1 TDirectory", "sub/inner/g_in_inner;1 TGraphErrors",
-      "sub/h1d_in_sub;1 TH1D"};
+  std::vector<std::string> want = {"rich;1 TRichRecord",
+                                   "RunHeader;1 TFolder",
+                                   "histos;1 TFolder",
+                                   "RunInfo;1 TFolder",
+                                   "h1d;1 TH1D",
+                                   "hcorr;1 TH2D",
+                                   "asym;1 TGraphErrors",
+                                   "note;2 TObjString",
+                                   "note;1 TObjString",
+                                   "lst;1 TList",
+                                   "sub;1 TDirectory",
+                                   "sub/inner;1 TDirectory",
+                                   "sub/inner/g_in_inner;1 TGraphErrors",
+                                   "sub/h1d_in_sub;1 TH1D"};
   EXPECT_EQ(keys, want);
 
   // The folder searches the readers of run files use.
@@ -319,7 +381,7 @@ TEST(RootioWrite, JsrootReadsWhatWeWrite)
     ++compared;
   }
   // jsroot read every object key we wrote.
-  EXPECT_EQ(compared, 11);
+  EXPECT_EQ(compared, 12);
   fs::remove_all(file.parent_path());
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "PRunBase.h"
+#include "PRunAsymmetry.h"
+#include "PRunMuMinus.h"
 #include "PRunSingleHisto.h"
 #include "RunModelTestUtil.h"
 
@@ -207,6 +209,27 @@ TEST(RunBase, FunctionValuesOnePerEntryAndRefreshedPerEvaluation)
   EXPECT_DOUBLE_EQ(run.GetFuncValues()[0], 800.0);
   EXPECT_DOUBLE_EQ(run.GetFuncValues()[1], 0.25 + 0.15);
   EXPECT_DOUBLE_EQ(run.GetFuncValues()[2], 12.5);
+}
+
+TEST(RunBase, ModelsWithoutTheoryEvaluateToNothing)
+{
+  PRunSingleHisto single;
+  PRunMuMinus muMinus;
+  PRunAsymmetry asym;
+  EXPECT_EQ(single.GetPacking(), -1);
+  EXPECT_EQ(single.GetStartTimeBin(), -1);
+  EXPECT_TRUE(single.GetScaleN0AndBkg());
+  EXPECT_EQ(muMinus.GetPacking(), -1);
+  EXPECT_EQ(asym.GetPacking(), -1);
+  const PDoubleVector par = {1.0, 2.0};
+  for (PRunBase* r : {static_cast<PRunBase*>(&single), static_cast<PRunBase*>(&muMinus),
+                      static_cast<PRunBase*>(&asym)}) {
+    EXPECT_EQ(r->CalcChiSquare(par), 0.0);
+    r->CalcTheory();
+    EXPECT_TRUE(r->GetData()->GetTheory()->empty());
+  }
+  EXPECT_EQ(single.CalcMaxLikelihood(par), 0.0);
+  EXPECT_EQ(muMinus.CalcMaxLikelihood(par), 0.0);
 }
 
 } // namespace

@@ -8,9 +8,11 @@
 #include "PYflHandler.h"
 #include "StrUtil.h"
 
-class YflPeer : public PYflHandler {
+class YflPeer : public PYflHandler
+{
 public:
   explicit YflPeer(bool fourierOnly = false) : PYflHandler("peer.yfl", nullptr, fourierOnly) {}
+  using PYflHandler::BeautifyFourierPhaseParameterString;
   using PYflHandler::FilterNumber;
   using PYflHandler::HandleCommandsEntry;
   using PYflHandler::HandleFitParameterEntry;
@@ -21,11 +23,10 @@ public:
   using PYflHandler::HandleRunEntry;
   using PYflHandler::HandleStatisticEntry;
   using PYflHandler::HandleTheoryEntry;
-  using PYflHandler::RemoveComment;
-  using PYflHandler::NeededPrecision;
   using PYflHandler::LastSignificant;
   using PYflHandler::MakeDetectorGroupingString;
-  using PYflHandler::BeautifyFourierPhaseParameterString;
+  using PYflHandler::NeededPrecision;
+  using PYflHandler::RemoveComment;
 
   // Parameters 1..n with start values 10, 20, ... (or those given).
   void AddParams(int n)

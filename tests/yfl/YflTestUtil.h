@@ -19,8 +19,14 @@ inline std::string WriteTempFile(const std::string& name, const std::string& tex
   return path;
 }
 
-inline std::string DataFile(const std::string& name) { return std::string(XELO_TEST_DATA_DIR) + "/yfl/" + name; }
+inline std::string DataFile(const std::string& name)
+{
+  return std::string(XELO_TEST_DATA_DIR) + "/yfl/" + name;
+}
 
-inline bool Has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+inline bool Has(const std::string& hay, const std::string& needle)
+{
+  return hay.find(needle) != std::string::npos;
+}
 
 #endif

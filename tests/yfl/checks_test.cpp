@@ -6,7 +6,8 @@
 #include "YflPeer.h"
 #include "YflTestUtil.h"
 
-namespace {
+namespace
+{
 
 // A fit description made of parts; empty parts are left out.
 struct Desc {
@@ -80,19 +81,28 @@ TEST(YflChecks, Table)
   const std::string asym = "RUN data/run1 MUE4 PSI ROOT-NPP\nfittype 2\nalpha 1\nforward 1\nbackward 2\nfit 0 8\n"
                            "packing 10\n";
   std::vector<CheckCase> cases;
-  cases.push_back({"no norm", With(&Desc::runs, run0), -5,
+  cases.push_back({"no norm",
+                   With(&Desc::runs, run0),
+                   -5,
                    {std::string(kHead) + "1\n>>   Norm parameter number not defined. Necessary for single histogram "
                                          "fits.\n"}});
-  cases.push_back({"norm function beyond the functions", With(&Desc::runs, run0 + "norm fun3\n"), -5,
+  cases.push_back({"norm function beyond the functions",
+                   With(&Desc::runs, run0 + "norm fun3\n"),
+                   -5,
                    {std::string(kHead) + "1\n>>   Norm parameter function number 3 is larger than the number of "
                                          "functions (1).\n>>   Consider to check the manual ;-)\n"}});
-  cases.push_back({"norm beyond the parameters", With(&Desc::runs, run0 + "norm 12\n"), -5,
+  cases.push_back({"norm beyond the parameters",
+                   With(&Desc::runs, run0 + "norm 12\n"),
+                   -5,
                    {std::string(kHead) + "1\n>>   Norm parameter number 12 is larger than the number of fit "
                                          "parameters (5).\n>>   Consider to check the manual ;-)\n"}});
-  cases.push_back({"no forward", With(&Desc::runs, "RUN data/run1 MUE4 PSI ROOT-NPP\nfittype 0\nnorm 5\nfit 0 1\n"), -5,
+  cases.push_back({"no forward",
+                   With(&Desc::runs, "RUN data/run1 MUE4 PSI ROOT-NPP\nfittype 0\nnorm 5\nfit 0 1\n"),
+                   -5,
                    {std::string(kHead) + "1\n>>   forward parameter number not defined. Necessary for single "
                                          "histogram fits.\n"}});
-  cases.push_back({"no fit range", With(&Desc::runs, "RUN data/run1 MUE4 PSI ROOT-NPP\nfittype 0\nnorm 5\nforward 1\n"),
+  cases.push_back({"no fit range",
+                   With(&Desc::runs, "RUN data/run1 MUE4 PSI ROOT-NPP\nfittype 0\nnorm 5\nforward 1\n"),
                    -5,
                    {"\nPYflHandler::CheckRunBlockIntegrity(): **ERROR** in RUN block number 1\n  Fit range is not "
                     "defined. Necessary for single histogram fits.\n"}});
@@ -102,7 +112,8 @@ TEST(YflChecks, Table)
                    {std::string(kHead) + "1\n>>   alpha parameter number missing which is needed for an asymmetry "
                                          "fit.\n>>   Consider to check the manual ;-)\n"}});
   cases.push_back({"asymmetry without backward",
-                   With(&Desc::runs, "RUN data/run1 MUE4 PSI ROOT-NPP\nfittype 2\nalpha 1\nforward 1\nfit 0 8\n"), -5,
+                   With(&Desc::runs, "RUN data/run1 MUE4 PSI ROOT-NPP\nfittype 2\nalpha 1\nforward 1\nfit 0 8\n"),
+                   -5,
                    {std::string(kHead) + "1\n>>   backward histogram number not defined. Necessary for asymmetry "
                                          "fits.\n"}});
   cases.push_back({"asymmetry without fit range",
@@ -111,14 +122,18 @@ TEST(YflChecks, Table)
                    {std::string(kHead) + "1\n>>   Fit range is not defined, also NOT present in the GLOBAL block. "
                                          "Necessary for asymmetry fits.\n"}});
   cases.push_back({"asymmetry with two t0", With(&Desc::runs, asym + "t0 100 101\n"), 0, {}});
-  cases.push_back({"asymmetry with three t0", With(&Desc::runs, asym + "t0 100 101 102\n"), -5,
+  cases.push_back({"asymmetry with three t0",
+                   With(&Desc::runs, asym + "t0 100 101 102\n"),
+                   -5,
                    {std::string(kHead) + "1\n>>   In RUN Block 1: found 3 T0 entries. Expecting max. 2 entries.\n"
                                          ">>   In case you added runs, please use the key word 'addt0' to add the "
                                          "t0's of the runs to be added.\n"}});
   {
     Desc d = With(&Desc::runs, asym + "t0 100 101 102\n");
     d.global = "t0 1 2\n";
-    cases.push_back({"three t0 and GLOBAL t0", d, -5,
+    cases.push_back({"three t0 and GLOBAL t0",
+                     d,
+                     -5,
                      {">>   In RUN Block 1: found 3 T0 entries. Expecting max. 2 entries.\n>>   In GLOBAL block: found "
                       "2 T0 entries. Expecting max. 2 entries. Needs to be fixed.\n"}});
   }
@@ -128,57 +143,78 @@ TEST(YflChecks, Table)
     d.global = "t0 1 2\n";
     cases.push_back({"beta-NMR with three t0 and two GLOBAL t0", d, 0, {}});
     d.global = "t0 1 2 3\n";
-    cases.push_back({"beta-NMR with three t0 twice", d, -5,
+    cases.push_back({"beta-NMR with three t0 twice",
+                     d,
+                     -5,
                      {std::string(kHead) + "1\n>>   Found 3 T0 entries. Expecting only 2 in forward. Needs to be "
                                            "fixed.\n>>   In GLOBAL block: 3 T0 entries. Expecting only 2. Needs to be "
                                            "fixed.\n"}});
   }
   cases.push_back({"packing set to 1",
-                   With(&Desc::runs, "RUN data/run1 MUE4 PSI ROOT-NPP\nfittype 0\nnorm 5\nforward 1\nfit 0 1\n"), 0,
+                   With(&Desc::runs, "RUN data/run1 MUE4 PSI ROOT-NPP\nfittype 0\nnorm 5\nforward 1\nfit 0 1\n"),
+                   0,
                    {std::string(kWarnHead) + "1\n>>   Packing is neither defined here, nor in the GLOBAL block, will "
                                              "set it to 1.\n"}});
   {
     Desc d = With(&Desc::runs, "RUN data/run1 MUE4 PSI ROOT-NPP\nfittype 1\nforward 1\nfit 0 1\n");
-    cases.push_back({"RRF single histogram without rrf_freq", d, -5,
+    cases.push_back({"RRF single histogram without rrf_freq",
+                     d,
+                     -5,
                      {"\n>> PYflHandler::CheckRunBlockIntegrity(): **ERROR** no RRF frequency found in the GLOBAL "
                       "block.\n"}});
     d.global = "rrf_freq 13.6 MHz\n";
-    cases.push_back({"RRF single histogram without rrf_packing", d, -5,
+    cases.push_back({"RRF single histogram without rrf_packing",
+                     d,
+                     -5,
                      {"\n>> PYflHandler::CheckRunBlockIntegrity(): **ERROR** no RRF packing found in the GLOBAL "
                       "block.\n"}});
   }
   cases.push_back({"xy-data missing",
-                   With(&Desc::runs, "RUN data/run1 MUE4 PSI DAT\nfittype 8\nfit 0 1\n"), -5,
+                   With(&Desc::runs, "RUN data/run1 MUE4 PSI DAT\nfittype 8\nfit 0 1\n"),
+                   -5,
                    {std::string(kHead) + "1\n>>   xy-data is missing. Necessary for non xeLO fits.\n"}});
   cases.push_back({"xy-data without fit range",
-                   With(&Desc::runs, "RUN data/run1 MUE4 PSI DAT\nfittype 8\nxy-data 1 2\n"), -5,
+                   With(&Desc::runs, "RUN data/run1 MUE4 PSI DAT\nfittype 8\nxy-data 1 2\n"),
+                   -5,
                    {std::string(kHead) + "1\n>>   Fit range is not defined, neither in the RUN block, nor in the "
                                          "GLOBAL block.\n>>   Necessary for non xeLO fits.\n"}});
-  cases.push_back({"no fit type", With(&Desc::runs, "RUN data/run1 MUE4 PSI ROOT-NPP\nnorm 5\n"), -5,
+  cases.push_back({"no fit type",
+                   With(&Desc::runs, "RUN data/run1 MUE4 PSI ROOT-NPP\nnorm 5\n"),
+                   -5,
                    {"\n>> PYflHandler::CheckRunBlockIntegrity(): **ERROR** fittype is neither defined in RUN block "
                     "number 1, nor in the GLOBAL block.\n"}});
-  cases.push_back({"names differing in case", With(&Desc::params, "1 Alpha 1 1\n2 alpha 1 1\n3 c 1 1\n4 d 1 1\n5 e 1 1\n"),
-                   0, {}});
-  cases.push_back({"same names", With(&Desc::params, "1 a 1 1\n2 b 1 1\n3 a 1 1\n4 b 1 1\n5 e 1 1\n"), -5,
+  cases.push_back(
+      {"names differing in case", With(&Desc::params, "1 Alpha 1 1\n2 alpha 1 1\n3 c 1 1\n4 d 1 1\n5 e 1 1\n"), 0, {}});
+  cases.push_back({"same names",
+                   With(&Desc::params, "1 a 1 1\n2 b 1 1\n3 a 1 1\n4 b 1 1\n5 e 1 1\n"),
+                   -5,
                    {"\n>> PYflHandler::ReadYflFile: **SEVERE ERROR** parameter name b is identical for parameter no 2 "
                     "and 4!\n>>   Needs to be fixed first!\n"}});
-  cases.push_back({"map beyond every RUN map", With(&Desc::theory, "asymmetry 1\nsimplExpo map3\n"), -5,
+  cases.push_back({"map beyond every RUN map",
+                   With(&Desc::theory, "asymmetry 1\nsimplExpo map3\n"),
+                   -5,
                    {"\n>> PYflHandler::CheckMaps: **ERROR** map3 found in the theory-block in line 10 is not present "
                     "in the run-block!\n"}});
-  cases.push_back({"map0", With(&Desc::theory, "asymmetry 1\nsimplExpo map0\n"), -5,
+  cases.push_back({"map0",
+                   With(&Desc::theory, "asymmetry 1\nsimplExpo map0\n"),
+                   -5,
                    {"\n>> PYflHandler::CheckMaps: **ERROR** map0 found in the theory-block in line 10 is not present "
                     "in the run-block!\n>> by the way: map must be > 0 ...\n"}});
   {
     Desc d = With(&Desc::functions, "fun1 = par3 * map2\n");
     d.runs += "map 4 0\n";
-    cases.push_back({"map slot 0 in the functions", d, -5,
+    cases.push_back({"map slot 0 in the functions",
+                     d,
+                     -5,
                      {"\n>> PYflHandler::CheckMaps: **ERROR** map2 found in the functions-block in line 13 is not "
                       "present in the run-block!\n"}});
   }
   {
     // Matched by number: fun12 does not define fun1.
     Desc d = With(&Desc::functions, "fun12 = par3\n");
-    cases.push_back({"fun1 with only fun12", d, -5,
+    cases.push_back({"fun1 with only fun12",
+                     d,
+                     -5,
                      {"\n>> PYflHandler::CheckFuncs: **ERROR** fun1 found in the theory-block in line 11 is not "
                       "present in the functions-block!\n"}});
   }
@@ -186,17 +222,23 @@ TEST(YflChecks, Table)
   {
     Desc d = With(&Desc::runs, asym + "t0 1 2\n");
     d.runs.replace(d.runs.find("alpha 1"), 7, "alpha fun9");
-    cases.push_back({"alpha function missing", d, -5,
+    cases.push_back({"alpha function missing",
+                     d,
+                     -5,
                      {"\n>> PYflHandler::CheckFuncs: **ERROR** fun9 found in the run-block No 1 (alpha) is not present "
                       "in the functions-block!\n"}});
   }
   {
     Desc d = With(&Desc::runs, asym + "beta fun2\n");
-    cases.push_back({"beta function missing", d, -5,
+    cases.push_back({"beta function missing",
+                     d,
+                     -5,
                      {"\n>> PYflHandler::CheckFuncs: **ERROR** fun2 found in the run-block No 1 (beta) is not present "
                       "in the functions-block!\n"}});
   }
-  cases.push_back({"grouping identical histograms", With(&Desc::runs, asym + "forward 3 1\n"), 0,
+  cases.push_back({"grouping identical histograms",
+                   With(&Desc::runs, asym + "forward 3 1\n"),
+                   0,
                    {"\n>> PYflHandler::CheckHistoGrouping: **WARNING** grouping identical histograms!!\n>> run no 1, "
                     "forward histo 1 == forward histo 3.\n>> this really doesn't make any sense, but you are the "
                     "boss.\n"}});
@@ -204,21 +246,28 @@ TEST(YflChecks, Table)
     const std::string added = "RUN data/run1 MUE4 PSI ROOT-NPP\nADDRUN data/run2 MUE4 PSI ROOT-NPP\n"
                               "ADDRUN data/run3 MUE4 PSI ROOT-NPP\nfittype 0\nnorm 5\nforward 1\nt0 100\nfit 0.1 10\n"
                               "packing 10\naddt0 101\n";
-    cases.push_back({"two ADDRUN lines, one addt0", With(&Desc::runs, added), -5,
+    cases.push_back({"two ADDRUN lines, one addt0",
+                     With(&Desc::runs, added),
+                     -5,
                      {"\n>> PYflHandler::CheckAddRunParameters: **ERROR** # of addt0 != # of addruns.\n>> Run #1\n"}});
     cases.push_back({"two ADDRUN lines, two addt0", With(&Desc::runs, added + "addt0 102\n"), 0, {}});
   }
-  cases.push_back({"rrf_phase without rrf_freq", With(&Desc::global, "rrf_phase 30\nrrf_packing 5\n"), 0,
+  cases.push_back({"rrf_phase without rrf_freq",
+                   With(&Desc::global, "rrf_phase 30\nrrf_packing 5\n"),
+                   0,
                    {"\n>> PYflHandler::CheckRRFSettings: **WARNING** found in the GLOBAL section rrf_packing, without\n"
                     ">>     rrf_freq. Doesn't make any sense. Will drop rrf_packing\n\n",
                     "\n>> PYflHandler::CheckRRFSettings: **WARNING** found in the GLOBAL section rrf_phase, without\n"
                     ">>     rrf_freq. Doesn't make any sense. Will drop rrf_phase\n\n",
                     "PYflGlobalBlock::SetRRFPacking: **WARNING** found RRF packing <= 0."}});
-  cases.push_back({"rrf_freq with GLOBAL fittype 0", With(&Desc::global, "fittype 0\nrrf_freq 13.6 MHz\nrrf_packing 5\n"),
+  cases.push_back({"rrf_freq with GLOBAL fittype 0",
+                   With(&Desc::global, "fittype 0\nrrf_freq 13.6 MHz\nrrf_packing 5\n"),
                    -5,
                    {"\n>> PYflHandler::CheckRRFSettings: **ERROR** found GLOBAL fittype 0 and\n>>    RRF settings in "
                     "the GLOBAL section. This is NOT compatible. Fix it first.\n"}});
-  cases.push_back({"rrf_freq with a RUN fittype 0", With(&Desc::global, "rrf_freq 13.6 MHz\nrrf_packing 5\n"), -5,
+  cases.push_back({"rrf_freq with a RUN fittype 0",
+                   With(&Desc::global, "rrf_freq 13.6 MHz\nrrf_packing 5\n"),
+                   -5,
                    {"\n>> PYflHandler::CheckRRFSettings: **ERROR** found RUN with fittype 0 and\n>>    RRF settings in "
                     "the GLOBAL section. This is NOT compatible. Fix it first.\n"}});
   {
@@ -230,13 +279,19 @@ TEST(YflChecks, Table)
     Desc d;
     d.runs = asym + "norm 5\n";
     d.commands = "MAX_LIKELIHOOD\nMIGRAD\n";
-    cases.push_back({"maximum likelihood with asymmetry", d, 0,
-                     {"\n>> PYflHandler::CheckMaxLikelihood: **WARNING**: Maximum Log Likelihood Fit is only "
-                      "implemented\n>>    for Single Histogram and Mu Minus Fits. Will fall back to Chi Square Fit.\n\n"}});
+    cases.push_back(
+        {"maximum likelihood with asymmetry",
+         d,
+         0,
+         {"\n>> PYflHandler::CheckMaxLikelihood: **WARNING**: Maximum Log Likelihood Fit is only "
+          "implemented\n>>    for Single Histogram and Mu Minus Fits. Will fall back to Chi Square Fit.\n\n"}});
   }
   // The Fourier-only handler skips the norm and fit-range tests.
   cases.push_back({"Fourier-only without norm and fit range",
-                   With(&Desc::runs, "RUN data/run1 MUE4 PSI ROOT-NPP\nfittype 0\nforward 1\npacking 1\n"), 0, {}, true});
+                   With(&Desc::runs, "RUN data/run1 MUE4 PSI ROOT-NPP\nfittype 0\nforward 1\npacking 1\n"),
+                   0,
+                   {},
+                   true});
 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -362,8 +417,9 @@ TEST(YflParameterUse, Table)
       const int no = static_cast<int>(i) + 1;
       const bool unused = std::find(c.unused.begin(), c.unused.end(), no) != c.unused.end();
       EXPECT_EQ(h->ParameterInUse(i) == 0, unused) << "parameter " << no;
-      EXPECT_EQ(Has(r.err, ">> **WARNING** : Parameter No " + std::to_string(no) + " is not used at all, will fix it\n"),
-                unused)
+      EXPECT_EQ(
+          Has(r.err, ">> **WARNING** : Parameter No " + std::to_string(no) + " is not used at all, will fix it\n"),
+          unused)
           << "parameter " << no;
       if (unused) {
         EXPECT_EQ(h->GetYflParamList()->at(i).fStep, 0.0);

@@ -9,7 +9,8 @@
 #include "StrUtil.h"
 #include "YflTestUtil.h"
 
-namespace {
+namespace
+{
 
 // A small valid fit description; a case replaces one block.
 const std::map<std::string, std::string> kDefaults = {
@@ -46,9 +47,9 @@ std::string MakeFile(const std::string& block, const std::string& text)
 }
 
 struct ErrorCase {
-  const char* block;   // which block the text replaces
-  std::string text;    // the whole block
-  std::string failing; // the line the messages name
+  const char* block;                 // which block the text replaces
+  std::string text;                  // the whole block
+  std::string failing;               // the line the messages name
   std::vector<std::string> messages; // "{L}" stands for its line number
 };
 
@@ -149,7 +150,9 @@ TEST(YflErrors, FitParameter)
                     ">> Found parameter c, with\n"
                     ">> parameter number 4, at paramter position 3.\n"
                     ">> This needs to be fixed first.\n"}});
-  cases.push_back({"FITPARAMETER", "FITPARAMETER\n 2 a 1 1\n 1 b 1 1\n", " 2 a 1 1",
+  cases.push_back({"FITPARAMETER",
+                   "FITPARAMETER\n 2 a 1 1\n 1 b 1 1\n",
+                   " 2 a 1 1",
                    {">> Found parameter a, with\n>> parameter number 2, at paramter position 1."}});
   RunTable(cases);
 }
@@ -157,12 +160,16 @@ TEST(YflErrors, FitParameter)
 TEST(YflErrors, Global)
 {
   std::vector<ErrorCase> cases;
-  for (const char* bad : {"fittype 6", "fittype -1", "fittype two", "fittype", "rrf_freq 0 MHz", "rrf_freq -1 MHz",
-                          "rrf_freq x MHz", "rrf_freq 13.55 Mc/s", "rrf_freq 13.55", "rrf_packing 0", "rrf_phase x",
-                          "data 10", "data 10 -20", "t0 -1", "t0 x", "addt0 1 x", "fit fgb+ lgb", "fit fgb+3 lgb-x",
-                          "fit 0.1", "fit a b", "packing x", "packing"})
+  for (const char* bad :
+       {"fittype 6",       "fittype -1",     "fittype two",         "fittype",        "rrf_freq 0 MHz",
+        "rrf_freq -1 MHz", "rrf_freq x MHz", "rrf_freq 13.55 Mc/s", "rrf_freq 13.55", "rrf_packing 0",
+        "rrf_phase x",     "data 10",        "data 10 -20",         "t0 -1",          "t0 x",
+        "addt0 1 x",       "fit fgb+ lgb",   "fit fgb+3 lgb-x",     "fit 0.1",        "fit a b",
+        "packing x",       "packing"})
     cases.push_back({"GLOBAL", std::string("GLOBAL\nfittype 0\n") + bad + "\n", bad, {GlobalMsg(bad)}});
-  cases.push_back({"GLOBAL", "GLOBAL\nrrf_freq 13.55 Mc/s\n", "rrf_freq 13.55 Mc/s",
+  cases.push_back({"GLOBAL",
+                   "GLOBAL\nrrf_freq 13.55 Mc/s\n",
+                   "rrf_freq 13.55 Mc/s",
                    {"\n>> PYflGlobalBlock::SetRRFFreq: **ERROR** found undefined RRF unit 'Mc/s'!\n"
                     ">>                              Will set RRF frequency to 0.0.\n"}});
   RunTable(cases);
@@ -171,31 +178,65 @@ TEST(YflErrors, Global)
 TEST(YflErrors, Run)
 {
   std::vector<ErrorCase> cases;
-  for (const char* bad : {"fittype 7", "fittype x", "alpha 0", "alpha fun1000", "alpha FUN3", "alpha xfun3",
-                          "beta -1", "norm x", "norm fun-1", "backgr.fit 0", "lifetime 0", "forward x",
-                          "forward 1-", "backward", "backgr.fix x", "background 0 100", "background 10 100 200",
-                          "background 10", "data 0 2000", "data 10 20 30", "t0 -3", "addt0 x",
-                          "fit fgb+ lgb", "fit 1", "packing 0", "packing 4 5", "packing", "xy-data 1 asym",
-                          "xy-data 1 0", "xy-data 1", "map 1 x", "forward 99999999999"})
+  for (const char* bad : {"fittype 7",
+                          "fittype x",
+                          "alpha 0",
+                          "alpha fun1000",
+                          "alpha FUN3",
+                          "alpha xfun3",
+                          "beta -1",
+                          "norm x",
+                          "norm fun-1",
+                          "backgr.fit 0",
+                          "lifetime 0",
+                          "forward x",
+                          "forward 1-",
+                          "backward",
+                          "backgr.fix x",
+                          "background 0 100",
+                          "background 10 100 200",
+                          "background 10",
+                          "data 0 2000",
+                          "data 10 20 30",
+                          "t0 -3",
+                          "addt0 x",
+                          "fit fgb+ lgb",
+                          "fit 1",
+                          "packing 0",
+                          "packing 4 5",
+                          "packing",
+                          "xy-data 1 asym",
+                          "xy-data 1 0",
+                          "xy-data 1",
+                          "map 1 x",
+                          "forward 99999999999"})
     cases.push_back({"RUN", kRunHead + bad + "\n", bad, {RunMsg(bad)}});
   // A RUN line needs five words; the general message names it.
-  cases.push_back({"RUN", "RUN data/run1 MUE4 PSI\nfittype 0\n", "RUN data/run1 MUE4 PSI",
-                   {RunMsg("RUN data/run1 MUE4 PSI")}});
+  cases.push_back(
+      {"RUN", "RUN data/run1 MUE4 PSI\nfittype 0\n", "RUN data/run1 MUE4 PSI", {RunMsg("RUN data/run1 MUE4 PSI")}});
   // ADDRUN after other lines.
   const std::string addrun = "ADDRUN data/run2 MUE4 PSI ROOT-NPP";
-  cases.push_back({"RUN", "RUN data/run1 MUE4 PSI ROOT-NPP\nmap 0 0\n" + addrun + "\n", addrun,
+  cases.push_back({"RUN",
+                   "RUN data/run1 MUE4 PSI ROOT-NPP\nmap 0 0\n" + addrun + "\n",
+                   addrun,
                    {"\n>> PYflHandler::HandleRunEntry: **ERROR** Found ADDRUN without prior RUN, or\n"
                     ">>   ADDRUN lines intercepted by other stuff. All this is not allowed!\n"
                     ">>   error in line {L}\n",
                     RunMsg(addrun)}});
-  cases.push_back({"RUN", "RUN data/run1 MUE4 PSI ROOT-NPP\nADDRUN data/run2 MUE4 PSI\n",
-                   "ADDRUN data/run2 MUE4 PSI", {RunMsg("ADDRUN data/run2 MUE4 PSI")}});
+  cases.push_back({"RUN",
+                   "RUN data/run1 MUE4 PSI ROOT-NPP\nADDRUN data/run2 MUE4 PSI\n",
+                   "ADDRUN data/run2 MUE4 PSI",
+                   {RunMsg("ADDRUN data/run2 MUE4 PSI")}});
   // Map entries beyond the five parameters.
-  cases.push_back({"RUN", kRunHead + "map 1 6\n", "map 1 6",
+  cases.push_back({"RUN",
+                   kRunHead + "map 1 6\n",
+                   "map 1 6",
                    {"\n>> PYflHandler::HandleRunEntry: **SEVERE ERROR** map value 6 in line {L} is out of range!\n",
                     RunMsg("map 1 6")}});
   // Function number 0 is refused.
-  cases.push_back({"RUN", kRunHead + "alpha fun0\n", "alpha fun0",
+  cases.push_back({"RUN",
+                   kRunHead + "alpha fun0\n",
+                   "alpha fun0",
                    {"function number 0 is not allowed, functions are numbered from 1.", RunMsg("alpha fun0")}});
   cases.push_back({"RUN", kRunHead + "norm fun0\n", "norm fun0", {RunMsg("norm fun0")}});
   RunTable(cases);
@@ -204,11 +245,30 @@ TEST(YflErrors, Run)
 TEST(YflErrors, Fourier)
 {
   std::vector<ErrorCase> cases;
-  for (const char* bad : {"units Hz", "units", "fourier_power 21", "fourier_power -1", "dc-corrected yes",
-                          "apodization hard", "plot all", "range 0", "range 0 x", "foo 3", "  units Gauss",
-                          "  # indented comment", "phase", "phase 12.5 par3", "phase par3 12.5", "phase par(3,2)",
-                          "phase parR1 parR2", "phase par5 par6", "phase par9", "phase par0", "phase parx",
-                          "phase par(1,1,9)", "phase parR(9,1,0)", "phase par(a,1,2)"})
+  for (const char* bad : {"units Hz",
+                          "units",
+                          "fourier_power 21",
+                          "fourier_power -1",
+                          "dc-corrected yes",
+                          "apodization hard",
+                          "plot all",
+                          "range 0",
+                          "range 0 x",
+                          "foo 3",
+                          "  units Gauss",
+                          "  # indented comment",
+                          "phase",
+                          "phase 12.5 par3",
+                          "phase par3 12.5",
+                          "phase par(3,2)",
+                          "phase parR1 parR2",
+                          "phase par5 par6",
+                          "phase par9",
+                          "phase par0",
+                          "phase parx",
+                          "phase par(1,1,9)",
+                          "phase parR(9,1,0)",
+                          "phase par(a,1,2)"})
     cases.push_back({"FOURIER", std::string("FOURIER\nunits Gauss\n") + bad + "\n", bad, {FourierMsg(bad)}});
   // The kept range line is judged after the block.
   for (const char* bad : {"range_for_phase_correction 0 10 # comment", "range_for_phase_correction some",
@@ -250,11 +310,13 @@ TEST(YflErrors, Fourier)
 TEST(YflErrors, Plot)
 {
   std::vector<ErrorCase> cases;
-  for (const char* bad : {"range 0", "range 0 8 -1", "range a 8", "sub_ranges 0 8 0", "view_packing 0",
-                          "view_packing 5 6", "rrf_freq 13.55 Hz", "rrf_freq x MHz", "rrf_freq 13.55",
-                          "rrf_phase par9", "rrf_phase x", "rrf_phase 1 2", "rrf_packing x", "use_fit_ranges a b",
-                          "  # indented comment", "unknown_keyword 3", "rrf_phase par0"})
-    cases.push_back({"PLOT", std::string("PLOT 0\nruns 1\n") + bad + "\n", bad,
+  for (const char* bad :
+       {"range 0", "range 0 8 -1", "range a 8", "sub_ranges 0 8 0", "view_packing 0", "view_packing 5 6",
+        "rrf_freq 13.55 Hz", "rrf_freq x MHz", "rrf_freq 13.55", "rrf_phase par9", "rrf_phase x", "rrf_phase 1 2",
+        "rrf_packing x", "use_fit_ranges a b", "  # indented comment", "unknown_keyword 3", "rrf_phase par0"})
+    cases.push_back({"PLOT",
+                     std::string("PLOT 0\nruns 1\n") + bad + "\n",
+                     bad,
                      {"\n>> PYflHandler::HandlePlotEntry: **ERROR** no valid PLOT block at all present. Fix this "
                       "first!\n",
                       PlotMsg(bad)}});
@@ -262,18 +324,25 @@ TEST(YflErrors, Plot)
   cases.push_back({"PLOT", "PLOT 7\nruns 1\n", "runs 1", {PlotMsg("runs 1")}});
   cases.push_back({"PLOT", "PLOT x\nruns 1\n", "PLOT x", {PlotMsg("PLOT x")}});
   // A run list that does not parse ends the read at once.
-  cases.push_back({"PLOT", "PLOT 0\nruns 1 x\n", "runs 1 x",
+  cases.push_back({"PLOT",
+                   "PLOT 0\nruns 1 x\n",
+                   "runs 1 x",
                    {"\n>> PYflHandler::HandlePlotEntry: **SEVERE ERROR** Couldn't tokenize PLOT in line {L}\n"
                     ">>   Error Message: **ERROR** invalid token: x\n\n"}});
   // No run left: the first block fails the read.
-  cases.push_back({"PLOT", "PLOT 0\nruns 0\n", "runs 0",
-                   {"\n>> PYflHandler::HandlePlotEntry(): **WARNING** found plot run number 0.\n"
-                    ">> Pot number needs to be > 0. Will ignore this entry.\n",
-                    "\n>> PYflHandler::HandlePlotEntry: **ERROR** no valid PLOT block entries, will ignore the entire "
-                    "PLOT block.\n",
-                    "\n>> PYflHandler::HandlePlotEntry: **ERROR** no valid PLOT block at all present. Fix this first!\n",
-                    PlotMsg("runs 0")}});
-  cases.push_back({"PLOT", "PLOT 0\nruns 4\n", "runs 4",
+  cases.push_back(
+      {"PLOT",
+       "PLOT 0\nruns 0\n",
+       "runs 0",
+       {"\n>> PYflHandler::HandlePlotEntry(): **WARNING** found plot run number 0.\n"
+        ">> Pot number needs to be > 0. Will ignore this entry.\n",
+        "\n>> PYflHandler::HandlePlotEntry: **ERROR** no valid PLOT block entries, will ignore the entire "
+        "PLOT block.\n",
+        "\n>> PYflHandler::HandlePlotEntry: **ERROR** no valid PLOT block at all present. Fix this first!\n",
+        PlotMsg("runs 0")}});
+  cases.push_back({"PLOT",
+                   "PLOT 0\nruns 4\n",
+                   "runs 4",
                    {"\n>> PYflHandler::HandlePlotEntry(): **WARNING** found plot run number 4.\n"
                     ">> There are only 1 runs present, will ignore this run.\n",
                     PlotMsg("runs 4")}});
@@ -286,7 +355,9 @@ TEST(YflErrors, Statistic)
 {
   std::vector<ErrorCase> cases;
   for (const char* bad : {"fit converged", "  chi2 = 5", "Chisq = 663.9", "STATS", "\r"})
-    cases.push_back({"STATISTIC", std::string("STATISTIC --- 2024-03-11 14:22:07\n") + bad + "\n", bad,
+    cases.push_back({"STATISTIC",
+                     std::string("STATISTIC --- 2024-03-11 14:22:07\n") + bad + "\n",
+                     bad,
                      {std::string("\n>> PYflHandler::HandleStatisticEntry: **SYNTAX ERROR** in line {L}\n>> '") + bad +
                       "'\n>> not a valid STATISTIC block line\n>> If you do not understand this, just remove the "
                       "STATISTIC block, xelofit will recreate after fitting\n\n"}});
@@ -297,9 +368,13 @@ TEST(YflErrors, Functions)
 {
   // The function handler's own messages; the read fails.
   std::vector<ErrorCase> cases;
-  cases.push_back({"FUNCTIONS", "FUNCTIONS\nfun1 = par3 * gamma_mu \n", "fun1 = par3 * gamma_mu ",
+  cases.push_back({"FUNCTIONS",
+                   "FUNCTIONS\nfun1 = par3 * gamma_mu \n",
+                   "fun1 = par3 * gamma_mu ",
                    {"**ERROR**: FUNCTIONS parse failed in line {L}"}});
-  cases.push_back({"FUNCTIONS", "FUNCTIONS\nfun1 = par3\nfun1 = par2\n", "fun1 = par2",
+  cases.push_back({"FUNCTIONS",
+                   "FUNCTIONS\nfun1 = par3\nfun1 = par2\n",
+                   "fun1 = par2",
                    {"**ERROR**: function number 1 is at least twice present! Fix this first."}});
   RunTable(cases);
 }

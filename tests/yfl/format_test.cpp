@@ -34,8 +34,11 @@ TEST(YflFormat, DetectorGroupingAndPhaseParameters)
     PIntVector group;
     const char* compact;
   } cases[] = {
-      {{1, 2, 3, 4, 7}, "1-4 7 "}, {{1, 2, 5}, "1 2 5 "}, {{5, 4, 3}, "5 4 3 "},
-      {{}, ""},                    {{3, 4, 5, 9, 10, 11, 12}, "3-5 9-12 "},
+      {{1, 2, 3, 4, 7}, "1-4 7 "},
+      {{1, 2, 5}, "1 2 5 "},
+      {{5, 4, 3}, "5 4 3 "},
+      {{}, ""},
+      {{3, 4, 5, 9, 10, 11, 12}, "3-5 9-12 "},
   };
   for (auto& c : cases) {
     std::string result;

@@ -3,10 +3,12 @@
 #include "PYflHandler.h"
 #include "YflTestUtil.h"
 
-namespace {
+namespace
+{
 
 // Records what the reading frame hands to each block parser.
-class RecordingHandler : public PYflHandler {
+class RecordingHandler : public PYflHandler
+{
 public:
   using PYflHandler::PYflHandler;
   PYflLines got[9];
@@ -77,37 +79,36 @@ TEST(YflFrame, MissingFileGivesMinusThreeSilently)
 
 TEST(YflFrame, BlockSplitWithLineNumbers)
 {
-  const std::string text =
-      "  my title  \n"                // 1 title
-      "lost before any block\n"       // 2 dropped
-      "# comment\n"                   // 3 skipped
-      "FITPARAMETER\n"                // 4 keyword, not stored
-      "  1 alpha 1 0.1\n"             // 5
-      "\n"                            // 6 skipped
-      "      \n"                      // 7 skipped
-      "   THEORY\n"                   // 8 indented keyword
-      "asymmetry 1\n"                 // 9
-      "theory is not a keyword\n"     // 10 -> THEORY
-      "  # indented comment\n"        // 11 -> THEORY
-      "\t\n"                          // 12 tab is not blank -> THEORY
-      "RUN data/a MUE4 PSI root\n"    // 13
-      "fittype 0\n"                   // 14
-      "RUN data/b MUE4 PSI root\n"    // 15 second RUN block, same list
-      "COMMANDS\n"                    // 16
-      "MIGRAD\n"                      // 17
-      "PLOT 0\n"                      // 18
-      "runs 1\n"                      // 19
-      "PLOT 0\n"                      // 20
-      "runs 2\n"                      // 21
-      "THEORY\n"                      // 22 keyword met again continues the list
-      "simplExpo 2\n"                 // 23
-      "STATISTIC --- 2024-01-01 10:00:00\n" // 24
-      "FOURIER\n"                     // 25
-      "units Gauss\n"                 // 26
-      "GLOBAL\n"                      // 27
-      "fittype 2\n"                   // 28
-      "FUNCTIONS\n"                   // 29
-      "fun1 = par1";                  // 30 no line end at the end of the file
+  const std::string text = "  my title  \n"                      // 1 title
+                           "lost before any block\n"             // 2 dropped
+                           "# comment\n"                         // 3 skipped
+                           "FITPARAMETER\n"                      // 4 keyword, not stored
+                           "  1 alpha 1 0.1\n"                   // 5
+                           "\n"                                  // 6 skipped
+                           "      \n"                            // 7 skipped
+                           "   THEORY\n"                         // 8 indented keyword
+                           "asymmetry 1\n"                       // 9
+                           "theory is not a keyword\n"           // 10 -> THEORY
+                           "  # indented comment\n"              // 11 -> THEORY
+                           "\t\n"                                // 12 tab is not blank -> THEORY
+                           "RUN data/a MUE4 PSI root\n"          // 13
+                           "fittype 0\n"                         // 14
+                           "RUN data/b MUE4 PSI root\n"          // 15 second RUN block, same list
+                           "COMMANDS\n"                          // 16
+                           "MIGRAD\n"                            // 17
+                           "PLOT 0\n"                            // 18
+                           "runs 1\n"                            // 19
+                           "PLOT 0\n"                            // 20
+                           "runs 2\n"                            // 21
+                           "THEORY\n"                            // 22 keyword met again continues the list
+                           "simplExpo 2\n"                       // 23
+                           "STATISTIC --- 2024-01-01 10:00:00\n" // 24
+                           "FOURIER\n"                           // 25
+                           "units Gauss\n"                       // 26
+                           "GLOBAL\n"                            // 27
+                           "fittype 2\n"                         // 28
+                           "FUNCTIONS\n"                         // 29
+                           "fun1 = par1";                        // 30 no line end at the end of the file
   RecordingHandler h(WriteTempFile("split.yfl", text).c_str());
   EXPECT_EQ(h.ReadYflFile(), 0);
   EXPECT_EQ(*h.GetYflTitle(), "my title  ");
@@ -185,7 +186,7 @@ TEST(YflFrame, MaxLikelihoodFromCommands)
     bool chisq;
   } cases[] = {
       {"COMMANDS\nMAX_LIKELIHOOD\nMIGRAD\n", false},
-      {"COMMANDS\n  max_likelihood\n", true}, // exact case only
+      {"COMMANDS\n  max_likelihood\n", true},              // exact case only
       {"COMMANDS\nMIGRAD # MAX_LIKELIHOOD later\n", true}, // commented out: chi-square stays
       {"COMMANDS\n# MAX_LIKELIHOOD\n", true},
       {"COMMANDS\nMIGRAD\n", true},
@@ -227,10 +228,15 @@ TEST(YflFrame, SettersRefuseOutOfRange)
   h.SetYflBkgRangeEntry(1, 0, 1);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(h.GetYflParamList()->at(0).fValue, 2.5);
-  EXPECT_TRUE(Has(err, ">> PYflHandler::SetYflParamValue(): **ERROR** idx = 1 is >= than the number of fit parameters 1"));
-  EXPECT_TRUE(Has(err, ">> PYflHandler::SetYflParamStep(): **ERROR** idx = 1 is larger than the number of parameters 1"));
-  EXPECT_TRUE(Has(err, ">> PYflHandler::SetYflParamPosErrorPresent(): **ERROR** idx = 1 is larger than the number of parameters 1"));
-  EXPECT_TRUE(Has(err, ">> PYflHandler::SetYflParamPosError(): **ERROR** idx = 1 is larger than the number of parameters 1"));
+  EXPECT_TRUE(
+      Has(err, ">> PYflHandler::SetYflParamValue(): **ERROR** idx = 1 is >= than the number of fit parameters 1"));
+  EXPECT_TRUE(
+      Has(err, ">> PYflHandler::SetYflParamStep(): **ERROR** idx = 1 is larger than the number of parameters 1"));
+  EXPECT_TRUE(
+      Has(err,
+          ">> PYflHandler::SetYflParamPosErrorPresent(): **ERROR** idx = 1 is larger than the number of parameters 1"));
+  EXPECT_TRUE(
+      Has(err, ">> PYflHandler::SetYflParamPosError(): **ERROR** idx = 1 is larger than the number of parameters 1"));
   EXPECT_TRUE(Has(err, ">> PYflHandler::SetYflT0Entry: **ERROR** runNo = 1, is out of valid range 0..1"));
   EXPECT_TRUE(Has(err, ">> PYflHandler::SetYflAddT0Entry: **ERROR** runNo = 1, is out of valid range 0..1"));
   EXPECT_TRUE(Has(err, ">> PYflHandler::SetYflDataRangeEntry: **ERROR** runNo = 1, is out of valid range 0..1"));
@@ -240,7 +246,8 @@ TEST(YflFrame, SettersRefuseOutOfRange)
   testing::internal::CaptureStderr();
   h.SetYflT0Entry(0, 2, 5.0);
   err = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(Has(err, ">> PYflHandler::SetYflT0Entry: **WARNING** idx = 2, is out of valid range 0..1\n>> Will add it anyway."));
+  EXPECT_TRUE(Has(
+      err, ">> PYflHandler::SetYflT0Entry: **WARNING** idx = 2, is out of valid range 0..1\n>> Will add it anyway."));
   ASSERT_EQ(run.GetT0BinSize(), 3u);
   EXPECT_EQ(run.GetT0Bin(0), 3.0);
   EXPECT_EQ(run.GetT0Bin(1), 0.0);
@@ -255,8 +262,10 @@ TEST(YflFrame, SettersRefuseOutOfRange)
   testing::internal::CaptureStderr();
   h.SetYflAddT0Entry(0, 2, 1, 4.0);
   err = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(Has(err, ">> PYflHandler::SetYflAddT0Entry: **WARNING** addRunIdx = 2, is out of valid range 0..1\n>> Will add it anyway."));
-  EXPECT_TRUE(Has(err, ">> PYflHandler::SetYflAddT0Entry: **WARNING** histoIdx = 1, is out of valid range 0..-1\n>> Will add it anyway."));
+  EXPECT_TRUE(Has(err, ">> PYflHandler::SetYflAddT0Entry: **WARNING** addRunIdx = 2, is out of valid range 0..1\n>> "
+                       "Will add it anyway."));
+  EXPECT_TRUE(Has(err, ">> PYflHandler::SetYflAddT0Entry: **WARNING** histoIdx = 1, is out of valid range 0..-1\n>> "
+                       "Will add it anyway."));
   EXPECT_EQ(run.GetAddT0Bin(2, 1), 4.0);
 
   h.SetYflDataRangeEntry(0, 3, 77);

@@ -8,7 +8,8 @@
 #include "PYflHandler.h"
 #include "YflTestUtil.h"
 
-namespace {
+namespace
+{
 
 struct YflFullFile : testing::Test {
   void SetUp() override
@@ -358,7 +359,7 @@ TEST(YflFull, PhaseCountMustMatchTheFirstPlotBlock)
 TEST(YflFull, FuzzSeedsReadWithoutErrors)
 {
   // The fuzz target starts from these; each must be a valid description.
-  for (const char* name : {"seeds/full.yfl", "seeds/edges.yfl"}) {
+  for (const char* name : {"seeds/full.yfl", "seeds/edges.yfl", "seeds/writer.yfl"}) {
     PYflHandler h(DataFile(name).c_str());
     testing::internal::CaptureStderr();
     const int result = h.ReadYflFile();

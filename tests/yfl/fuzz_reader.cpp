@@ -11,7 +11,8 @@
 #include "PFunctionHandler.h"
 #include "PYflHandler.h"
 
-namespace {
+namespace
+{
 
 std::string TempPath()
 {
@@ -42,6 +43,11 @@ void UseResult(PYflHandler& h)
     (void)h.ParameterInUse(i);
   for (unsigned int r = 0; r < h.GetNoOfRuns(); ++r)
     (void)h.GetNoOfFitParameters(r);
+  // Both writers on whatever was read.
+  (void)h.WriteYflLogFile(false);
+  const std::string written = TempPath() + ".written.yfl";
+  (void)h.WriteYflFile(written.c_str());
+  std::remove(written.c_str());
 }
 
 } // namespace
@@ -66,5 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   std::cerr.rdbuf(oldErr);
   std::cout.rdbuf(oldOut);
   std::remove(TempPath().c_str());
+  std::string copy = TempPath();
+  copy.replace(copy.rfind('.'), std::string::npos, ".ybak");
+  std::remove(copy.c_str());
   return 0;
 }

@@ -4,11 +4,11 @@
 #include "YflPeer.h"
 #include "YflTestUtil.h"
 
-namespace {
+namespace
+{
 
 // Runs a parser with stderr (and stdout) captured; returns its result.
-template <typename F>
-bool Quiet(F&& f, std::string* err = nullptr)
+template <typename F> bool Quiet(F&& f, std::string* err = nullptr)
 {
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
@@ -149,13 +149,20 @@ TEST(YflFilterNumber, Table)
     bool ok;
     int result;
   } cases[] = {
-      {"fun3", "fun", 20000, true, 20003},   {"fun12", "fun", 20000, true, 20012},
-      {"fun12x", "fun", 20000, true, 20012}, {"fun0", "fun", 20000, true, 20000},
-      {"fun999", "fun", 0, true, 999},       {"fun1000", "fun", 20000, false, -7},
-      {"fun-1", "fun", 20000, false, -7},    {"xfun3", "fun", 20000, false, -7},
-      {"fun", "fun", 20000, false, -7},      {"par3", "fun", 20000, false, -7},
-      {"FUN3", "fun", 20000, false, -7},     {"map2", "map", 10000, true, 10002},
-      {"fun 4", "fun", 0, true, 4},          {"fun+5", "fun", 0, true, 5},
+      {"fun3", "fun", 20000, true, 20003},
+      {"fun12", "fun", 20000, true, 20012},
+      {"fun12x", "fun", 20000, true, 20012},
+      {"fun0", "fun", 20000, true, 20000},
+      {"fun999", "fun", 0, true, 999},
+      {"fun1000", "fun", 20000, false, -7},
+      {"fun-1", "fun", 20000, false, -7},
+      {"xfun3", "fun", 20000, false, -7},
+      {"fun", "fun", 20000, false, -7},
+      {"par3", "fun", 20000, false, -7},
+      {"FUN3", "fun", 20000, false, -7},
+      {"map2", "map", 10000, true, 10002},
+      {"fun 4", "fun", 0, true, 4},
+      {"fun+5", "fun", 0, true, 5},
       {"fun99999999999999999999", "fun", 0, false, -7},
   };
   for (const auto& c : cases) {
@@ -537,8 +544,8 @@ TEST(YflStatistic, StoredValues)
       {"STATISTIC --- 2024-03-11 14:22:07\n  maxLH = 12.5, NDF = 100, maxLH/NDF = 0.125", "2024-03-11, 14:22:07", true,
        12.5, 100, 0.0},
       {"STATISTIC --- 2024-03-11 14:22:07\n*** FIT DID NOT CONVERGE ***", "2024-03-11, 14:22:07", false, -1.0, 0, 0.0},
-      {"STATISTIC ---\n  expected chisq = 600.5, NDF = 510, expected chisq/NDF = 1.17",
-       kUnknownDate, false, -1.0, 510, 600.5},
+      {"STATISTIC ---\n  expected chisq = 600.5, NDF = 510, expected chisq/NDF = 1.17", kUnknownDate, false, -1.0, 510,
+       600.5},
       {"STATISTIC --- 2024\n# note\n  chisq = x, NDF = -5", kUnknownDate, true, -1.0, 0, 0.0},
       {"STATISTIC --- 2024-03-11 14:22:07\n  chisq = 5, NDF = 99999999999", "2024-03-11, 14:22:07", true, 5.0, 0, 0.0},
       {"STATISTIC --- 2024-03-11 14:22:07\n  run block 1: (NDF/red.chisq) = (100/1.1)", "2024-03-11, 14:22:07", false,

@@ -4,14 +4,15 @@
 
 #include "PStringNumberList.h"
 
-namespace {
+namespace
+{
 
 struct RunListCase {
   const char* text;
   bool ignoreFirst;
   bool ok;
   std::vector<unsigned int> list;
-  const char* error;   // expected errorMsg (exact), nullptr: not checked
+  const char* error; // expected errorMsg (exact), nullptr: not checked
   bool swapWarning;
 };
 
@@ -86,12 +87,12 @@ TEST(YflRunList, SequenceNearTopOfRangeEnds)
   // With 32-bit counting these would wrap around and never end.
   const char* texts[] = {"4294967290:4294967295:3", "4294967295:4294967290:7", "4294967295:4294967295:1",
                          "4294967200:4294967295:10"};
-  const std::vector<std::vector<unsigned int>> want = {
-      {4294967290u, 4294967293u},
-      {4294967290u},
-      {4294967295u},
-      {4294967200u, 4294967210u, 4294967220u, 4294967230u, 4294967240u, 4294967250u, 4294967260u, 4294967270u,
-       4294967280u, 4294967290u}};
+  const std::vector<std::vector<unsigned int>> want = {{4294967290u, 4294967293u},
+                                                       {4294967290u},
+                                                       {4294967295u},
+                                                       {4294967200u, 4294967210u, 4294967220u, 4294967230u, 4294967240u,
+                                                        4294967250u, 4294967260u, 4294967270u, 4294967280u,
+                                                        4294967290u}};
   for (size_t i = 0; i < 4; ++i) {
     PStringNumberList list(texts[i]);
     std::string err;

@@ -5,11 +5,27 @@
 TEST(YflRawRunData, NewRecordAnswersUndefinedValues)
 {
   PRawRunData d;
-  for (const std::string* s : {d.GetVersion(), d.GetGenericValidatorUrl(), d.GetSpecificValidatorUrl(),
-                               d.GetGenerator(), d.GetComment(), d.GetFileName(), d.GetLaboratory(), d.GetBeamline(),
-                               d.GetInstrument(), d.GetRunName(), d.GetMuonSource(), d.GetMuonSpecies(),
-                               d.GetRunTitle(), d.GetSetup(), d.GetStartTime(), d.GetStartDate(), d.GetStopTime(),
-                               d.GetStopDate(), d.GetCryoName(), d.GetSample(), d.GetOrientation(),
+  for (const std::string* s : {d.GetVersion(),
+                               d.GetGenericValidatorUrl(),
+                               d.GetSpecificValidatorUrl(),
+                               d.GetGenerator(),
+                               d.GetComment(),
+                               d.GetFileName(),
+                               d.GetLaboratory(),
+                               d.GetBeamline(),
+                               d.GetInstrument(),
+                               d.GetRunName(),
+                               d.GetMuonSource(),
+                               d.GetMuonSpecies(),
+                               d.GetRunTitle(),
+                               d.GetSetup(),
+                               d.GetStartTime(),
+                               d.GetStartDate(),
+                               d.GetStopTime(),
+                               d.GetStopDate(),
+                               d.GetCryoName(),
+                               d.GetSample(),
+                               d.GetOrientation(),
                                d.GetMagnetName()})
     EXPECT_EQ(*s, "n/a");
   EXPECT_EQ(d.GetRunNumber(), -1);
@@ -169,10 +185,10 @@ TEST(YflRunData, TheoryAndColumns)
 TEST(YflRunBlock, NewBlockAnswersUndefinedValues)
 {
   PYflRunBlock b;
-  for (int v : {b.GetAlphaParamNo(), b.GetBetaParamNo(), b.GetNormParamNo(), b.GetBkgFitParamNo(),
-                b.GetLifetimeParamNo(), b.GetFitType(), b.GetPacking(), b.GetXDataIndex(), b.GetYDataIndex(),
-                b.GetBkgRange(0), b.GetDataRange(3), b.GetFitRangeOffset(1), b.GetAddT0BinSize(0), b.GetMap(0),
-                b.GetForwardHistoNo(0), b.GetDataRange(4)})
+  for (int v :
+       {b.GetAlphaParamNo(), b.GetBetaParamNo(), b.GetNormParamNo(), b.GetBkgFitParamNo(), b.GetLifetimeParamNo(),
+        b.GetFitType(), b.GetPacking(), b.GetXDataIndex(), b.GetYDataIndex(), b.GetBkgRange(0), b.GetDataRange(3),
+        b.GetFitRangeOffset(1), b.GetAddT0BinSize(0), b.GetMap(0), b.GetForwardHistoNo(0), b.GetDataRange(4)})
     EXPECT_EQ(v, -1);
   EXPECT_EQ(b.GetFitRange(0), PXELO_UNDEFINED);
   EXPECT_EQ(b.GetFitRange(2), PXELO_UNDEFINED);
@@ -230,7 +246,8 @@ TEST(YflRunBlock, FixedSizeEntriesRefuseOutOfRange)
   b.SetBkgFix(1.0, 2);
   b.SetBkgEstimated(1.0, 2);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find(">> PYflRunBlock::SetBkgRange: **WARNING** idx=4, only idx=0..3 are sensible."), std::string::npos);
+  EXPECT_NE(err.find(">> PYflRunBlock::SetBkgRange: **WARNING** idx=4, only idx=0..3 are sensible."),
+            std::string::npos);
   EXPECT_NE(err.find(">> PYflRunBlock::SetDataRange: **WARNING** idx=-1, only idx=0..3 are sensible."),
             std::string::npos);
   EXPECT_NE(err.find(">> PYflRunBlock::SetBkgFix: **WARNING** idx=2, only idx=0,1 are sensible."), std::string::npos);

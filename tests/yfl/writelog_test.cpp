@@ -8,9 +8,11 @@
 #include <sstream>
 
 #include "PYflHandler.h"
+#include "YflCompare.h"
 #include "YflTestUtil.h"
 
-namespace {
+namespace
+{
 
 std::string ReadText(const std::string& path)
 {
@@ -44,7 +46,9 @@ Rewrite RewriteText(const std::string& name, const std::string& text,
   const std::string dir = testing::TempDir() + "ybak_" + name + "/";
   std::filesystem::create_directories(dir);
   const std::string path = dir + name + ".yfl";
-  { std::ofstream(path) << text; }
+  {
+    std::ofstream(path) << text;
+  }
   Rewrite r;
   PYflHandler h(path.c_str(), opt);
   testing::internal::CaptureStderr();
@@ -120,7 +124,9 @@ TEST(YflWriteLog, RoundTripGivesTheSameRecords)
   const std::string dir = testing::TempDir() + "ybak_round/";
   std::filesystem::create_directories(dir);
   const std::string path = dir + "round.yfl";
-  { std::ofstream(path) << ReadText(DataFile("full.yfl")); }
+  {
+    std::ofstream(path) << ReadText(DataFile("full.yfl"));
+  }
   PYflHandler first(path.c_str());
   testing::internal::CaptureStderr();
   ASSERT_EQ(first.ReadYflFile(), 0);
@@ -133,90 +139,7 @@ TEST(YflWriteLog, RoundTripGivesTheSameRecords)
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string copy1 = ReadText(dir + "round.ybak");
 
-  EXPECT_EQ(*first.GetYflTitle(), *second.GetYflTitle());
-  ASSERT_EQ(first.GetNoOfParams(), second.GetNoOfParams());
-  for (unsigned i = 0; i < first.GetNoOfParams(); ++i) {
-    SCOPED_TRACE("parameter " + std::to_string(i + 1));
-    const auto& a = first.GetYflParamList()->at(i);
-    const auto& b = second.GetYflParamList()->at(i);
-    EXPECT_EQ(a.fName, b.fName);
-    EXPECT_DOUBLE_EQ(a.fValue, b.fValue);
-    EXPECT_DOUBLE_EQ(a.fStep, b.fStep);
-    EXPECT_EQ(a.fPosErrorPresent, b.fPosErrorPresent);
-    if (a.fPosErrorPresent) {
-      EXPECT_DOUBLE_EQ(a.fPosError, b.fPosError);
-    }
-    EXPECT_EQ(a.fLowerBoundaryPresent, b.fLowerBoundaryPresent);
-    EXPECT_EQ(a.fUpperBoundaryPresent, b.fUpperBoundaryPresent);
-    EXPECT_DOUBLE_EQ(a.fLowerBoundary, b.fLowerBoundary);
-    EXPECT_DOUBLE_EQ(a.fUpperBoundary, b.fUpperBoundary);
-  }
-  ASSERT_EQ(first.GetNoOfRuns(), second.GetNoOfRuns());
-  for (unsigned r = 0; r < first.GetNoOfRuns(); ++r) {
-    SCOPED_TRACE("run " + std::to_string(r + 1));
-    const auto& a = first.GetYflRunList()->at(r);
-    const auto& b = second.GetYflRunList()->at(r);
-    ASSERT_EQ(a.GetRunNameSize(), b.GetRunNameSize());
-    for (unsigned k = 0; k < a.GetRunNameSize(); ++k) {
-      EXPECT_EQ(*a.GetRunName(k), *b.GetRunName(k));
-      EXPECT_EQ(*a.GetFileFormat(k), *b.GetFileFormat(k));
-    }
-    EXPECT_EQ(a.GetFitType(), b.GetFitType());
-    EXPECT_EQ(a.GetAlphaParamNo(), b.GetAlphaParamNo());
-    EXPECT_EQ(a.GetNormParamNo(), b.GetNormParamNo());
-    EXPECT_EQ(a.GetBkgFitParamNo(), b.GetBkgFitParamNo());
-    EXPECT_EQ(*a.GetMap(), *b.GetMap());
-    EXPECT_EQ(a.GetForwardHistoNoSize(), b.GetForwardHistoNoSize());
-    EXPECT_EQ(a.GetBackwardHistoNoSize(), b.GetBackwardHistoNoSize());
-    for (unsigned k = 0; k < 4; ++k) {
-      EXPECT_EQ(a.GetDataRange(k), b.GetDataRange(k));
-      EXPECT_EQ(a.GetBkgRange(k), b.GetBkgRange(k));
-    }
-    ASSERT_EQ(a.GetT0BinSize(), b.GetT0BinSize());
-    for (unsigned k = 0; k < a.GetT0BinSize(); ++k)
-      EXPECT_EQ(a.GetT0Bin(k), b.GetT0Bin(k));
-    ASSERT_EQ(a.GetAddT0BinEntries(), b.GetAddT0BinEntries());
-    for (unsigned k = 0; k < a.GetAddT0BinEntries(); ++k)
-      for (int j = 0; j < a.GetAddT0BinSize(k); ++j)
-        EXPECT_EQ(a.GetAddT0Bin(k, static_cast<unsigned>(j)), b.GetAddT0Bin(k, static_cast<unsigned>(j)));
-    EXPECT_EQ(a.IsFitRangeInBin(), b.IsFitRangeInBin());
-    EXPECT_EQ(a.GetFitRange(0), b.GetFitRange(0));
-    EXPECT_EQ(a.GetFitRange(1), b.GetFitRange(1));
-    EXPECT_EQ(a.GetFitRangeOffset(0), b.GetFitRangeOffset(0));
-    EXPECT_EQ(a.GetFitRangeOffset(1), b.GetFitRangeOffset(1));
-    EXPECT_EQ(a.GetPacking(), b.GetPacking());
-    EXPECT_EQ(*a.GetXDataLabel(), *b.GetXDataLabel());
-  }
-  const auto* ga = first.GetYflGlobal();
-  const auto* gb = second.GetYflGlobal();
-  EXPECT_EQ(ga->GetFitType(), gb->GetFitType());
-  EXPECT_EQ(ga->GetDataRange(0), gb->GetDataRange(0));
-  EXPECT_EQ(ga->GetFitRange(1), gb->GetFitRange(1));
-  EXPECT_EQ(ga->GetPacking(), gb->GetPacking());
-  const auto* fa = first.GetYflFourierList();
-  const auto* fb = second.GetYflFourierList();
-  EXPECT_EQ(fa->fUnits, fb->fUnits);
-  EXPECT_EQ(fa->fFourierPower, fb->fFourierPower);
-  EXPECT_EQ(fa->fApodization, fb->fApodization);
-  EXPECT_EQ(fa->fPlotTag, fb->fPlotTag);
-  EXPECT_EQ(fa->fPhaseRef, fb->fPhaseRef);
-  EXPECT_EQ(fa->fPhaseParamNo, fb->fPhaseParamNo);
-  EXPECT_EQ(fa->fPlotRange, fb->fPlotRange);
-  EXPECT_EQ(fa->fRangeForPhaseCorrection, fb->fRangeForPhaseCorrection);
-  ASSERT_EQ(first.GetYflPlotList()->size(), second.GetYflPlotList()->size());
-  for (size_t p = 0; p < first.GetYflPlotList()->size(); ++p) {
-    const auto& a = first.GetYflPlotList()->at(p);
-    const auto& b = second.GetYflPlotList()->at(p);
-    EXPECT_EQ(a.fPlotType, b.fPlotType);
-    EXPECT_EQ(a.fRuns, b.fRuns);
-    EXPECT_EQ(a.fTmin, b.fTmin);
-    EXPECT_EQ(a.fTmax, b.fTmax);
-    EXPECT_EQ(a.fYmin, b.fYmin);
-    EXPECT_EQ(a.fYmax, b.fYmax);
-    EXPECT_EQ(a.fLifeTimeCorrection, b.fLifeTimeCorrection);
-    EXPECT_EQ(a.fLogY, b.fLogY);
-    EXPECT_EQ(a.fViewPacking, b.fViewPacking);
-  }
+  ExpectSameRecords(first, second);
   EXPECT_TRUE(second.GetYflStatistic()->fValid);
   EXPECT_DOUBLE_EQ(second.GetYflStatistic()->fMin, 612.3);
   EXPECT_EQ(second.GetYflStatistic()->fNdf, 510u);
@@ -230,7 +153,9 @@ TEST(YflWriteLog, CopyNamesAndFailures)
 {
   {
     PYflHandler h((testing::TempDir() + "no_dot_name").c_str());
-    { std::ofstream(testing::TempDir() + "no_dot_name") << kBase + kRun + kTail; }
+    {
+      std::ofstream(testing::TempDir() + "no_dot_name") << kBase + kRun + kTail;
+    }
     testing::internal::CaptureStderr();
     ASSERT_EQ(h.ReadYflFile(), 0);
     EXPECT_EQ(h.WriteYflLogFile(false), -6);
@@ -240,7 +165,9 @@ TEST(YflWriteLog, CopyNamesAndFailures)
     // a.b/run: the last '.' of the whole path counts.
     const std::string dir = testing::TempDir() + "a.b/";
     std::filesystem::create_directories(dir);
-    { std::ofstream(dir + "run") << kBase + kRun + kTail + kStat; }
+    {
+      std::ofstream(dir + "run") << kBase + kRun + kTail + kStat;
+    }
     PYflHandler h((dir + "run").c_str());
     testing::internal::CaptureStderr();
     ASSERT_EQ(h.ReadYflFile(), 0);
@@ -251,7 +178,9 @@ TEST(YflWriteLog, CopyNamesAndFailures)
   {
     // The file vanished: -7.
     const std::string path = testing::TempDir() + "vanish.yfl";
-    { std::ofstream(path) << kBase + kRun + kTail + kStat; }
+    {
+      std::ofstream(path) << kBase + kRun + kTail + kStat;
+    }
     PYflHandler h(path.c_str());
     testing::internal::CaptureStderr();
     ASSERT_EQ(h.ReadYflFile(), 0);
@@ -263,8 +192,12 @@ TEST(YflWriteLog, CopyNamesAndFailures)
     // The copy cannot replace what stands there: -7, and that stays.
     const std::string dir = testing::TempDir() + "blocked/";
     std::filesystem::create_directories(dir + "run.ybak");
-    { std::ofstream(dir + "run.ybak/keep") << "old"; }
-    { std::ofstream(dir + "run.yfl") << kBase + kRun + kTail + kStat; }
+    {
+      std::ofstream(dir + "run.ybak/keep") << "old";
+    }
+    {
+      std::ofstream(dir + "run.yfl") << kBase + kRun + kTail + kStat;
+    }
     PYflHandler h((dir + "run.yfl").c_str());
     testing::internal::CaptureStderr();
     ASSERT_EQ(h.ReadYflFile(), 0);
@@ -310,7 +243,8 @@ TEST(YflWriteLog, RunBlockLines)
   });
   ASSERT_EQ(r.readResult, 0) << r.err;
   ASSERT_EQ(r.writeResult, 0) << r.err;
-  EXPECT_EQ(LineWith(r.copy, "RUN data/run1"), "RUN data/run1 MUE4 PSI ROOT-NPP   (name beamline institute data-file-format)");
+  EXPECT_EQ(LineWith(r.copy, "RUN data/run1"),
+            "RUN data/run1 MUE4 PSI ROOT-NPP   (name beamline institute data-file-format)");
   EXPECT_EQ(LineWith(r.copy, "map"), "map             1    2    3    0    0    0    0    0    0    0");
   EXPECT_EQ(Count(r.copy, "t0              101.5   \nfit"), 1) << r.copy;
   EXPECT_EQ(Count(r.copy, "102.5"), 0) << r.copy;
@@ -328,7 +262,9 @@ TEST(YflWriteLog, MendedLosses)
                            "COMMANDS\nMIGRAD\nPLOT 0\nruns 1 2\nrange 0.125 150 -12.5 12.5\n" + kStat;
   const std::string dir = testing::TempDir() + "mended/";
   std::filesystem::create_directories(dir);
-  { std::ofstream(dir + "m.yfl") << text; }
+  {
+    std::ofstream(dir + "m.yfl") << text;
+  }
   PYflHandler h((dir + "m.yfl").c_str());
   testing::internal::CaptureStderr();
   ASSERT_EQ(h.ReadYflFile(), 0);
@@ -390,7 +326,13 @@ TEST(YflWriteLog, StatisticCases)
                            "yfl-input file.\n>> ** WILL ADD SOME SENSIBLE STUFF, BUT YOU HAVE TO CHECK IT SINCE I AM "
                            "**NOT** REMOVING THE GARBAGE! **\n"));
     EXPECT_TRUE(Has(r.copy, "# nothing here\nSTATISTIC --- "));
-    EXPECT_TRUE(Has(r.copy, "*** FIT DID NOT CONVERGE (4) ***\n"));
+    EXPECT_TRUE(Has(r.copy, "# nothing here\nSTATISTIC --- "));
+    EXPECT_TRUE(Has(r.copy, "\n*** FIT DID NOT CONVERGE ***\n"));
+    // The copy reads again.
+    PYflHandler again((testing::TempDir() + "ybak_statC/statC.ybak").c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(again.ReadYflFile(), 0);
+    testing::internal::GetCapturedStderr();
   }
   {
     // Per-run-block lines only with the option; old ones dropped.
@@ -429,4 +371,36 @@ TEST(YflWriteLog, StatisticCases)
     EXPECT_FALSE(Has(r.copy, "inf"));
     EXPECT_FALSE(Has(r.copy, "nan"));
   }
+}
+
+TEST(YflWriteLog, RunKeywordsInAnyCase)
+{
+  // The RUN parser reads its keywords in any case; so must the rewrite, or
+  // blocks shift and t0 lines double.
+  const std::string text = kBase +
+                           "RUN data/run1 MUE4 PSI ROOT-NPP\naddrun data/run1b MUE4 PSI ROOT-NPP\n"
+                           "fittype 0\nnorm 5\nforward 1\n  T0 100\nADDT0 101\nfit 0.1 10\npacking 10\n"
+                           "run data/run2 MUE4 PSI ROOT-NPP\nfittype 0\nnorm 5\nforward 2\nT0 200\nFIT 0.1 10\n"
+                           "packing 10\n" +
+                           kTail + kStat;
+  const std::string dir = testing::TempDir() + "anycase/";
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream(dir + "c.yfl") << text;
+  }
+  PYflHandler h((dir + "c.yfl").c_str());
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(h.ReadYflFile(), 0);
+  ASSERT_EQ(h.GetNoOfRuns(), 2u);
+  h.SetYflT0Entry(0, 0, 110.0);
+  h.SetYflT0Entry(1, 0, 210.0);
+  h.SetYflAddT0Entry(0, 0, 0, 111.0);
+  ASSERT_EQ(h.WriteYflLogFile(false), 0);
+  PYflHandler again((dir + "c.ybak").c_str());
+  const int result = again.ReadYflFile();
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(result, 0) << err << ReadText(dir + "c.ybak");
+  ExpectSameRecords(h, again);
+  EXPECT_EQ(again.GetYflRunList()->at(1).GetT0Bin(0), 210.0);
+  EXPECT_EQ(again.GetYflRunList()->at(0).GetAddT0Bin(0, 0), 111.0);
 }

@@ -75,7 +75,7 @@ void GetAttMarker(const TGenericObject& r, TAttMarker& a)
 {
   a.fMarkerColor = short(r.GetInt("fMarkerColor", a.fMarkerColor));
   a.fMarkerStyle = short(r.GetInt("fMarkerStyle", a.fMarkerStyle));
-  a.fMarkerSize = float(r.GetReal("fMarkerSize", a.fMarkerSize));
+  a.fMarkerSize = ToFloat(r.GetReal("fMarkerSize", a.fMarkerSize));
 }
 
 std::unique_ptr<TGenericObject> AxisRecord(const TAxis& a)
@@ -117,11 +117,11 @@ std::unique_ptr<TObject> AxisFromRecord(TGenericObject& r)
   a->fAxisColor = short(r.GetInt("fAxisColor", a->fAxisColor));
   a->fLabelColor = short(r.GetInt("fLabelColor", a->fLabelColor));
   a->fLabelFont = short(r.GetInt("fLabelFont", a->fLabelFont));
-  a->fLabelOffset = float(r.GetReal("fLabelOffset", a->fLabelOffset));
-  a->fLabelSize = float(r.GetReal("fLabelSize", a->fLabelSize));
-  a->fTickLength = float(r.GetReal("fTickLength", a->fTickLength));
-  a->fTitleOffset = float(r.GetReal("fTitleOffset", a->fTitleOffset));
-  a->fTitleSize = float(r.GetReal("fTitleSize", a->fTitleSize));
+  a->fLabelOffset = ToFloat(r.GetReal("fLabelOffset", a->fLabelOffset));
+  a->fLabelSize = ToFloat(r.GetReal("fLabelSize", a->fLabelSize));
+  a->fTickLength = ToFloat(r.GetReal("fTickLength", a->fTickLength));
+  a->fTitleOffset = ToFloat(r.GetReal("fTitleOffset", a->fTitleOffset));
+  a->fTitleSize = ToFloat(r.GetReal("fTitleSize", a->fTitleSize));
   a->fTitleColor = short(r.GetInt("fTitleColor", a->fTitleColor));
   a->fTitleFont = short(r.GetInt("fTitleFont", a->fTitleFont));
   std::vector<double> edges = Reals(r, "fXbins");

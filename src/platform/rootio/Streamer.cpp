@@ -18,6 +18,7 @@ namespace
 
 constexpr int kMaxDepth = 100; // nesting of objects in one record
 constexpr uint32_t kIsReferenced = 0x10;
+constexpr uint32_t kHasRange = 0x40; // element bit: the title holds a range
 
 bool IsTArray(const std::string& n)
 {
@@ -148,6 +149,8 @@ double ParseRangeNumber(std::string s, bool& ok)
 Range GetRange(const TStreamerElement& el)
 {
   Range r;
+  if (!(el.GetBits() & kHasRange))
+    return r;
   std::string t = el.GetTitle();
   std::size_t p = t.find_first_not_of(' ');
   if (p == std::string::npos || t[p] != '[')
@@ -582,7 +585,7 @@ std::unique_ptr<TObject> ObjectReader::ReadObjArray()
   for (int32_t i = 0; i < n && fBuf.ok(); ++i) {
     std::unique_ptr<TObject> obj = ReadObjectAny();
     if (obj)
-      arr->AddAt(std::move(obj), lower + i);
+      (void)arr->Replace(std::size_t(i), std::move(obj));
   }
   CheckEnd(v);
   return fBuf.ok() ? std::move(arr) : nullptr;
@@ -882,7 +885,11 @@ TValue ObjectReader::ReadSTL(const TStreamerElement& el)
         info = fReg.Find(cls, ev, true);
       }
       int32_t n = fBuf.I32();
-      if (info && fBuf.CanRead(n, 1)) {
+      // Each element takes at least one byte per member.
+      std::size_t width = info ? std::max<std::size_t>(info->GetElements().size(), 1) : 1;
+      if (info && info->GetElements().empty() && n > 0)
+        fBuf.Fail("member-wise collection of a class without members");
+      if (info && fBuf.CanRead(n, width)) {
         std::vector<std::unique_ptr<TGenericObject>> recs;
         for (int32_t i = 0; i < n; ++i)
           recs.push_back(std::make_unique<TGenericObject>(cls, ev));

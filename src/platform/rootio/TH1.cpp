@@ -109,16 +109,38 @@ TH1::TH1()
 
 TH1::TH1(const std::string& name, const std::string& title, int nbins, double xlow, double xup) : TH1()
 {
-  SetNameTitle(name, title);
+  SetName(name);
+  SetHistTitle(title);
   fXaxis.Set(nbins, xlow, xup);
   Init(fXaxis.GetNbins() + 2);
 }
 
 TH1::TH1(const std::string& name, const std::string& title, const std::vector<double>& edges) : TH1()
 {
-  SetNameTitle(name, title);
+  SetName(name);
+  SetHistTitle(title);
   fXaxis.Set(edges);
   Init(fXaxis.GetNbins() + 2);
+}
+
+void TH1::SetHistTitle(const std::string& title)
+{
+  // "title;x title;y title;z title", with "#;" for a ';' in a part.
+  std::vector<std::string> parts(1);
+  for (std::size_t i = 0; i < title.size(); ++i) {
+    if (title[i] == '#' && i + 1 < title.size() && title[i + 1] == ';') {
+      parts.back().push_back(';');
+      ++i;
+    } else if (title[i] == ';' && parts.size() < 4) {
+      parts.emplace_back();
+    } else {
+      parts.back().push_back(title[i]);
+    }
+  }
+  SetTitle(parts[0]);
+  TAxis* axes[3] = {&fXaxis, &fYaxis, &fZaxis};
+  for (std::size_t i = 1; i < parts.size(); ++i)
+    axes[i - 1]->SetTitle(parts[i]);
 }
 
 void TH1::Init(int ncells)
@@ -281,7 +303,8 @@ TH2::TH2()
 TH2::TH2(const std::string& name, const std::string& title, int nbinsx, double xlow, double xup, int nbinsy,
          double ylow, double yup)
 {
-  SetNameTitle(name, title);
+  SetName(name);
+  SetHistTitle(title);
   fXaxis.Set(nbinsx, xlow, xup);
   fYaxis.Set(nbinsy, ylow, yup);
   Init((fXaxis.GetNbins() + 2) * (fYaxis.GetNbins() + 2));

@@ -201,6 +201,15 @@ TStreamerElement& TStreamerInfo::AddMember(const std::string& name, const std::s
     el.fSize = bare == "TDatime" ? 4 : 24;
     el.fTypeName = bare;
   }
+  // Double32_t / Float16_t with "[xmin,xmax(,nbits)]" in the comment:
+  // flagged so that readers apply the range (ROOT's kHasRange).
+  if (el.fType == kDouble32 || el.fType == kFloat16) {
+    std::size_t p = title.find_first_not_of(' ');
+    std::size_t q = title.find(']');
+    std::size_t c = title.find(',');
+    if (p != std::string::npos && title[p] == '[' && q != std::string::npos && c != std::string::npos && c < q)
+      el.SetBits(el.GetBits() | 0x40);
+  }
   if (arrayLength > 0) {
     el.fArrayLength = arrayLength;
     el.fArrayDim = 1;

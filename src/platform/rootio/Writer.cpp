@@ -19,6 +19,7 @@ namespace
 
 constexpr int kMaxDepth = 100;
 constexpr uint32_t kIsReferenced = 0x10;
+constexpr uint32_t kHasRange = 0x40;
 
 bool IsTArrayName(const std::string& n)
 {
@@ -58,6 +59,8 @@ struct WRange {
 WRange GetWRange(const TStreamerElement& el)
 {
   WRange r;
+  if (!(el.GetBits() & kHasRange))
+    return r;
   std::string t = el.GetTitle();
   std::size_t p = t.find_first_not_of(' ');
   if (p == std::string::npos || t[p] != '[')
@@ -337,7 +340,7 @@ void ObjectWriter::WriteBasic(int type, const TValue* v, const TStreamerElement&
     fBuf.U8(x.AsBool() ? 1 : 0);
     break;
   case kFloat:
-    fBuf.F32(float(x.AsReal()));
+    fBuf.F32(ToFloat(x.AsReal()));
     break;
   case kDouble:
     fBuf.F64(x.AsReal());
@@ -354,9 +357,9 @@ void ObjectWriter::WriteBasic(int type, const TValue* v, const TStreamerElement&
         u = 4294967295.0;
       fBuf.U32(uint32_t(u));
     } else if (type == kFloat16 || r.nbits > 0) {
-      WriteNbits(fBuf, float(d), r.nbits > 0 ? std::min(r.nbits, 16) : 12);
+      WriteNbits(fBuf, ToFloat(d), r.nbits > 0 ? std::min(r.nbits, 16) : 12);
     } else {
-      fBuf.F32(float(d));
+      fBuf.F32(ToFloat(d));
     }
     break;
   }
@@ -405,8 +408,9 @@ bool ObjectWriter::WriteSTL(const TStreamerElement& el, const TValue* v)
   std::string type = el.fTypeName;
   if (type.rfind("std::", 0) == 0)
     type = type.substr(5);
+  // ROOT writes version 9 in front of strings and vectors alike.
   if (el.fSTLtype == kSTLstring || type == "string") {
-    fBuf.I16(2);
+    fBuf.I16(9);
     fBuf.String(v && v->kind() == TValue::Kind::kString ? v->AsString() : std::string());
   } else if (type.rfind("vector<", 0) == 0) {
     fBuf.I16(9);
@@ -505,7 +509,7 @@ void ObjectWriter::WriteStreamerElement(const TStreamerElement& el)
     fBuf.I16(4);
     std::size_t n = fBuf.BeginByteCount();
     fBuf.I16(1);
-    WriteTObject(0, 0);
+    WriteTObject(0, el.GetBits() & kHasRange);
     fBuf.String(el.GetName());
     fBuf.String(el.GetTitle());
     fBuf.EndByteCount(n);

@@ -2,13 +2,17 @@
 
 #include <cmath>
 
-namespace mn2 {
+namespace mn2
+{
 
 FunctionMinimum::FunctionMinimum(const MinimumState& seed, const MnUserTransformation& trafo, double up)
-    : fSeed(seed), fTrafo(trafo), fErrorDef(up) {}
+    : fSeed(seed), fTrafo(trafo), fErrorDef(up)
+{
+}
 
 FunctionMinimum::FunctionMinimum(const MnUserParameterState& st, double up, const std::string& message)
-    : fTrafo(st.Trafo()), fErrorDef(up), fBadInput(true), fMessage(message) {
+    : fTrafo(st.Trafo()), fErrorDef(up), fBadInput(true), fMessage(message)
+{
   fSeed = MinimumState(0);
   fSeed.SetValidParameters(false);
   fSeed.SetFval(std::nan(""));
@@ -18,17 +22,22 @@ FunctionMinimum::FunctionMinimum(const MnUserParameterState& st, double up, cons
   fUserStateDone = true;
 }
 
-void FunctionMinimum::Add(const MinimumState& st) {
+void FunctionMinimum::Add(const MinimumState& st)
+{
   fStates.push_back(st);
-  if (!fBadInput) fUserStateDone = false;
+  if (!fBadInput)
+    fUserStateDone = false;
 }
 
-void FunctionMinimum::SetErrorDef(double up) {
+void FunctionMinimum::SetErrorDef(double up)
+{
   fErrorDef = up;
-  if (!fBadInput) fUserStateDone = false;
+  if (!fBadInput)
+    fUserStateDone = false;
 }
 
-const MnUserParameterState& FunctionMinimum::UserState() const {
+const MnUserParameterState& FunctionMinimum::UserState() const
+{
   if (!fUserStateDone) {
     fUserState = MnUserParameterState(State(), fErrorDef, fTrafo);
     fUserStateDone = true;
@@ -36,8 +45,9 @@ const MnUserParameterState& FunctionMinimum::UserState() const {
   return fUserState;
 }
 
-bool FunctionMinimum::IsValid() const {
-  return fMessage.empty() && State().IsValid() && !IsAboveMaxEdm() && !HasReachedCallLimit() &&
+bool FunctionMinimum::IsValid() const
+{
+  return fMessage.empty() && !fStates.empty() && State().IsValid() && !IsAboveMaxEdm() && !HasReachedCallLimit() &&
          !std::isnan(State().Edm());
 }
 

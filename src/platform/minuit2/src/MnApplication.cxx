@@ -3,45 +3,55 @@
 #include <cmath>
 #include <sstream>
 
-#include "MnEngine.h"
 #include "Minuit2/MnMigrad.h"
 #include "Minuit2/MnMinimize.h"
 #include "Minuit2/MnPrint.h"
 #include "Minuit2/MnSimplex.h"
+#include "MnEngine.h"
 
-namespace mn2 {
+namespace mn2
+{
 
 MnApplication::MnApplication(const FCNBase& fcn, const MnUserParameterState& st, const MnStrategy& stra)
-    : fFCN(fcn), fState(st), fStrategy(stra) {}
+    : fFCN(fcn), fState(st), fStrategy(stra)
+{
+}
 
-namespace {
-std::string Num(double v) {
+namespace
+{
+std::string Num(double v)
+{
   std::ostringstream os;
   os << v;
   return os.str();
 }
 } // namespace
 
-std::string MnApplication::CheckInput(const MnUserParameterState& st) {
+std::string MnApplication::CheckInput(const MnUserParameterState& st)
+{
   for (const MinuitParameter& p : st.MinuitParameters()) {
     if (p.HasBadLimits())
       return "parameter " + p.GetName() + ": lower limit " + Num(p.LowerLimit()) + " is not below upper limit " +
              Num(p.UpperLimit());
-    if (!std::isfinite(p.Value())) return "parameter " + p.GetName() + ": value is not a finite number";
+    if (!std::isfinite(p.Value()))
+      return "parameter " + p.GetName() + ": value is not a finite number";
     if (!p.IsConst() && !p.IsFixed() && !std::isfinite(p.Error()))
       return "parameter " + p.GetName() + ": error is not a finite number";
   }
-  if (st.VariableParameters() == 0) return "no free parameter";
+  if (st.VariableParameters() == 0)
+    return "no free parameter";
   return std::string();
 }
 
-FunctionMinimum MnApplication::operator()(unsigned int maxfcn, double toler) {
+FunctionMinimum MnApplication::operator()(unsigned int maxfcn, double toler)
+{
   const std::string why = CheckInput(fState);
   if (!why.empty()) {
     MnPrint(Prefix()).Error(why);
     return FunctionMinimum(fState, fFCN.Up(), why);
   }
-  if (!(toler > 0.) || !std::isfinite(toler)) toler = 0.1;
+  if (!(toler > 0.) || !std::isfinite(toler))
+    toler = 0.1;
   maxfcn = detail::DefaultMaxFcn(maxfcn, fState.VariableParameters());
   FunctionMinimum min = Minimize(fFCN, fState, fStrategy, maxfcn, toler);
   fNumCall += min.NFcn();
@@ -50,7 +60,8 @@ FunctionMinimum MnApplication::operator()(unsigned int maxfcn, double toler) {
 }
 
 FunctionMinimum MnMigrad::Minimize(const FCNBase& fcn, const MnUserParameterState& st, const MnStrategy& stra,
-                                   unsigned int maxfcn, double toler) const {
+                                   unsigned int maxfcn, double toler) const
+{
   detail::MnFcn mfcn(fcn, st.Trafo());
   const MinimumState seed = detail::MigradSeed(mfcn, stra, st);
   FunctionMinimum min = detail::MigradMinimum(mfcn, stra, seed, maxfcn, toler);
@@ -59,7 +70,8 @@ FunctionMinimum MnMigrad::Minimize(const FCNBase& fcn, const MnUserParameterStat
 }
 
 FunctionMinimum MnSimplex::Minimize(const FCNBase& fcn, const MnUserParameterState& st, const MnStrategy& stra,
-                                    unsigned int maxfcn, double toler) const {
+                                    unsigned int maxfcn, double toler) const
+{
   detail::MnFcn mfcn(fcn, st.Trafo());
   const MinimumState seed = detail::SimplexSeed(mfcn, st);
   FunctionMinimum min = detail::SimplexMinimum(mfcn, stra, seed, maxfcn, toler);
@@ -70,13 +82,15 @@ FunctionMinimum MnSimplex::Minimize(const FCNBase& fcn, const MnUserParameterSta
 // MIGRAD; when its minimum is invalid, SIMPLEX from the same seed and then
 // MIGRAD (strategy 2) from the SIMPLEX result.
 FunctionMinimum MnMinimize::Minimize(const FCNBase& fcn, const MnUserParameterState& st, const MnStrategy& stra,
-                                     unsigned int maxfcn, double toler) const {
+                                     unsigned int maxfcn, double toler) const
+{
   MnPrint print(Prefix());
   detail::MnFcn mfcn(fcn, st.Trafo());
   const MinimumState seed = detail::MigradSeed(mfcn, stra, st);
   FunctionMinimum min = detail::MigradMinimum(mfcn, stra, seed, maxfcn, toler);
   detail::CheckFinite(min, Prefix());
-  if (min.IsValid()) return min;
+  if (min.IsValid())
+    return min;
   print.Warn("MIGRAD failed, trying SIMPLEX");
   const MnStrategy high(2);
   FunctionMinimum smin = detail::SimplexMinimum(mfcn, high, seed, maxfcn, toler);

@@ -9,14 +9,17 @@
 #include "Minuit2/MnMinos.h"
 #include "Minuit2/MnPrint.h"
 
-namespace mn2 {
+namespace mn2
+{
 
 std::vector<std::pair<double, double>> MnContours::operator()(unsigned int px, unsigned int py,
-                                                              unsigned int npoints) const {
+                                                              unsigned int npoints) const
+{
   return Contour(px, py, npoints).Points();
 }
 
-ContoursError MnContours::Contour(unsigned int px, unsigned int py, unsigned int npoints) const {
+ContoursError MnContours::Contour(unsigned int px, unsigned int py, unsigned int npoints) const
+{
   MnPrint print("MnContours");
   const MnUserParameterState& ust = fMinimum.UserState();
   std::vector<std::pair<double, double>> result;
@@ -29,7 +32,8 @@ ContoursError MnContours::Contour(unsigned int px, unsigned int py, unsigned int
     print.Error("contour needs two different free parameters");
     return ContoursError(px, py, result, MinosError(), MinosError(), 0);
   }
-  if (npoints < 4) npoints = 4;
+  if (npoints < 4)
+    npoints = 4;
   const unsigned int n = ust.VariableParameters();
   const unsigned int maxcalls = 100 * (npoints + 5) * (n + 1);
   const double toler = 0.1;
@@ -104,7 +108,8 @@ ContoursError MnContours::Contour(unsigned int px, unsigned int py, unsigned int
     const double x2 = result[idist2].first, y2 = result[idist2].second;
     const double xdir = y2 - y1, ydir = x1 - x2;
     const double scalfac = std::max(std::fabs(xdir * scalx), std::fabs(ydir * scaly));
-    if (!(scalfac > 0.)) break;
+    if (!(scalfac > 0.))
+      break;
     const double xdircr = xdir / scalfac, ydircr = ydir / scalfac;
     bool found = false;
     const double weights[3][2] = {{0.5, 0.5}, {0.75, 0.25}, {0.25, 0.75}};

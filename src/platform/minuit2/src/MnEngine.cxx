@@ -11,18 +11,26 @@
 
 #include "Minuit2/MnPrint.h"
 
-namespace mn2 {
-namespace detail {
+namespace mn2
+{
+namespace detail
+{
 
-unsigned int DefaultMaxFcn(unsigned int maxfcn, unsigned int npar) {
+unsigned int DefaultMaxFcn(unsigned int maxfcn, unsigned int npar)
+{
   return maxfcn == 0 ? 200 + 100 * npar + 5 * npar * npar : maxfcn;
 }
 
-namespace {
-bool IsLimited(const MnUserTransformation& t, unsigned int i) { return t.Parameter(t.ExtOfInt(i)).HasLimits(); }
+namespace
+{
+bool IsLimited(const MnUserTransformation& t, unsigned int i)
+{
+  return t.Parameter(t.ExtOfInt(i)).HasLimits();
+}
 } // namespace
 
-void InitialGradient(const MnUserTransformation& t, const std::vector<double>& x, double up, FunctionGradient& g) {
+void InitialGradient(const MnUserTransformation& t, const std::vector<double>& x, double up, FunctionGradient& g)
+{
   const unsigned int n = static_cast<unsigned int>(x.size());
   const double eps2 = t.Precision().Eps2();
   g.Resize(n);
@@ -34,23 +42,27 @@ void InitialGradient(const MnUserTransformation& t, const std::vector<double>& x
     // through the transforms also for unlimited parameters (same rounding as Minuit2)
     const double sav = t.Int2ext(i, var);
     double sav2 = sav + werr;
-    if (p.HasUpperLimit() && sav2 > p.UpperLimit()) sav2 = p.UpperLimit();
+    if (p.HasUpperLimit() && sav2 > p.UpperLimit())
+      sav2 = p.UpperLimit();
     const double vplu = t.Ext2int(e, sav2) - var;
     sav2 = sav - werr;
-    if (p.HasLowerLimit() && sav2 < p.LowerLimit()) sav2 = p.LowerLimit();
+    if (p.HasLowerLimit() && sav2 < p.LowerLimit())
+      sav2 = p.LowerLimit();
     const double vmin = t.Ext2int(e, sav2) - var;
     const double gsmin = 8. * eps2 * (std::fabs(var) + eps2);
     const double dirin = std::max(0.5 * (std::fabs(vplu) + std::fabs(vmin)), gsmin);
     const double g2 = 2. * up / (dirin * dirin);
     double gstep = std::max(gsmin, 0.1 * dirin);
-    if (p.HasLimits() && gstep > 0.5) gstep = 0.5;
+    if (p.HasLimits() && gstep > 0.5)
+      gstep = 0.5;
     g.fGrad[i] = g2 * dirin;
     g.fG2[i] = g2;
     g.fGStep[i] = gstep;
   }
 }
 
-void NumericalGradient(MnFcn& fcn, const MnStrategy& stra, std::vector<double>& x, double f, FunctionGradient& g) {
+void NumericalGradient(MnFcn& fcn, const MnStrategy& stra, std::vector<double>& x, double f, FunctionGradient& g)
+{
   const MnUserTransformation& t = fcn.Trafo();
   const double eps = t.Precision().Eps();
   const double eps2 = t.Precision().Eps2();
@@ -68,12 +80,16 @@ void NumericalGradient(MnFcn& fcn, const MnStrategy& stra, std::vector<double>& 
     for (unsigned int j = 0; j < ncycle; ++j) {
       const double optstp = std::sqrt(dfmin / (std::fabs(g.fG2[i]) + epspri));
       double step = std::max(optstp, std::fabs(0.1 * g.fGStep[i]));
-      if (limited && step > 0.5) step = 0.5;
+      if (limited && step > 0.5)
+        step = 0.5;
       const double stpmax = 10. * std::fabs(g.fGStep[i]);
-      if (step > stpmax) step = stpmax;
+      if (step > stpmax)
+        step = stpmax;
       const double stpmin = std::max(vrysml, 8. * std::fabs(eps2 * xtf));
-      if (step < stpmin) step = stpmin;
-      if (std::fabs((step - stepb4) / step) < stepTol) break;
+      if (step < stpmin)
+        step = stpmin;
+      if (std::fabs((step - stepb4) / step) < stepTol)
+        break;
       g.fGStep[i] = step;
       stepb4 = step;
       x[i] = xtf + step;
@@ -84,19 +100,23 @@ void NumericalGradient(MnFcn& fcn, const MnStrategy& stra, std::vector<double>& 
       const double grdb4 = g.fGrad[i];
       g.fGrad[i] = 0.5 * (fs1 - fs2) / step;
       g.fG2[i] = (fs1 + fs2 - 2. * f) / step / step;
-      if (std::fabs(grdb4 - g.fGrad[i]) / (std::fabs(g.fGrad[i]) + dfmin / step) < gradTol) break;
+      if (std::fabs(grdb4 - g.fGrad[i]) / (std::fabs(g.fGrad[i]) + dfmin / step) < gradTol)
+        break;
     }
   }
 }
 
 // ---- line search ------------------------------------------------------------
 
-namespace {
+namespace
+{
 // Parabola a x^2 + b x + c through three points (x centred on their mean).
-bool Parabola(const LinePoint& p1, const LinePoint& p2, const LinePoint& p3, double& a, double& b) {
+bool Parabola(const LinePoint& p1, const LinePoint& p2, const LinePoint& p3, double& a, double& b)
+{
   const double xm = (p1.x + p2.x + p3.x) / 3.;
   const double x1 = p1.x - xm, x2 = p2.x - xm, x3 = p3.x - xm;
-  if (x1 == x2 || x1 == x3 || x2 == x3) return false;
+  if (x1 == x2 || x1 == x3 || x2 == x3)
+    return false;
   const double d12 = (p2.y - p1.y) / (x2 - x1);
   const double d13 = (p3.y - p1.y) / (x3 - x1);
   const double ac = (d13 - d12) / (x3 - x2);
@@ -107,8 +127,9 @@ bool Parabola(const LinePoint& p1, const LinePoint& p2, const LinePoint& p3, dou
 }
 } // namespace
 
-LinePoint LineSearch(MnFcn& fcn, const std::vector<double>& x, double f0, const std::vector<double>& step,
-                     double gdel, std::vector<double>& work) {
+LinePoint LineSearch(MnFcn& fcn, const std::vector<double>& x, double f0, const std::vector<double>& step, double gdel,
+                     std::vector<double>& work)
+{
   const double eps = fcn.Trafo().Precision().Eps();
   const double eps2 = fcn.Trafo().Precision().Eps2();
   double overal = 1000., undral = -100.;
@@ -117,18 +138,23 @@ LinePoint LineSearch(MnFcn& fcn, const std::vector<double>& x, double f0, const 
   const unsigned int n = static_cast<unsigned int>(x.size());
 
   auto eval = [&](double lam) {
-    for (unsigned int i = 0; i < n; ++i) work[i] = x[i] + lam * step[i];
+    for (unsigned int i = 0; i < n; ++i)
+      work[i] = x[i] + lam * step[i];
     return fcn(work);
   };
 
   double slamin = 0.;
   for (unsigned int i = 0; i < n; ++i) {
-    if (step[i] == 0.) continue;
+    if (step[i] == 0.)
+      continue;
     const double ratio = std::fabs(x[i] / step[i]);
-    if (slamin == 0.) slamin = ratio;
-    if (ratio < slamin) slamin = ratio;
+    if (slamin == 0.)
+      slamin = ratio;
+    if (ratio < slamin)
+      slamin = ratio;
   }
-  if (std::fabs(slamin) < eps) slamin = eps;
+  if (std::fabs(slamin) < eps)
+    slamin = eps;
   slamin *= eps2;
 
   unsigned int niter = 1;
@@ -147,12 +173,18 @@ LinePoint LineSearch(MnFcn& fcn, const std::vector<double>& x, double f0, const 
     iterate = false;
     const double denom = 2. * (flast - f0 - gdel * slam) / (slam * slam);
     slam = denom != 0. ? -gdel / denom : 1.;
-    if (slam < 0.) slam = slamax;
-    if (slam > slamax) slam = slamax;
-    if (slam < toler8) slam = toler8;
-    if (slam < slamin) return {xvmin, fvmin};
-    if (std::fabs(slam - 1.) < toler8 && f1 < f0) return {xvmin, fvmin};
-    if (std::fabs(slam - 1.) < toler8) slam = 1. + toler8;
+    if (slam < 0.)
+      slam = slamax;
+    if (slam > slamax)
+      slam = slamax;
+    if (slam < toler8)
+      slam = toler8;
+    if (slam < slamin)
+      return {xvmin, fvmin};
+    if (std::fabs(slam - 1.) < toler8 && f1 < f0)
+      return {xvmin, fvmin};
+    if (std::fabs(slam - 1.) < toler8)
+      slam = 1. + toler8;
     f2 = eval(slam);
     ++niter;
     if (f2 < fvmin) {
@@ -168,23 +200,28 @@ LinePoint LineSearch(MnFcn& fcn, const std::vector<double>& x, double f0, const 
       p1 = {slam, f2};
     }
   } while (iterate && niter < maxiter);
-  if (niter >= maxiter) return {xvmin, fvmin};
+  if (niter >= maxiter)
+    return {xvmin, fvmin};
   p2 = {slam, f2};
 
   do {
     slamax = std::max(slamax, alpha * std::fabs(xvmin));
     double a = 0., b = 0.;
-    if (!Parabola(p0, p1, p2, a, b)) return {xvmin, fvmin};
+    if (!Parabola(p0, p1, p2, a, b))
+      return {xvmin, fvmin};
     if (a < eps2) {
       const double slopem = 2. * a * xvmin + b;
       slam = slopem < 0. ? xvmin + slamax : xvmin - slamax;
     } else {
       slam = -b / (2. * a);
-      if (slam > xvmin + slamax) slam = xvmin + slamax;
-      if (slam < xvmin - slamax) slam = xvmin - slamax;
+      if (slam > xvmin + slamax)
+        slam = xvmin + slamax;
+      if (slam < xvmin - slamax)
+        slam = xvmin - slamax;
     }
     if (slam > 0.) {
-      if (slam > overal) slam = overal;
+      if (slam > overal)
+        slam = overal;
     } else if (slam < undral) {
       slam = undral;
     }
@@ -196,14 +233,17 @@ LinePoint LineSearch(MnFcn& fcn, const std::vector<double>& x, double f0, const 
         return {xvmin, fvmin};
       f3 = eval(slam);
       if (f3 > p0.y && f3 > p1.y && f3 > p2.y) {
-        if (slam > xvmin) overal = std::min(overal, slam - toler8);
-        if (slam < xvmin) undral = std::max(undral, slam + toler8);
+        if (slam > xvmin)
+          overal = std::min(overal, slam - toler8);
+        if (slam < xvmin)
+          undral = std::max(undral, slam + toler8);
         slam = 0.5 * (slam + xvmin);
         iterate = true;
         ++niter;
       }
     } while (iterate && niter < maxiter);
-    if (niter >= maxiter) return {xvmin, fvmin};
+    if (niter >= maxiter)
+      return {xvmin, fvmin};
     if (p0.y > p1.y && p0.y > p2.y)
       p0 = {slam, f3};
     else if (p1.y > p0.y && p1.y > p2.y)
@@ -214,8 +254,10 @@ LinePoint LineSearch(MnFcn& fcn, const std::vector<double>& x, double f0, const 
       fvmin = f3;
       xvmin = slam;
     } else {
-      if (slam > xvmin) overal = std::min(overal, slam - toler8);
-      if (slam < xvmin) undral = std::max(undral, slam + toler8);
+      if (slam > xvmin)
+        overal = std::min(overal, slam - toler8);
+      if (slam < xvmin)
+        undral = std::max(undral, slam + toler8);
     }
     ++niter;
   } while (niter < maxiter);
@@ -226,20 +268,24 @@ LinePoint LineSearch(MnFcn& fcn, const std::vector<double>& x, double f0, const 
 
 // Householder reduction to tridiagonal form, then the implicit QL method
 // (eigenvalues only): O(n^3) with a small constant.
-std::vector<double> Eigenvalues(const MnSymMatrix& m) {
+std::vector<double> Eigenvalues(const MnSymMatrix& m)
+{
   const int n = static_cast<int>(m.Nrow());
   std::vector<double> d(n), e(n, 0.);
-  if (n == 0) return d;
+  if (n == 0)
+    return d;
   MnSymMatrix a = m;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)
-      if (!std::isfinite(a(i, j))) return std::vector<double>(n, std::nan(""));
+      if (!std::isfinite(a(i, j)))
+        return std::vector<double>(n, std::nan(""));
   for (int i = n - 1; i > 0; --i) {
     const int l = i - 1;
     double h = 0.;
     if (l > 0) {
       double scale = 0.;
-      for (int k = 0; k <= l; ++k) scale += std::fabs(a(i, k));
+      for (int k = 0; k <= l; ++k)
+        scale += std::fabs(a(i, k));
       if (scale == 0.) {
         e[i] = a(i, l);
       } else {
@@ -255,8 +301,10 @@ std::vector<double> Eigenvalues(const MnSymMatrix& m) {
         f = 0.;
         for (int j = 0; j <= l; ++j) {
           g = 0.;
-          for (int k = 0; k <= j; ++k) g += a(j, k) * a(i, k);
-          for (int k = j + 1; k <= l; ++k) g += a(k, j) * a(i, k);
+          for (int k = 0; k <= j; ++k)
+            g += a(j, k) * a(i, k);
+          for (int k = j + 1; k <= l; ++k)
+            g += a(k, j) * a(i, k);
           e[j] = g / h;
           f += e[j] * a(i, j);
         }
@@ -264,7 +312,8 @@ std::vector<double> Eigenvalues(const MnSymMatrix& m) {
         for (int j = 0; j <= l; ++j) {
           f = a(i, j);
           e[j] = g = e[j] - hh * f;
-          for (int k = 0; k <= j; ++k) a(j, k) -= (f * e[k] + g * a(i, k));
+          for (int k = 0; k <= j; ++k)
+            a(j, k) -= (f * e[k] + g * a(i, k));
         }
       }
     } else {
@@ -272,8 +321,10 @@ std::vector<double> Eigenvalues(const MnSymMatrix& m) {
     }
     d[i] = h;
   }
-  for (int i = 0; i < n; ++i) d[i] = a(i, i);
-  for (int i = 1; i < n; ++i) e[i - 1] = e[i];
+  for (int i = 0; i < n; ++i)
+    d[i] = a(i, i);
+  for (int i = 1; i < n; ++i)
+    e[i - 1] = e[i];
   e[n - 1] = 0.;
   const double eps = std::numeric_limits<double>::epsilon();
   for (int l = 0; l < n; ++l) {
@@ -281,10 +332,13 @@ std::vector<double> Eigenvalues(const MnSymMatrix& m) {
     do {
       for (mm = l; mm < n - 1; ++mm) {
         const double dd = std::fabs(d[mm]) + std::fabs(d[mm + 1]);
-        if (std::fabs(e[mm]) <= eps * dd) break;
+        if (std::fabs(e[mm]) <= eps * dd)
+          break;
       }
-      if (mm == l) break;
-      if (++iter > 60) break;
+      if (mm == l)
+        break;
+      if (++iter > 60)
+        break;
       double g = (d[l + 1] - d[l]) / (2. * e[l]);
       double r = std::sqrt(g * g + 1.);
       g = d[mm] - d[l] + e[l] / (g + (g >= 0. ? std::fabs(r) : -std::fabs(r)));
@@ -293,7 +347,7 @@ std::vector<double> Eigenvalues(const MnSymMatrix& m) {
       bool underflow = false;
       for (; i >= l; --i) {
         const double f = s * e[i], b = c * e[i];
-        e[i + 1] = r = std::sqrt(f * f + g * g);  // the matrix is scaled: no overflow
+        e[i + 1] = r = std::sqrt(f * f + g * g); // the matrix is scaled: no overflow
         if (r == 0.) {
           d[i + 1] -= p;
           e[mm] = 0.;
@@ -308,7 +362,8 @@ std::vector<double> Eigenvalues(const MnSymMatrix& m) {
         d[i + 1] = g + p;
         g = c * r - b;
       }
-      if (underflow) continue;
+      if (underflow)
+        continue;
       d[l] -= p;
       e[l] = g;
       e[mm] = 0.;
@@ -318,10 +373,12 @@ std::vector<double> Eigenvalues(const MnSymMatrix& m) {
   return d;
 }
 
-bool MakePosDef(MnSymMatrix& m) {
+bool MakePosDef(MnSymMatrix& m)
+{
   static const MnMachinePrecision prec;
   const unsigned int n = m.Nrow();
-  if (n == 0) return false;
+  if (n == 0)
+    return false;
   if (n == 1) {
     if (m(0, 0) < prec.Eps()) {
       m(0, 0) = 1.;
@@ -331,7 +388,8 @@ bool MakePosDef(MnSymMatrix& m) {
   }
   const double epspdf = std::max(1e-6, prec.Eps2());
   double dgmin = m(0, 0);
-  for (unsigned int i = 1; i < n; ++i) dgmin = std::min(dgmin, m(i, i));
+  for (unsigned int i = 1; i < n; ++i)
+    dgmin = std::min(dgmin, m(i, i));
   double dg = 0.;
   if (dgmin <= 0.) {
     dg = 0.5 + epspdf - dgmin;
@@ -340,46 +398,59 @@ bool MakePosDef(MnSymMatrix& m) {
   std::vector<double> s(n);
   for (unsigned int i = 0; i < n; ++i) {
     m(i, i) += dg;
-    if (m(i, i) < 0.) m(i, i) = 1.;
+    if (m(i, i) < 0.)
+      m(i, i) = 1.;
     s[i] = 1. / std::sqrt(m(i, i));
   }
   MnSymMatrix p(n);
   for (unsigned int i = 0; i < n; ++i)
-    for (unsigned int j = 0; j < n; ++j) p(i, j) = m(i, j) * s[i] * s[j];
+    for (unsigned int j = 0; j < n; ++j)
+      p(i, j) = m(i, j) * s[i] * s[j];
   const std::vector<double> ev = Eigenvalues(p);
   const double pmin = ev.front();
   const double pmax = std::max(std::fabs(ev.back()), 1.);
-  if (pmin > epspdf * pmax) return false;
+  if (pmin > epspdf * pmax)
+    return false;
   const double padd = 0.001 * pmax - pmin;
-  for (unsigned int i = 0; i < n; ++i) m(i, i) *= (1. + padd);
+  for (unsigned int i = 0; i < n; ++i)
+    m(i, i) *= (1. + padd);
   MnPrint("MnPosDef").Warn("matrix forced pos-def by adding", padd, "to diagonal");
   return true;
 }
 
-bool Invert(MnSymMatrix& m) {
+bool Invert(MnSymMatrix& m)
+{
   const unsigned int n = m.Nrow();
-  if (n == 0) return true;
+  if (n == 0)
+    return true;
   std::vector<double> s(n);
   for (unsigned int i = 0; i < n; ++i) {
-    if (!(m(i, i) > 0.) || !std::isfinite(m(i, i))) return false;
+    if (!(m(i, i) > 0.) || !std::isfinite(m(i, i)))
+      return false;
     s[i] = 1. / std::sqrt(m(i, i));
   }
   MnSymMatrix a = m;
   for (unsigned int i = 0; i < n; ++i)
-    for (unsigned int j = 0; j < n; ++j) a(i, j) *= s[i] * s[j];
+    for (unsigned int j = 0; j < n; ++j)
+      a(i, j) *= s[i] * s[j];
   for (unsigned int k = 0; k < n; ++k) {
     const double piv = a(k, k);
-    if (piv == 0. || !std::isfinite(piv)) return false;
+    if (piv == 0. || !std::isfinite(piv))
+      return false;
     a(k, k) = 1.;
     double* rk = a.Row(k);
-    for (unsigned int j = 0; j < n; ++j) rk[j] /= piv;
+    for (unsigned int j = 0; j < n; ++j)
+      rk[j] /= piv;
     for (unsigned int i = 0; i < n; ++i) {
-      if (i == k) continue;
+      if (i == k)
+        continue;
       double* ri = a.Row(i);
       const double f = ri[k];
-      if (f == 0.) continue;
+      if (f == 0.)
+        continue;
       ri[k] = 0.;
-      for (unsigned int j = 0; j < n; ++j) ri[j] -= f * rk[j];
+      for (unsigned int j = 0; j < n; ++j)
+        ri[j] -= f * rk[j];
     }
   }
   for (unsigned int i = 0; i < n; ++i)
@@ -391,30 +462,36 @@ bool Invert(MnSymMatrix& m) {
   return true;
 }
 
-void MatVec(const MnSymMatrix& v, const std::vector<double>& g, std::vector<double>& out) {
+void MatVec(const MnSymMatrix& v, const std::vector<double>& g, std::vector<double>& out)
+{
   const unsigned int n = v.Nrow();
   for (unsigned int i = 0; i < n; ++i) {
     const double* r = v.Row(i);
     double s = 0.;
-    for (unsigned int j = 0; j < n; ++j) s += r[j] * g[j];
+    for (unsigned int j = 0; j < n; ++j)
+      s += r[j] * g[j];
     out[i] = s;
   }
 }
 
-double Edm(const std::vector<double>& g, const MnSymMatrix& v) {
+double Edm(const std::vector<double>& g, const MnSymMatrix& v)
+{
   const unsigned int n = v.Nrow();
   double s = 0.;
   for (unsigned int i = 0; i < n; ++i) {
     const double* r = v.Row(i);
     double t = 0.;
-    for (unsigned int j = 0; j < n; ++j) t += r[j] * g[j];
+    for (unsigned int j = 0; j < n; ++j)
+      t += r[j] * g[j];
     s += g[i] * t;
   }
   return 0.5 * s;
 }
 
-namespace {
-void DiagonalFromG2(const FunctionGradient& g, double eps2, MnSymMatrix& v) {
+namespace
+{
+void DiagonalFromG2(const FunctionGradient& g, double eps2, MnSymMatrix& v)
+{
   const unsigned int n = static_cast<unsigned int>(g.fG2.size());
   v.Resize(n);
   for (unsigned int i = 0; i < n; ++i) {
@@ -426,7 +503,8 @@ void DiagonalFromG2(const FunctionGradient& g, double eps2, MnSymMatrix& v) {
 
 // ---- HESSE --------------------------------------------------------------------
 
-MinimumState Hesse(MnFcn& fcn, const MnStrategy& stra, const MinimumState& st, unsigned int maxcalls) {
+MinimumState Hesse(MnFcn& fcn, const MnStrategy& stra, const MinimumState& st, unsigned int maxcalls)
+{
   const MnUserTransformation& t = fcn.Trafo();
   const double eps = t.Precision().Eps();
   const double eps2 = t.Precision().Eps2();
@@ -470,14 +548,16 @@ MinimumState Hesse(MnFcn& fcn, const MnStrategy& stra, const MinimumState& st, u
         fs2 = fcn(x);
         x[i] = xtf;
         sag = 0.5 * (fs1 + fs2 - 2. * amin);
-        if (sag != 0.) break;
+        if (sag != 0.)
+          break;
         if (limited) {
           if (d > 0.5) {
             print.Warn("2nd derivative zero for parameter", t.GetName(t.ExtOfInt(i)));
             return fail(MinimumError::MnHesseFailed);
           }
           d *= 10.;
-          if (d > 0.5) d = 0.51;
+          if (d > 0.5)
+            d = 0.51;
           continue;
         }
         d *= 10.;
@@ -494,10 +574,14 @@ MinimumState Hesse(MnFcn& fcn, const MnStrategy& stra, const MinimumState& st, u
       yy[i] = fs1;
       const double dlast = d;
       d = std::sqrt(2. * aimsag / std::fabs(g.fG2[i]));
-      if (limited) d = std::min(0.5, d);
-      if (d < dmin) d = dmin;
-      if (std::fabs((d - dlast) / d) < stra.HessianStepTolerance()) break;
-      if (std::fabs((g.fG2[i] - g2bfor) / g.fG2[i]) < stra.HessianG2Tolerance()) break;
+      if (limited)
+        d = std::min(0.5, d);
+      if (d < dmin)
+        d = dmin;
+      if (std::fabs((d - dlast) / d) < stra.HessianStepTolerance())
+        break;
+      if (std::fabs((g.fG2[i] - g2bfor) / g.fG2[i]) < stra.HessianG2Tolerance())
+        break;
       d = std::min(d, 10. * dlast);
       d = std::max(d, 0.1 * dlast);
     }
@@ -517,8 +601,10 @@ MinimumState Hesse(MnFcn& fcn, const MnStrategy& stra, const MinimumState& st, u
       const double epspri = eps2 + std::fabs(g.fGrad[i] * eps2);
       const double optstp = std::sqrt(dfmin / (std::fabs(g.fG2[i]) + epspri));
       double d = 0.2 * std::fabs(g.fGStep[i]);
-      if (d > optstp) d = optstp;
-      if (d < dmin) d = dmin;
+      if (d > optstp)
+        d = optstp;
+      if (d < dmin)
+        d = dmin;
       double chgold = 10000.;
       for (unsigned int j = 0; j < stra.HessianGradientNCycles(); ++j) {
         x[i] = xtf + d;
@@ -529,15 +615,20 @@ MinimumState Hesse(MnFcn& fcn, const MnStrategy& stra, const MinimumState& st, u
         const double grdold = g.fGrad[i];
         const double grdnew = (fs1 - fs2) / (2. * d);
         const double dgmin = eps * (std::fabs(fs1) + std::fabs(fs2)) / d;
-        if (grdnew == 0.) break;
+        if (grdnew == 0.)
+          break;
         const double change = std::fabs((grdold - grdnew) / grdnew);
-        if (change > chgold && j > 1) break;
+        if (change > chgold && j > 1)
+          break;
         chgold = change;
         g.fGrad[i] = grdnew;
         g.fGStep[i] = d;
-        if (change < 0.05) break;
-        if (std::fabs(grdold - grdnew) < dgmin) break;
-        if (d < dmin) break;
+        if (change < 0.05)
+          break;
+        if (std::fabs(grdold - grdnew) < dgmin)
+          break;
+        if (d < dmin)
+          break;
         d *= 0.2;
       }
     }
@@ -574,7 +665,8 @@ MinimumState Hesse(MnFcn& fcn, const MnStrategy& stra, const MinimumState& st, u
 
 // ---- MIGRAD ---------------------------------------------------------------------
 
-MinimumState MigradSeed(MnFcn& fcn, const MnStrategy& stra, const MnUserParameterState& st) {
+MinimumState MigradSeed(MnFcn& fcn, const MnStrategy& stra, const MnUserParameterState& st)
+{
   const MnUserTransformation& t = fcn.Trafo();
   const double eps = t.Precision().Eps();
   const double eps2 = t.Precision().Eps2();
@@ -592,17 +684,20 @@ MinimumState MigradSeed(MnFcn& fcn, const MnStrategy& stra, const MnUserParamete
   if (userCov) {
     const double f = 1. / (2. * fcn.Up());
     for (unsigned int i = 0; i < n; ++i)
-      for (unsigned int j = 0; j < n; ++j) v(i, j) = st.IntCovariance()(i, j) * f;
+      for (unsigned int j = 0; j < n; ++j)
+        v(i, j) = st.IntCovariance()(i, j) * f;
     s.Error() = MinimumError(v, 0., MinimumError::MnPosDef);
   } else {
-    for (unsigned int i = 0; i < n; ++i) v(i, i) = std::fabs(g.fG2[i]) > eps2 ? 1. / g.fG2[i] : 1.;
+    for (unsigned int i = 0; i < n; ++i)
+      v(i, i) = std::fabs(g.fG2[i]) > eps2 ? 1. / g.fG2[i] : 1.;
     s.Error() = MinimumError(v, 1., MinimumError::MnPosDef);
   }
   s.SetEdm(Edm(g.fGrad, s.Error().InvHessian()));
   s.SetNFcn(fcn.NumOfCalls());
 
   bool negative = false;
-  for (unsigned int i = 0; i < n; ++i) negative = negative || g.fG2[i] <= 0.;
+  for (unsigned int i = 0; i < n; ++i)
+    negative = negative || g.fG2[i] <= 0.;
   if (negative) {
     // move along the coordinates with non-positive curvature first
     std::vector<double> step(n, 0.), work(n), x = s.Vec();
@@ -612,8 +707,10 @@ MinimumState MigradSeed(MnFcn& fcn, const MnStrategy& stra, const MnUserParamete
     do {
       iterate = false;
       for (unsigned int i = 0; i < n; ++i) {
-        if (g.fG2[i] > 0.) continue;
-        if (std::fabs(g.fGrad[i]) < eps && std::fabs(g.fG2[i]) < eps) continue;
+        if (g.fG2[i] > 0.)
+          continue;
+        if (std::fabs(g.fGrad[i]) < eps && std::fabs(g.fG2[i]) < eps)
+          continue;
         std::fill(step.begin(), step.end(), 0.);
         step[i] = g.fGrad[i] < 0. ? g.fGStep[i] : -g.fGStep[i];
         const double gdel = step[i] * g.fGrad[i];
@@ -628,22 +725,26 @@ MinimumState MigradSeed(MnFcn& fcn, const MnStrategy& stra, const MnUserParamete
     s.Vec() = x;
     s.SetFval(f);
     MnSymMatrix v2(n);
-    for (unsigned int i = 0; i < n; ++i) v2(i, i) = std::fabs(g.fG2[i]) > eps2 ? 1. / g.fG2[i] : 1.;
+    for (unsigned int i = 0; i < n; ++i)
+      v2(i, i) = std::fabs(g.fG2[i]) > eps2 ? 1. / g.fG2[i] : 1.;
     s.Error() = MinimumError(v2, 1., MinimumError::MnPosDef);
     s.SetEdm(Edm(g.fGrad, s.Error().InvHessian()));
     s.SetNFcn(fcn.NumOfCalls());
   }
-  if (stra.Strategy() >= 2 && !userCov) s = Hesse(fcn, stra, s, DefaultMaxFcn(0, n));
+  if (stra.Strategy() >= 2 && !userCov)
+    s = Hesse(fcn, stra, s, DefaultMaxFcn(0, n));
   return s;
 }
 
-namespace {
+namespace
+{
 
 enum class InnerEnd { Converged, Accepted, CallLimit, AboveMaxEdm };
 
 // Variable-metric iterations from s0 (replaced by the last accepted state).
 InnerEnd MigradIterations(MnFcn& fcn, const MnStrategy& stra, MinimumState& s0, MinimumState& s1, double edmval,
-                          double maxfcn, bool& edmNaN) {
+                          double maxfcn, bool& edmNaN)
+{
   const double eps = fcn.Trafo().Precision().Eps();
   const double eps2 = fcn.Trafo().Precision().Eps2();
   const unsigned int n = s0.Size();
@@ -656,9 +757,11 @@ InnerEnd MigradIterations(MnFcn& fcn, const MnStrategy& stra, MinimumState& s0, 
     MnSymMatrix& v0 = s0.Error().InvHessian();
     const std::vector<double>& g0 = s0.Gradient().fGrad;
     double gsq = 0.;
-    for (unsigned int i = 0; i < n; ++i) gsq += g0[i] * g0[i];
+    for (unsigned int i = 0; i < n; ++i)
+      gsq += g0[i] * g0[i];
     if (!(gsq > 0.)) {
-      if (gsq == 0.) print.Warn("all derivatives are zero: no further minimisation");
+      if (gsq == 0.)
+        print.Warn("all derivatives are zero: no further minimisation");
       break;
     }
     MatVec(v0, g0, step);
@@ -669,7 +772,8 @@ InnerEnd MigradIterations(MnFcn& fcn, const MnStrategy& stra, MinimumState& s0, 
     }
     if (gdel > 0.) {
       print.Warn("matrix not pos.def, gdel =", gdel, "> 0");
-      if (MakePosDef(v0)) s0.Error().SetStatus(MinimumError::MnMadePosDef);
+      if (MakePosDef(v0))
+        s0.Error().SetStatus(MinimumError::MnMadePosDef);
       MatVec(v0, g0, step);
       gdel = 0.;
       for (unsigned int i = 0; i < n; ++i) {
@@ -687,7 +791,8 @@ InnerEnd MigradIterations(MnFcn& fcn, const MnStrategy& stra, MinimumState& s0, 
       break;
     }
     std::vector<double>& x1 = s1.Vec();
-    for (unsigned int i = 0; i < n; ++i) x1[i] = s0.Vec()[i] + pp.x * step[i];
+    for (unsigned int i = 0; i < n; ++i)
+      x1[i] = s0.Vec()[i] + pp.x * step[i];
     s1.SetFval(pp.y);
     FunctionGradient& g1 = s1.Gradient();
     g1.fGrad = s0.Gradient().fGrad;
@@ -702,9 +807,11 @@ InnerEnd MigradIterations(MnFcn& fcn, const MnStrategy& stra, MinimumState& s0, 
     }
     if (edmNew < 0.) {
       print.Warn("edm < 0: matrix not pos.def");
-      if (MakePosDef(v0)) s0.Error().SetStatus(MinimumError::MnMadePosDef);
+      if (MakePosDef(v0))
+        s0.Error().SetStatus(MinimumError::MnMadePosDef);
       edmNew = Edm(g1.fGrad, v0);
-      if (edmNew < 0.) break;
+      if (edmNew < 0.)
+        break;
     }
     // Davidon update of V from the step and the change of the gradient
     for (unsigned int i = 0; i < n; ++i) {
@@ -718,7 +825,7 @@ InnerEnd MigradIterations(MnFcn& fcn, const MnStrategy& stra, MinimumState& s0, 
       gvg += dg[i] * vg[i];
     }
     MinimumError& e1 = s1.Error();
-    e1.InvHessian() = v0;  // same size: no allocation
+    e1.InvHessian() = v0; // same size: no allocation
     e1.SetStatus(s0.Error().GetStatus());
     e1.SetDcovar(s0.Error().Dcovar());
     if (delgam != 0. && gvg > 0.) {
@@ -729,7 +836,8 @@ InnerEnd MigradIterations(MnFcn& fcn, const MnStrategy& stra, MinimumState& s0, 
         const double ui = dx[i] / delgam - vg[i] / gvg;
         for (unsigned int j = i; j < n; ++j) {
           double d = dx[i] * dx[j] / delgam - vg[i] * vg[j] / gvg;
-          if (rank1) d += gvg * ui * (dx[j] / delgam - vg[j] / gvg);
+          if (rank1)
+            d += gvg * ui * (dx[j] / delgam - vg[j] / gvg);
           const double vn = v1(i, j) + d;
           v1(i, j) = vn;
           v1(j, i) = vn;
@@ -750,7 +858,8 @@ InnerEnd MigradIterations(MnFcn& fcn, const MnStrategy& stra, MinimumState& s0, 
     print.Warn("call limit exceeded");
     return InnerEnd::CallLimit;
   }
-  if (edmNaN) return InnerEnd::AboveMaxEdm;
+  if (edmNaN)
+    return InnerEnd::AboveMaxEdm;
   if (edm > edmval) {
     if (edm < std::fabs(eps2 * s0.Fval())) {
       print.Warn("machine accuracy limits further improvement");
@@ -769,7 +878,8 @@ InnerEnd MigradIterations(MnFcn& fcn, const MnStrategy& stra, MinimumState& s0, 
 } // namespace
 
 FunctionMinimum MigradMinimum(MnFcn& fcn, const MnStrategy& stra, const MinimumState& seed, unsigned int maxfcn,
-                              double toler) {
+                              double toler)
+{
   const double eps2 = fcn.Trafo().Precision().Eps2();
   const double up = fcn.Up();
   const double edmval = 0.002 * std::max(toler * up, eps2);
@@ -789,15 +899,18 @@ FunctionMinimum MigradMinimum(MnFcn& fcn, const MnStrategy& stra, const MinimumS
       return min;
     }
     aboveMax = r == InnerEnd::AboveMaxEdm;
-    if (edmNaN || (aboveMax && ipass > 0)) break;  // a failed second pass is returned as it is
+    if (edmNaN || (aboveMax && ipass > 0))
+      break; // a failed second pass is returned as it is
     if (stra.Strategy() >= 2 || (stra.Strategy() == 1 && s0.Error().Dcovar() > 0.05)) {
       min.Add(s0);
       MinimumState hs = Hesse(fcn, stra, s0, maxfcn);
       print.Info("After Hessian");
-      if (hs.Error().HasReachedCallLimit()) hesseCallLimit = true;
+      if (hs.Error().HasReachedCallLimit())
+        hesseCallLimit = true;
       s0 = std::move(hs);
       aboveMax = false;
-      if (!s0.IsValid()) break;
+      if (!s0.IsValid())
+        break;
       const double edm = s0.Edm();
       if (edm > edmval && edm >= std::fabs(eps2 * s0.Fval()) && ipass < kMaxPasses) {
         print.Info("tolerance not sufficient, continue minimisation; Edm", edm, "required", edmval);
@@ -821,7 +934,8 @@ FunctionMinimum MigradMinimum(MnFcn& fcn, const MnStrategy& stra, const MinimumS
 
 // ---- SIMPLEX --------------------------------------------------------------------
 
-MinimumState SimplexSeed(MnFcn& fcn, const MnUserParameterState& st) {
+MinimumState SimplexSeed(MnFcn& fcn, const MnUserParameterState& st)
+{
   const MnUserTransformation& t = fcn.Trafo();
   const unsigned int n = t.NVariableParameters();
   MinimumState s(n);
@@ -833,7 +947,8 @@ MinimumState SimplexSeed(MnFcn& fcn, const MnUserParameterState& st) {
 }
 
 FunctionMinimum SimplexMinimum(MnFcn& fcn, const MnStrategy&, const MinimumState& seed, unsigned int maxfcn,
-                               double toler) {
+                               double toler)
+{
   const double eps2 = fcn.Trafo().Precision().Eps2();
   const double up = fcn.Up();
   const double minedm = std::max(toler * up, eps2);
@@ -851,18 +966,22 @@ FunctionMinimum SimplexMinimum(MnFcn& fcn, const MnStrategy&, const MinimumState
     const double stp = std::max(10. * seed.Gradient().fGStep[i], dmin);
     p[i + 1][i] = xi + stp;
     y[i + 1] = fcn(p[i + 1]);
-    if (y[i + 1] < y[jl]) jl = i + 1;
-    if (y[i + 1] > y[jh]) jh = i + 1;
+    if (y[i + 1] < y[jl])
+      jl = i + 1;
+    if (y[i + 1] > y[jh])
+      jh = i + 1;
   }
   auto findHigh = [&]() {
     jh = 0;
     for (unsigned int k = 1; k <= n; ++k)
-      if (y[k] > y[jh]) jh = k;
+      if (y[k] > y[jh])
+        jh = k;
   };
   auto update = [&](double yn, const std::vector<double>& pn) {
-    p[jh] = pn;  // same size: no allocation
+    p[jh] = pn; // same size: no allocation
     y[jh] = yn;
-    if (yn < y[jl]) jl = jh;
+    if (yn < y[jl])
+      jl = jh;
     findHigh();
   };
   findHigh();
@@ -870,10 +989,13 @@ FunctionMinimum SimplexMinimum(MnFcn& fcn, const MnStrategy&, const MinimumState
   auto centroid = [&]() {
     std::fill(pbar.begin(), pbar.end(), 0.);
     for (unsigned int k = 0; k <= n; ++k) {
-      if (k == jh) continue;
-      for (unsigned int i = 0; i < n; ++i) pbar[i] += p[k][i];
+      if (k == jh)
+        continue;
+      for (unsigned int i = 0; i < n; ++i)
+        pbar[i] += p[k][i];
     }
-    for (unsigned int i = 0; i < n; ++i) pbar[i] /= n;
+    for (unsigned int i = 0; i < n; ++i)
+      pbar[i] /= n;
   };
 
   // A simplex that has shrunk to machine precision cannot move any more
@@ -886,7 +1008,8 @@ FunctionMinimum SimplexMinimum(MnFcn& fcn, const MnStrategy&, const MinimumState
         lo = std::min(lo, p[k][i]);
         hi = std::max(hi, p[k][i]);
       }
-      if (hi - lo > 8. * eps2 * (std::fabs(hi) + eps2)) return false;
+      if (hi - lo > 8. * eps2 * (std::fabs(hi) + eps2))
+        return false;
     }
     return true;
   };
@@ -899,21 +1022,26 @@ FunctionMinimum SimplexMinimum(MnFcn& fcn, const MnStrategy&, const MinimumState
     edmPrev = y[jh] - y[jl];
     const double amin = y[jl];
     centroid();
-    for (unsigned int i = 0; i < n; ++i) pstar[i] = (1. + alpha) * pbar[i] - alpha * p[jh][i];
+    for (unsigned int i = 0; i < n; ++i)
+      pstar[i] = (1. + alpha) * pbar[i] - alpha * p[jh][i];
     const double ystar = fcn(pstar);
     if (ystar > amin) {
       if (ystar < y[jh]) {
         const unsigned int jhOld = jh;
         update(ystar, pstar);
-        if (jh != jhOld) continue;
+        if (jh != jhOld)
+          continue;
       }
-      for (unsigned int i = 0; i < n; ++i) pstst[i] = beta * p[jh][i] + (1. - beta) * pbar[i];
+      for (unsigned int i = 0; i < n; ++i)
+        pstst[i] = beta * p[jh][i] + (1. - beta) * pbar[i];
       const double ystst = fcn(pstst);
-      if (ystst > y[jh]) break;
+      if (ystst > y[jh])
+        break;
       update(ystst, pstst);
       continue;
     }
-    for (unsigned int i = 0; i < n; ++i) pstst[i] = gamma * pstar[i] + (1. - gamma) * pbar[i];
+    for (unsigned int i = 0; i < n; ++i)
+      pstst[i] = gamma * pstar[i] + (1. - gamma) * pbar[i];
     const double ystst = fcn(pstst);
     const double y1 = (ystar - y[jh]) * rho2;
     const double y2 = (ystst - y[jh]) * rho1;
@@ -925,8 +1053,10 @@ FunctionMinimum SimplexMinimum(MnFcn& fcn, const MnStrategy&, const MinimumState
         update(ystar, pstar);
       continue;
     }
-    if (rho > rhomax) rho = rhomax;
-    for (unsigned int i = 0; i < n; ++i) prho[i] = rho * pbar[i] + (1. - rho) * p[jh][i];
+    if (rho > rhomax)
+      rho = rhomax;
+    for (unsigned int i = 0; i < n; ++i)
+      prho[i] = rho * pbar[i] + (1. - rho) * p[jh][i];
     const double yrho = fcn(prho);
     if (yrho < y[jl] && yrho < ystst) {
       update(yrho, prho);
@@ -938,9 +1068,11 @@ FunctionMinimum SimplexMinimum(MnFcn& fcn, const MnStrategy&, const MinimumState
       else
         update(ystar, pstar);
     } else if (ystar > y[jh]) {
-      for (unsigned int i = 0; i < n; ++i) pstst[i] = beta * p[jh][i] + (1. - beta) * pbar[i];
+      for (unsigned int i = 0; i < n; ++i)
+        pstst[i] = beta * p[jh][i] + (1. - beta) * pbar[i];
       const double yc = fcn(pstst);
-      if (yc > y[jh]) break;
+      if (yc > y[jh])
+        break;
       update(yc, pstst);
     } else {
       update(ystar, pstar);
@@ -983,11 +1115,14 @@ FunctionMinimum SimplexMinimum(MnFcn& fcn, const MnStrategy&, const MinimumState
   return min;
 }
 
-void CheckFinite(FunctionMinimum& min, const char* who) {
+void CheckFinite(FunctionMinimum& min, const char* who)
+{
   const MinimumState& s = min.State();
   bool ok = std::isfinite(s.Fval());
-  for (double v : s.Vec()) ok = ok && std::isfinite(v);
-  if (ok) return;
+  for (double v : s.Vec())
+    ok = ok && std::isfinite(v);
+  if (ok)
+    return;
   const std::string msg = "the objective returned a value that is not a number (NaN or inf) at the minimum";
   MnPrint(who).Error(msg);
   min.SetMessage(msg);

@@ -13,19 +13,24 @@
 #include "Minuit2/MnUserParameterState.h"
 #include "Minuit2/MnUserTransformation.h"
 
-namespace mn2 {
-namespace detail {
+namespace mn2
+{
+namespace detail
+{
 
 // F of the internal variables: transforms to external values into a buffer
 // that is reused for every call, and counts the calls.
-class MnFcn {
+class MnFcn
+{
 public:
   MnFcn(const FCNBase& fcn, const MnUserTransformation& trafo, unsigned int ncalls = 0)
-      : fFCN(fcn), fTrafo(trafo), fExt(trafo.Params()), fNCalls(ncalls) {
+      : fFCN(fcn), fTrafo(trafo), fExt(trafo.Params()), fNCalls(ncalls)
+  {
     for (unsigned int i = 0; i < trafo.NVariableParameters(); ++i)
       fLimited.push_back(trafo.Parameter(trafo.ExtOfInt(i)).HasLimits());
   }
-  double operator()(const std::vector<double>& xint) {
+  double operator()(const std::vector<double>& xint)
+  {
     const std::vector<unsigned int>& ext = fTrafo.ExtOfIntList();
     const size_t n = fLimited.size();
     for (size_t i = 0; i < n; ++i)
@@ -61,8 +66,8 @@ struct LinePoint {
 };
 // Line search along x + lambda step from F(x) = f0 with slope gdel;
 // work is scratch of the size of x. Returns the best (lambda, F).
-LinePoint LineSearch(MnFcn& fcn, const std::vector<double>& x, double f0, const std::vector<double>& step,
-                     double gdel, std::vector<double>& work);
+LinePoint LineSearch(MnFcn& fcn, const std::vector<double>& x, double f0, const std::vector<double>& step, double gdel,
+                     std::vector<double>& work);
 
 // Eigenvalues (ascending) of a symmetric matrix (cyclic Jacobi).
 std::vector<double> Eigenvalues(const MnSymMatrix& m);

@@ -1,23 +1,26 @@
 #include "Minuit2/MnHesse.h"
 
-#include "MnEngine.h"
 #include "Minuit2/MnApplication.h"
 #include "Minuit2/MnPrint.h"
+#include "MnEngine.h"
 
-namespace mn2 {
+namespace mn2
+{
 
 MnUserParameterState MnHesse::operator()(const FCNBase& fcn, const std::vector<double>& par,
-                                         const std::vector<double>& err, unsigned int maxcalls) const {
+                                         const std::vector<double>& err, unsigned int maxcalls) const
+{
   return (*this)(fcn, MnUserParameterState(par, err), maxcalls);
 }
 
-MnUserParameterState MnHesse::operator()(const FCNBase& fcn, const MnUserParameters& par,
-                                         unsigned int maxcalls) const {
+MnUserParameterState MnHesse::operator()(const FCNBase& fcn, const MnUserParameters& par, unsigned int maxcalls) const
+{
   return (*this)(fcn, MnUserParameterState(par), maxcalls);
 }
 
 MnUserParameterState MnHesse::operator()(const FCNBase& fcn, const MnUserParameterState& st,
-                                         unsigned int maxcalls) const {
+                                         unsigned int maxcalls) const
+{
   const std::string why = MnApplication::CheckInput(st);
   if (!why.empty()) {
     MnPrint("MnHesse").Error(why);
@@ -41,7 +44,8 @@ MnUserParameterState MnHesse::operator()(const FCNBase& fcn, const MnUserParamet
   return MnUserParameterState(hs, fcn.Up(), st.Trafo());
 }
 
-void MnHesse::operator()(const FCNBase& fcn, FunctionMinimum& min, unsigned int maxcalls) const {
+void MnHesse::operator()(const FCNBase& fcn, FunctionMinimum& min, unsigned int maxcalls) const
+{
   if (min.State().Size() == 0 || !min.Message().empty()) {
     MnPrint("MnHesse").Error("the minimum has no parameters to work on");
     return;

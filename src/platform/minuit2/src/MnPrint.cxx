@@ -12,20 +12,25 @@
 #include "Minuit2/MnUserParameterState.h"
 #include "Minuit2/MnUserParameters.h"
 
-namespace mn2 {
+namespace mn2
+{
 
-namespace {
+namespace
+{
 int gLevel = 0;
 std::ostream* gStream = nullptr;
 
 // Keeps the stream's format unchanged outside an operator<<.
-class FormatGuard {
+class FormatGuard
+{
 public:
   explicit FormatGuard(std::ostream& os) : fOs(os), fFlags(os.flags()), fPrec(os.precision()) {}
-  ~FormatGuard() {
+  ~FormatGuard()
+  {
     fOs.flags(fFlags);
     fOs.precision(fPrec);
   }
+
 private:
   std::ostream& fOs;
   std::ios::fmtflags fFlags;
@@ -33,23 +38,32 @@ private:
 };
 } // namespace
 
-int MnPrint::SetGlobalLevel(int level) {
+int MnPrint::SetGlobalLevel(int level)
+{
   const int old = gLevel;
   gLevel = level;
   return old;
 }
 
-int MnPrint::GlobalLevel() { return gLevel; }
+int MnPrint::GlobalLevel()
+{
+  return gLevel;
+}
 
-void MnPrint::SetStream(std::ostream* os) { gStream = os; }
+void MnPrint::SetStream(std::ostream* os)
+{
+  gStream = os;
+}
 
-void MnPrint::Emit(Verbosity v, const std::string& text) const {
+void MnPrint::Emit(Verbosity v, const std::string& text) const
+{
   static const char tag[] = {'E', 'W', 'I', 'D'};
   std::ostream& os = gStream ? *gStream : std::cerr;
   os << tag[v] << ' ' << fPrefix << text << '\n';
 }
 
-std::ostream& operator<<(std::ostream& os, const MnUserParameters& par) {
+std::ostream& operator<<(std::ostream& os, const MnUserParameters& par)
+{
   FormatGuard guard(os);
   const MnMachinePrecision prec;
   os << "\n  Pos |    Name    |  type   |      Value       |    Error +/-";
@@ -66,20 +80,25 @@ std::ostream& operator<<(std::ostream& os, const MnUserParameters& par) {
     else
       os << "  free   |";
     os << std::setprecision(10) << std::setw(17) << p.Value() << " | ";
-    if (!p.IsConst()) os << std::setw(12) << p.Error();
-    if (p.HasLowerLimit() && std::fabs(p.Value() - p.LowerLimit()) < prec.Eps2()) os << " (at lower limit)";
-    if (p.HasUpperLimit() && std::fabs(p.Value() - p.UpperLimit()) < prec.Eps2()) os << " (at upper limit)";
+    if (!p.IsConst())
+      os << std::setw(12) << p.Error();
+    if (p.HasLowerLimit() && std::fabs(p.Value() - p.LowerLimit()) < prec.Eps2())
+      os << " (at lower limit)";
+    if (p.HasUpperLimit() && std::fabs(p.Value() - p.UpperLimit()) < prec.Eps2())
+      os << " (at upper limit)";
   }
   os << "\n";
   return os;
 }
 
-std::ostream& operator<<(std::ostream& os, const MnUserCovariance& cov) {
+std::ostream& operator<<(std::ostream& os, const MnUserCovariance& cov)
+{
   FormatGuard guard(os);
   os << std::setprecision(6);
   for (unsigned int i = 0; i < cov.Nrow(); ++i) {
     os << "\n  ";
-    for (unsigned int j = 0; j < cov.Nrow(); ++j) os << std::setw(13) << cov(i, j);
+    for (unsigned int j = 0; j < cov.Nrow(); ++j)
+      os << std::setw(13) << cov(i, j);
     os << " | ";
     for (unsigned int j = 0; j < cov.Nrow(); ++j) {
       const double d = std::sqrt(cov(i, i) * cov(j, j));
@@ -90,16 +109,20 @@ std::ostream& operator<<(std::ostream& os, const MnUserCovariance& cov) {
   return os;
 }
 
-std::ostream& operator<<(std::ostream& os, const MnGlobalCorrelationCoeff& gcc) {
+std::ostream& operator<<(std::ostream& os, const MnGlobalCorrelationCoeff& gcc)
+{
   FormatGuard guard(os);
-  if (!gcc.IsValid()) return os << "\n  not available\n";
+  if (!gcc.IsValid())
+    return os << "\n  not available\n";
   os << std::setprecision(6);
-  for (double v : gcc.GlobalCC()) os << "\n  " << std::setw(13) << v;
+  for (double v : gcc.GlobalCC())
+    os << "\n  " << std::setw(13) << v;
   os << "\n";
   return os;
 }
 
-std::ostream& operator<<(std::ostream& os, const MnUserParameterState& st) {
+std::ostream& operator<<(std::ostream& os, const MnUserParameterState& st)
+{
   FormatGuard guard(os);
   os << std::setprecision(10);
   os << "\n  Valid         : " << (st.IsValid() ? "yes" : "NO") << "\n  Function calls: " << st.NFcn()
@@ -110,67 +133,87 @@ std::ostream& operator<<(std::ostream& os, const MnUserParameterState& st) {
     os << st.Covariance();
   else
     os << "matrix is not present or not valid\n";
-  if (st.HasGlobalCC()) os << "\n  Global correlation coefficients: " << st.GlobalCC();
+  if (st.HasGlobalCC())
+    os << "\n  Global correlation coefficients: " << st.GlobalCC();
   return os;
 }
 
-std::ostream& operator<<(std::ostream& os, const FunctionMinimum& min) {
+std::ostream& operator<<(std::ostream& os, const FunctionMinimum& min)
+{
   FormatGuard guard(os);
   os << std::setprecision(10);
   os << "\n  Valid         : " << (min.IsValid() ? "yes" : "NO") << "\n  Function calls: " << min.NFcn()
-     << "\n  Minimum value : " << min.Fval() << "\n  Edm           : " << min.Edm()
-     << "\n  Internal parameters:";
-  for (double v : min.State().Vec()) os << "\n  " << std::setw(17) << v;
+     << "\n  Minimum value : " << min.Fval() << "\n  Edm           : " << min.Edm() << "\n  Internal parameters:";
+  for (double v : min.State().Vec())
+    os << "\n  " << std::setw(17) << v;
   if (min.HasValidCovariance()) {
     os << "\n  Internal covariance matrix: " << std::setprecision(8);
     const MnSymMatrix m = min.State().Error().Matrix();
     for (unsigned int i = 0; i < m.Nrow(); ++i) {
       os << "\n  ";
-      for (unsigned int j = 0; j < m.Nrow(); ++j) os << std::setw(15) << m(i, j);
+      for (unsigned int j = 0; j < m.Nrow(); ++j)
+        os << std::setw(15) << m(i, j);
     }
     os << std::setprecision(10);
   }
   os << "\n  External parameters: " << min.UserParameters();
   if (!min.IsValid()) {
     os << "\n  FunctionMinimum is invalid:";
-    if (!min.Message().empty()) os << "\n    " << min.Message();
-    if (!min.State().IsValid()) os << "\n    State is invalid";
-    if (min.IsAboveMaxEdm()) os << "\n    Edm is above max";
-    if (min.HasReachedCallLimit()) os << "\n    Reached call limit";
+    if (!min.Message().empty())
+      os << "\n    " << min.Message();
+    if (!min.State().IsValid())
+      os << "\n    State is invalid";
+    if (min.IsAboveMaxEdm())
+      os << "\n    Edm is above max";
+    if (min.HasReachedCallLimit())
+      os << "\n    Reached call limit";
   }
   os << "\n";
   return os;
 }
 
-std::ostream& operator<<(std::ostream& os, const MinosError& me) {
+std::ostream& operator<<(std::ostream& os, const MinosError& me)
+{
   FormatGuard guard(os);
   os << std::setprecision(6);
   os << "\n  Minos # of function calls: " << me.NFcn();
-  if (!me.IsValid()) os << "\n  Minos error is not valid.";
-  if (!me.LowerValid()) os << "\n  lower Minos error is not valid.";
-  if (!me.UpperValid()) os << "\n  upper Minos error is not valid.";
-  if (me.AtLowerLimit()) os << "\n  Minos error is lower limit of parameter " << me.Parameter() << ".";
-  if (me.AtUpperLimit()) os << "\n  Minos error is upper limit of parameter " << me.Parameter() << ".";
-  if (me.AtLowerMaxFcn()) os << "\n  Minos number of function calls for lower error exhausted.";
-  if (me.AtUpperMaxFcn()) os << "\n  Minos number of function calls for upper error exhausted.";
-  if (me.LowerNewMin()) os << "\n  Minos found a new minimum in negative direction.";
-  if (me.UpperNewMin()) os << "\n  Minos found a new minimum in positive direction.";
-  os << "\n  # ext. |" << std::setw(11) << "Name" << " |" << std::setw(14) << "value@min" << " |"
-     << std::setw(14) << "negative" << " |" << std::setw(14) << "positive";
+  if (!me.IsValid())
+    os << "\n  Minos error is not valid.";
+  if (!me.LowerValid())
+    os << "\n  lower Minos error is not valid.";
+  if (!me.UpperValid())
+    os << "\n  upper Minos error is not valid.";
+  if (me.AtLowerLimit())
+    os << "\n  Minos error is lower limit of parameter " << me.Parameter() << ".";
+  if (me.AtUpperLimit())
+    os << "\n  Minos error is upper limit of parameter " << me.Parameter() << ".";
+  if (me.AtLowerMaxFcn())
+    os << "\n  Minos number of function calls for lower error exhausted.";
+  if (me.AtUpperMaxFcn())
+    os << "\n  Minos number of function calls for upper error exhausted.";
+  if (me.LowerNewMin())
+    os << "\n  Minos found a new minimum in negative direction.";
+  if (me.UpperNewMin())
+    os << "\n  Minos found a new minimum in positive direction.";
+  os << "\n  # ext. |" << std::setw(11) << "Name"
+     << " |" << std::setw(14) << "value@min"
+     << " |" << std::setw(14) << "negative"
+     << " |" << std::setw(14) << "positive";
   const MnUserParameterState& st = me.LowerState();
   os << "\n  " << std::setw(6) << me.Parameter() << " |" << std::setw(11)
-     << (me.Parameter() < st.NParameters() ? st.GetName(me.Parameter()) : std::string("?")) << " |"
-     << std::setw(14) << me.Min() << " |" << std::setw(14) << me.Lower() << " |" << std::setw(14) << me.Upper()
-     << "\n";
+     << (me.Parameter() < st.NParameters() ? st.GetName(me.Parameter()) : std::string("?")) << " |" << std::setw(14)
+     << me.Min() << " |" << std::setw(14) << me.Lower() << " |" << std::setw(14) << me.Upper() << "\n";
   return os;
 }
 
-std::ostream& operator<<(std::ostream& os, const ContoursError& ce) {
+std::ostream& operator<<(std::ostream& os, const ContoursError& ce)
+{
   FormatGuard guard(os);
   os << std::setprecision(8);
   os << "\n  Contours # of function calls: " << ce.NFcn() << "\n  MinosError in x: " << ce.XMinosError()
      << "\n  MinosError in y: " << ce.YMinosError() << "\n  points:";
-  for (const auto& p : ce.Points()) os << "\n  " << std::setw(15) << p.first << " " << std::setw(15) << p.second;
+  for (const auto& p : ce.Points())
+    os << "\n  " << std::setw(15) << p.first << " " << std::setw(15) << p.second;
   os << "\n";
   return os;
 }

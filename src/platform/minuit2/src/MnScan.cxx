@@ -4,10 +4,11 @@
 
 #include "Minuit2/MnPrint.h"
 
-namespace mn2 {
+namespace mn2
+{
 
-std::vector<std::pair<double, double>> MnScan::Scan(unsigned int par, unsigned int maxsteps, double low,
-                                                    double high) {
+std::vector<std::pair<double, double>> MnScan::Scan(unsigned int par, unsigned int maxsteps, double low, double high)
+{
   std::vector<std::pair<double, double>> result;
   if (par >= fState.NParameters()) {
     MnPrint("MnScan").Error("no parameter", par);
@@ -18,7 +19,8 @@ std::vector<std::pair<double, double>> MnScan::Scan(unsigned int par, unsigned i
   ++fNumCall;
   result.emplace_back(params[par], amin);
   maxsteps = std::min(maxsteps, 101u);
-  if (low > high || maxsteps < 2) return result;
+  if (low > high || maxsteps < 2)
+    return result;
   const MinuitParameter& p = fState.Parameter(par);
   if (low == 0. && high == 0.) {
     low = params[par] - 2. * p.Error();
@@ -28,8 +30,10 @@ std::vector<std::pair<double, double>> MnScan::Scan(unsigned int par, unsigned i
       high = p.UpperLimit();
     }
   }
-  if (p.HasLowerLimit() && low < p.LowerLimit()) low = p.LowerLimit();
-  if (p.HasUpperLimit() && high > p.UpperLimit()) high = p.UpperLimit();
+  if (p.HasLowerLimit() && low < p.LowerLimit())
+    low = p.LowerLimit();
+  if (p.HasUpperLimit() && high > p.UpperLimit())
+    high = p.UpperLimit();
   const double stp = (high - low) / (maxsteps - 1);
   bool better = false;
   double best = params[par];
@@ -44,7 +48,8 @@ std::vector<std::pair<double, double>> MnScan::Scan(unsigned int par, unsigned i
       better = true;
     }
   }
-  if (better) fState.SetValue(par, best);
+  if (better)
+    fState.SetValue(par, best);
   return result;
 }
 

@@ -1,6 +1,5 @@
 #include <cmath>
 
-#include "MnEngine.h"
 #include "Minuit2/MnGlobalCorrelationCoeff.h"
 #include "Minuit2/MnMachinePrecision.h"
 #include "Minuit2/MnPrint.h"
@@ -9,35 +8,43 @@
 #include "Minuit2/MnUserParameterState.h"
 #include "Minuit2/MnUserParameters.h"
 #include "Minuit2/MnUserTransformation.h"
+#include "MnEngine.h"
 
-namespace mn2 {
+namespace mn2
+{
 
 // ---- MnMachinePrecision -------------------------------------------------
 
-namespace {
-double OnePlus(volatile double t) {
+namespace
+{
+double OnePlus(volatile double t)
+{
   volatile double s = 1. + t;
   return s;
 }
 } // namespace
 
-MnMachinePrecision::MnMachinePrecision() {
+MnMachinePrecision::MnMachinePrecision()
+{
   double t = 0.5;
   for (int i = 0; i < 100; ++i) {
     t *= 0.5;
-    if (OnePlus(t) == 1.) break;
+    if (OnePlus(t) == 1.)
+      break;
   }
   SetPrecision(8. * t);
 }
 
-void MnMachinePrecision::SetPrecision(double prec) {
+void MnMachinePrecision::SetPrecision(double prec)
+{
   fEpsMac = prec;
   fEpsMa2 = 2. * std::sqrt(prec);
 }
 
 // ---- MnStrategy -----------------------------------------------------------
 
-MnStrategy::MnStrategy(unsigned int stra) {
+MnStrategy::MnStrategy(unsigned int stra)
+{
   if (stra == 0)
     SetLowStrategy();
   else if (stra == 1)
@@ -46,7 +53,8 @@ MnStrategy::MnStrategy(unsigned int stra) {
     SetHighStrategy();
 }
 
-void MnStrategy::SetLowStrategy() {
+void MnStrategy::SetLowStrategy()
+{
   fStrategy = 0;
   fGradNCyc = 2;
   fGradTlrStp = 0.5;
@@ -57,7 +65,8 @@ void MnStrategy::SetLowStrategy() {
   fHessGradNCyc = 1;
 }
 
-void MnStrategy::SetMediumStrategy() {
+void MnStrategy::SetMediumStrategy()
+{
   fStrategy = 1;
   fGradNCyc = 3;
   fGradTlrStp = 0.3;
@@ -68,7 +77,8 @@ void MnStrategy::SetMediumStrategy() {
   fHessGradNCyc = 2;
 }
 
-void MnStrategy::SetHighStrategy() {
+void MnStrategy::SetHighStrategy()
+{
   fStrategy = 2;
   fGradNCyc = 5;
   fGradTlrStp = 0.1;
@@ -81,14 +91,17 @@ void MnStrategy::SetHighStrategy() {
 
 // ---- MnUserTransformation -------------------------------------------------
 
-namespace {
-const MnPrint& Printer() {
+namespace
+{
+const MnPrint& Printer()
+{
   static const MnPrint print("MnUserParameters", 0);
   return print;
 }
 } // namespace
 
-bool MnUserTransformation::Add(const std::string& name, double val, double err) {
+bool MnUserTransformation::Add(const std::string& name, double val, double err)
+{
   if (FindIndex(name) >= 0) {
     MnPrint("MnUserParameters").Error("parameter", name, "exists already");
     return false;
@@ -98,18 +111,21 @@ bool MnUserTransformation::Add(const std::string& name, double val, double err) 
   return true;
 }
 
-bool MnUserTransformation::Add(const std::string& name, double val, double err, double low, double up) {
+bool MnUserTransformation::Add(const std::string& name, double val, double err, double low, double up)
+{
   if (FindIndex(name) >= 0) {
     MnPrint("MnUserParameters").Error("parameter", name, "exists already");
     return false;
   }
   fParameters.emplace_back(NParameters(), name, val, err, low, up);
-  if (!(low < up)) MnPrint("MnUserParameters").Error("parameter " + name + ": lower limit", low, "is not below upper limit", up);
+  if (!(low < up))
+    MnPrint("MnUserParameters").Error("parameter " + name + ": lower limit", low, "is not below upper limit", up);
   RebuildIndex();
   return true;
 }
 
-bool MnUserTransformation::Add(const std::string& name, double val) {
+bool MnUserTransformation::Add(const std::string& name, double val)
+{
   if (FindIndex(name) >= 0) {
     MnPrint("MnUserParameters").Error("parameter", name, "exists already");
     return false;
@@ -119,149 +135,202 @@ bool MnUserTransformation::Add(const std::string& name, double val) {
   return true;
 }
 
-void MnUserTransformation::RebuildIndex() {
+void MnUserTransformation::RebuildIndex()
+{
   fExtOfInt.clear();
   for (unsigned int e = 0; e < fParameters.size(); ++e)
-    if (!fParameters[e].IsFixed() && !fParameters[e].IsConst()) fExtOfInt.push_back(e);
+    if (!fParameters[e].IsFixed() && !fParameters[e].IsConst())
+      fExtOfInt.push_back(e);
 }
 
-void MnUserTransformation::Fix(unsigned int e) {
-  if (!ValidIndex(e) || fParameters[e].IsConst()) return;
+void MnUserTransformation::Fix(unsigned int e)
+{
+  if (!ValidIndex(e) || fParameters[e].IsConst())
+    return;
   fParameters[e].Fix();
   RebuildIndex();
 }
 
-void MnUserTransformation::Release(unsigned int e) {
-  if (!ValidIndex(e) || fParameters[e].IsConst()) return;
+void MnUserTransformation::Release(unsigned int e)
+{
+  if (!ValidIndex(e) || fParameters[e].IsConst())
+    return;
   fParameters[e].Release();
   RebuildIndex();
 }
 
-void MnUserTransformation::SetValue(unsigned int e, double val) {
-  if (ValidIndex(e)) fParameters[e].SetValue(val);
+void MnUserTransformation::SetValue(unsigned int e, double val)
+{
+  if (ValidIndex(e))
+    fParameters[e].SetValue(val);
 }
-void MnUserTransformation::SetError(unsigned int e, double err) {
-  if (ValidIndex(e)) fParameters[e].SetError(err);
+void MnUserTransformation::SetError(unsigned int e, double err)
+{
+  if (ValidIndex(e))
+    fParameters[e].SetError(err);
 }
-void MnUserTransformation::SetLimits(unsigned int e, double low, double up) {
-  if (!ValidIndex(e)) return;
+void MnUserTransformation::SetLimits(unsigned int e, double low, double up)
+{
+  if (!ValidIndex(e))
+    return;
   if (!(low < up))
-    MnPrint("MnUserParameters").Error("parameter " + fParameters[e].GetName() + ": lower limit", low,
-                                      "is not below upper limit", up);
+    MnPrint("MnUserParameters")
+        .Error("parameter " + fParameters[e].GetName() + ": lower limit", low, "is not below upper limit", up);
   fParameters[e].SetLimits(low, up);
 }
-void MnUserTransformation::SetUpperLimit(unsigned int e, double up) {
-  if (ValidIndex(e)) fParameters[e].SetUpperLimit(up);
+void MnUserTransformation::SetUpperLimit(unsigned int e, double up)
+{
+  if (ValidIndex(e))
+    fParameters[e].SetUpperLimit(up);
 }
-void MnUserTransformation::SetLowerLimit(unsigned int e, double low) {
-  if (ValidIndex(e)) fParameters[e].SetLowerLimit(low);
+void MnUserTransformation::SetLowerLimit(unsigned int e, double low)
+{
+  if (ValidIndex(e))
+    fParameters[e].SetLowerLimit(low);
 }
-void MnUserTransformation::RemoveLimits(unsigned int e) {
-  if (ValidIndex(e)) fParameters[e].RemoveLimits();
+void MnUserTransformation::RemoveLimits(unsigned int e)
+{
+  if (ValidIndex(e))
+    fParameters[e].RemoveLimits();
 }
-void MnUserTransformation::SetName(unsigned int e, const std::string& name) {
-  if (ValidIndex(e)) fParameters[e].SetName(name);
+void MnUserTransformation::SetName(unsigned int e, const std::string& name)
+{
+  if (ValidIndex(e))
+    fParameters[e].SetName(name);
 }
 
-std::vector<double> MnUserTransformation::Params() const {
+std::vector<double> MnUserTransformation::Params() const
+{
   std::vector<double> v(fParameters.size());
-  for (unsigned int e = 0; e < v.size(); ++e) v[e] = fParameters[e].Value();
+  for (unsigned int e = 0; e < v.size(); ++e)
+    v[e] = fParameters[e].Value();
   return v;
 }
 
-std::vector<double> MnUserTransformation::Errors() const {
+std::vector<double> MnUserTransformation::Errors() const
+{
   std::vector<double> v(fParameters.size());
-  for (unsigned int e = 0; e < v.size(); ++e) v[e] = fParameters[e].Error();
+  for (unsigned int e = 0; e < v.size(); ++e)
+    v[e] = fParameters[e].Error();
   return v;
 }
 
-int MnUserTransformation::FindIndex(const std::string& name) const {
+int MnUserTransformation::FindIndex(const std::string& name) const
+{
   for (unsigned int e = 0; e < fParameters.size(); ++e)
-    if (fParameters[e].GetName() == name) return static_cast<int>(e);
+    if (fParameters[e].GetName() == name)
+      return static_cast<int>(e);
   return -1;
 }
 
-int MnUserTransformation::IntOfExt(unsigned int e) const {
+int MnUserTransformation::IntOfExt(unsigned int e) const
+{
   for (unsigned int i = 0; i < fExtOfInt.size(); ++i)
-    if (fExtOfInt[i] == e) return static_cast<int>(i);
+    if (fExtOfInt[i] == e)
+      return static_cast<int>(i);
   return -1;
 }
 
-double MnUserTransformation::Sin2Ext(double v, double a, double b) const {
+double MnUserTransformation::Sin2Ext(double v, double a, double b) const
+{
   return a + 0.5 * (b - a) * (std::sin(v) + 1.);
 }
 
-double MnUserTransformation::Ext2Sin(double v, double a, double b) const {
+double MnUserTransformation::Ext2Sin(double v, double a, double b) const
+{
   const double piby2 = 2. * std::atan(1.);
   const double distnn = 8. * std::sqrt(fPrecision.Eps2());
   const double yy = 2. * (v - a) / (b - a) - 1.;
-  if (yy * yy > 1. - fPrecision.Eps2()) return yy < 0. ? -piby2 + distnn : piby2 - distnn;
+  if (yy * yy > 1. - fPrecision.Eps2())
+    return yy < 0. ? -piby2 + distnn : piby2 - distnn;
   return std::asin(yy);
 }
 
-double MnUserTransformation::Int2ext(unsigned int i, double val) const {
+double MnUserTransformation::Int2ext(unsigned int i, double val) const
+{
   const MinuitParameter& p = fParameters[fExtOfInt[i]];
-  if (!p.HasLimits()) return val;
-  if (p.HasLowerLimit() && p.HasUpperLimit()) return Sin2Ext(val, p.LowerLimit(), p.UpperLimit());
-  if (p.HasUpperLimit()) return p.UpperLimit() + 1. - std::sqrt(val * val + 1.);
+  if (!p.HasLimits())
+    return val;
+  if (p.HasLowerLimit() && p.HasUpperLimit())
+    return Sin2Ext(val, p.LowerLimit(), p.UpperLimit());
+  if (p.HasUpperLimit())
+    return p.UpperLimit() + 1. - std::sqrt(val * val + 1.);
   return p.LowerLimit() - 1. + std::sqrt(val * val + 1.);
 }
 
-double MnUserTransformation::Ext2int(unsigned int e, double val) const {
+double MnUserTransformation::Ext2int(unsigned int e, double val) const
+{
   const MinuitParameter& p = fParameters[e];
-  if (!p.HasLimits()) return val;
-  if (p.HasLowerLimit() && p.HasUpperLimit()) return Ext2Sin(val, p.LowerLimit(), p.UpperLimit());
+  if (!p.HasLimits())
+    return val;
+  if (p.HasLowerLimit() && p.HasUpperLimit())
+    return Ext2Sin(val, p.LowerLimit(), p.UpperLimit());
   const double y = p.HasUpperLimit() ? p.UpperLimit() - val + 1. : val - p.LowerLimit() + 1.;
   const double yy = y * y;
   return yy < 1. ? 0. : std::sqrt(yy - 1.);
 }
 
-double MnUserTransformation::DInt2Ext(unsigned int i, double val) const {
+double MnUserTransformation::DInt2Ext(unsigned int i, double val) const
+{
   const MinuitParameter& p = fParameters[fExtOfInt[i]];
-  if (!p.HasLimits()) return 1.;
-  if (p.HasLowerLimit() && p.HasUpperLimit()) return 0.5 * (p.UpperLimit() - p.LowerLimit()) * std::cos(val);
+  if (!p.HasLimits())
+    return 1.;
+  if (p.HasLowerLimit() && p.HasUpperLimit())
+    return 0.5 * (p.UpperLimit() - p.LowerLimit()) * std::cos(val);
   const double d = val / std::sqrt(val * val + 1.);
   return p.HasUpperLimit() ? -d : d;
 }
 
-double MnUserTransformation::Int2extError(unsigned int i, double val, double err) const {
+double MnUserTransformation::Int2extError(unsigned int i, double val, double err) const
+{
   const MinuitParameter& p = fParameters[fExtOfInt[i]];
-  if (!p.HasLimits()) return err;
+  if (!p.HasLimits())
+    return err;
   const double ui = Int2ext(i, val);
   double du1 = Int2ext(i, val + err) - ui;
   const double du2 = Int2ext(i, val - err) - ui;
-  if (p.HasLowerLimit() && p.HasUpperLimit() && err > 1.) du1 = p.UpperLimit() - p.LowerLimit();
+  if (p.HasLowerLimit() && p.HasUpperLimit() && err > 1.)
+    du1 = p.UpperLimit() - p.LowerLimit();
   return 0.5 * (std::fabs(du1) + std::fabs(du2));
 }
 
-void MnUserTransformation::Int2extAll(const std::vector<double>& xint, std::vector<double>& ext) const {
-  for (unsigned int i = 0; i < fExtOfInt.size(); ++i) ext[fExtOfInt[i]] = Int2ext(i, xint[i]);
+void MnUserTransformation::Int2extAll(const std::vector<double>& xint, std::vector<double>& ext) const
+{
+  for (unsigned int i = 0; i < fExtOfInt.size(); ++i)
+    ext[fExtOfInt[i]] = Int2ext(i, xint[i]);
 }
 
-MnUserCovariance MnUserTransformation::Int2extCovariance(const std::vector<double>& xint, const MnSymMatrix& m) const {
+MnUserCovariance MnUserTransformation::Int2extCovariance(const std::vector<double>& xint, const MnSymMatrix& m) const
+{
   const unsigned int n = m.Nrow();
   MnUserCovariance cov(n);
   std::vector<double> d(n);
-  for (unsigned int i = 0; i < n; ++i) d[i] = DInt2Ext(i, xint[i]);
   for (unsigned int i = 0; i < n; ++i)
-    for (unsigned int j = 0; j <= i; ++j) cov(i, j) = d[i] * m(i, j) * d[j];
+    d[i] = DInt2Ext(i, xint[i]);
+  for (unsigned int i = 0; i < n; ++i)
+    for (unsigned int j = 0; j <= i; ++j)
+      cov(i, j) = d[i] * m(i, j) * d[j];
   return cov;
 }
 
-std::vector<double> MnUserTransformation::InternalValues() const {
+std::vector<double> MnUserTransformation::InternalValues() const
+{
   std::vector<double> x(fExtOfInt.size());
-  for (unsigned int i = 0; i < x.size(); ++i) x[i] = Ext2int(fExtOfInt[i], fParameters[fExtOfInt[i]].Value());
+  for (unsigned int i = 0; i < x.size(); ++i)
+    x[i] = Ext2int(fExtOfInt[i], fParameters[fExtOfInt[i]].Value());
   return x;
 }
 
 // ---- MnUserParameters -------------------------------------------------------
 
-MnUserParameters::MnUserParameters(const std::vector<double>& par, const std::vector<double>& err) {
+MnUserParameters::MnUserParameters(const std::vector<double>& par, const std::vector<double>& err)
+{
   for (unsigned int i = 0; i < par.size(); ++i)
     Add("p" + std::to_string(i), par[i], i < err.size() ? err[i] : 0.);
 }
 
-double MnUserParameters::Value(unsigned int i) const {
+double MnUserParameters::Value(unsigned int i) const
+{
   if (!fTransformation.ValidIndex(i)) {
     Printer().Error("no parameter", i);
     return 0.;
@@ -269,7 +338,8 @@ double MnUserParameters::Value(unsigned int i) const {
   return fTransformation.Value(i);
 }
 
-double MnUserParameters::Error(unsigned int i) const {
+double MnUserParameters::Error(unsigned int i) const
+{
   if (!fTransformation.ValidIndex(i)) {
     Printer().Error("no parameter", i);
     return 0.;
@@ -277,27 +347,48 @@ double MnUserParameters::Error(unsigned int i) const {
   return fTransformation.Error(i);
 }
 
-#define MN2_BY_NAME(call)                                      \
-  int i = Index(name);                                         \
-  if (i < 0) {                                                 \
-    Printer().Error("unknown parameter", name);                \
-  } else {                                                     \
-    call;                                                      \
+#define MN2_BY_NAME(call)                                                                                              \
+  int i = Index(name);                                                                                                 \
+  if (i < 0) {                                                                                                         \
+    Printer().Error("unknown parameter", name);                                                                        \
+  } else {                                                                                                             \
+    call;                                                                                                              \
   }
 
-void MnUserParameters::Fix(const std::string& name) { MN2_BY_NAME(Fix(unsigned(i))) }
-void MnUserParameters::Release(const std::string& name) { MN2_BY_NAME(Release(unsigned(i))) }
-void MnUserParameters::SetValue(const std::string& name, double v) { MN2_BY_NAME(SetValue(unsigned(i), v)) }
-void MnUserParameters::SetError(const std::string& name, double e) { MN2_BY_NAME(SetError(unsigned(i), e)) }
-void MnUserParameters::SetLimits(const std::string& name, double low, double up) {
+void MnUserParameters::Fix(const std::string& name)
+{
+  MN2_BY_NAME(Fix(unsigned(i)))
+}
+void MnUserParameters::Release(const std::string& name)
+{
+  MN2_BY_NAME(Release(unsigned(i)))
+}
+void MnUserParameters::SetValue(const std::string& name, double v)
+{
+  MN2_BY_NAME(SetValue(unsigned(i), v))
+}
+void MnUserParameters::SetError(const std::string& name, double e)
+{
+  MN2_BY_NAME(SetError(unsigned(i), e))
+}
+void MnUserParameters::SetLimits(const std::string& name, double low, double up)
+{
   MN2_BY_NAME(SetLimits(unsigned(i), low, up))
 }
-void MnUserParameters::SetUpperLimit(const std::string& name, double up) { MN2_BY_NAME(SetUpperLimit(unsigned(i), up)) }
-void MnUserParameters::SetLowerLimit(const std::string& name, double low) {
+void MnUserParameters::SetUpperLimit(const std::string& name, double up)
+{
+  MN2_BY_NAME(SetUpperLimit(unsigned(i), up))
+}
+void MnUserParameters::SetLowerLimit(const std::string& name, double low)
+{
   MN2_BY_NAME(SetLowerLimit(unsigned(i), low))
 }
-void MnUserParameters::RemoveLimits(const std::string& name) { MN2_BY_NAME(RemoveLimits(unsigned(i))) }
-double MnUserParameters::Value(const std::string& name) const {
+void MnUserParameters::RemoveLimits(const std::string& name)
+{
+  MN2_BY_NAME(RemoveLimits(unsigned(i)))
+}
+double MnUserParameters::Value(const std::string& name) const
+{
   int i = Index(name);
   if (i < 0) {
     Printer().Error("unknown parameter", name);
@@ -305,7 +396,8 @@ double MnUserParameters::Value(const std::string& name) const {
   }
   return Value(unsigned(i));
 }
-double MnUserParameters::Error(const std::string& name) const {
+double MnUserParameters::Error(const std::string& name) const
+{
   int i = Index(name);
   if (i < 0) {
     Printer().Error("unknown parameter", name);
@@ -316,9 +408,11 @@ double MnUserParameters::Error(const std::string& name) const {
 
 // ---- MnGlobalCorrelationCoeff ----------------------------------------------
 
-MnGlobalCorrelationCoeff::MnGlobalCorrelationCoeff(const MnSymMatrix& cov) {
+MnGlobalCorrelationCoeff::MnGlobalCorrelationCoeff(const MnSymMatrix& cov)
+{
   MnSymMatrix inv = cov;
-  if (!detail::Invert(inv)) return;
+  if (!detail::Invert(inv))
+    return;
   const unsigned int n = cov.Nrow();
   fGlobalCC.resize(n);
   for (unsigned int i = 0; i < n; ++i) {
@@ -330,23 +424,30 @@ MnGlobalCorrelationCoeff::MnGlobalCorrelationCoeff(const MnSymMatrix& cov) {
 
 // ---- MinimumError -----------------------------------------------------------
 
-MnSymMatrix MinimumError::Matrix() const {
+MnSymMatrix MinimumError::Matrix() const
+{
   MnSymMatrix m = fV;
   for (unsigned int i = 0; i < m.Nrow(); ++i)
-    for (unsigned int j = 0; j < m.Nrow(); ++j) m(i, j) *= 2.;
+    for (unsigned int j = 0; j < m.Nrow(); ++j)
+      m(i, j) *= 2.;
   return m;
 }
 
 // ---- MnUserParameterState -----------------------------------------------------
 
 MnUserParameterState::MnUserParameterState(const MnUserParameters& par)
-    : fParameters(par), fIntParameters(par.Trafo().InternalValues()) {}
+    : fParameters(par), fIntParameters(par.Trafo().InternalValues())
+{
+}
 
 MnUserParameterState::MnUserParameterState(const std::vector<double>& par, const std::vector<double>& err)
-    : MnUserParameterState(MnUserParameters(par, err)) {}
+    : MnUserParameterState(MnUserParameters(par, err))
+{
+}
 
 MnUserParameterState::MnUserParameterState(const MnUserParameters& par, const MnUserCovariance& cov)
-    : MnUserParameterState(par) {
+    : MnUserParameterState(par)
+{
   const unsigned int n = VariableParameters();
   if (cov.Nrow() != n) {
     MnPrint("MnUserParameterState").Error("covariance has", cov.Nrow(), "rows for", n, "free parameters: ignored");
@@ -366,7 +467,8 @@ MnUserParameterState::MnUserParameterState(const MnUserParameters& par, const Mn
 }
 
 MnUserParameterState::MnUserParameterState(const MinimumState& st, double up, const MnUserTransformation& trafo)
-    : fParameters(trafo), fIntParameters(st.Vec()) {
+    : fParameters(trafo), fIntParameters(st.Vec())
+{
   const MnUserTransformation& t = fParameters.Trafo();
   const MinimumError& err = st.Error();
   const unsigned int n = st.Size();
@@ -387,7 +489,8 @@ MnUserParameterState::MnUserParameterState(const MinimumState& st, double up, co
       ierr = std::sqrt(2. * up * err.InvHessian()(i, i));
     else if (i < st.Dirin().size())
       ierr = st.Dirin()[i];
-    if (ierr >= 0. && std::isfinite(ierr)) fParameters.SetError(e, t.Int2extError(i, x, ierr));
+    if (ierr >= 0. && std::isfinite(ierr))
+      fParameters.SetError(e, t.Int2extError(i, x, ierr));
   }
   fValid = st.IsValid();
   fFVal = st.Fval();
@@ -396,7 +499,8 @@ MnUserParameterState::MnUserParameterState(const MinimumState& st, double up, co
   if (err.IsAvailable()) {
     fIntCovariance = err.InvHessian();
     for (unsigned int i = 0; i < n; ++i)
-      for (unsigned int j = 0; j < n; ++j) fIntCovariance(i, j) *= 2. * up;
+      for (unsigned int j = 0; j < n; ++j)
+        fIntCovariance(i, j) *= 2. * up;
     fCovarianceValid = true;
     if (err.IsAccurate())
       fCovStatus = 3;
@@ -410,14 +514,17 @@ MnUserParameterState::MnUserParameterState(const MinimumState& st, double up, co
   }
 }
 
-void MnUserParameterState::UpdateExternalCovariance() {
-  if (!fCovarianceValid) return;
+void MnUserParameterState::UpdateExternalCovariance()
+{
+  if (!fCovarianceValid)
+    return;
   fCovariance = Trafo().Int2extCovariance(fIntParameters, fIntCovariance);
   fGlobalCC = MnGlobalCorrelationCoeff(fIntCovariance);
   fGCCValid = fGlobalCC.IsValid();
 }
 
-void MnUserParameterState::DropCovariance() {
+void MnUserParameterState::DropCovariance()
+{
   fCovarianceValid = false;
   fGCCValid = false;
   fCovStatus = -1;
@@ -426,30 +533,41 @@ void MnUserParameterState::DropCovariance() {
   fGlobalCC = MnGlobalCorrelationCoeff();
 }
 
-bool MnUserParameterState::CheckIndex(unsigned int e, const char* what) const {
-  if (e < NParameters()) return true;
+bool MnUserParameterState::CheckIndex(unsigned int e, const char* what) const
+{
+  if (e < NParameters())
+    return true;
   MnPrint("MnUserParameterState").Error(what, ": no parameter", e);
   return false;
 }
 
-bool MnUserParameterState::Add(const std::string& name, double val, double err) {
-  if (!fParameters.Add(name, val, err)) return false;
+bool MnUserParameterState::Add(const std::string& name, double val, double err)
+{
+  if (!fParameters.Add(name, val, err))
+    return false;
   fIntParameters.push_back(val);
   DropCovariance();
   return true;
 }
 
-bool MnUserParameterState::Add(const std::string& name, double val, double err, double low, double up) {
-  if (!fParameters.Add(name, val, err, low, up)) return false;
+bool MnUserParameterState::Add(const std::string& name, double val, double err, double low, double up)
+{
+  if (!fParameters.Add(name, val, err, low, up))
+    return false;
   fIntParameters.push_back(Trafo().Ext2int(NParameters() - 1, val));
   DropCovariance();
   return true;
 }
 
-bool MnUserParameterState::Add(const std::string& name, double val) { return fParameters.Add(name, val); }
+bool MnUserParameterState::Add(const std::string& name, double val)
+{
+  return fParameters.Add(name, val);
+}
 
-void MnUserParameterState::Fix(unsigned int e) {
-  if (!CheckIndex(e, "Fix")) return;
+void MnUserParameterState::Fix(unsigned int e)
+{
+  if (!CheckIndex(e, "Fix"))
+    return;
   const int i = Trafo().IntOfExt(e);
   if (i < 0) {
     fParameters.Fix(e);
@@ -462,15 +580,18 @@ void MnUserParameterState::Fix(unsigned int e) {
     const unsigned int n = h.Nrow();
     MnSymMatrix red(n - 1);
     for (unsigned int a = 0, ra = 0; a < n; ++a) {
-      if (a == unsigned(i)) continue;
+      if (a == unsigned(i))
+        continue;
       for (unsigned int b = 0, rb = 0; b < n; ++b) {
-        if (b == unsigned(i)) continue;
+        if (b == unsigned(i))
+          continue;
         red(ra, rb) = h(a, b);
         ++rb;
       }
       ++ra;
     }
-    if (ok && n > 1) ok = detail::Invert(red);
+    if (ok && n > 1)
+      ok = detail::Invert(red);
     fIntParameters.erase(fIntParameters.begin() + i);
     fParameters.Fix(e);
     if (ok && n > 1) {
@@ -485,36 +606,47 @@ void MnUserParameterState::Fix(unsigned int e) {
   fParameters.Fix(e);
 }
 
-void MnUserParameterState::Release(unsigned int e) {
-  if (!CheckIndex(e, "Release")) return;
+void MnUserParameterState::Release(unsigned int e)
+{
+  if (!CheckIndex(e, "Release"))
+    return;
   const MinuitParameter& p = Parameter(e);
-  if (p.IsConst() || !p.IsFixed()) return;
+  if (p.IsConst() || !p.IsFixed())
+    return;
   fParameters.Release(e);
   const int i = Trafo().IntOfExt(e);
   fIntParameters.insert(fIntParameters.begin() + i, Trafo().Ext2int(e, p.Value()));
   DropCovariance();
 }
 
-void MnUserParameterState::SetValue(unsigned int e, double val) {
-  if (!CheckIndex(e, "SetValue")) return;
+void MnUserParameterState::SetValue(unsigned int e, double val)
+{
+  if (!CheckIndex(e, "SetValue"))
+    return;
   fParameters.SetValue(e, val);
   const int i = Trafo().IntOfExt(e);
-  if (i >= 0) fIntParameters[i] = Trafo().Ext2int(e, val);
+  if (i >= 0)
+    fIntParameters[i] = Trafo().Ext2int(e, val);
 }
 
-void MnUserParameterState::SetError(unsigned int e, double err) {
-  if (CheckIndex(e, "SetError")) fParameters.SetError(e, err);
+void MnUserParameterState::SetError(unsigned int e, double err)
+{
+  if (CheckIndex(e, "SetError"))
+    fParameters.SetError(e, err);
 }
 
 // As Minuit2: the new internal value comes from the current internal value
 // when that lies inside the limits, else from the limit moved by 0.1 error.
 // Set the value again after setting limits.
-void MnUserParameterState::SetLimits(unsigned int e, double low, double up) {
-  if (!CheckIndex(e, "SetLimits")) return;
+void MnUserParameterState::SetLimits(unsigned int e, double low, double up)
+{
+  if (!CheckIndex(e, "SetLimits"))
+    return;
   fParameters.SetLimits(e, low, up);
   DropCovariance();
   const int i = Trafo().IntOfExt(e);
-  if (i < 0) return;
+  if (i < 0)
+    return;
   double& xi = fIntParameters[i];
   const double err = Parameter(e).Error();
   if (low < xi && xi < up)
@@ -525,64 +657,99 @@ void MnUserParameterState::SetLimits(unsigned int e, double low, double up) {
     xi = Trafo().Ext2int(e, up - 0.1 * err);
 }
 
-void MnUserParameterState::SetUpperLimit(unsigned int e, double up) {
-  if (!CheckIndex(e, "SetUpperLimit")) return;
+void MnUserParameterState::SetUpperLimit(unsigned int e, double up)
+{
+  if (!CheckIndex(e, "SetUpperLimit"))
+    return;
   fParameters.SetUpperLimit(e, up);
   DropCovariance();
   const int i = Trafo().IntOfExt(e);
-  if (i < 0) return;
+  if (i < 0)
+    return;
   double& xi = fIntParameters[i];
   xi = xi < up ? Trafo().Ext2int(e, xi) : Trafo().Ext2int(e, up - 0.1 * Parameter(e).Error());
 }
 
-void MnUserParameterState::SetLowerLimit(unsigned int e, double low) {
-  if (!CheckIndex(e, "SetLowerLimit")) return;
+void MnUserParameterState::SetLowerLimit(unsigned int e, double low)
+{
+  if (!CheckIndex(e, "SetLowerLimit"))
+    return;
   fParameters.SetLowerLimit(e, low);
   DropCovariance();
   const int i = Trafo().IntOfExt(e);
-  if (i < 0) return;
+  if (i < 0)
+    return;
   double& xi = fIntParameters[i];
   xi = xi > low ? Trafo().Ext2int(e, xi) : Trafo().Ext2int(e, low + 0.1 * Parameter(e).Error());
 }
 
-void MnUserParameterState::RemoveLimits(unsigned int e) {
-  if (!CheckIndex(e, "RemoveLimits")) return;
+void MnUserParameterState::RemoveLimits(unsigned int e)
+{
+  if (!CheckIndex(e, "RemoveLimits"))
+    return;
   fParameters.RemoveLimits(e);
   DropCovariance();
   const int i = Trafo().IntOfExt(e);
-  if (i >= 0) fIntParameters[i] = Parameter(e).Value();
+  if (i >= 0)
+    fIntParameters[i] = Parameter(e).Value();
 }
 
-double MnUserParameterState::Value(unsigned int e) const { return CheckIndex(e, "Value") ? fParameters.Value(e) : 0.; }
-double MnUserParameterState::Error(unsigned int e) const { return CheckIndex(e, "Error") ? fParameters.Error(e) : 0.; }
+double MnUserParameterState::Value(unsigned int e) const
+{
+  return CheckIndex(e, "Value") ? fParameters.Value(e) : 0.;
+}
+double MnUserParameterState::Error(unsigned int e) const
+{
+  return CheckIndex(e, "Error") ? fParameters.Error(e) : 0.;
+}
 
-#define MN2_STATE_BY_NAME(call)                                      \
-  int i = Index(name);                                               \
-  if (i < 0) {                                                       \
-    MnPrint("MnUserParameterState").Error("unknown parameter", name); \
-  } else {                                                           \
-    call;                                                            \
+#define MN2_STATE_BY_NAME(call)                                                                                        \
+  int i = Index(name);                                                                                                 \
+  if (i < 0) {                                                                                                         \
+    MnPrint("MnUserParameterState").Error("unknown parameter", name);                                                  \
+  } else {                                                                                                             \
+    call;                                                                                                              \
   }
 
-void MnUserParameterState::Fix(const std::string& name) { MN2_STATE_BY_NAME(Fix(unsigned(i))) }
-void MnUserParameterState::Release(const std::string& name) { MN2_STATE_BY_NAME(Release(unsigned(i))) }
-void MnUserParameterState::SetValue(const std::string& name, double v) { MN2_STATE_BY_NAME(SetValue(unsigned(i), v)) }
-void MnUserParameterState::SetError(const std::string& name, double v) { MN2_STATE_BY_NAME(SetError(unsigned(i), v)) }
-void MnUserParameterState::SetLimits(const std::string& name, double low, double up) {
+void MnUserParameterState::Fix(const std::string& name)
+{
+  MN2_STATE_BY_NAME(Fix(unsigned(i)))
+}
+void MnUserParameterState::Release(const std::string& name)
+{
+  MN2_STATE_BY_NAME(Release(unsigned(i)))
+}
+void MnUserParameterState::SetValue(const std::string& name, double v)
+{
+  MN2_STATE_BY_NAME(SetValue(unsigned(i), v))
+}
+void MnUserParameterState::SetError(const std::string& name, double v)
+{
+  MN2_STATE_BY_NAME(SetError(unsigned(i), v))
+}
+void MnUserParameterState::SetLimits(const std::string& name, double low, double up)
+{
   MN2_STATE_BY_NAME(SetLimits(unsigned(i), low, up))
 }
-void MnUserParameterState::SetUpperLimit(const std::string& name, double up) {
+void MnUserParameterState::SetUpperLimit(const std::string& name, double up)
+{
   MN2_STATE_BY_NAME(SetUpperLimit(unsigned(i), up))
 }
-void MnUserParameterState::SetLowerLimit(const std::string& name, double low) {
+void MnUserParameterState::SetLowerLimit(const std::string& name, double low)
+{
   MN2_STATE_BY_NAME(SetLowerLimit(unsigned(i), low))
 }
-void MnUserParameterState::RemoveLimits(const std::string& name) { MN2_STATE_BY_NAME(RemoveLimits(unsigned(i))) }
-double MnUserParameterState::Value(const std::string& name) const {
+void MnUserParameterState::RemoveLimits(const std::string& name)
+{
+  MN2_STATE_BY_NAME(RemoveLimits(unsigned(i)))
+}
+double MnUserParameterState::Value(const std::string& name) const
+{
   int i = Index(name);
   return i < 0 ? (MnPrint("MnUserParameterState").Error("unknown parameter", name), 0.) : Value(unsigned(i));
 }
-double MnUserParameterState::Error(const std::string& name) const {
+double MnUserParameterState::Error(const std::string& name) const
+{
   int i = Index(name);
   return i < 0 ? (MnPrint("MnUserParameterState").Error("unknown parameter", name), 0.) : Error(unsigned(i));
 }

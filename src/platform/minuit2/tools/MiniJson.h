@@ -4,9 +4,11 @@
 #include <utility>
 #include <vector>
 
-namespace mjson {
+namespace mjson
+{
 
-class Value {
+class Value
+{
 public:
   enum Type { kNull, kBool, kNumber, kString, kArray, kObject };
 
@@ -18,12 +20,14 @@ public:
   Value(long long i) : fType(kNumber), fNum(static_cast<double>(i)) {}
   Value(const char* s) : fType(kString), fStr(s) {}
   Value(std::string s) : fType(kString), fStr(std::move(s)) {}
-  static Value Array() {
+  static Value Array()
+  {
     Value v;
     v.fType = kArray;
     return v;
   }
-  static Value Object() {
+  static Value Object()
+  {
     Value v;
     v.fType = kObject;
     return v;

@@ -22,22 +22,27 @@
 #include "Minuit2/MnSimplex.h"
 #include "Minuit2/MnUserParameterState.h"
 
-namespace mn2tools {
+namespace mn2tools
+{
 
 using mjson::Value;
 
-namespace {
+namespace
+{
 
 const double kTauMu = 2.1969811;
 const double kTwoPi = 2. * M_PI;
 const double kDeg = M_PI / 180.;
 
-std::string Resolve(const std::string& base, const std::string& path) {
-  if (path.empty() || path[0] == '/' || base.empty()) return path;
+std::string Resolve(const std::string& base, const std::string& path)
+{
+  if (path.empty() || path[0] == '/' || base.empty())
+    return path;
   return base + "/" + path;
 }
 
-std::vector<std::string> ReadLines(const std::string& path, std::string& err) {
+std::vector<std::string> ReadLines(const std::string& path, std::string& err)
+{
   std::vector<std::string> lines;
   std::ifstream in(path);
   if (!in) {
@@ -46,37 +51,45 @@ std::vector<std::string> ReadLines(const std::string& path, std::string& err) {
   }
   std::string l;
   while (std::getline(in, l)) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (!l.empty() && l.back() == '\r')
+      l.pop_back();
     lines.push_back(l);
   }
   return lines;
 }
 
-std::vector<std::string> Words(const std::string& s) {
+std::vector<std::string> Words(const std::string& s)
+{
   std::istringstream is(s);
   std::vector<std::string> w;
   std::string t;
-  while (is >> t) w.push_back(t);
+  while (is >> t)
+    w.push_back(t);
   return w;
 }
 
-bool ToDouble(const std::string& s, double& v) {
+bool ToDouble(const std::string& s, double& v)
+{
   char* end = nullptr;
   v = std::strtod(s.c_str(), &end);
   return end != s.c_str() && *end == '\0';
 }
 
 // Histogram: '# key value' header, then one count per line.
-bool ReadHistogram(const std::string& path, std::vector<double>& t, std::vector<double>& n, std::string& err) {
+bool ReadHistogram(const std::string& path, std::vector<double>& t, std::vector<double>& n, std::string& err)
+{
   const std::vector<std::string> lines = ReadLines(path, err);
-  if (!err.empty()) return false;
+  if (!err.empty())
+    return false;
   std::map<std::string, std::string> meta;
   for (const std::string& l : lines) {
     const std::vector<std::string> w = Words(l);
-    if (w.empty()) continue;
+    if (w.empty())
+      continue;
     if (w[0][0] == '#') {
       std::vector<std::string> parts = Words(l.substr(l.find('#') + 1));
-      if (parts.size() >= 2) meta[parts[0]] = parts[1];
+      if (parts.size() >= 2)
+        meta[parts[0]] = parts[1];
       continue;
     }
     double v;
@@ -92,27 +105,33 @@ bool ReadHistogram(const std::string& path, std::vector<double>& t, std::vector<
     return false;
   }
   t.resize(n.size());
-  for (size_t i = 0; i < n.size(); ++i) t[i] = t0 + dt * static_cast<double>(i);
+  for (size_t i = 0; i < n.size(); ++i)
+    t[i] = t0 + dt * static_cast<double>(i);
   return true;
 }
 
 // Pairwise summation in numpy's order (blocks of 128, eight accumulators),
 // so that sums agree with the oracle's objective to the last bit; the
 // models below keep the oracle's order of operations for the same reason.
-double PairwiseSum(const double* a, size_t n) {
+double PairwiseSum(const double* a, size_t n)
+{
   if (n < 8) {
     double res = 0.;
-    for (size_t i = 0; i < n; ++i) res += a[i];
+    for (size_t i = 0; i < n; ++i)
+      res += a[i];
     return res;
   }
   if (n <= 128) {
     double r[8];
-    for (int k = 0; k < 8; ++k) r[k] = a[k];
+    for (int k = 0; k < 8; ++k)
+      r[k] = a[k];
     size_t i = 8;
     for (; i < n - (n % 8); i += 8)
-      for (int k = 0; k < 8; ++k) r[k] += a[i + k];
+      for (int k = 0; k < 8; ++k)
+        r[k] += a[i + k];
     double res = ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
-    for (; i < n; ++i) res += a[i];
+    for (; i < n; ++i)
+      res += a[i];
     return res;
   }
   size_t n2 = n / 2;
@@ -120,7 +139,8 @@ double PairwiseSum(const double* a, size_t n) {
   return PairwiseSum(a, n2) + PairwiseSum(a + n2, n - n2);
 }
 
-double Chi2(const std::vector<double>& n, std::vector<double>& th) {
+double Chi2(const std::vector<double>& n, std::vector<double>& th)
+{
   for (size_t i = 0; i < n.size(); ++i) {
     const double var = n[i] > 0. ? n[i] : 1.;
     const double d = n[i] - th[i];
@@ -129,21 +149,25 @@ double Chi2(const std::vector<double>& n, std::vector<double>& th) {
   return PairwiseSum(th.data(), th.size());
 }
 
-double Mlh(const std::vector<double>& n, std::vector<double>& th) {
+double Mlh(const std::vector<double>& n, std::vector<double>& th)
+{
   std::vector<double> a, b;
   a.reserve(n.size());
   b.reserve(n.size());
   for (size_t i = 0; i < n.size(); ++i) {
-    if (!(th[i] > 0.)) continue;
+    if (!(th[i] > 0.))
+      continue;
     a.push_back(th[i] - n[i]);
-    if (n[i] > 1e-9) b.push_back(n[i] * std::log(n[i] / th[i]));
+    if (n[i] > 1e-9)
+      b.push_back(n[i] * std::log(n[i] / th[i]));
   }
   double s = PairwiseSum(a.data(), a.size());
   s += PairwiseSum(b.data(), b.size());
   return 2. * s;
 }
 
-class LambdaFcn : public mn2::FCNBase {
+class LambdaFcn : public mn2::FCNBase
+{
 public:
   LambdaFcn(std::function<double(const std::vector<double>&)> f, double up) : fF(std::move(f)), fUp(up) {}
   double operator()(const std::vector<double>& x) const override { return fF(x); }
@@ -155,14 +179,17 @@ private:
 };
 
 // Counts the calls made by the minimiser.
-class CountingFcn : public mn2::FCNBase {
+class CountingFcn : public mn2::FCNBase
+{
 public:
   explicit CountingFcn(const mn2::FCNBase& f) : fF(f) {}
-  double operator()(const std::vector<double>& x) const override {
+  double operator()(const std::vector<double>& x) const override
+  {
     ++fN;
     const double f = fF(x);
     if (fTrace) {
-      for (double v : x) std::fprintf(stderr, "%.17g ", v);
+      for (double v : x)
+        std::fprintf(stderr, "%.17g ", v);
       std::fprintf(stderr, "-> %.17g\n", f);
     }
     return f;
@@ -176,15 +203,18 @@ private:
   const bool fTrace = std::getenv("MN2_DRIVER_TRACE") != nullptr;
 };
 
-int IndexOf(const std::vector<std::string>& names, const std::string& n) {
+int IndexOf(const std::vector<std::string>& names, const std::string& n)
+{
   for (size_t i = 0; i < names.size(); ++i)
-    if (names[i] == n) return static_cast<int>(i);
+    if (names[i] == n)
+      return static_cast<int>(i);
   return -1;
 }
 
 using Model = std::function<double(const std::vector<double>& b, double x1, double x2)>;
 
-const std::map<std::string, Model>& NistModels() {
+const std::map<std::string, Model>& NistModels()
+{
   static const std::map<std::string, Model> m = [] {
     std::map<std::string, Model> r;
     auto expRise = [](const std::vector<double>& b, double x, double) { return b[0] * (1. - std::exp(-b[1] * x)); };
@@ -199,7 +229,7 @@ const std::map<std::string, Model>& NistModels() {
              b[5] * std::exp(-((x - b[6]) * (x - b[6])) / std::pow(b[7], 2.));
     };
     auto cubic = [](const std::vector<double>& b, double x, double) {
-      const double x3 = std::pow(x, 3.);  // as numpy's x**3
+      const double x3 = std::pow(x, 3.); // as numpy's x**3
       return (b[0] + b[1] * x + b[2] * (x * x) + b[3] * x3) / (1. + b[4] * x + b[5] * (x * x) + b[6] * x3);
     };
     r["Misra1a"] = expRise;
@@ -253,36 +283,45 @@ const std::map<std::string, Model>& NistModels() {
     r["Rat43"] = [](const std::vector<double>& b, double x, double) {
       return b[0] / std::pow(1. + std::exp(b[1] - b[2] * x), 1. / b[3]);
     };
-    r["Bennett5"] = [](const std::vector<double>& b, double x, double) { return b[0] * std::pow(b[1] + x, -1. / b[2]); };
+    r["Bennett5"] = [](const std::vector<double>& b, double x, double) {
+      return b[0] * std::pow(b[1] + x, -1. / b[2]);
+    };
     return r;
   }();
   return m;
 }
 
 // "(lines A to B)" after a label in the header.
-bool LineRange(const std::vector<std::string>& head, const std::string& label, int& lo, int& hi) {
+bool LineRange(const std::vector<std::string>& head, const std::string& label, int& lo, int& hi)
+{
   for (const std::string& l : head) {
     size_t p = l.find(label);
-    if (p == std::string::npos) continue;
+    if (p == std::string::npos)
+      continue;
     size_t q = l.find("(lines", p);
-    if (q == std::string::npos) continue;
-    if (std::sscanf(l.c_str() + q, "(lines %d to %d)", &lo, &hi) == 2) return true;
+    if (q == std::string::npos)
+      continue;
+    if (std::sscanf(l.c_str() + q, "(lines %d to %d)", &lo, &hi) == 2)
+      return true;
   }
   return false;
 }
 
 std::unique_ptr<mn2::FCNBase> MakeNist(const Value& args, const std::vector<std::string>& names, double up,
-                                       const std::string& base, std::string& err) {
+                                       const std::string& base, std::string& err)
+{
   const std::string path = Resolve(base, args.Get("data").Str());
   const std::vector<std::string> lines = ReadLines(path, err);
-  if (!err.empty()) return nullptr;
+  if (!err.empty())
+    return nullptr;
   const std::vector<std::string> head(lines.begin(), lines.begin() + std::min<size_t>(60, lines.size()));
   std::string dataset;
   for (const std::string& l : head) {
     size_t p = l.find("Dataset Name:");
     if (p != std::string::npos) {
       std::vector<std::string> w = Words(l.substr(p + 13));
-      if (!w.empty()) dataset = w[0];
+      if (!w.empty())
+        dataset = w[0];
       break;
     }
   }
@@ -314,7 +353,8 @@ std::unique_ptr<mn2::FCNBase> MakeNist(const Value& args, const std::vector<std:
   std::vector<double> y, x1, x2;
   for (int k = dlo; k <= dhi; ++k) {
     const std::vector<std::string> w = Words(lines[k - 1]);
-    if (w.empty()) continue;
+    if (w.empty())
+      continue;
     double v[3] = {0., 0., 0.};
     for (size_t j = 0; j < w.size() && j < 3; ++j)
       if (!ToDouble(w[j], v[j])) {
@@ -329,7 +369,8 @@ std::unique_ptr<mn2::FCNBase> MakeNist(const Value& args, const std::vector<std:
   return std::make_unique<LambdaFcn>(
       [=](const std::vector<double>& x) {
         std::vector<double> b(ib.size()), r2(y.size());
-        for (size_t k = 0; k < ib.size(); ++k) b[k] = x[ib[k]];
+        for (size_t k = 0; k < ib.size(); ++k)
+          b[k] = x[ib[k]];
         for (size_t i = 0; i < y.size(); ++i) {
           const double r = y[i] - model(b, x1[i], x2[i]);
           r2[i] = r * r;
@@ -341,15 +382,18 @@ std::unique_ptr<mn2::FCNBase> MakeNist(const Value& args, const std::vector<std:
 
 } // namespace
 
-std::unique_ptr<mn2::FCNBase> MakeObjective(const Value& problem, const std::string& base, std::string& err) {
+std::unique_ptr<mn2::FCNBase> MakeObjective(const Value& problem, const std::string& base, std::string& err)
+{
   std::vector<std::string> names;
-  for (const Value& p : problem.Get("parameters").Items()) names.push_back(p.Get("name").Str());
+  for (const Value& p : problem.Get("parameters").Items())
+    names.push_back(p.Get("name").Str());
   const double up = problem.Has("errordef") ? problem.Get("errordef").Num(1.) : 1.;
   const std::string family = problem.Get("family").Str();
   const Value& args = problem.Get("family_args");
   auto need = [&](const char* n) {
     const int i = IndexOf(names, n);
-    if (i < 0 && err.empty()) err = std::string("parameter ") + n + " missing";
+    if (i < 0 && err.empty())
+      err = std::string("parameter ") + n + " missing";
     return i;
   };
   if (family == "rosenbrock") {
@@ -369,11 +413,13 @@ std::unique_ptr<mn2::FCNBase> MakeObjective(const Value& problem, const std::str
   }
   if (family == "mu_single") {
     std::vector<double> t, n;
-    if (!ReadHistogram(Resolve(base, args.Get("data").Str()), t, n, err)) return nullptr;
+    if (!ReadHistogram(Resolve(base, args.Get("data").Str()), t, n, err))
+      return nullptr;
     const bool chi2 = !args.Has("statistic") || args.Get("statistic").Str() == "chi2";
     const int iN = need("N0"), iA = need("A"), iL = need("lambda"), iF = need("f"), iP = need("phi"), iB = need("B");
     const int iT = IndexOf(names, "tau");
-    if (!err.empty()) return nullptr;
+    if (!err.empty())
+      return nullptr;
     auto th = std::make_shared<std::vector<double>>(n.size());
     return std::make_unique<LambdaFcn>(
         [=](const std::vector<double>& x) {
@@ -391,7 +437,8 @@ std::unique_ptr<mn2::FCNBase> MakeObjective(const Value& problem, const std::str
     std::vector<std::vector<double>> ts, ns;
     for (const Value& d : args.Get("data").Items()) {
       std::vector<double> t, n;
-      if (!ReadHistogram(Resolve(base, d.Str()), t, n, err)) return nullptr;
+      if (!ReadHistogram(Resolve(base, d.Str()), t, n, err))
+        return nullptr;
       ts.push_back(t);
       ns.push_back(n);
     }
@@ -401,10 +448,11 @@ std::unique_ptr<mn2::FCNBase> MakeObjective(const Value& problem, const std::str
     std::vector<std::array<int, 4>> per;
     for (size_t k = 0; k < ts.size(); ++k) {
       const std::string s = std::to_string(k);
-      per.push_back({need(("N0_" + s).c_str()), need(("B_" + s).c_str()), need(("A_" + s).c_str()),
-                     need(("phi_" + s).c_str())});
+      per.push_back(
+          {need(("N0_" + s).c_str()), need(("B_" + s).c_str()), need(("A_" + s).c_str()), need(("phi_" + s).c_str())});
     }
-    if (!err.empty()) return nullptr;
+    if (!err.empty())
+      return nullptr;
     auto th = std::make_shared<std::vector<double>>();
     return std::make_unique<LambdaFcn>(
         [=](const std::vector<double>& x) {
@@ -430,11 +478,13 @@ std::unique_ptr<mn2::FCNBase> MakeObjective(const Value& problem, const std::str
   if (family == "expdecay") {
     const std::string path = Resolve(base, args.Get("data").Str());
     const std::vector<std::string> lines = ReadLines(path, err);
-    if (!err.empty()) return nullptr;
+    if (!err.empty())
+      return nullptr;
     std::vector<double> xs, ys, w;
     for (const std::string& l : lines) {
       const std::vector<std::string> v = Words(l);
-      if (v.empty() || v[0][0] == '#') continue;
+      if (v.empty() || v[0][0] == '#')
+        continue;
       double a, b, c;
       if (v.size() < 3 || !ToDouble(v[0], a) || !ToDouble(v[1], b) || !ToDouble(v[2], c)) {
         err = path + ": bad line";
@@ -445,7 +495,8 @@ std::unique_ptr<mn2::FCNBase> MakeObjective(const Value& problem, const std::str
       w.push_back(1. / (c * c));
     }
     const int iN = need("N"), iT = need("tau"), iC = need("C");
-    if (!err.empty()) return nullptr;
+    if (!err.empty())
+      return nullptr;
     auto buf = std::make_shared<std::vector<double>>(xs.size());
     return std::make_unique<LambdaFcn>(
         [=](const std::vector<double>& x) {
@@ -458,14 +509,17 @@ std::unique_ptr<mn2::FCNBase> MakeObjective(const Value& problem, const std::str
         },
         up);
   }
-  if (family == "nist") return MakeNist(args, names, up, base, err);
+  if (family == "nist")
+    return MakeNist(args, names, up, base, err);
   err = "unknown family '" + family + "'";
   return nullptr;
 }
 
-namespace {
+namespace
+{
 
-Value StateDict(const mn2::MnUserParameterState& st) {
+Value StateDict(const mn2::MnUserParameterState& st)
+{
   Value out = Value::Object();
   Value pars = Value::Array();
   for (const mn2::MinuitParameter& p : st.MinuitParameters()) {
@@ -475,8 +529,10 @@ Value StateDict(const mn2::MnUserParameterState& st) {
     d["error"] = p.Error();
     d["fixed"] = p.IsFixed();
     d["const"] = p.IsConst();
-    if (p.HasLowerLimit()) d["lower"] = p.LowerLimit();
-    if (p.HasUpperLimit()) d["upper"] = p.UpperLimit();
+    if (p.HasLowerLimit())
+      d["lower"] = p.LowerLimit();
+    if (p.HasUpperLimit())
+      d["upper"] = p.UpperLimit();
     pars.Push(d);
   }
   out["parameters"] = pars;
@@ -485,28 +541,34 @@ Value StateDict(const mn2::MnUserParameterState& st) {
     Value c = Value::Array();
     for (unsigned int i = 0; i < cov.Nrow(); ++i) {
       Value row = Value::Array();
-      for (unsigned int j = 0; j < cov.Nrow(); ++j) row.Push(cov(i, j));
+      for (unsigned int j = 0; j < cov.Nrow(); ++j)
+        row.Push(cov(i, j));
       c.Push(row);
     }
     out["covariance"] = c;
     Value names = Value::Array();
     for (const mn2::MinuitParameter& p : st.MinuitParameters())
-      if (!p.IsFixed() && !p.IsConst()) names.Push(p.GetName());
+      if (!p.IsFixed() && !p.IsConst())
+        names.Push(p.GetName());
     out["covariance_parameters"] = names;
     if (st.HasGlobalCC()) {
       Value g = Value::Array();
-      for (double v : st.GlobalCC().GlobalCC()) g.Push(v);
+      for (double v : st.GlobalCC().GlobalCC())
+        g.Push(v);
       out["global_cc"] = g;
     }
   }
   return out;
 }
 
-void Merge(Value& into, const Value& from) {
-  for (const auto& m : from.Members()) into[m.first] = m.second;
+void Merge(Value& into, const Value& from)
+{
+  for (const auto& m : from.Members())
+    into[m.first] = m.second;
 }
 
-Value MinimumDict(const mn2::FunctionMinimum& fm) {
+Value MinimumDict(const mn2::FunctionMinimum& fm)
+{
   Value d = Value::Object();
   d["is_valid"] = fm.IsValid();
   d["state_is_valid"] = fm.UserState().IsValid();
@@ -522,13 +584,15 @@ Value MinimumDict(const mn2::FunctionMinimum& fm) {
   d["is_above_max_edm"] = fm.IsAboveMaxEdm();
   d["has_reached_call_limit"] = fm.HasReachedCallLimit();
   d["covariance_status"] = fm.UserState().CovarianceStatus();
-  if (!fm.Message().empty()) d["message"] = fm.Message();
+  if (!fm.Message().empty())
+    d["message"] = fm.Message();
   Merge(d, StateDict(fm.UserState()));
   return d;
 }
 
 // The parameters of a state without its covariance (what MnUserParameters keeps).
-mn2::MnUserParameterState ParamsOnly(const mn2::MnUserParameterState& st) {
+mn2::MnUserParameterState ParamsOnly(const mn2::MnUserParameterState& st)
+{
   mn2::MnUserParameterState out;
   const std::vector<mn2::MinuitParameter>& ps = st.MinuitParameters();
   for (unsigned int i = 0; i < ps.size(); ++i) {
@@ -549,12 +613,14 @@ mn2::MnUserParameterState ParamsOnly(const mn2::MnUserParameterState& st) {
         out.SetValue(i, p.Value());
       }
     }
-    if (p.IsFixed()) out.Fix(i);
+    if (p.IsFixed())
+      out.Fix(i);
   }
   return out;
 }
 
-mn2::MnUserParameterState BuildState(const Value& problem) {
+mn2::MnUserParameterState BuildState(const Value& problem)
+{
   mn2::MnUserParameterState st;
   for (const Value& p : problem.Get("parameters").Items()) {
     const std::string name = p.Get("name").Str();
@@ -577,23 +643,29 @@ mn2::MnUserParameterState BuildState(const Value& problem) {
         st.SetValue(i, val);
       }
     }
-    if (p.Get("fixed").Bool()) st.Fix(i);
+    if (p.Get("fixed").Bool())
+      st.Fix(i);
   }
   return st;
 }
 
-unsigned int ToCalls(const Value& v, unsigned int def) {
-  if (!v.IsNumber()) return def;
+unsigned int ToCalls(const Value& v, unsigned int def)
+{
+  if (!v.IsNumber())
+    return def;
   const double d = v.Num();
-  if (!(d >= 0.)) return def;
+  if (!(d >= 0.))
+    return def;
   return d >= 4294967295. ? 4294967295u : static_cast<unsigned int>(d);
 }
 
 } // namespace
 
-bool RunProblem(const Value& problem, const std::string& base, bool timing, Value& result, std::string& err) {
+bool RunProblem(const Value& problem, const std::string& base, bool timing, Value& result, std::string& err)
+{
   std::unique_ptr<mn2::FCNBase> f = MakeObjective(problem, base, err);
-  if (!f) return false;
+  if (!f)
+    return false;
   CountingFcn fcn(*f);
   const double up = fcn.Up();
   const unsigned int strategy = ToCalls(problem.Get("strategy"), 1);
@@ -603,6 +675,10 @@ bool RunProblem(const Value& problem, const std::string& base, bool timing, Valu
   const unsigned int minosNcall = ToCalls(problem.Get("minos_ncall"), 0);
 
   mn2::MnUserParameterState state = BuildState(problem);
+  if (state.NParameters() != problem.Get("parameters").Size()) {
+    err = "parameter names must be unique";
+    return false;
+  }
   std::unique_ptr<mn2::FunctionMinimum> stored;
 
   result = Value::Object();
@@ -615,12 +691,14 @@ bool RunProblem(const Value& problem, const std::string& base, bool timing, Valu
   result["tolerance"] = tol;
   result["ncall"] = ncall;
   result["fcn_at_start"] = fcn(state.Params());
-  if (problem.Has("certified")) result["certified"] = problem.Get("certified");
+  if (problem.Has("certified"))
+    result["certified"] = problem.Get("certified");
   Value steps = Value::Array();
 
   auto index = [&](const mn2::MnUserParameterState& st, const Value& name, int& i) {
     i = st.Index(name.Str());
-    if (i < 0) err = "unknown parameter " + name.Str();
+    if (i < 0)
+      err = "unknown parameter " + name.Str();
     return i >= 0;
   };
 
@@ -685,11 +763,14 @@ bool RunProblem(const Value& problem, const std::string& base, bool timing, Valu
         const Value& only = cmd.Get("parameters");
         for (unsigned int i = 0; i < ust.NParameters(); ++i) {
           const mn2::MinuitParameter& p = ust.Parameter(i);
-          if (p.IsFixed() || p.IsConst()) continue;
+          if (p.IsFixed() || p.IsConst())
+            continue;
           if (only.IsArray()) {
             bool listed = false;
-            for (const Value& o : only.Items()) listed = listed || o.Str() == p.GetName();
-            if (!listed) continue;
+            for (const Value& o : only.Items())
+              listed = listed || o.Str() == p.GetName();
+            if (!listed)
+              continue;
           }
           const unsigned long long m0 = fcn.N();
           const mn2::MinosError me = minos.Minos(i, ToCalls(cmd.Get("ncall"), minosNcall), cmdTol);
@@ -745,7 +826,8 @@ bool RunProblem(const Value& problem, const std::string& base, bool timing, Valu
       }
     } else if (name == "scan") {
       int ip;
-      if (!index(state, cmd.Get("par"), ip)) return false;
+      if (!index(state, cmd.Get("par"), ip))
+        return false;
       mn2::MnScan scan(fcn, ParamsOnly(state), mn2::MnStrategy(1));
       const auto pts = scan.Scan(ip, ToCalls(cmd.Get("points"), 41), cmd.Get("low").Num(0.), cmd.Get("high").Num(0.));
       Value v = Value::Array();
@@ -759,23 +841,27 @@ bool RunProblem(const Value& problem, const std::string& base, bool timing, Valu
       rec["points"] = v;
     } else if (name == "fix") {
       int i;
-      if (!index(state, cmd.Get("par"), i)) return false;
+      if (!index(state, cmd.Get("par"), i))
+        return false;
       state.Fix(i);
     } else if (name == "release") {
       int i;
-      if (!index(state, cmd.Get("par"), i)) return false;
+      if (!index(state, cmd.Get("par"), i))
+        return false;
       state.Release(i);
       state.SetError(i, 0.02 * state.Value(i));
     } else if (name == "set_value") {
       int i;
-      if (!index(state, cmd.Get("par"), i)) return false;
+      if (!index(state, cmd.Get("par"), i))
+        return false;
       state.SetValue(i, cmd.Get("value").Num());
     } else {
       err = "unknown command " + name;
       return false;
     }
     rec["nfcn"] = static_cast<double>(fcn.N() - n0);
-    if (timing) rec["seconds"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (timing)
+      rec["seconds"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     steps.Push(rec);
   }
   result["steps"] = steps;
@@ -784,13 +870,16 @@ bool RunProblem(const Value& problem, const std::string& base, bool timing, Valu
   return true;
 }
 
-bool RunProblemFile(const std::string& path, const std::string& baseDir, bool timing, Value& result,
-                    std::string& err) {
+bool RunProblemFile(const std::string& path, const std::string& baseDir, bool timing, Value& result, std::string& err)
+{
   Value problem;
-  if (!mjson::ParseFile(path, problem, err)) return false;
+  if (!mjson::ParseFile(path, problem, err))
+    return false;
   std::string base = baseDir;
-  if (base.empty()) base = std::filesystem::path(path).parent_path().parent_path().string();
-  if (base.empty()) base = ".";
+  if (base.empty())
+    base = std::filesystem::path(path).parent_path().parent_path().string();
+  if (base.empty())
+    base = ".";
   return RunProblem(problem, base, timing, result, err);
 }
 

@@ -4,15 +4,15 @@
 #include <memory>
 #include <string>
 
-#include "Minuit2/FCNBase.h"
 #include "MiniJson.h"
+#include "Minuit2/FCNBase.h"
 
-namespace mn2tools {
+namespace mn2tools
+{
 
 // The objective of a problem (families rosenbrock, mu_single, mu_global,
 // expdecay, nist); data paths are relative to baseDir. Null + err on failure.
-std::unique_ptr<mn2::FCNBase> MakeObjective(const mjson::Value& problem, const std::string& baseDir,
-                                            std::string& err);
+std::unique_ptr<mn2::FCNBase> MakeObjective(const mjson::Value& problem, const std::string& baseDir, std::string& err);
 
 // Runs the commands of the problem. timing adds wall-clock seconds per step.
 bool RunProblem(const mjson::Value& problem, const std::string& baseDir, bool timing, mjson::Value& result,

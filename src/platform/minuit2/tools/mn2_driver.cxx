@@ -8,7 +8,8 @@
 
 #include "ProblemRunner.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
   std::string in, out, base;
   bool timing = true;
   for (int i = 1; i < argc; ++i) {

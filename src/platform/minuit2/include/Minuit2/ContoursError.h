@@ -4,15 +4,19 @@
 
 #include "Minuit2/MinosError.h"
 
-namespace mn2 {
+namespace mn2
+{
 
 // Contour points of two parameters with their MINOS errors.
-class ContoursError {
+class ContoursError
+{
 public:
   ContoursError() = default;
   ContoursError(unsigned int parx, unsigned int pary, const std::vector<std::pair<double, double>>& points,
                 const MinosError& xmnos, const MinosError& ymnos, unsigned int nfcn)
-      : fParX(parx), fParY(pary), fPoints(points), fXMinos(xmnos), fYMinos(ymnos), fNFcn(nfcn) {}
+      : fParX(parx), fParY(pary), fPoints(points), fXMinos(xmnos), fYMinos(ymnos), fNFcn(nfcn)
+  {
+  }
 
   const std::vector<std::pair<double, double>>& operator()() const { return fPoints; }
   const std::vector<std::pair<double, double>>& Points() const { return fPoints; }

@@ -1,16 +1,18 @@
 #pragma once
 #include <vector>
 
-namespace mn2 {
+namespace mn2
+{
 
 // The objective the user implements: F of all external parameter values.
-class FCNBase {
+class FCNBase
+{
 public:
   virtual ~FCNBase() = default;
   virtual double operator()(const std::vector<double>& x) const = 0;
+  virtual double ErrorDef() const { return Up(); }
   // Change of F that defines one standard deviation (1 for chi-square, 0.5 for -ln L).
   virtual double Up() const = 0;
-  virtual double ErrorDef() const { return Up(); }
   virtual void SetErrorDef(double) {}
 };
 

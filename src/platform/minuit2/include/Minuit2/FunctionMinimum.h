@@ -6,11 +6,13 @@
 #include "Minuit2/MnUserParameterState.h"
 #include "Minuit2/MnUserTransformation.h"
 
-namespace mn2 {
+namespace mn2
+{
 
 // Result of a minimisation: the seed, the states the minimiser kept (the
 // last one is the result) and the user state built from the last state.
-class FunctionMinimum {
+class FunctionMinimum
+{
 public:
   FunctionMinimum() = default;
   FunctionMinimum(const MinimumState& seed, const MnUserTransformation& trafo, double up);
@@ -53,7 +55,6 @@ public:
   const std::string& Message() const { return fMessage; }
 
 private:
-
   MinimumState fSeed;
   std::vector<MinimumState> fStates;
   MnUserTransformation fTrafo;

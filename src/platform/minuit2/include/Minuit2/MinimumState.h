@@ -3,10 +3,12 @@
 
 #include "Minuit2/MnMatrix.h"
 
-namespace mn2 {
+namespace mn2
+{
 
 // Inverse Hessian V of F in internal coordinates, with its quality.
-class MinimumError {
+class MinimumError
+{
 public:
   enum Status { MnUnset, MnPosDef, MnMadePosDef, MnNotPosDef, MnHesseFailed, MnInvertFailed, MnReachedCallLimit };
 
@@ -43,7 +45,8 @@ struct FunctionGradient {
   std::vector<double> fGrad;
   std::vector<double> fG2;
   std::vector<double> fGStep;
-  void Resize(unsigned int n) {
+  void Resize(unsigned int n)
+  {
     fGrad.assign(n, 0.);
     fG2.assign(n, 0.);
     fGStep.assign(n, 0.);
@@ -51,7 +54,8 @@ struct FunctionGradient {
 };
 
 // One state of a minimisation in internal coordinates.
-class MinimumState {
+class MinimumState
+{
 public:
   MinimumState() = default;
   explicit MinimumState(unsigned int n) : fX(n, 0.) { fGradient.Resize(n); }

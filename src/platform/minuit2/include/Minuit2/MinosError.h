@@ -3,14 +3,18 @@
 
 #include "Minuit2/MnCross.h"
 
-namespace mn2 {
+namespace mn2
+{
 
 // MINOS errors of one parameter: the lower (negative) and upper crossing.
-class MinosError {
+class MinosError
+{
 public:
   MinosError() = default;
   MinosError(unsigned int par, double min, const MnCross& low, const MnCross& up)
-      : fParameter(par), fMinParValue(min), fLower(low), fUpper(up) {}
+      : fParameter(par), fMinParValue(min), fLower(low), fUpper(up)
+  {
+  }
 
   std::pair<double, double> operator()() const { return {Lower(), Upper()}; }
   double Lower() const;

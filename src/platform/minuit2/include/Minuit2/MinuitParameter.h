@@ -1,20 +1,27 @@
 #pragma once
 #include <string>
 
-namespace mn2 {
+namespace mn2
+{
 
 // One external parameter: value, error (the start step), fixed/constant
 // flags and optional limits.
-class MinuitParameter {
+class MinuitParameter
+{
 public:
   MinuitParameter() = default;
   // constant parameter
   MinuitParameter(unsigned int num, const std::string& name, double val)
-      : fNum(num), fValue(val), fConst(true), fName(name) {}
+      : fNum(num), fValue(val), fConst(true), fName(name)
+  {
+  }
   MinuitParameter(unsigned int num, const std::string& name, double val, double err)
-      : fNum(num), fValue(val), fError(err), fName(name) {}
+      : fNum(num), fValue(val), fError(err), fName(name)
+  {
+  }
   MinuitParameter(unsigned int num, const std::string& name, double val, double err, double low, double up)
-      : fNum(num), fValue(val), fError(err), fName(name) {
+      : fNum(num), fValue(val), fError(err), fName(name)
+  {
     SetLimits(low, up);
   }
 
@@ -29,28 +36,32 @@ public:
   void SetError(double e) { fError = e; }
   // Both limits. A pair with low >= up is kept as given and marked bad:
   // a minimisation refuses such a parameter.
-  void SetLimits(double low, double up) {
+  void SetLimits(double low, double up)
+  {
     fLoLimit = low;
     fUpLimit = up;
     fLoLimValid = true;
     fUpLimValid = true;
     fBadLimits = !(low < up);
   }
-  void SetUpperLimit(double up) {
+  void SetUpperLimit(double up)
+  {
     fLoLimit = 0.;
     fUpLimit = up;
     fLoLimValid = false;
     fUpLimValid = true;
     fBadLimits = false;
   }
-  void SetLowerLimit(double low) {
+  void SetLowerLimit(double low)
+  {
     fLoLimit = low;
     fUpLimit = 0.;
     fLoLimValid = true;
     fUpLimValid = false;
     fBadLimits = false;
   }
-  void RemoveLimits() {
+  void RemoveLimits()
+  {
     fLoLimit = fUpLimit = 0.;
     fLoLimValid = fUpLimValid = false;
     fBadLimits = false;

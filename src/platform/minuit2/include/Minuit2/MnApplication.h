@@ -7,12 +7,14 @@
 #include "Minuit2/MnStrategy.h"
 #include "Minuit2/MnUserParameterState.h"
 
-namespace mn2 {
+namespace mn2
+{
 
 // Common front end of MnMigrad, MnSimplex and MnMinimize: holds the
 // objective, the parameter state and the strategy; each call minimises from
 // the current state and replaces it by the result's user state.
-class MnApplication {
+class MnApplication
+{
 public:
   MnApplication(const FCNBase& fcn, const MnUserParameterState& st, const MnStrategy& stra);
   virtual ~MnApplication() = default;
@@ -27,7 +29,10 @@ public:
   unsigned int NumOfCalls() const { return fNumCall; }
 
   void Add(const std::string& name, double val, double err) { fState.Add(name, val, err); }
-  void Add(const std::string& name, double val, double err, double low, double up) { fState.Add(name, val, err, low, up); }
+  void Add(const std::string& name, double val, double err, double low, double up)
+  {
+    fState.Add(name, val, err, low, up);
+  }
   void Add(const std::string& name, double val) { fState.Add(name, val); }
   void Fix(unsigned int i) { fState.Fix(i); }
   void Release(unsigned int i) { fState.Release(i); }

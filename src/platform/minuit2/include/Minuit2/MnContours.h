@@ -7,15 +7,21 @@
 #include "Minuit2/FunctionMinimum.h"
 #include "Minuit2/MnStrategy.h"
 
-namespace mn2 {
+namespace mn2
+{
 
 // Points of the contour F = Fmin + Up of two parameters, the others minimised.
-class MnContours {
+class MnContours
+{
 public:
   MnContours(const FCNBase& fcn, const FunctionMinimum& min, unsigned int stra = 1)
-      : fFCN(fcn), fMinimum(min), fStrategy(stra) {}
+      : fFCN(fcn), fMinimum(min), fStrategy(stra)
+  {
+  }
   MnContours(const FCNBase& fcn, const FunctionMinimum& min, const MnStrategy& stra)
-      : fFCN(fcn), fMinimum(min), fStrategy(stra) {}
+      : fFCN(fcn), fMinimum(min), fStrategy(stra)
+  {
+  }
 
   // npoints below 4 is raised to 4.
   std::vector<std::pair<double, double>> operator()(unsigned int px, unsigned int py, unsigned int npoints = 20) const;

@@ -1,23 +1,33 @@
 #pragma once
 #include "Minuit2/MnUserParameterState.h"
 
-namespace mn2 {
+namespace mn2
+{
 
 // One crossing of F = Fmin + Up: the crossing lies at the start point plus
 // (1 + Value()) times the start step; the state is that of the crossing.
-class MnCross {
+class MnCross
+{
 public:
   MnCross() = default;
   MnCross(double value, const MnUserParameterState& st, unsigned int nfcn)
-      : fValue(value), fState(st), fNFcn(nfcn), fValid(true) {}
+      : fValue(value), fState(st), fNFcn(nfcn), fValid(true)
+  {
+  }
 
-  struct CrossInvalid {};
-  struct CrossParLimit {};
-  struct CrossFcnLimit {};
-  struct CrossNewMin {};
+  struct CrossInvalid {
+  };
+  struct CrossParLimit {
+  };
+  struct CrossFcnLimit {
+  };
+  struct CrossNewMin {
+  };
   MnCross(const MnUserParameterState& st, unsigned int nfcn, CrossInvalid) : fState(st), fNFcn(nfcn) {}
   MnCross(const MnUserParameterState& st, unsigned int nfcn, CrossParLimit)
-      : fState(st), fNFcn(nfcn), fValid(true), fLimset(true) {}
+      : fState(st), fNFcn(nfcn), fValid(true), fLimset(true)
+  {
+  }
   MnCross(const MnUserParameterState& st, unsigned int nfcn, CrossFcnLimit) : fState(st), fNFcn(nfcn), fMaxFcn(true) {}
   MnCross(const MnUserParameterState& st, unsigned int nfcn, CrossNewMin) : fState(st), fNFcn(nfcn), fNewMin(true) {}
 

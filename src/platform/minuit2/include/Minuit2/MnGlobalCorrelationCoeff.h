@@ -1,12 +1,14 @@
 #pragma once
 #include <vector>
 
-namespace mn2 {
+namespace mn2
+{
 
 class MnSymMatrix;
 
 // Global correlation coefficients rho_i = sqrt(1 - 1/(V_ii (V^-1)_ii)).
-class MnGlobalCorrelationCoeff {
+class MnGlobalCorrelationCoeff
+{
 public:
   MnGlobalCorrelationCoeff() = default;
   explicit MnGlobalCorrelationCoeff(const MnSymMatrix& cov);

@@ -6,11 +6,13 @@
 #include "Minuit2/MnStrategy.h"
 #include "Minuit2/MnUserParameterState.h"
 
-namespace mn2 {
+namespace mn2
+{
 
 // Numerical second derivatives at a point, forced positive definite and
 // inverted: the covariance of the parameters. maxcalls 0: 200 + 100 n + 5 n^2.
-class MnHesse {
+class MnHesse
+{
 public:
   MnHesse() = default;
   explicit MnHesse(unsigned int stra) : fStrategy(stra) {}

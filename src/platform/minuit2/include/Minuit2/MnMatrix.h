@@ -1,11 +1,13 @@
 #pragma once
 #include <vector>
 
-namespace mn2 {
+namespace mn2
+{
 
 // Dense symmetric n x n matrix (full storage, kept symmetric by its users).
 // The algorithms work on it in place to avoid allocations in their loops.
-class MnSymMatrix {
+class MnSymMatrix
+{
 public:
   MnSymMatrix() = default;
   explicit MnSymMatrix(unsigned int n) : fN(n), fData(static_cast<size_t>(n) * n, 0.) {}
@@ -14,11 +16,13 @@ public:
   double operator()(unsigned int i, unsigned int j) const { return fData[static_cast<size_t>(i) * fN + j]; }
   double& operator()(unsigned int i, unsigned int j) { return fData[static_cast<size_t>(i) * fN + j]; }
   // Sets (i, j) and (j, i).
-  void Set(unsigned int i, unsigned int j, double v) {
+  void Set(unsigned int i, unsigned int j, double v)
+  {
     fData[static_cast<size_t>(i) * fN + j] = v;
     fData[static_cast<size_t>(j) * fN + i] = v;
   }
-  void Resize(unsigned int n) {
+  void Resize(unsigned int n)
+  {
     fN = n;
     fData.assign(static_cast<size_t>(n) * n, 0.);
   }

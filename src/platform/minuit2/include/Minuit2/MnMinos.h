@@ -8,16 +8,22 @@
 #include "Minuit2/MnCross.h"
 #include "Minuit2/MnStrategy.h"
 
-namespace mn2 {
+namespace mn2
+{
 
 // MINOS: the parameter values where F, minimised over the other free
 // parameters, crosses Fmin + Up. maxcalls 0: 2 (n + 1)(200 + 100 n + 5 n^2).
-class MnMinos {
+class MnMinos
+{
 public:
   MnMinos(const FCNBase& fcn, const FunctionMinimum& min, unsigned int stra = 1)
-      : fFCN(fcn), fMinimum(min), fStrategy(stra) {}
+      : fFCN(fcn), fMinimum(min), fStrategy(stra)
+  {
+  }
   MnMinos(const FCNBase& fcn, const FunctionMinimum& min, const MnStrategy& stra)
-      : fFCN(fcn), fMinimum(min), fStrategy(stra) {}
+      : fFCN(fcn), fMinimum(min), fStrategy(stra)
+  {
+  }
 
   std::pair<double, double> operator()(unsigned int par, unsigned int maxcalls = 0, double toler = 0.1) const;
   double Lower(unsigned int par, unsigned int maxcalls = 0, double toler = 0.1) const;
@@ -36,10 +42,13 @@ private:
 
 // Crossing search along pmid + a pdir for one or two fixed parameters
 // (used by MnMinos and MnContours).
-class MnFunctionCross {
+class MnFunctionCross
+{
 public:
   MnFunctionCross(const FCNBase& fcn, const MnUserParameterState& st, double fval, const MnStrategy& stra)
-      : fFCN(fcn), fState(st), fFval(fval), fStrategy(stra) {}
+      : fFCN(fcn), fState(st), fFval(fval), fStrategy(stra)
+  {
+  }
   MnCross operator()(const std::vector<unsigned int>& par, const std::vector<double>& pmid,
                      const std::vector<double>& pdir, double tlr, unsigned int maxcalls) const;
 

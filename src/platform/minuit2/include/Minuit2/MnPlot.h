@@ -3,11 +3,13 @@
 #include <utility>
 #include <vector>
 
-namespace mn2 {
+namespace mn2
+{
 
 // Character plot of (x, y) points on standard output ('*' per point, '&'
 // where characters share a cell).
-class MnPlot {
+class MnPlot
+{
 public:
   MnPlot() = default;
   MnPlot(unsigned int width, unsigned int length);

@@ -3,7 +3,8 @@
 #include <sstream>
 #include <string>
 
-namespace mn2 {
+namespace mn2
+{
 
 class FunctionMinimum;
 class MnUserParameterState;
@@ -15,7 +16,8 @@ class ContoursError;
 
 // Messages of the minimiser on standard error, "E|W|I|D <prefix> text",
 // shown up to the global print level: 0 errors, 1 warnings, 2 info, 3 debug.
-class MnPrint {
+class MnPrint
+{
 public:
   enum Verbosity { eError = 0, eWarn = 1, eInfo = 2, eDebug = 3 };
 
@@ -25,7 +27,8 @@ public:
   static int SetGlobalLevel(int level);
   static int GlobalLevel();
   int Level() const { return fLevel; }
-  int SetLevel(int level) {
+  int SetLevel(int level)
+  {
     int old = fLevel;
     fLevel = level;
     return old;
@@ -39,8 +42,10 @@ public:
   template <class... Ts> void Debug(const Ts&... args) const { Log(eDebug, args...); }
 
 private:
-  template <class... Ts> void Log(Verbosity v, const Ts&... args) const {
-    if (static_cast<int>(v) > fLevel) return;
+  template <class... Ts> void Log(Verbosity v, const Ts&... args) const
+  {
+    if (static_cast<int>(v) > fLevel)
+      return;
     std::ostringstream os;
     ((os << ' ' << args), ...);
     Emit(v, os.str());

@@ -6,15 +6,21 @@
 #include "Minuit2/MnStrategy.h"
 #include "Minuit2/MnUserParameterState.h"
 
-namespace mn2 {
+namespace mn2
+{
 
 // One-parameter scan of F at the current values of the other parameters.
-class MnScan {
+class MnScan
+{
 public:
   MnScan(const FCNBase& fcn, const MnUserParameters& par, unsigned int stra = 1)
-      : fFCN(fcn), fState(par), fStrategy(stra) {}
+      : fFCN(fcn), fState(par), fStrategy(stra)
+  {
+  }
   MnScan(const FCNBase& fcn, const MnUserParameterState& st, const MnStrategy& stra = MnStrategy(1))
-      : fFCN(fcn), fState(st), fStrategy(stra) {}
+      : fFCN(fcn), fState(st), fStrategy(stra)
+  {
+  }
 
   // First element: (current value, F there); then maxsteps (<= 101) points from
   // low to high; low = high = 0 means value -/+ 2 errors; clipped to limits.

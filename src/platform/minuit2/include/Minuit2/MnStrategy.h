@@ -1,9 +1,11 @@
 #pragma once
 
-namespace mn2 {
+namespace mn2
+{
 
 // Settings of the derivative calculations: 0 low, 1 medium (default), 2 high.
-class MnStrategy {
+class MnStrategy
+{
 public:
   MnStrategy() : MnStrategy(1) {}
   explicit MnStrategy(unsigned int stra);

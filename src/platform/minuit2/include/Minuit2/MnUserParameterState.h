@@ -7,13 +7,15 @@
 #include "Minuit2/MnUserCovariance.h"
 #include "Minuit2/MnUserParameters.h"
 
-namespace mn2 {
+namespace mn2
+{
 
 class MinimumState;
 
 // Parameters together with the internal values, the covariance, the global
 // correlation coefficients and the function value of a (minimisation) state.
-class MnUserParameterState {
+class MnUserParameterState
+{
 public:
   MnUserParameterState() = default;
   explicit MnUserParameterState(const MnUserParameters& par);

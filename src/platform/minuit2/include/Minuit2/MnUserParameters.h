@@ -4,11 +4,13 @@
 
 #include "Minuit2/MnUserTransformation.h"
 
-namespace mn2 {
+namespace mn2
+{
 
 // The parameters handed to a minimiser: names, values, errors (start
 // steps), limits, fixed and constant flags. No internal state.
-class MnUserParameters {
+class MnUserParameters
+{
 public:
   MnUserParameters() = default;
   MnUserParameters(const std::vector<double>& par, const std::vector<double>& err);
@@ -23,7 +25,8 @@ public:
   unsigned int NParameters() const { return fTransformation.NParameters(); }
 
   bool Add(const std::string& name, double val, double err) { return fTransformation.Add(name, val, err); }
-  bool Add(const std::string& name, double val, double err, double low, double up) {
+  bool Add(const std::string& name, double val, double err, double low, double up)
+  {
     return fTransformation.Add(name, val, err, low, up);
   }
   bool Add(const std::string& name, double val) { return fTransformation.Add(name, val); }

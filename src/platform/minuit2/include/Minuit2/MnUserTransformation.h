@@ -5,7 +5,8 @@
 #include "Minuit2/MinuitParameter.h"
 #include "Minuit2/MnMachinePrecision.h"
 
-namespace mn2 {
+namespace mn2
+{
 
 class MnSymMatrix;
 class MnUserCovariance;
@@ -13,7 +14,8 @@ class MnUserCovariance;
 // The external parameter list and the map between external parameters and
 // the internal (free, unbounded) variables of the minimisers. Limited
 // parameters are transformed: both limits by a sine, one limit by a square root.
-class MnUserTransformation {
+class MnUserTransformation
+{
 public:
   MnUserTransformation() = default;
 

@@ -7,12 +7,23 @@
 
 #include "rootio/TCollection.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace rootio
 {
+
+// double -> float without undefined behaviour: out of range gives +-inf.
+inline float ToFloat(double v)
+{
+  if (v > 3.4028234663852886e38)
+    return HUGE_VALF;
+  if (v < -3.4028234663852886e38)
+    return -HUGE_VALF;
+  return static_cast<float>(v);
+}
 
 struct TAttLine {
   short fLineColor = 602;
@@ -105,6 +116,10 @@ public:
   const char* ClassName() const override { return "TH1"; }
   virtual int GetDimension() const { return 1; }
 
+  // As ROOT's constructors do: "title;x title;y title;z title" sets the
+  // histogram and axis titles ("#;" stands for a ';').
+  void SetHistTitle(const std::string& title);
+
   int GetNbinsX() const { return fXaxis.GetNbins(); }
   int GetNbinsY() const { return fYaxis.GetNbins(); }
   int GetNcells() const { return int(fArray.size()); }
@@ -180,7 +195,7 @@ public:
   using TH1::TH1;
 
 protected:
-  double Round(double v) const override { return double(float(v)); }
+  double Round(double v) const override { return double(ToFloat(v)); }
 };
 
 class TH1D : public TH1
@@ -232,7 +247,7 @@ public:
   using TH2::TH2;
 
 protected:
-  double Round(double v) const override { return double(float(v)); }
+  double Round(double v) const override { return double(ToFloat(v)); }
 };
 
 class TH2D : public TH2
