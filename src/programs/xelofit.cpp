@@ -26,6 +26,7 @@
 #include "PRunBase.h"
 #include "PRunDataHandler.h"
 #include "PRunListCollection.h"
+#include "PStartupHandler.h"
 #include "PUserFcnRegistry.h"
 #include "PXeloVersion.h"
 #include "PYflHandler.h"
@@ -392,9 +393,28 @@ int main(int argc, char* argv[])
     }
   }
 
-  // Startup file: not part of this build yet; the data search paths come
-  // from the fit description's directory and XELOFULLDATAPATH.
-  PYflHandler yfl(path.c_str(), &options, false);
+  // Startup file: data search paths; without it the "-e" and "-p" options
+  // are not handed on.
+  auto startup = std::make_unique<PStartupHandler>();
+  bool startupFailed = false;
+  if (startup->StartupFileFound()) {
+    xml::SaxParser parser;
+    parser.ConnectToHandler(startup.get());
+    if (parseXmlFile(&parser, startup->GetStartupFilePath()) != 0) {
+      std::cerr << "\n>> xelofit **WARNING** Reading/parsing xelofit_startup.xml failed.\n";
+      startupFailed = true;
+    }
+  } else {
+    std::cerr << "\n>> xelofit **WARNING** couldn't find " << startup->GetStartupFilePath() << "\n";
+    startupFailed = true;
+  }
+  PStringVector dataPaths;
+  if (startupFailed) {
+    startup.reset();
+  } else {
+    dataPaths = startup->GetDataPathList();
+  }
+  PYflHandler yfl(path.c_str(), startupFailed ? nullptr : &options, false);
   const int status = yfl.ReadYflFile();
   if (status == PYFL_SYNTAX_ERROR) {
     std::cout << "\n>> xelofit **SYNTAX ERROR** in file " << path << ", full stop here.\n\n";
@@ -410,7 +430,7 @@ int main(int argc, char* argv[])
   }
 
   int exitCode = 0;
-  PRunDataHandler data(&yfl);
+  PRunDataHandler data(&yfl, dataPaths);
   data.ReadData();
   std::unique_ptr<PRunListCollection> runList;
   if (!data.IsAllDataAvailable()) {

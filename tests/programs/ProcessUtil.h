@@ -1,5 +1,6 @@
 // Child processes for the end-to-end tests: started with an argument
-// vector in a given directory, standard output and error into files.
+// vector in a given directory (also its HOME), standard output and error
+// into a file.
 #ifndef PROGRAMS_PROCESS_UTIL_H
 #define PROGRAMS_PROCESS_UTIL_H
 
@@ -27,6 +28,7 @@ inline pid_t Start(const std::vector<std::string>& args, const std::string& dir,
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0)
       _exit(127);
+    setenv("HOME", dir.c_str(), 1); // a startup file of its own
     const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) {
       dup2(fd, 1);
