@@ -1,0 +1,62 @@
+#include "PFitterFcn.h"
+
+#include <chrono>
+
+#include "PRunListCollection.h"
+
+PFitterFcn::PFitterFcn(PRunListCollection* runList, bool useChisq)
+    : fUp(1.0), fUseChisq(useChisq), fRunListCollection(runList)
+{
+}
+
+double PFitterFcn::operator()(const std::vector<double>& par) const
+{
+  ++fCalls;
+  if (fRunListCollection == nullptr)
+    return 0.0;
+  const auto start = std::chrono::steady_clock::now();
+  const PRunListCollection& c = *fRunListCollection;
+  double value = 0.0;
+  if (fUseChisq) {
+    value += c.GetSingleHistoChisq(par);
+    value += c.GetSingleHistoRRFChisq(par);
+    value += c.GetAsymmetryChisq(par);
+    value += c.GetAsymmetryRRFChisq(par);
+    value += c.GetAsymmetryBNMRChisq(par);
+    value += c.GetMuMinusChisq(par);
+    value += c.GetNonXeloChisq(par);
+  } else {
+    value += c.GetSingleHistoMaximumLikelihood(par);
+    value += c.GetSingleHistoRRFMaximumLikelihood(par);
+    value += c.GetAsymmetryMaximumLikelihood(par);
+    value += c.GetAsymmetryRRFMaximumLikelihood(par);
+    value += c.GetAsymmetryBNMRMaximumLikelihood(par);
+    value += c.GetMuMinusMaximumLikelihood(par);
+    value += c.GetNonXeloMaximumLikelihood(par);
+  }
+  fSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return value;
+}
+
+void PFitterFcn::CalcExpectedChiSquare(const PDoubleVector& par, double& expectedChisq,
+                                       PDoubleVector& expectedChisqPerRun)
+{
+  expectedChisq = 0.0;
+  expectedChisqPerRun.clear();
+  if (fRunListCollection == nullptr || fRunListCollection->GetNoOfSingleHisto() == 0)
+    return;
+  // One entry per RUN block: only single-histogram blocks have a value.
+  for (unsigned int k = 0;; ++k) {
+    int type = -1;
+    unsigned int pos = 0;
+    if (!fRunListCollection->RunPosition(k, type, pos))
+      break;
+    double v = 0.0;
+    if (type == 0) {
+      v = fUseChisq ? fRunListCollection->GetSingleRunChisqExpected(par, k)
+                    : fRunListCollection->GetSingleRunMaximumLikelihoodExpected(par, k);
+    }
+    expectedChisqPerRun.push_back(v);
+    expectedChisq += v;
+  }
+}

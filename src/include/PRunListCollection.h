@@ -1,0 +1,106 @@
+// PRunListCollection: the run models of one fit description, one per RUN
+// block, kept in one list per fit type. It builds them, hands new fit
+// ranges to all of them and answers the sums of chi-square or maximum
+// likelihood that the objective function adds up, the per-RUN-block values
+// of the statistics and the processed data of the viewer and the dumps.
+//
+// Lists are visited in a fixed order: single histogram, single histogram
+// RRF, asymmetry, asymmetry RRF, beta-NMR asymmetry, negative muon, x/y.
+// Fit types whose run model is not part of this build (1, 3, 5, 8) are
+// refused by Add with a message; their lists stay empty.
+#ifndef PRUNLISTCOLLECTION_H
+#define PRUNLISTCOLLECTION_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PXeloTypes.h"
+
+class PYflHandler;
+class PRunDataHandler;
+class PRunBase;
+class PRunSingleHisto;
+class PRunAsymmetry;
+class PRunMuMinus;
+
+class PRunListCollection {
+public:
+  enum EDataSwitch { kIndex = 0, kRunNo = 1 };
+
+  PRunListCollection(PYflHandler* yflHandler, PRunDataHandler* dataHandler, bool theoAsData = false);
+  virtual ~PRunListCollection();
+
+  PRunListCollection(const PRunListCollection&) = delete;
+  PRunListCollection& operator=(const PRunListCollection&) = delete;
+
+  // Builds the run model of RUN block runNo; false when the fit type has no
+  // model or the model is not valid (it stays in its list).
+  virtual bool Add(int runNo, EPXeloHandleTag tag);
+  virtual void SetFitRange(PDoublePairVector fitRange);
+  virtual void SetFitRange(std::string fitRange);
+
+  virtual double GetSingleHistoChisq(const PDoubleVector& par) const;
+  virtual double GetSingleHistoRRFChisq(const PDoubleVector& par) const;
+  virtual double GetAsymmetryChisq(const PDoubleVector& par) const;
+  virtual double GetAsymmetryRRFChisq(const PDoubleVector& par) const;
+  virtual double GetAsymmetryBNMRChisq(const PDoubleVector& par) const;
+  virtual double GetMuMinusChisq(const PDoubleVector& par) const;
+  virtual double GetNonXeloChisq(const PDoubleVector& par) const;
+
+  virtual double GetSingleRunChisqExpected(const PDoubleVector& par, unsigned int idx) const;
+  virtual double GetSingleRunChisq(const PDoubleVector& par, unsigned int idx) const;
+
+  virtual double GetSingleHistoMaximumLikelihood(const PDoubleVector& par) const;
+  virtual double GetSingleHistoRRFMaximumLikelihood(const PDoubleVector& par) const;
+  virtual double GetAsymmetryMaximumLikelihood(const PDoubleVector& par) const;
+  virtual double GetAsymmetryRRFMaximumLikelihood(const PDoubleVector& par) const;
+  virtual double GetAsymmetryBNMRMaximumLikelihood(const PDoubleVector& par) const;
+  virtual double GetMuMinusMaximumLikelihood(const PDoubleVector& par) const;
+  virtual double GetNonXeloMaximumLikelihood(const PDoubleVector& par) const;
+
+  virtual double GetSingleRunMaximumLikelihoodExpected(const PDoubleVector& par, unsigned int idx) const;
+  virtual double GetSingleRunMaximumLikelihood(const PDoubleVector& par, unsigned int idx) const;
+
+  virtual unsigned int GetNoOfBinsFitted(unsigned int idx) const;
+  virtual unsigned int GetTotalNoOfBinsFitted() const;
+
+  virtual unsigned int GetNoOfSingleHisto() const { return static_cast<unsigned int>(fSingleHistoRuns.size()); }
+  virtual unsigned int GetNoOfSingleHistoRRF() const { return 0; }
+  virtual unsigned int GetNoOfAsymmetry() const { return static_cast<unsigned int>(fAsymmetryRuns.size()); }
+  virtual unsigned int GetNoOfAsymmetryRRF() const { return 0; }
+  virtual unsigned int GetNoOfAsymmetryBNMR() const { return 0; }
+  virtual unsigned int GetNoOfMuMinus() const { return static_cast<unsigned int>(fMuMinusRuns.size()); }
+  virtual unsigned int GetNoOfNonXelo() const { return 0; }
+
+  virtual PRunData* GetSingleHisto(unsigned int index, EDataSwitch tag = kIndex);
+  virtual PRunData* GetSingleHistoRRF(unsigned int index, EDataSwitch tag = kIndex);
+  virtual PRunData* GetAsymmetry(unsigned int index, EDataSwitch tag = kIndex);
+  virtual PRunData* GetAsymmetryRRF(unsigned int index, EDataSwitch tag = kIndex);
+  virtual PRunData* GetAsymmetryBNMR(unsigned int index, EDataSwitch tag = kIndex);
+  virtual PRunData* GetMuMinus(unsigned int index, EDataSwitch tag = kIndex);
+  virtual PRunData* GetNonXelo(unsigned int index, EDataSwitch tag = kIndex);
+
+  virtual const PDoublePairVector* GetTemp(const std::string& runName) const;
+  virtual double GetField(const std::string& runName) const;
+  virtual double GetEnergy(const std::string& runName) const;
+  virtual const char* GetSetup(const std::string& runName) const;
+  virtual const char* GetXAxisTitle(const std::string& runName, unsigned int idx) const;
+  virtual const char* GetYAxisTitle(const std::string& runName, unsigned int idx) const;
+
+  // The effective fit type of RUN block idx (its own, else the GLOBAL one)
+  // and its position among the blocks of that type; false for a bad index.
+  bool RunPosition(unsigned int idx, int& fitType, unsigned int& pos) const;
+
+private:
+  const PRawRunData* Raw(const std::string& runName) const;
+
+  bool fTheoAsData;
+  PYflHandler* fYflHandler;
+  PRunDataHandler* fDataHandler;
+  std::vector<std::unique_ptr<PRunSingleHisto>> fSingleHistoRuns;
+  std::vector<std::unique_ptr<PRunAsymmetry>> fAsymmetryRuns;
+  std::vector<std::unique_ptr<PRunMuMinus>> fMuMinusRuns;
+};
+
+#endif

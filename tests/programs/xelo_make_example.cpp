@@ -1,0 +1,275 @@
+// Writes a synthetic transverse-field run and its fit description: nHisto
+// positron histograms around the ring (phases 360/nHisto apart) of
+//   N_i(t) = B_i + N0_i exp(-t/tau) (1 + A exp(-(sigma t)^2/2) cos(2 pi f t + phi_i))
+// with Poisson noise from a fixed seed, so the same arguments always give
+// the same files.
+//
+// usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp] [--histos n]
+//                          [--bins n] [--seed s] [--commands text] [--asymmetry] [--maxlh] [--fixbkg]
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TZgoRunHeader.h"
+#include "TZgoRunHeaderIO.h"
+#include "XeLO_td_KXN_bin.h"
+#include "rootio/TFile.h"
+#include "rootio/TFolder.h"
+#include "rootio/TH1.h"
+
+namespace {
+
+constexpr double kTau = 2.1969811;
+constexpr double kPi = 3.14159265358979323846;
+
+struct Spec {
+  std::string dir, name, format = "kxn-bin", commands = "MIGRAD\nHESSE\nMINOS\nSAVE\n";
+  int histos = 4, bins = 12000;
+  unsigned int seed = 4711;
+  bool asymmetry = false, maxlh = false, fixBkg = false;
+  double resNs = 0.78125;      // bin width
+  int t0 = 250;                // time-zero bin
+  double asym = 0.22, sigma = 0.35, freqMHz = 1.3555; // 100 G
+};
+
+double Counts(const Spec& s, int h, int bin, double& n0, double& bkg, double& phase)
+{
+  n0 = 900.0 + 60.0 * h;       // counts per bin at t = 0
+  bkg = 4.0 + 0.5 * h;         // counts per bin
+  phase = 10.0 + 360.0 * h / s.histos;
+  const double t = (bin - s.t0) * s.resNs / 1000.0;
+  if (t < 0.0)
+    return bkg;
+  const double a = s.asym * std::exp(-0.5 * s.sigma * s.sigma * t * t) *
+                   std::cos(2.0 * kPi * s.freqMHz * t + phase * kPi / 180.0);
+  return bkg + n0 * std::exp(-t / kTau) * (1.0 + a);
+}
+
+std::vector<std::vector<int>> Histos(const Spec& s)
+{
+  std::mt19937 gen(s.seed);
+  std::vector<std::vector<int>> histos;
+  for (int h = 0; h < s.histos; ++h) {
+    std::vector<int> v(static_cast<size_t>(s.bins));
+    for (int b = 0; b < s.bins; ++b) {
+      double n0, bkg, phase;
+      std::poisson_distribution<int> p(Counts(s, h, b, n0, bkg, phase));
+      v[static_cast<size_t>(b)] = p(gen);
+    }
+    histos.push_back(v);
+  }
+  return histos;
+}
+
+// The older ROOT layout (ROOT-NPP): run header in RunInfo, histograms
+// hDecayNN (histogram NN + 1) in histos/DecayAnaModule.
+bool WriteRoot(const Spec& s, const std::string& path)
+{
+  const auto histos = Histos(s);
+  rootio::TFolder runInfo("RunInfo", "run info");
+  TZgoRunHeader hdr;
+  hdr.SetRunTitle("synthetic TF run 100 G");
+  hdr.SetZgoSetup("example");
+  hdr.SetRunNumber(2026);
+  hdr.SetStartTime(1797847200);
+  hdr.SetStopTime(1797850800);
+  hdr.SetSampleTemperature(10.0f, 0.1f);
+  hdr.SetSampleBField(100.0f, 0.5f);
+  hdr.SetImpEnergy(20.0f);
+  hdr.SetModeratorHV(15.0f, 0.01f);
+  hdr.SetTimeResolution(static_cast<float>(s.resNs));
+  hdr.SetNHist(s.histos);
+  double t0[32];
+  for (int i = 0; i < 32; ++i)
+    t0[i] = s.t0;
+  hdr.SetTimeZero(t0);
+  runInfo.AddFolder("Header", "")->Add(TZgoRunHeaderIO::ToRecord(hdr));
+  rootio::TFolder folder("histos", "histograms");
+  rootio::TFolder* decay = folder.AddFolder("DecayAnaModule", "");
+  for (int h = 0; h < s.histos; ++h) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "hDecay%02d", h);
+    auto histo = std::make_unique<rootio::TH1F>(name, name, s.bins, 0.0, static_cast<double>(s.bins));
+    for (int b = 0; b < s.bins; ++b)
+      histo->SetBinContent(b + 1, histos[static_cast<size_t>(h)][static_cast<size_t>(b)]);
+    decay->Add(std::move(histo));
+  }
+  rootio::TFile f;
+  bool ok = f.Create(path).ok();
+  if (ok) {
+    f.AddStreamerInfo(TZgoRunHeaderIO::StatsStreamerInfo());
+    f.AddStreamerInfo(TZgoRunHeaderIO::HeaderStreamerInfo());
+    ok = f.WriteObject(runInfo).ok() && f.WriteObject(folder).ok();
+    ok = f.Close().ok() && ok;
+  }
+  if (!ok)
+    std::cerr << "xelo_make_example: couldn't write " << path << "\n";
+  return ok;
+}
+
+bool WriteKxn(const Spec& s, const std::string& path)
+{
+  XeLO_td_KXN_bin kxn;
+  const auto histos = Histos(s);
+  std::vector<std::string> names;
+  for (int h = 0; h < s.histos; ++h)
+    names.push_back("det" + std::to_string(h + 1));
+  kxn.put_runNumber_int(2026);
+  kxn.put_sample("Ag foil");
+  kxn.put_temp("10.0K");
+  kxn.put_field("100G");
+  kxn.put_orient("TF");
+  kxn.put_setup("example");
+  kxn.put_comment("synthetic TF run 100 G");
+  kxn.put_timeStart_vector({"21-DEC-26", "10:00:00"});
+  kxn.put_timeStop_vector({"21-DEC-26", "11:00:00"});
+  kxn.put_binWidth_ns(s.resNs);
+  kxn.put_histo_array_int(histos);
+  kxn.put_histoNames_vector(names);
+  for (int h = 0; h < s.histos; ++h) {
+    kxn.put_t0_int(h, s.t0);
+    kxn.put_firstGood_int(h, s.t0 + 5);
+    kxn.put_lastGood_int(h, s.bins - 1);
+  }
+  const int rc = s.format == "kxn-rqv" ? kxn.writerqv(path.c_str()) : kxn.writebin(path.c_str());
+  if (rc != 0) {
+    std::cerr << "xelo_make_example: " << kxn.WriteStatus() << "\n";
+    return false;
+  }
+  return true;
+}
+
+std::string Yfl(const Spec& s)
+{
+  std::ostringstream y;
+  const int h = s.histos;
+  y << "Synthetic TF run, 100 G, " << h << " histograms of " << s.bins << " bins\n";
+  y << "###############################################################\n";
+  y << "FITPARAMETER\n";
+  y << "#      No Name        Value     Step      Pos_Error  Boundaries\n";
+  int no = 1;
+  auto par = [&](const std::string& name, double value, double step) {
+    char buf[160];
+    std::snprintf(buf, sizeof(buf), "%9d %-11s %-9g %-9g none\n", no++, name.c_str(), value, step);
+    y << buf;
+  };
+  const double res = s.resNs;
+  if (!s.asymmetry) {
+    par("Asym", 0.2, 0.01);
+    par("Sigma", 0.3, 0.01);
+    par("Freq", 1.35, 0.001);
+    for (int i = 0; i < h; ++i) {
+      double n0, bkg, phase;
+      Counts(s, i, 0, n0, bkg, phase);
+      par("N0_" + std::to_string(i + 1), std::round(n0 / res * 0.95), 1.0);
+      par("Bkg_" + std::to_string(i + 1), s.fixBkg ? bkg / res : std::round(bkg / res), s.fixBkg ? 0.0 : 0.1);
+      par("Ph_" + std::to_string(i + 1), phase + 5.0, 1.0);
+    }
+  } else {
+    par("Alpha", 1.0, 0.01);
+    par("Asym", 0.2, 0.01);
+    par("Sigma", 0.3, 0.01);
+    par("Freq", 1.35, 0.001);
+    par("Phase", 15.0, 1.0);
+  }
+  y << "\n###############################################################\n";
+  y << "THEORY\n";
+  if (!s.asymmetry)
+    y << "asymmetry  1\nsimpleGss  2          (rate)\nTFieldCos  map1 3     (phase frequency)\n";
+  else
+    y << "asymmetry  2\nsimpleGss  3          (rate)\nTFieldCos  5 4        (phase frequency)\n";
+  y << "\n###############################################################\n";
+  y << "GLOBAL\nfittype         " << (s.asymmetry ? 2 : 0) << "\n";
+  y << "fit             0.01  " << (s.bins - s.t0 - 10) * res / 1000.0 << "\n";
+  y << "packing         1\n";
+  const std::string upper = s.format == "kxn-rqv" ? "KXN-RQV" : s.format == "root-npp" ? "ROOT-NPP" : "KXN-BIN";
+  const int runs = s.asymmetry ? h / 2 : h;
+  for (int i = 0; i < runs; ++i) {
+    y << "\n###############################################################\n";
+    y << "RUN " << s.name << " VUQ KXN " << upper << "   (name beamline institute data-file-format)\n";
+    if (!s.asymmetry) {
+      y << "norm            " << 4 + 3 * i << "\n";
+      y << "backgr.fit      " << 5 + 3 * i << "\n";
+      y << "map             " << 6 + 3 * i << " 0 0 0 0 0 0 0 0 0\n";
+      y << "forward         " << i + 1 << "\n";
+      y << "t0              " << s.t0 << ".0\n";
+    } else {
+      y << "alpha           1\n";
+      y << "map             0 0 0 0 0 0 0 0 0 0\n";
+      y << "forward         " << i + 1 << "\nbackward        " << i + 1 + h / 2 << "\n";
+      y << "background      20 200  20 200\n";
+      y << "t0              " << s.t0 << ".0 " << s.t0 << ".0\n";
+    }
+    y << "data            " << s.t0 + 5 << " " << s.bins - 1 << (s.asymmetry ? " " + std::to_string(s.t0 + 5) + " " + std::to_string(s.bins - 1) : "") << "\n";
+  }
+  y << "\n###############################################################\n";
+  y << "COMMANDS\n";
+  if (s.maxlh)
+    y << "MAX_LIKELIHOOD\n";
+  y << s.commands;
+  y << "\n###############################################################\n";
+  y << "PLOT " << (s.asymmetry ? 2 : 0) << "   (single histo plot)\nruns     1\nrange    0 9.0\n";
+  y << "\n###############################################################\n";
+  y << "STATISTIC --- 2026-12-21 10:00:00\n*** FIT DID NOT CONVERGE ***\n";
+  return y.str();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+  if (argc < 3) {
+    std::cerr << "usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp] [--histos n] [--bins n] "
+                 "[--seed s] [--commands text] [--asymmetry] [--maxlh] [--fixbkg]\n";
+    return 2;
+  }
+  Spec s;
+  s.dir = argv[1];
+  s.name = argv[2];
+  for (int i = 3; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (a == "--format" && hasValue)
+      s.format = argv[++i];
+    else if (a == "--histos" && hasValue)
+      s.histos = std::atoi(argv[++i]);
+    else if (a == "--bins" && hasValue)
+      s.bins = std::atoi(argv[++i]);
+    else if (a == "--seed" && hasValue)
+      s.seed = static_cast<unsigned int>(std::atoi(argv[++i]));
+    else if (a == "--commands" && hasValue)
+      s.commands = argv[++i];
+    else if (a == "--asymmetry")
+      s.asymmetry = true;
+    else if (a == "--maxlh")
+      s.maxlh = true;
+    else if (a == "--fixbkg")
+      s.fixBkg = true;
+    else {
+      std::cerr << "xelo_make_example: unknown argument '" << a << "'\n";
+      return 2;
+    }
+  }
+  if (s.histos < 1 || s.histos > 32 || s.bins < 1000 || s.bins > 32000 || (s.asymmetry && s.histos % 2 != 0)) {
+    std::cerr << "xelo_make_example: 1..32 histograms (an even number for asymmetry) of 1000..32000 bins\n";
+    return 2;
+  }
+  std::filesystem::create_directories(s.dir);
+  if (s.format == "root-npp") {
+    if (!WriteRoot(s, s.dir + "/" + s.name + ".root"))
+      return 1;
+  } else if (!WriteKxn(s, s.dir + "/" + s.name + (s.format == "kxn-rqv" ? ".rqv" : ".bin"))) {
+    return 1;
+  }
+  std::ofstream(s.dir + "/" + s.name + ".yfl") << Yfl(s);
+  std::cout << s.dir + "/" + s.name + ".yfl\n";
+  return 0;
+}

@@ -1,0 +1,306 @@
+// xelofit end to end on synthetic transverse-field runs: results written
+// back, recovery of the known parameters, agreement with an independent
+// fit, the report layout, SCAN/CONTOURS/SECTOR outputs, dumps, exit codes
+// and the safety of the swap against a timeout or a kill.
+#include <cmath>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ProcessUtil.h"
+#include "rootio/TFile.h"
+#include "rootio/TH1.h"
+
+using namespace proc;
+
+namespace {
+
+const std::string kXelofit = XELOFIT_BIN;
+const std::string kGen = GEN_BIN;
+const std::string kOracle = ORACLE_PY;
+constexpr double kResNs = 0.78125;
+
+// Truth of the generator (parameter units of the fit: per ns).
+struct Truth {
+  double asym = 0.22, sigma = 0.35, freq = 1.3555;
+  double N0(int h) const { return (900.0 + 60.0 * h) / kResNs; }
+  double Bkg(int h) const { return (4.0 + 0.5 * h) / kResNs; }
+  double Phase(int h, int n) const { return 10.0 + 360.0 * h / n; }
+};
+
+std::string Make(const std::string& dir, const std::string& name, const std::vector<std::string>& extra)
+{
+  std::vector<std::string> args = {kGen, dir, name};
+  args.insert(args.end(), extra.begin(), extra.end());
+  std::string out;
+  EXPECT_EQ(proc::Run(args, dir, &out), 0) << out;
+  return dir + "/" + name + ".yfl";
+}
+
+std::string StatisticBlock(const std::string& text)
+{
+  const size_t pos = text.find("STATISTIC");
+  return pos == std::string::npos ? std::string() : text.substr(pos);
+}
+
+// Numbers replaced by '# ', the date by 'DATE', file names by 'FILE'.
+std::string Mask(std::string text)
+{
+  text = std::regex_replace(text, std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})"), "DATE");
+  text = std::regex_replace(text, std::regex(R"(from \S+\.yfl)"), "from FILE");
+  // a number (with the blanks after it) that stands on its own; repeated
+  // since a match takes the blank before the next number
+  const std::regex number(R"re((^|[\s,(=/:])[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)? *)re");
+  for (std::string prev; prev != text;) {
+    prev = text;
+    text = std::regex_replace(text, number, "$1# ");
+  }
+  return text;
+}
+
+bool OracleAvailable()
+{
+  std::string out;
+  return proc::Run({"/usr/bin/python3", "-c", "import iminuit, numpy"}, testing::TempDir(), &out) == 0;
+}
+
+} // namespace
+
+class XelofitFormats : public testing::TestWithParam<const char*> {};
+
+TEST_P(XelofitFormats, ResultsWrittenBackAndParametersRecovered)
+{
+  const std::string format = GetParam();
+  const std::string dir = TempDir(std::string("fmt_") + format);
+  // maximum likelihood: unbiased also where the counts are low
+  const std::string yfl = Make(dir, "tf", {"--format", format, "--histos", "2", "--bins", "5000", "--maxlh"});
+  const std::string before = Slurp(yfl);
+  std::string out;
+  ASSERT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1"}, dir, &out), 0) << out;
+  EXPECT_NE(out.find(">> Maximum Likelihood fit will be executed"), std::string::npos);
+  EXPECT_NE(out.find(">> swapping yfl-, ybak-file ..."), std::string::npos);
+
+  // the copy holds the text before the fit, the fit description the results
+  EXPECT_EQ(Slurp(dir + "/tf.ybak"), before);
+  const std::string after = Slurp(yfl);
+  const auto params = ReadParams(after);
+  ASSERT_EQ(params.size(), 9u);
+  const Truth truth;
+  const double expect[] = {truth.asym,  truth.sigma,     truth.freq,       truth.N0(0), truth.Bkg(0),
+                           truth.Phase(0, 2), truth.N0(1), truth.Bkg(1), truth.Phase(1, 2)};
+  for (size_t i = 0; i < params.size(); ++i) {
+    SCOPED_TRACE(params[i].name);
+    EXPECT_LT(params[i].step, 0.0);      // MINOS: the negative error
+    EXPECT_TRUE(params[i].hasPosError);  // and the positive one
+    const double err = 0.5 * (params[i].posError - params[i].step);
+    EXPECT_LT(std::fabs(params[i].value - expect[i]), 4.0 * err) << params[i].value << " vs " << expect[i];
+  }
+  const std::string stat = StatisticBlock(after);
+  EXPECT_NE(stat.find("maxLH = "), std::string::npos) << stat;
+  EXPECT_NE(stat.find("NDF = 9445"), std::string::npos) << stat;
+  EXPECT_EQ(stat.find("DID NOT CONVERGE"), std::string::npos) << stat;
+  EXPECT_TRUE(fs::exists(dir + "/MINUIT2.OUTPUT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, XelofitFormats, testing::Values("kxn-bin", "root-npp"));
+
+TEST(Xelofit, ChisqNdfAndErrorsAgreeWithAnIndependentFit)
+{
+  if (!OracleAvailable())
+    GTEST_SKIP() << "python3-iminuit is not installed: the independent fit is skipped";
+  const std::string dir = TempDir("oracle");
+  const std::string yfl = Make(dir, "tf", {"--histos", "3", "--bins", "6000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
+  fs::copy_file(yfl, dir + "/start.yfl");
+  std::string out;
+  ASSERT_EQ(proc::Run({kXelofit, "start.yfl", "-u", "1", "-c", "--dump", "ascii"}, dir, &out), 0) << out;
+  EXPECT_EQ(Slurp(dir + "/start.yfl"), Slurp(yfl)); // chisq-only: untouched
+  ASSERT_EQ(proc::Run({"/usr/bin/python3", kOracle, "start.yfl", std::to_string(kResNs), "start_0.dat", "start_1.dat",
+                 "start_2.dat"},
+                dir, &out),
+            0)
+      << out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex(R"("chisq": ([-0-9.e+]+), "ndf": (\d+), "valid": true)"))) << out;
+  const double oracleChisq = std::stod(m[1]);
+  const unsigned long oracleNdf = std::stoul(m[2]);
+  std::vector<double> oracleErrors;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex(R"("errors": \[([^\]]*)\])")));
+  std::string list = m[1];
+  const std::regex number(R"([-0-9.e+]+)");
+  for (std::sregex_iterator it(list.begin(), list.end(), number), end; it != end; ++it)
+    oracleErrors.push_back(std::stod(it->str()));
+
+  ASSERT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1"}, dir, &out), 0) << out;
+  const std::string report = Slurp(dir + "/MINUIT2.OUTPUT");
+  ASSERT_TRUE(std::regex_search(report, m, std::regex(R"( chisq   = ([0-9.]+), NDF = (\d+))"))) << report;
+  EXPECT_NEAR(std::stod(m[1]), oracleChisq, 1e-3 * oracleChisq);
+  EXPECT_EQ(std::stoul(m[2]), oracleNdf);
+  // parabolic errors of the report (6 digits) against the oracle's HESSE
+  std::istringstream in(report.substr(report.find(" No   Name")));
+  std::string line;
+  std::getline(in, line);
+  for (size_t i = 0; i < oracleErrors.size(); ++i) {
+    ASSERT_TRUE(std::getline(in, line));
+    std::istringstream l(line);
+    int no;
+    std::string name;
+    double value, error;
+    l >> no >> name >> value >> error;
+    EXPECT_NEAR(error, oracleErrors[i], 0.03 * oracleErrors[i]) << name;
+  }
+}
+
+TEST(Xelofit, ReportLayoutGolden)
+{
+  const std::string dir = TempDir("golden");
+  Make(dir, "tf", {"--histos", "2", "--bins", "3000", "--commands", "MIGRAD\nHESSE\nMINOS\nSAVE\n"});
+  std::string out;
+  ASSERT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1"}, dir, &out), 0) << out;
+  const std::string masked = Mask(Slurp(dir + "/MINUIT2.OUTPUT"));
+  const std::string golden = std::string(XELO_TEST_DATA_DIR) + "/programs/minuit2_output.golden";
+  if (std::getenv("XELO_UPDATE_GOLDEN") != nullptr)
+    std::ofstream(golden) << masked;
+  EXPECT_EQ(masked, Slurp(golden));
+}
+
+TEST(Xelofit, ScanContoursSectorAndRootReport)
+{
+  const std::string dir = TempDir("scan");
+  Make(dir, "tf",
+       {"--histos", "2", "--bins", "3000", "--commands",
+        "MIGRAD\nSCAN 3 11 1.352 1.360\nMNPLOT\nCONTOURS 1 2 8\nSECTOR 1.0 2.0\nSAVE\nSAVE\n"});
+  std::string out;
+  ASSERT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1", "-k"}, dir, &out), 0) << out;
+  EXPECT_NE(out.find(">> PFitter::ExecuteScan(): will call scan ..."), std::string::npos);
+  EXPECT_NE(out.find(">> PFitter::ExecutePlot() ..."), std::string::npos);
+  EXPECT_NE(out.find(">> PFitter::ExecuteContours() ..."), std::string::npos);
+  const std::string report = Slurp(dir + "/MINUIT2.OUTPUT");
+  // two reports; the second lists no minimiser under the elapsed times
+  size_t first = report.find(" elapsed times:\n   Migrad:");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(report.find(" elapsed times:\n\n", first + 1), std::string::npos);
+  EXPECT_NE(report.find(" SECTOR RESULTS\n"), std::string::npos);
+  EXPECT_NE(report.find(" Sector 1: FitRange: 0.010000, 1.000000\n"), std::string::npos) << report;
+  EXPECT_NE(report.find(" Sector 2: FitRange: 0.010000, 2.000000\n"), std::string::npos);
+  EXPECT_NE(report.find(" run block 2 (NDF/red.chisq/red.chisq_e) = ("), std::string::npos);
+  // kept copies
+  EXPECT_EQ(Slurp(dir + "/tf-mn2.output"), report);
+  rootio::TFile root;
+  ASSERT_TRUE(root.Open(dir + "/tf-mn2.root").ok());
+  std::unique_ptr<rootio::TH2D> hcorr;
+  ASSERT_TRUE(root.GetObject("hcorr", hcorr).ok());
+  EXPECT_EQ(hcorr->GetNbinsX(), 9);
+  EXPECT_DOUBLE_EQ(hcorr->GetBinContent(3, 3), 1.0);
+  EXPECT_LT(std::fabs(hcorr->GetBinContent(4, 5)), 1.0);
+}
+
+TEST(Xelofit, ScanOnlyAndChisqOnlyLeaveTheFitDescriptionAlone)
+{
+  const std::string dir = TempDir("scanonly");
+  const std::string yfl = Make(dir, "tf", {"--histos", "2", "--bins", "2000", "--commands", "SCAN 3 5\nMNPLOT\n"});
+  const std::string before = Slurp(yfl);
+  std::string out;
+  ASSERT_EQ(proc::Run({kXelofit, "tf.yfl", "--dump", "ASCII"}, dir, &out), 0) << out;
+  EXPECT_EQ(Slurp(yfl), before);
+  EXPECT_FALSE(fs::exists(dir + "/tf.ybak"));
+  EXPECT_EQ(out.find("swapping"), std::string::npos);
+  const std::string dump = Slurp(dir + "/tf_1.dat");
+  EXPECT_EQ(dump.rfind("% number of data values = ", 0), 0u) << dump.substr(0, 80);
+  EXPECT_NE(dump.find("% time (us), value, error, theory\n"), std::string::npos);
+
+  ASSERT_EQ(proc::Run({kXelofit, "tf.yfl", "-c", "--dump", "root"}, dir, &out), 0) << out;
+  EXPECT_NE(out.find(">> chisq = "), std::string::npos) << out;
+  EXPECT_NE(out.find(">> run block 2: (NDF/red.chisq/red.chisq_e) = ("), std::string::npos) << out;
+  EXPECT_EQ(Slurp(yfl), before);
+  rootio::TFile root;
+  ASSERT_TRUE(root.Open(dir + "/tf.root").ok());
+  std::unique_ptr<rootio::TH1F> hdata;
+  ASSERT_TRUE(root.GetObject("c1/hdata", hdata).ok());
+  EXPECT_EQ(hdata->GetTitle(), "run data");
+}
+
+TEST(Xelofit, CommandLineAndFailureExitCodes)
+{
+  const std::string dir = TempDir("codes");
+  Make(dir, "tf", {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\n"});
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* text;
+  } cases[] = {
+      {{}, 254, "usage: xelofit"},
+      {{"--help"}, 254, "usage: xelofit"},
+      {{"--version"}, 0, "xelofit version: "},
+      {{"--nexus-support"}, 0, "xelofit: NeXus support NOT enabled."},
+      {{"--show-dynamic-path"}, 0, "/usr/local/lib"},
+      {{"-n"}, 0, ">> xelofit: "},
+      {{"--bogus", "tf.yfl"}, 254, ">> xelofit **ERROR** no yfl-file present!"},
+      {{"tf.yfl", "--timeout", "soon"}, 254, ">> xelofit: **ERROR** found option --timeout with unsupported <timeout_tag> = soon"},
+      {{"tf.yfl", "-u", "0"}, 254, ">> xelofit: **ERROR** found option --use-no-of-threads with <number> <= 0"},
+      {{"tf.yfl", "--dump", "xml"}, 254, ">> xelofit: **ERROR** found option --dump with unsupported <type> = xml"},
+      {{"tf.yfl", "--version"}, 254, "usage: xelofit"},
+      {{"missing.yfl"}, 253, ">> xelofit **ERROR** couldn't find missing.yfl"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {kXelofit};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string out;
+    EXPECT_EQ(proc::Run(args, dir, &out), c.status) << (c.args.empty() ? "" : c.args[0]);
+    EXPECT_NE(out.find(c.text), std::string::npos) << out;
+  }
+  // failures after reading end with a non-zero status
+  std::string text = Slurp(dir + "/tf.yfl");
+  std::ofstream(dir + "/nodata.yfl") << std::regex_replace(text, std::regex("RUN tf "), "RUN absent ");
+  std::ofstream(dir + "/badcmd.yfl") << std::regex_replace(text, std::regex("MIGRAD"), "MIGRAT");
+  std::string out;
+  EXPECT_EQ(proc::Run({kXelofit, "nodata.yfl"}, dir, &out), 256 - 9) << out;
+  EXPECT_NE(out.find(">> xelofit **ERROR** Couldn't read all data files, will quit ..."), std::string::npos);
+  EXPECT_NE(out.find("done ..."), std::string::npos);
+  EXPECT_EQ(proc::Run({kXelofit, "badcmd.yfl"}, dir, &out), 256 - 11) << out;
+  EXPECT_FALSE(fs::exists(dir + "/badcmd.ybak"));
+  EXPECT_EQ(Slurp(dir + "/badcmd.yfl"), std::regex_replace(text, std::regex("MIGRAD"), "MIGRAT"));
+}
+
+// A fit stopped by the watchdog, or killed at any moment, leaves the fit
+// description either as it was or complete with the results.
+TEST(Xelofit, SwapNeverLosesTheFitDescription)
+{
+  const std::string dir = TempDir("kill");
+  const std::string yfl = Make(dir, "tf", {"--histos", "4", "--bins", "12000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
+  const std::string before = Slurp(yfl);
+  auto check = [&](const std::string& why) {
+    const std::string now = Slurp(yfl);
+    if (now == before)
+      return;
+    // complete with results: every parameter, the whole STATISTIC block
+    EXPECT_EQ(ReadParams(now).size(), 15u) << why;
+    EXPECT_NE(StatisticBlock(now).find("chisq = "), std::string::npos) << why << "\n" << now;
+    EXPECT_EQ(now.back(), '\n') << why;
+  };
+  std::string out;
+  const int rc = proc::Run({kXelofit, "tf.yfl", "-u", "1", "--timeout", "1"}, dir, &out);
+  if (rc == -SIGKILL) {
+    EXPECT_NE(out.find(">> **FATAL ERROR** xelofit_timeout for task pid="), std::string::npos) << out;
+    EXPECT_EQ(Slurp(yfl), before);
+  }
+  check("timeout");
+
+  // kills spread over the run, the last ones around the write-back
+  const std::string original = dir + "/original.yfl";
+  fs::copy_file(yfl, original, fs::copy_options::overwrite_existing);
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1", "--timeout", "0"}, dir, &out), 0) << out;
+  const double full = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  for (int k = 1; k <= 12; ++k) {
+    fs::copy_file(original, yfl, fs::copy_options::overwrite_existing);
+    fs::remove(dir + "/tf.ybak");
+    const pid_t pid = Start({kXelofit, "tf.yfl", "-u", "1"}, dir, dir + "/kill.txt");
+    std::this_thread::sleep_for(std::chrono::duration<double>(full * (0.80 + 0.02 * k)));
+    kill(pid, SIGKILL);
+    Wait(pid);
+    check("kill " + std::to_string(k));
+  }
+}
