@@ -2,12 +2,11 @@
 // a fixed layout (the batch tool's global fit description).
 #include "PYflHandler.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
-#include <unistd.h>
 
 #include "PYflWriteUtil.h"
 #include "StrUtil.h"
@@ -330,38 +329,24 @@ int PYflHandler::WriteYflFile(const char* filename, PYflCommentMap* commentsPAR,
   if (fFourier.fFourierBlockPresent) {
     const PYflFourierStructure& f = fFourier;
     fout << "FOURIER" << std::endl;
-    const char* units[] = {"", "Gauss", "Tesla", "MHz ", "Mc/s"};
     if (f.fUnits >= 1 && f.fUnits <= 4)
-      fout << "units            " << units[f.fUnits] << "   # units either 'Gauss', 'Tesla', 'MHz', or 'Mc/s'"
-           << std::endl;
+      yflwrite::WriteFourierUnits(fout, f.fUnits);
     if (f.fFourierPower != -1)
       fout << "fourier_power    " << f.fFourierPower << std::endl;
     // The DC correction is kept (it would be lost otherwise).
     if (f.fDCCorrected)
       fout << "dc-corrected     true" << std::endl;
-    const char* apod[] = {"", "NONE  ", "WEAK  ", "MEDIUM", "STRONG"};
     if (f.fApodization >= 1 && f.fApodization <= 4)
-      fout << "apodization      " << apod[f.fApodization] << "  # NONE, WEAK, MEDIUM, STRONG" << std::endl;
-    const char* tags[] = {"", "REAL ", "IMAG ", "REAL_AND_IMAG", "POWER", "PHASE", "PHASE_OPT_REAL"};
+      yflwrite::WriteFourierApodization(fout, f.fApodization);
     if (f.fPlotTag >= 1 && f.fPlotTag <= 6)
-      fout << "plot             " << tags[f.fPlotTag] << "   # REAL, IMAG, REAL_AND_IMAG, POWER, PHASE, PHASE_OPT_REAL"
-           << std::endl;
-    if (!f.fPhaseParamNo.empty()) {
-      fout << "phase            " << BeautifyFourierPhaseParameterString() << std::endl;
-    } else if (!f.fPhase.empty()) {
-      fout << "phase            ";
-      for (size_t k = 0; k < f.fPhase.size(); ++k)
-        fout << (k > 0 ? ", " : "") << f.fPhase[k];
-      fout << std::endl;
-    }
+      yflwrite::WriteFourierPlotTag(fout, f.fPlotTag);
+    yflwrite::WriteFourierPhase(fout, f,
+                                f.fPhaseParamNo.empty() ? std::string() : BeautifyFourierPhaseParameterString());
     if (f.fRangeForPhaseCorrection[0] != -1.0 || f.fRangeForPhaseCorrection[1] != -1.0)
-      fout << "range_for_phase_correction  " << f.fRangeForPhaseCorrection[0] << "    " << f.fRangeForPhaseCorrection[1]
-           << std::endl;
+      yflwrite::WriteFourierPhaseCorrectionRange(fout, f);
     if (f.fPlotRange[0] != -1.0 || f.fPlotRange[1] != -1.0)
-      fout << "range            " << std::fixed
-           << std::setprecision(
-                  static_cast<int>(std::max(LastSignificant(f.fPlotRange[0]), LastSignificant(f.fPlotRange[1]))))
-           << f.fPlotRange[0] << "    " << f.fPlotRange[1] << std::endl;
+      yflwrite::WriteFourierPlotRange(fout, f,
+                                      std::max(LastSignificant(f.fPlotRange[0]), LastSignificant(f.fPlotRange[1])));
     fout << std::endl << kSeparator << std::endl;
   }
 
@@ -370,20 +355,12 @@ int PYflHandler::WriteYflFile(const char* filename, PYflCommentMap* commentsPAR,
   for (const auto& plot : fPlots) {
     if (PlotTypeComment(plot.fPlotType))
       fout << "PLOT " << plot.fPlotType << PlotTypeComment(plot.fPlotType) << std::endl;
-    fout << "runs     " << std::setprecision(0);
-    for (int r : plot.fRuns)
-      fout << std::setw(4) << r;
-    fout << std::endl;
+    yflwrite::WritePlotRuns(fout, plot);
     // Ranges in fixed notation with the decimals they need: they keep their
     // digits.
     const bool yRange = !plot.fYmin.empty() && !plot.fYmax.empty();
-    bool rangeText = false;
     if (plot.fTmin.size() == 1 && plot.fTmax.size() == 1) {
-      fout << "range    ";
-      value(plot.fTmin[0]);
-      fout << "   ";
-      value(plot.fTmax[0]);
-      rangeText = true;
+      yflwrite::WritePlotRange(fout, plot, [this](double v) { return LastSignificant(v); });
     } else if (plot.fTmin.size() >= 2 && plot.fTmax.size() >= 2) {
       fout << "sub_ranges ";
       for (size_t k = 0; k < plot.fTmin.size() && k < plot.fTmax.size(); ++k) {
@@ -392,13 +369,12 @@ int PYflHandler::WriteYflFile(const char* filename, PYflCommentMap* commentsPAR,
         fout << "   ";
         value(plot.fTmax[k]);
       }
-      rangeText = true;
-    }
-    if (rangeText && yRange) {
-      fout << "   ";
-      value(plot.fYmin[0]);
-      fout << "   ";
-      value(plot.fYmax[0]);
+      if (yRange) {
+        fout << "   ";
+        value(plot.fYmin[0]);
+        fout << "   ";
+        value(plot.fYmax[0]);
+      }
     }
     fout << std::endl;
     if (plot.fUseFitRanges) {
@@ -457,22 +433,7 @@ int PYflHandler::WriteYflFile(const char* filename, PYflCommentMap* commentsPAR,
   }
 
   // Written to a temporary file and renamed: a failure leaves the old file.
-  const std::string target = filename;
-  const std::string tmpName = target + ".tmp" + std::to_string(getpid());
-  {
-    std::ofstream out(tmpName, std::ios::trunc);
-    if (!out.is_open())
-      return PYFL_FILE_WRITE_ERROR;
-    out << fout.str();
-    out.close();
-    if (!out) {
-      std::remove(tmpName.c_str());
-      return PYFL_FILE_WRITE_ERROR;
-    }
-  }
-  if (std::rename(tmpName.c_str(), target.c_str()) != 0) {
-    std::remove(tmpName.c_str());
+  if (!yflwrite::ReplaceFile(filename, fout.str()))
     return PYFL_FILE_WRITE_ERROR;
-  }
   return PYFL_SUCCESS;
 }

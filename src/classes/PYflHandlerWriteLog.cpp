@@ -2,6 +2,7 @@
 // ".ybak" copy with the handler's current values put in.
 #include "PYflHandler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -71,6 +72,97 @@ std::string Now()
   char buf[32];
   std::strftime(buf, sizeof(buf), "%Y-%m-%d %H:%M:%S", &tm);
   return buf;
+}
+
+bool ReplaceFile(const std::string& target, const std::string& text)
+{
+  const std::string tmpName = target + ".tmp" + std::to_string(getpid());
+  {
+    std::ofstream out(tmpName, std::ios::trunc);
+    if (!out.is_open())
+      return false;
+    out << text;
+    out.close();
+    if (!out) {
+      std::remove(tmpName.c_str());
+      return false;
+    }
+  }
+  if (std::rename(tmpName.c_str(), target.c_str()) != 0) {
+    std::remove(tmpName.c_str());
+    return false;
+  }
+  return true;
+}
+
+void WriteFourierUnits(std::ostream& out, int units)
+{
+  const char* names[] = {"", "Gauss", "Tesla", "MHz ", "Mc/s"};
+  out << "units            " << (units >= 1 && units <= 4 ? names[units] : "")
+      << "   # units either 'Gauss', 'Tesla', 'MHz', or 'Mc/s'" << std::endl;
+}
+
+void WriteFourierApodization(std::ostream& out, int apodization)
+{
+  const char* names[] = {"", "NONE  ", "WEAK  ", "MEDIUM", "STRONG"};
+  out << "apodization      " << (apodization >= 1 && apodization <= 4 ? names[apodization] : "")
+      << "  # NONE, WEAK, MEDIUM, STRONG" << std::endl;
+}
+
+void WriteFourierPlotTag(std::ostream& out, int tag)
+{
+  const char* names[] = {"", "REAL ", "IMAG ", "REAL_AND_IMAG", "POWER", "PHASE", "PHASE_OPT_REAL"};
+  out << "plot             " << (tag >= 1 && tag <= 6 ? names[tag] : "")
+      << "   # REAL, IMAG, REAL_AND_IMAG, POWER, PHASE, PHASE_OPT_REAL" << std::endl;
+}
+
+void WriteFourierPhase(std::ostream& out, const PYflFourierStructure& f, const std::string& paramText)
+{
+  if (!f.fPhaseParamNo.empty()) {
+    out << "phase            " << paramText << std::endl;
+  } else if (!f.fPhase.empty()) {
+    out << "phase            ";
+    for (size_t k = 0; k < f.fPhase.size(); ++k)
+      out << (k > 0 ? ", " : "") << f.fPhase[k];
+    out << std::endl;
+  }
+}
+
+void WriteFourierPhaseCorrectionRange(std::ostream& out, const PYflFourierStructure& f)
+{
+  out << "range_for_phase_correction  " << f.fRangeForPhaseCorrection[0] << "    " << f.fRangeForPhaseCorrection[1]
+      << std::endl;
+}
+
+void WriteFourierPlotRange(std::ostream& out, const PYflFourierStructure& f, unsigned int decimals)
+{
+  out << "range            " << std::fixed << std::setprecision(static_cast<int>(decimals)) << f.fPlotRange[0] << "    "
+      << f.fPlotRange[1] << std::endl;
+}
+
+void WritePlotRuns(std::ostream& out, const PYflPlotStructure& plot)
+{
+  out << "runs     " << std::setprecision(0);
+  for (int r : plot.fRuns)
+    out << std::setw(4) << r;
+  out << std::endl;
+}
+
+void WritePlotRange(std::ostream& out, const PYflPlotStructure& plot,
+                    const std::function<unsigned int(double)>& decimals)
+{
+  // Fixed notation: the values keep their digits.
+  auto value = [&](double v) { out << std::fixed << std::setprecision(static_cast<int>(decimals(v))) << v; };
+  out << "range    ";
+  value(plot.fTmin[0]);
+  out << "   ";
+  value(plot.fTmax[0]);
+  if (!plot.fYmin.empty() && !plot.fYmax.empty()) {
+    out << "   ";
+    value(plot.fYmin[0]);
+    out << "   ";
+    value(plot.fYmax[0]);
+  }
 }
 
 } // namespace yflwrite
@@ -634,38 +726,21 @@ int PYflHandler::WriteYflLogFile(bool messages)
     case YFL_TAG_FOURIER: {
       const PYflFourierStructure& f = fFourier;
       if (strutil::BeginsWith(s, "units")) {
-        const char* units[] = {"", "Gauss", "Tesla", "MHz ", "Mc/s"};
-        fout << "units            " << (f.fUnits >= 1 && f.fUnits <= 4 ? units[f.fUnits] : "")
-             << "   # units either 'Gauss', 'Tesla', 'MHz', or 'Mc/s'" << std::endl;
+        WriteFourierUnits(fout, f.fUnits);
       } else if (strutil::BeginsWith(s, "fourier_power")) {
         fout << "fourier_power    " << f.fFourierPower << std::endl;
       } else if (strutil::BeginsWith(s, "dc-corrected")) {
         fout << "dc-corrected     " << (f.fDCCorrected ? "true" : "false") << std::endl;
       } else if (strutil::BeginsWith(s, "apodization")) {
-        const char* apod[] = {"", "NONE  ", "WEAK  ", "MEDIUM", "STRONG"};
-        fout << "apodization      " << (f.fApodization >= 1 && f.fApodization <= 4 ? apod[f.fApodization] : "")
-             << "  # NONE, WEAK, MEDIUM, STRONG" << std::endl;
+        WriteFourierApodization(fout, f.fApodization);
       } else if (strutil::BeginsWith(s, "plot")) {
-        const char* tags[] = {"", "REAL ", "IMAG ", "REAL_AND_IMAG", "POWER", "PHASE", "PHASE_OPT_REAL"};
-        fout << "plot             " << (f.fPlotTag >= 1 && f.fPlotTag <= 6 ? tags[f.fPlotTag] : "")
-             << "   # REAL, IMAG, REAL_AND_IMAG, POWER, PHASE, PHASE_OPT_REAL" << std::endl;
+        WriteFourierPlotTag(fout, f.fPlotTag);
       } else if (strutil::BeginsWith(s, "phase")) {
-        if (!f.fPhaseParamNo.empty()) {
-          fout << "phase            " << BeautifyFourierPhaseParameterString() << std::endl;
-        } else if (!f.fPhase.empty()) {
-          fout << "phase            ";
-          for (size_t k = 0; k < f.fPhase.size(); ++k)
-            fout << (k > 0 ? ", " : "") << f.fPhase[k];
-          fout << std::endl;
-        }
+        WriteFourierPhase(fout, f, f.fPhaseParamNo.empty() ? std::string() : BeautifyFourierPhaseParameterString());
       } else if (strutil::BeginsWith(s, "range_for_phase_correction")) {
-        fout << "range_for_phase_correction  " << f.fRangeForPhaseCorrection[0] << "    "
-             << f.fRangeForPhaseCorrection[1] << std::endl;
+        WriteFourierPhaseCorrectionRange(fout, f);
       } else if (strutil::BeginsWith(s, "range ")) {
-        fout << "range            " << std::fixed
-             << std::setprecision(
-                    static_cast<int>(std::max(LastSignificant(f.fPlotRange[0]), LastSignificant(f.fPlotRange[1]))))
-             << f.fPlotRange[0] << "    " << f.fPlotRange[1] << std::endl;
+        WriteFourierPlotRange(fout, f, std::max(LastSignificant(f.fPlotRange[0]), LastSignificant(f.fPlotRange[1])));
       } else {
         fout << line << std::endl;
       }
@@ -680,25 +755,9 @@ int PYflHandler::WriteYflLogFile(bool messages)
       if (strutil::BeginsWith(s, "lifetimecorrection")) {
         // written after the PLOT line
       } else if (strutil::BeginsWith(s, "runs")) {
-        fout << "runs     " << std::setprecision(0);
-        for (int r : plot.fRuns)
-          fout << std::setw(4) << r;
-        fout << std::endl;
+        WritePlotRuns(fout, plot);
       } else if (strutil::BeginsWith(s, "range") && !plot.fTmin.empty() && !plot.fTmax.empty()) {
-        // Fixed notation: the values keep their digits.
-        auto value = [&](double v) {
-          fout << std::fixed << std::setprecision(static_cast<int>(LastSignificant(v))) << v;
-        };
-        fout << "range    ";
-        value(plot.fTmin[0]);
-        fout << "   ";
-        value(plot.fTmax[0]);
-        if (!plot.fYmin.empty() && !plot.fYmax.empty()) {
-          fout << "   ";
-          value(plot.fYmin[0]);
-          fout << "   ";
-          value(plot.fYmax[0]);
-        }
+        WritePlotRange(fout, plot, [this](double v) { return LastSignificant(v); });
         fout << std::endl;
       } else {
         fout << line << std::endl;
@@ -753,21 +812,7 @@ int PYflHandler::WriteYflLogFile(bool messages)
   }
 
   // Written to a temporary file and renamed: a failure leaves the old copy.
-  const std::string tmpName = copyName + ".tmp" + std::to_string(getpid());
-  {
-    std::ofstream out(tmpName, std::ios::trunc);
-    if (!out.is_open())
-      return PYFL_FILE_OPEN_ERROR;
-    out << fout.str();
-    out.close();
-    if (!out) {
-      std::remove(tmpName.c_str());
-      return PYFL_FILE_OPEN_ERROR;
-    }
-  }
-  if (std::rename(tmpName.c_str(), copyName.c_str()) != 0) {
-    std::remove(tmpName.c_str());
+  if (!ReplaceFile(copyName, fout.str()))
     return PYFL_FILE_OPEN_ERROR;
-  }
   return PYFL_SUCCESS;
 }
