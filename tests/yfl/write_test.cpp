@@ -644,6 +644,22 @@ TEST(YflWriteLogFile, ParameterLines)
   EXPECT_EQ(LineWith(r.copy, "        5"), "        5 N0          1000.0    1.0         1.5         ");
 }
 
+// FUNCTIONS lines beginning with "fun" are written back as the canonical
+// text of their trees, in lower case.
+TEST(YflWriteLogFile, FunctionLinesInCanonicalForm)
+{
+  const std::string text = "title\nFITPARAMETER\n  1 a 0.2 0.01\n  2 b 1 0.1\n  3 c 2 0.1\n  4 d 3 0.1\n"
+                           "  5 N0 1000 1\nTHEORY\nasymmetry fun1\nsimplExpo fun2\n"
+                           "FUNCTIONS\nfun1 = (par1+par2)*cos(par3) - 2*-par4\nFUN2=PAR1/(PAR2*PAR3)   # Ratio\n" +
+                           kRun + kTail + kStat;
+  const Rewrite r = RewriteText("funcs", text);
+  ASSERT_EQ(r.readResult, 0) << r.err;
+  ASSERT_EQ(r.writeResult, 0) << r.err;
+  EXPECT_EQ(LineWith(r.copy, "fun1"), "fun1 = (par1 + par2) * cos(par3) - 2 * -par4") << r.copy;
+  // Only lines beginning with "fun" are rewritten; others are copied.
+  EXPECT_EQ(LineWith(r.copy, "FUN2"), "FUN2=PAR1/(PAR2*PAR3)   # Ratio") << r.copy;
+}
+
 // Map padding, missing t0 lines (not for ISIS), the legacy lifetime flag.
 TEST(YflWriteLogFile, RunBlockLines)
 {
@@ -808,8 +824,8 @@ TEST(YflWriteLogFile, CopyNameAndOpenFailures)
   }
 }
 
-// A write that fails half-way leaves the old copy as it was and no
-// temporary file behind.
+// A write that fails half-way leaves the old copy (or the old complete
+// file) as it was and no temporary file behind.
 TEST(YflWriteLogFile, FailedWriteKeepsOldCopy)
 {
   TempYfl f("atomic", ReadFile(Golden("asym_chisq.yfl")));
@@ -834,6 +850,19 @@ TEST(YflWriteLogFile, FailedWriteKeepsOldCopy)
   const std::string ybakName = f.ybak.substr(f.ybak.rfind('/') + 1);
   for (const auto& name : FilesIn(dir))
     EXPECT_NE(name.rfind(ybakName + ".tmp", 0), 0u) << name;
+
+  // The same for a complete file written over an old one.
+  const std::string out = WriteTempFile("atomic_out.yfl", "old file\n");
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int rcFile = h.WriteYflFile(out.c_str());
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::cout.clear();
+  std::cerr.clear();
+  EXPECT_EQ(rcFile, PYFL_FILE_WRITE_ERROR);
+  EXPECT_EQ(ReadFile(out), "old file\n");
+  const std::string outName = out.substr(out.rfind('/') + 1);
+  for (const auto& name : FilesIn(dir))
+    EXPECT_NE(name.rfind(outName + ".tmp", 0), 0u) << name;
 }
 
 // With the statistic block to be copied (what the t0 setter needs), the
