@@ -248,6 +248,16 @@ bool PYflHandler::HandleRunEntry(PYflLines& lines)
     const size_t n = tok.size();
     const std::string key = strutil::Strip(line.fLine, strutil::StripMode::kLeading, ' ');
     auto is = [&key](const char* keyword) { return strutil::BeginsWithNoCase(key, keyword); };
+    // RUN and ADDRUN: name, beamline, institute, file format.
+    auto setRunNames = [&]() {
+      if (n < 5)
+        return false;
+      block.SetRunName(tok[1]);
+      block.SetBeamline(tok[2]);
+      block.SetInstitute(tok[3]);
+      block.SetFileFormat(tok[4]);
+      return true;
+    };
     bool error = false;
 
     if (is("run")) {
@@ -259,14 +269,8 @@ bool PYflHandler::HandleRunEntry(PYflLines& lines)
       }
       addT0Counter = 0;
       addRunAllowed = true;
-      if (n < 5) {
+      if (!setRunNames())
         error = true;
-      } else {
-        block.SetRunName(tok[1]);
-        block.SetBeamline(tok[2]);
-        block.SetInstitute(tok[3]);
-        block.SetFileFormat(tok[4]);
-      }
     }
 
     if (is("addrun")) {
@@ -278,14 +282,8 @@ bool PYflHandler::HandleRunEntry(PYflLines& lines)
         RunLineError(line);
         return false;
       }
-      if (n < 5) {
+      if (!setRunNames())
         error = true;
-      } else {
-        block.SetRunName(tok[1]);
-        block.SetBeamline(tok[2]);
-        block.SetInstitute(tok[3]);
-        block.SetFileFormat(tok[4]);
-      }
     }
 
     if (is("fittype")) {

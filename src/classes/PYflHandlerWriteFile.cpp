@@ -101,18 +101,7 @@ int PYflHandler::WriteYflFile(const char* filename, PYflCommentMap* commentsPAR,
     else
       fout << "none";
     fout << " ";
-    if (p.fNoOfParams > 5) {
-      if (p.fLowerBoundaryPresent)
-        fout << std::setw(7) << std::left << p.fLowerBoundary;
-      else
-        fout << std::setw(7) << std::left << "none";
-      fout << " ";
-      if (p.fUpperBoundaryPresent)
-        fout << std::setw(7) << std::left << p.fUpperBoundary;
-      else
-        fout << std::setw(7) << std::left << "none";
-      fout << " ";
-    }
+    yflwrite::WriteParamBoundaries(fout, p);
     fout << std::endl;
   }
   RemainingComments(fout, commentsPAR);

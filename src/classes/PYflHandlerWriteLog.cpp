@@ -95,6 +95,23 @@ bool ReplaceFile(const std::string& target, const std::string& text)
   return true;
 }
 
+void WriteParamBoundaries(std::ostream& out, const PYflParamStructure& p)
+{
+  if (p.fNoOfParams <= 5)
+    return;
+  out << std::defaultfloat << std::setprecision(6);
+  if (p.fLowerBoundaryPresent)
+    out << std::setw(7) << std::left << p.fLowerBoundary;
+  else
+    out << std::setw(7) << std::left << "none";
+  out << " ";
+  if (p.fUpperBoundaryPresent)
+    out << std::setw(7) << std::left << p.fUpperBoundary;
+  else
+    out << std::setw(7) << std::left << "none";
+  out << " ";
+}
+
 void WriteFourierUnits(std::ostream& out, int units)
 {
   const char* names[] = {"", "Gauss", "Tesla", "MHz ", "Mc/s"};
@@ -530,19 +547,7 @@ int PYflHandler::WriteYflLogFile(bool messages)
         fout << "none";
       fout << " ";
       fout << std::defaultfloat;
-      if (p.fNoOfParams > 5) {
-        fout << std::setprecision(6);
-        if (p.fLowerBoundaryPresent)
-          fout << std::setw(7) << std::left << p.fLowerBoundary;
-        else
-          fout << std::setw(7) << std::left << "none";
-        fout << " ";
-        if (p.fUpperBoundaryPresent)
-          fout << std::setw(7) << std::left << p.fUpperBoundary;
-        else
-          fout << std::setw(7) << std::left << "none";
-        fout << " ";
-      }
+      WriteParamBoundaries(fout, p);
       fout << std::endl;
       break;
     }

@@ -21,6 +21,10 @@ std::string Now();
 // a failure leaves target as it was and no temporary file behind.
 bool ReplaceFile(const std::string& target, const std::string& text);
 
+// The boundaries of a FITPARAMETER line read with 7 values ("none" where
+// one is absent); nothing for other lines.
+void WriteParamBoundaries(std::ostream& out, const PYflParamStructure& p);
+
 // FOURIER lines; a value outside its table gets an empty name.
 void WriteFourierUnits(std::ostream& out, int units);
 void WriteFourierApodization(std::ostream& out, int apodization);
