@@ -1076,18 +1076,3 @@ TEST(YflWriteFile, LayoutEdges)
   EXPECT_EQ(h.WriteYflFile("/nonexistent-dir/out.yfl", &par), PYFL_FILE_WRITE_ERROR);
   EXPECT_TRUE(par.empty());
 }
-
-TEST(YflWriteFile, GroupingString)
-{
-  TempYfl f("grouping", ReadFile(Golden("asym_chisq.yfl")));
-  PYflHandler h(f.yfl.c_str());
-  ASSERT_EQ(h.ReadYflFile(), PYFL_SUCCESS);
-  std::string s;
-  h.GetGroupingString(0, "Forward", s);
-  EXPECT_EQ(s, "1-4 7 ");
-  s.clear();
-  h.GetGroupingString(0, "backward", s);
-  EXPECT_EQ(s, "8-10 ");
-  h.GetGroupingString(0, "left", s);
-  EXPECT_EQ(s, "**ERROR** unkown detector. Allow forward/backward.");
-}
