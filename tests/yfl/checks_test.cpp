@@ -340,6 +340,8 @@ TEST(YflChecks, Repairs)
     Read r = ReadDesc(d, false, &h);
     ASSERT_EQ(r.result, 0) << r.err;
     EXPECT_TRUE(h->GetYflStatistic()->fChisq);
+    // One warning: there, and only once.
+    EXPECT_NE(r.err.find("Maximum Log Likelihood"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("Maximum Log Likelihood"), r.err.rfind("Maximum Log Likelihood"));
     delete h;
     d.runs = "RUN data/run1 MUE4 PSI ROOT-NPP\nnorm 5\nforward 1\nfit 0 8\npacking 1\n"
@@ -347,6 +349,7 @@ TEST(YflChecks, Repairs)
     r = ReadDesc(d, false, &h);
     ASSERT_EQ(r.result, 0) << r.err;
     EXPECT_FALSE(h->GetYflStatistic()->fChisq);
+    EXPECT_FALSE(Has(r.err, "Maximum Log Likelihood")) << r.err;
     delete h;
   }
   // The legacy lifetime-correction flag reaches the PLOT blocks showing it.
