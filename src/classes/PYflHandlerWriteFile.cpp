@@ -55,33 +55,13 @@ int PYflHandler::WriteYflFile(const char* filename, PYflCommentMap* commentsPAR,
 
   auto fitRange = [&](const auto& blk) {
     fout << std::setw(16) << std::left << "fit";
-    if (blk.IsFitRangeInBin()) {
-      fout << "fgb";
-      if (blk.GetFitRangeOffset(0) > 0)
-        fout << "+" << blk.GetFitRangeOffset(0);
-      fout << "   lgb";
-      if (blk.GetFitRangeOffset(1) > 0)
-        fout << "-" << blk.GetFitRangeOffset(1);
-    } else {
-      for (unsigned int k = 0; k < 2; ++k) {
-        const double v = blk.GetFitRange(k);
-        if (v == -1.0 || v == PXELO_UNDEFINED)
-          continue;
-        fout << std::setw(7) << std::left << std::fixed << std::setprecision(static_cast<int>(LastSignificant(v))) << v
-             << " ";
-      }
-    }
-    fout << std::endl;
+    yflwrite::WriteFitRangeValues(
+        fout, blk, [this](double v) { return LastSignificant(v); }, false);
   };
   auto hasFitRange = [](const auto& blk) {
     return (blk.IsFitRangeInBin() && blk.GetFitRangeOffset(0) != -1) || blk.GetFitRange(0) != PXELO_UNDEFINED;
   };
-  auto t0Line = [&](const char* key, const PDoubleVector& bins) {
-    fout << std::setw(16) << std::left << key;
-    for (double b : bins)
-      fout << std::setw(8) << std::left << std::fixed << std::setprecision(1) << b;
-    fout << std::endl;
-  };
+  auto t0Line = [&](const char* key, const PDoubleVector& bins) { yflwrite::WriteT0Line(fout, key, bins); };
 
   // Title and FITPARAMETER.
   fout << fTitle << std::endl << kSeparator << std::endl;

@@ -95,6 +95,14 @@ bool ReplaceFile(const std::string& target, const std::string& text)
   return true;
 }
 
+void WriteT0Line(std::ostream& out, const char* key, const PDoubleVector& bins)
+{
+  out << std::setw(16) << std::left << key;
+  for (double b : bins)
+    out << std::setw(8) << std::left << std::fixed << std::setprecision(1) << b;
+  out << std::endl;
+}
+
 void WriteParamBoundaries(std::ostream& out, const PYflParamStructure& p)
 {
   if (p.fNoOfParams <= 5)
@@ -336,28 +344,8 @@ int PYflHandler::WriteYflLogFile(bool messages)
                             "COMMANDS",     "FOURIER", "PLOT",      "STATISTIC"};
 
   auto writeFitRange = [&](const auto& blk) {
-    if (blk.IsFitRangeInBin()) {
-      fout << "fgb";
-      if (blk.GetFitRangeOffset(0) > 0)
-        fout << "+" << blk.GetFitRangeOffset(0);
-      fout << "   lgb";
-      if (blk.GetFitRangeOffset(1) > 0)
-        fout << "-" << blk.GetFitRangeOffset(1);
-      // The times are known only after a run model set them.
-      if (blk.GetFitRange(0) != PXELO_UNDEFINED && blk.GetFitRange(1) != PXELO_UNDEFINED) {
-        fout.precision(std::max(LastSignificant(blk.GetFitRange(0)), LastSignificant(blk.GetFitRange(1))));
-        fout << "  # in time: " << blk.GetFitRange(0) << ".." << blk.GetFitRange(1) << " (usec)";
-      }
-    } else {
-      for (unsigned int k = 0; k < 2; ++k) {
-        const double v = blk.GetFitRange(k);
-        if (v == -1.0 || v == PXELO_UNDEFINED)
-          continue;
-        fout << std::setw(7) << std::left << std::fixed << std::setprecision(static_cast<int>(LastSignificant(v))) << v
-             << " ";
-      }
-    }
-    fout << std::endl;
+    WriteFitRangeValues(
+        fout, blk, [this](double v) { return LastSignificant(v); }, true);
   };
   auto writeBins = [&](const char* key, const auto& get, int minValue) {
     fout << std::setw(16) << std::left << key;
@@ -366,12 +354,7 @@ int PYflHandler::WriteYflLogFile(bool messages)
         fout << std::setw(8) << std::left << get(k);
     fout << std::endl;
   };
-  auto writeT0 = [&](const char* key, const PDoubleVector& bins) {
-    fout << std::setw(16) << std::left << key;
-    for (double b : bins)
-      fout << std::setw(8) << std::left << std::fixed << std::setprecision(1) << b;
-    fout << std::endl;
-  };
+  auto writeT0 = [&](const char* key, const PDoubleVector& bins) { WriteT0Line(fout, key, bins); };
   auto t0List = [](const PYflRunBlock& r) {
     PDoubleVector v;
     for (unsigned int k = 0; k < r.GetT0BinSize(); ++k)

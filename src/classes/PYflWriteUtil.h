@@ -2,7 +2,9 @@
 #ifndef PYFL_WRITE_UTIL_H
 #define PYFL_WRITE_UTIL_H
 
+#include <algorithm>
 #include <functional>
+#include <iomanip>
 #include <ostream>
 #include <string>
 
@@ -24,6 +26,40 @@ bool ReplaceFile(const std::string& target, const std::string& text);
 // The boundaries of a FITPARAMETER line read with 7 values ("none" where
 // one is absent); nothing for other lines.
 void WriteParamBoundaries(std::ostream& out, const PYflParamStructure& p);
+
+// A "t0" or "addt0" line: the keyword in 16 columns, each bin in 8 with one
+// decimal.
+void WriteT0Line(std::ostream& out, const char* key, const PDoubleVector& bins);
+
+// The values of a GLOBAL or RUN "fit" line and its end of line: in bins
+// ("fgb+n   lgb-m", with the times as a comment when withTimes and they are
+// known) or the defined times with decimals(v) decimals each.
+template <typename Block>
+void WriteFitRangeValues(std::ostream& out, const Block& blk, const std::function<unsigned int(double)>& decimals,
+                         bool withTimes)
+{
+  if (blk.IsFitRangeInBin()) {
+    out << "fgb";
+    if (blk.GetFitRangeOffset(0) > 0)
+      out << "+" << blk.GetFitRangeOffset(0);
+    out << "   lgb";
+    if (blk.GetFitRangeOffset(1) > 0)
+      out << "-" << blk.GetFitRangeOffset(1);
+    // The times are known only after a run model set them.
+    if (withTimes && blk.GetFitRange(0) != PXELO_UNDEFINED && blk.GetFitRange(1) != PXELO_UNDEFINED) {
+      out.precision(std::max(decimals(blk.GetFitRange(0)), decimals(blk.GetFitRange(1))));
+      out << "  # in time: " << blk.GetFitRange(0) << ".." << blk.GetFitRange(1) << " (usec)";
+    }
+  } else {
+    for (unsigned int k = 0; k < 2; ++k) {
+      const double v = blk.GetFitRange(k);
+      if (v == -1.0 || v == PXELO_UNDEFINED)
+        continue;
+      out << std::setw(7) << std::left << std::fixed << std::setprecision(static_cast<int>(decimals(v))) << v << " ";
+    }
+  }
+  out << std::endl;
+}
 
 // FOURIER lines; a value outside its table gets an empty name.
 void WriteFourierUnits(std::ostream& out, int units);
