@@ -660,6 +660,24 @@ TEST(YflWriteLogFile, FunctionLinesInCanonicalForm)
   EXPECT_EQ(LineWith(r.copy, "FUN2"), "FUN2=PAR1/(PAR2*PAR3)   # Ratio") << r.copy;
 }
 
+// A fit range in bins: the times follow as a comment once a run model has
+// set them, and only then.
+TEST(YflWriteLogFile, FitRangeInBins)
+{
+  const std::string runs = "RUN data/run1 MUE4 PSI ROOT-NPP\nfittype 0\nnorm 5\nforward 1\nt0 100\n"
+                           "fit fgb+2 lgb-3\npacking 10\n"
+                           "RUN data/run2 MUE4 PSI ROOT-NPP\nfittype 0\nnorm 5\nforward 2\nt0 100\n"
+                           "fit fgb lgb\npacking 10\n";
+  const Rewrite r = RewriteText("fgb", kBase + runs + kTail + kStat, [](PYflHandler& h) {
+    h.GetYflRunList()->at(0).SetFitRange(0.125, 0);
+    h.GetYflRunList()->at(0).SetFitRange(10.5, 1);
+  });
+  ASSERT_EQ(r.readResult, 0) << r.err;
+  ASSERT_EQ(r.writeResult, 0) << r.err;
+  EXPECT_EQ(Count(r.copy, "\nfit             fgb+2   lgb-3  # in time: 0.125..10.500 (usec)\n"), 1) << r.copy;
+  EXPECT_EQ(Count(r.copy, "\nfit             fgb   lgb\n"), 1) << r.copy;
+}
+
 // Map padding, missing t0 lines (not for ISIS), the legacy lifetime flag.
 TEST(YflWriteLogFile, RunBlockLines)
 {
