@@ -52,6 +52,32 @@ template <typename Block> bool ParseFitRange(const std::string& cut, const PStri
   return true;
 }
 
+// Values of a GLOBAL or RUN "t0" line: at least one, each a number >= 0.
+template <typename Block> bool ParseT0(const PStringVector& tok, Block& block)
+{
+  if (tok.size() < 2)
+    return false;
+  for (size_t i = 1; i < tok.size(); ++i) {
+    if (!IsNonNegativeNumber(tok[i]))
+      return false;
+    block.SetT0Bin(strutil::Atof(tok[i]));
+  }
+  return true;
+}
+
+// Values of the addRunIdx-th "addt0" line of a GLOBAL or RUN block.
+template <typename Block> bool ParseAddT0(const PStringVector& tok, Block& block, int addRunIdx)
+{
+  if (tok.size() < 2)
+    return false;
+  for (size_t i = 1; i < tok.size(); ++i) {
+    if (!IsNonNegativeNumber(tok[i]))
+      return false;
+    block.SetAddT0Bin(strutil::Atof(tok[i]), static_cast<unsigned int>(addRunIdx), static_cast<unsigned int>(i - 1));
+  }
+  return true;
+}
+
 bool IsFitType(int v)
 {
   return (v >= 0 && v <= 5) || v == 8;
@@ -143,28 +169,11 @@ bool PYflHandler::HandleGlobalEntry(PYflLines& lines)
         }
       }
     } else if (strutil::BeginsWithNoCase(text, "t0")) {
-      if (n < 2) {
+      if (!ParseT0(tok, global))
         error = true;
-      } else {
-        for (size_t i = 1; i < n && !error; ++i) {
-          if (!IsNonNegativeNumber(tok[i]))
-            error = true;
-          else
-            global.SetT0Bin(strutil::Atof(tok[i]));
-        }
-      }
     } else if (strutil::BeginsWithNoCase(text, "addt0")) {
-      if (n < 2) {
+      if (!ParseAddT0(tok, global, addT0Counter))
         error = true;
-      } else {
-        for (size_t i = 1; i < n && !error; ++i) {
-          if (!IsNonNegativeNumber(tok[i]))
-            error = true;
-          else
-            global.SetAddT0Bin(strutil::Atof(tok[i]), static_cast<unsigned int>(addT0Counter),
-                               static_cast<unsigned int>(i - 1));
-        }
-      }
       ++addT0Counter;
     } else if (strutil::BeginsWithNoCase(text, "fit")) {
       if (n < 3 || !ParseFitRange(cut, tok, global))
@@ -239,6 +248,16 @@ bool PYflHandler::HandleRunEntry(PYflLines& lines)
     const size_t n = tok.size();
     const std::string key = strutil::Strip(line.fLine, strutil::StripMode::kLeading, ' ');
     auto is = [&key](const char* keyword) { return strutil::BeginsWithNoCase(key, keyword); };
+    // RUN and ADDRUN: name, beamline, institute, file format.
+    auto setRunNames = [&]() {
+      if (n < 5)
+        return false;
+      block.SetRunName(tok[1]);
+      block.SetBeamline(tok[2]);
+      block.SetInstitute(tok[3]);
+      block.SetFileFormat(tok[4]);
+      return true;
+    };
     bool error = false;
 
     if (is("run")) {
@@ -250,14 +269,8 @@ bool PYflHandler::HandleRunEntry(PYflLines& lines)
       }
       addT0Counter = 0;
       addRunAllowed = true;
-      if (n < 5) {
+      if (!setRunNames())
         error = true;
-      } else {
-        block.SetRunName(tok[1]);
-        block.SetBeamline(tok[2]);
-        block.SetInstitute(tok[3]);
-        block.SetFileFormat(tok[4]);
-      }
     }
 
     if (is("addrun")) {
@@ -269,14 +282,8 @@ bool PYflHandler::HandleRunEntry(PYflLines& lines)
         RunLineError(line);
         return false;
       }
-      if (n < 5) {
+      if (!setRunNames())
         error = true;
-      } else {
-        block.SetRunName(tok[1]);
-        block.SetBeamline(tok[2]);
-        block.SetInstitute(tok[3]);
-        block.SetFileFormat(tok[4]);
-      }
     }
 
     if (is("fittype")) {
@@ -402,31 +409,14 @@ bool PYflHandler::HandleRunEntry(PYflLines& lines)
 
     if (is("t0")) {
       addRunAllowed = false;
-      if (n < 2) {
+      if (!ParseT0(tok, block))
         error = true;
-      } else {
-        for (size_t i = 1; i < n && !error; ++i) {
-          if (!IsNonNegativeNumber(tok[i]))
-            error = true;
-          else
-            block.SetT0Bin(strutil::Atof(tok[i]));
-        }
-      }
     }
 
     if (is("addt0")) {
       addRunAllowed = false;
-      if (n < 2) {
+      if (!ParseAddT0(tok, block, addT0Counter))
         error = true;
-      } else {
-        for (size_t i = 1; i < n && !error; ++i) {
-          if (!IsNonNegativeNumber(tok[i]))
-            error = true;
-          else
-            block.SetAddT0Bin(strutil::Atof(tok[i]), static_cast<unsigned int>(addT0Counter),
-                              static_cast<unsigned int>(i - 1));
-        }
-      }
       ++addT0Counter;
     }
 

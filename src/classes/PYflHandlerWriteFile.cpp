@@ -2,12 +2,11 @@
 // a fixed layout (the batch tool's global fit description).
 #include "PYflHandler.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
-#include <unistd.h>
 
 #include "PYflWriteUtil.h"
 #include "StrUtil.h"
@@ -56,34 +55,14 @@ int PYflHandler::WriteYflFile(const char* filename, PYflCommentMap* commentsPAR,
 
   auto fitRange = [&](const auto& blk) {
     fout << std::setw(16) << std::left << "fit";
-    if (blk.IsFitRangeInBin()) {
-      fout << "fgb";
-      if (blk.GetFitRangeOffset(0) > 0)
-        fout << "+" << blk.GetFitRangeOffset(0);
-      fout << "   lgb";
-      if (blk.GetFitRangeOffset(1) > 0)
-        fout << "-" << blk.GetFitRangeOffset(1);
-    } else {
-      for (unsigned int k = 0; k < 2; ++k) {
-        const double v = blk.GetFitRange(k);
-        if (v == -1.0 || v == PXELO_UNDEFINED)
-          continue;
-        fout << std::setw(7) << std::left << std::fixed << std::setprecision(static_cast<int>(LastSignificant(v))) << v
-             << " ";
-      }
-    }
-    fout << std::endl;
+    yflwrite::WriteFitRangeValues(
+        fout, blk, [this](double v) { return LastSignificant(v); }, false);
   };
   auto hasFitRange = [](const auto& blk) {
     return (blk.IsFitRangeInBin() && blk.GetFitRangeOffset(0) != -1) || blk.GetFitRange(0) != PXELO_UNDEFINED;
   };
   auto t0Line = [&](const char* key, const PDoubleVector& bins) {
-    fout << std::setw(16) << std::left << key;
-    for (double b : bins)
-      // One decimal, more when the bin has them (none is dropped).
-      fout << std::setw(8) << std::left << std::fixed
-           << std::setprecision(static_cast<int>(std::max(1u, LastSignificant(b)))) << b;
-    fout << std::endl;
+    yflwrite::WriteT0Line(fout, key, bins, [this](double v) { return LastSignificant(v); });
   };
 
   // Title and FITPARAMETER.
@@ -104,18 +83,7 @@ int PYflHandler::WriteYflFile(const char* filename, PYflCommentMap* commentsPAR,
     else
       fout << "none";
     fout << " ";
-    if (p.fNoOfParams > 5) {
-      if (p.fLowerBoundaryPresent)
-        fout << std::setw(7) << std::left << p.fLowerBoundary;
-      else
-        fout << std::setw(7) << std::left << "none";
-      fout << " ";
-      if (p.fUpperBoundaryPresent)
-        fout << std::setw(7) << std::left << p.fUpperBoundary;
-      else
-        fout << std::setw(7) << std::left << "none";
-      fout << " ";
-    }
+    yflwrite::WriteParamBoundaries(fout, p);
     fout << std::endl;
   }
   RemainingComments(fout, commentsPAR);
@@ -150,8 +118,10 @@ int PYflHandler::WriteYflFile(const char* filename, PYflCommentMap* commentsPAR,
       if (freq > 0.0 && freq != PXELO_RRF_FREQ_UNDEF)
         fout << std::setw(16) << std::left << "rrf_freq " << std::setw(8) << std::left << freq << " " << unit
              << std::endl;
-      if (fGlobal.GetRRFPhase() != 0.0)
-        fout << std::setw(16) << "rrf_phase " << std::setw(8) << std::left << fGlobal.GetRRFPhase() << std::endl;
+      if (fGlobal.GetRRFPhase() != 0.0) {
+        const std::string phase = yflwrite::Exact(fout, fGlobal.GetRRFPhase());
+        fout << std::setw(16) << "rrf_phase " << std::setw(8) << std::left << phase << std::endl;
+      }
       if (fGlobal.GetRRFPacking() != -1)
         fout << std::setw(16) << "rrf_packing " << std::setw(8) << std::left << fGlobal.GetRRFPacking() << std::endl;
     }
@@ -332,39 +302,24 @@ int PYflHandler::WriteYflFile(const char* filename, PYflCommentMap* commentsPAR,
   if (fFourier.fFourierBlockPresent) {
     const PYflFourierStructure& f = fFourier;
     fout << "FOURIER" << std::endl;
-    const char* units[] = {"", "Gauss", "Tesla", "MHz ", "Mc/s"};
     if (f.fUnits >= 1 && f.fUnits <= 4)
-      fout << "units            " << units[f.fUnits] << "   # units either 'Gauss', 'Tesla', 'MHz', or 'Mc/s'"
-           << std::endl;
+      yflwrite::WriteFourierUnits(fout, f.fUnits);
     if (f.fFourierPower != -1)
       fout << "fourier_power    " << f.fFourierPower << std::endl;
     // The DC correction is kept (it would be lost otherwise).
     if (f.fDCCorrected)
       fout << "dc-corrected     true" << std::endl;
-    const char* apod[] = {"", "NONE  ", "WEAK  ", "MEDIUM", "STRONG"};
     if (f.fApodization >= 1 && f.fApodization <= 4)
-      fout << "apodization      " << apod[f.fApodization] << "  # NONE, WEAK, MEDIUM, STRONG" << std::endl;
-    const char* tags[] = {"", "REAL ", "IMAG ", "REAL_AND_IMAG", "POWER", "PHASE", "PHASE_OPT_REAL"};
+      yflwrite::WriteFourierApodization(fout, f.fApodization);
     if (f.fPlotTag >= 1 && f.fPlotTag <= 6)
-      fout << "plot             " << tags[f.fPlotTag] << "   # REAL, IMAG, REAL_AND_IMAG, POWER, PHASE, PHASE_OPT_REAL"
-           << std::endl;
-    if (!f.fPhaseParamNo.empty()) {
-      fout << "phase            " << BeautifyFourierPhaseParameterString() << std::endl;
-    } else if (!f.fPhase.empty()) {
-      fout << "phase            ";
-      for (size_t k = 0; k < f.fPhase.size(); ++k)
-        fout << (k > 0 ? ", " : "") << yflwrite::Exact(fout, f.fPhase[k]);
-      fout << std::endl;
-    }
+      yflwrite::WriteFourierPlotTag(fout, f.fPlotTag);
+    yflwrite::WriteFourierPhase(fout, f,
+                                f.fPhaseParamNo.empty() ? std::string() : BeautifyFourierPhaseParameterString());
     if (f.fRangeForPhaseCorrection[0] != -1.0 || f.fRangeForPhaseCorrection[1] != -1.0)
-      fout << "range_for_phase_correction  " << yflwrite::Exact(fout, f.fRangeForPhaseCorrection[0]) << "    "
-           << yflwrite::Exact(fout, f.fRangeForPhaseCorrection[1])
-           << std::endl;
+      yflwrite::WriteFourierPhaseCorrectionRange(fout, f);
     if (f.fPlotRange[0] != -1.0 || f.fPlotRange[1] != -1.0)
-      fout << "range            " << std::fixed
-           << std::setprecision(
-                  static_cast<int>(std::max(LastSignificant(f.fPlotRange[0]), LastSignificant(f.fPlotRange[1]))))
-           << f.fPlotRange[0] << "    " << f.fPlotRange[1] << std::endl;
+      yflwrite::WriteFourierPlotRange(fout, f,
+                                      std::max(LastSignificant(f.fPlotRange[0]), LastSignificant(f.fPlotRange[1])));
     fout << std::endl << kSeparator << std::endl;
   }
 
@@ -373,20 +328,12 @@ int PYflHandler::WriteYflFile(const char* filename, PYflCommentMap* commentsPAR,
   for (const auto& plot : fPlots) {
     if (PlotTypeComment(plot.fPlotType))
       fout << "PLOT " << plot.fPlotType << PlotTypeComment(plot.fPlotType) << std::endl;
-    fout << "runs     " << std::setprecision(0);
-    for (int r : plot.fRuns)
-      fout << std::setw(4) << r;
-    fout << std::endl;
+    yflwrite::WritePlotRuns(fout, plot);
     // Ranges in fixed notation with the decimals they need: they keep their
     // digits.
     const bool yRange = !plot.fYmin.empty() && !plot.fYmax.empty();
-    bool rangeText = false;
     if (plot.fTmin.size() == 1 && plot.fTmax.size() == 1) {
-      fout << "range    ";
-      value(plot.fTmin[0]);
-      fout << "   ";
-      value(plot.fTmax[0]);
-      rangeText = true;
+      yflwrite::WritePlotRange(fout, plot, [this](double v) { return LastSignificant(v); });
     } else if (plot.fTmin.size() >= 2 && plot.fTmax.size() >= 2) {
       fout << "sub_ranges ";
       for (size_t k = 0; k < plot.fTmin.size() && k < plot.fTmax.size(); ++k) {
@@ -395,13 +342,12 @@ int PYflHandler::WriteYflFile(const char* filename, PYflCommentMap* commentsPAR,
         fout << "   ";
         value(plot.fTmax[k]);
       }
-      rangeText = true;
-    }
-    if (rangeText && yRange) {
-      fout << "   ";
-      value(plot.fYmin[0]);
-      fout << "   ";
-      value(plot.fYmax[0]);
+      if (yRange) {
+        fout << "   ";
+        value(plot.fYmin[0]);
+        fout << "   ";
+        value(plot.fYmax[0]);
+      }
     }
     fout << std::endl;
     if (plot.fUseFitRanges) {
@@ -460,22 +406,7 @@ int PYflHandler::WriteYflFile(const char* filename, PYflCommentMap* commentsPAR,
   }
 
   // Written to a temporary file and renamed: a failure leaves the old file.
-  const std::string target = filename;
-  const std::string tmpName = target + ".tmp" + std::to_string(getpid());
-  {
-    std::ofstream out(tmpName, std::ios::trunc);
-    if (!out.is_open())
-      return PYFL_FILE_WRITE_ERROR;
-    out << fout.str();
-    out.close();
-    if (!out) {
-      std::remove(tmpName.c_str());
-      return PYFL_FILE_WRITE_ERROR;
-    }
-  }
-  if (std::rename(tmpName.c_str(), target.c_str()) != 0) {
-    std::remove(tmpName.c_str());
+  if (!yflwrite::ReplaceFile(filename, fout.str()))
     return PYFL_FILE_WRITE_ERROR;
-  }
   return PYFL_SUCCESS;
 }

@@ -2,6 +2,7 @@
 // ".ybak" copy with the handler's current values put in.
 #include "PYflHandler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "PFileUtil.h"
 #include "PFunctionHandler.h"
 #include "PYflWriteUtil.h"
 #include "StrUtil.h"
@@ -71,6 +73,106 @@ std::string Now()
   char buf[32];
   std::strftime(buf, sizeof(buf), "%Y-%m-%d %H:%M:%S", &tm);
   return buf;
+}
+
+bool ReplaceFile(const std::string& target, const std::string& text) { return pxelo::WriteFileAtomic(target, text); }
+
+void WriteT0Line(std::ostream& out, const char* key, const PDoubleVector& bins,
+                 const std::function<unsigned int(double)>& decimals)
+{
+  out << std::setw(16) << std::left << key;
+  for (double b : bins)
+    out << std::setw(8) << std::left << std::fixed << std::setprecision(static_cast<int>(std::max(1u, decimals(b))))
+        << b;
+  out << std::endl;
+}
+
+void WriteParamBoundaries(std::ostream& out, const PYflParamStructure& p)
+{
+  if (p.fNoOfParams <= 5)
+    return;
+  out << std::defaultfloat << std::setprecision(6);
+  if (p.fLowerBoundaryPresent)
+    out << std::setw(7) << std::left << p.fLowerBoundary;
+  else
+    out << std::setw(7) << std::left << "none";
+  out << " ";
+  if (p.fUpperBoundaryPresent)
+    out << std::setw(7) << std::left << p.fUpperBoundary;
+  else
+    out << std::setw(7) << std::left << "none";
+  out << " ";
+}
+
+void WriteFourierUnits(std::ostream& out, int units)
+{
+  const char* names[] = {"", "Gauss", "Tesla", "MHz ", "Mc/s"};
+  out << "units            " << (units >= 1 && units <= 4 ? names[units] : "")
+      << "   # units either 'Gauss', 'Tesla', 'MHz', or 'Mc/s'" << std::endl;
+}
+
+void WriteFourierApodization(std::ostream& out, int apodization)
+{
+  const char* names[] = {"", "NONE  ", "WEAK  ", "MEDIUM", "STRONG"};
+  out << "apodization      " << (apodization >= 1 && apodization <= 4 ? names[apodization] : "")
+      << "  # NONE, WEAK, MEDIUM, STRONG" << std::endl;
+}
+
+void WriteFourierPlotTag(std::ostream& out, int tag)
+{
+  const char* names[] = {"", "REAL ", "IMAG ", "REAL_AND_IMAG", "POWER", "PHASE", "PHASE_OPT_REAL"};
+  out << "plot             " << (tag >= 1 && tag <= 6 ? names[tag] : "")
+      << "   # REAL, IMAG, REAL_AND_IMAG, POWER, PHASE, PHASE_OPT_REAL" << std::endl;
+}
+
+void WriteFourierPhase(std::ostream& out, const PYflFourierStructure& f, const std::string& paramText)
+{
+  if (!f.fPhaseParamNo.empty()) {
+    out << "phase            " << paramText << std::endl;
+  } else if (!f.fPhase.empty()) {
+    out << "phase            ";
+    for (size_t k = 0; k < f.fPhase.size(); ++k)
+      out << (k > 0 ? ", " : "") << Exact(out, f.fPhase[k]);
+    out << std::endl;
+  }
+}
+
+void WriteFourierPhaseCorrectionRange(std::ostream& out, const PYflFourierStructure& f)
+{
+  const std::string lo = Exact(out, f.fRangeForPhaseCorrection[0]);
+  const std::string hi = Exact(out, f.fRangeForPhaseCorrection[1]);
+  out << "range_for_phase_correction  " << lo << "    " << hi << std::endl;
+}
+
+void WriteFourierPlotRange(std::ostream& out, const PYflFourierStructure& f, unsigned int decimals)
+{
+  out << "range            " << std::fixed << std::setprecision(static_cast<int>(decimals)) << f.fPlotRange[0] << "    "
+      << f.fPlotRange[1] << std::endl;
+}
+
+void WritePlotRuns(std::ostream& out, const PYflPlotStructure& plot)
+{
+  out << "runs     " << std::setprecision(0);
+  for (int r : plot.fRuns)
+    out << std::setw(4) << r;
+  out << std::endl;
+}
+
+void WritePlotRange(std::ostream& out, const PYflPlotStructure& plot,
+                    const std::function<unsigned int(double)>& decimals)
+{
+  // Fixed notation: the values keep their digits.
+  auto value = [&](double v) { out << std::fixed << std::setprecision(static_cast<int>(decimals(v))) << v; };
+  out << "range    ";
+  value(plot.fTmin[0]);
+  out << "   ";
+  value(plot.fTmax[0]);
+  if (!plot.fYmin.empty() && !plot.fYmax.empty()) {
+    out << "   ";
+    value(plot.fYmin[0]);
+    out << "   ";
+    value(plot.fYmax[0]);
+  }
 }
 
 } // namespace yflwrite
@@ -235,28 +337,8 @@ int PYflHandler::WriteYflLogFile(bool messages)
                             "COMMANDS",     "FOURIER", "PLOT",      "STATISTIC"};
 
   auto writeFitRange = [&](const auto& blk) {
-    if (blk.IsFitRangeInBin()) {
-      fout << "fgb";
-      if (blk.GetFitRangeOffset(0) > 0)
-        fout << "+" << blk.GetFitRangeOffset(0);
-      fout << "   lgb";
-      if (blk.GetFitRangeOffset(1) > 0)
-        fout << "-" << blk.GetFitRangeOffset(1);
-      // The times are known only after a run model set them.
-      if (blk.GetFitRange(0) != PXELO_UNDEFINED && blk.GetFitRange(1) != PXELO_UNDEFINED) {
-        fout.precision(std::max(LastSignificant(blk.GetFitRange(0)), LastSignificant(blk.GetFitRange(1))));
-        fout << "  # in time: " << blk.GetFitRange(0) << ".." << blk.GetFitRange(1) << " (usec)";
-      }
-    } else {
-      for (unsigned int k = 0; k < 2; ++k) {
-        const double v = blk.GetFitRange(k);
-        if (v == -1.0 || v == PXELO_UNDEFINED)
-          continue;
-        fout << std::setw(7) << std::left << std::fixed << std::setprecision(static_cast<int>(LastSignificant(v))) << v
-             << " ";
-      }
-    }
-    fout << std::endl;
+    WriteFitRangeValues(
+        fout, blk, [this](double v) { return LastSignificant(v); }, true);
   };
   auto writeBins = [&](const char* key, const auto& get, int minValue) {
     fout << std::setw(16) << std::left << key;
@@ -266,12 +348,7 @@ int PYflHandler::WriteYflLogFile(bool messages)
     fout << std::endl;
   };
   auto writeT0 = [&](const char* key, const PDoubleVector& bins) {
-    fout << std::setw(16) << std::left << key;
-    for (double b : bins)
-      // One decimal, more when the bin has them (none is dropped).
-      fout << std::setw(8) << std::left << std::fixed
-           << std::setprecision(static_cast<int>(std::max(1u, LastSignificant(b)))) << b;
-    fout << std::endl;
+    WriteT0Line(fout, key, bins, [this](double v) { return LastSignificant(v); });
   };
   auto t0List = [](const PYflRunBlock& r) {
     PDoubleVector v;
@@ -448,19 +525,7 @@ int PYflHandler::WriteYflLogFile(bool messages)
         fout << "none";
       fout << " ";
       fout << std::defaultfloat;
-      if (p.fNoOfParams > 5) {
-        fout << std::setprecision(6);
-        if (p.fLowerBoundaryPresent)
-          fout << std::setw(7) << std::left << p.fLowerBoundary;
-        else
-          fout << std::setw(7) << std::left << "none";
-        fout << " ";
-        if (p.fUpperBoundaryPresent)
-          fout << std::setw(7) << std::left << p.fUpperBoundary;
-        else
-          fout << std::setw(7) << std::left << "none";
-        fout << " ";
-      }
+      WriteParamBoundaries(fout, p);
       fout << std::endl;
       break;
     }
@@ -497,7 +562,7 @@ int PYflHandler::WriteYflLogFile(bool messages)
         fout << std::setw(16) << std::left << "rrf_freq " << std::setw(8) << std::left << std::fixed
              << std::setprecision(static_cast<int>(LastSignificant(freq, 10))) << freq << " " << unit << std::endl;
       } else if (rrf && strutil::BeginsWithNoCase(line, "rrf_phase")) {
-        const std::string phase = yflwrite::Exact(fout, fGlobal.GetRRFPhase());
+        const std::string phase = Exact(fout, fGlobal.GetRRFPhase());
         fout << std::setw(16) << "rrf_phase " << std::setw(8) << std::left << phase << std::endl;
       } else if (rrf && strutil::BeginsWithNoCase(line, "rrf_packing")) {
         fout << std::setw(16) << "rrf_packing " << std::setw(8) << std::left << fGlobal.GetRRFPacking() << std::endl;
@@ -587,7 +652,7 @@ int PYflHandler::WriteYflLogFile(bool messages)
         fout << std::setw(16) << std::left << "backgr.fix";
         for (unsigned int k = 0; k < 2; ++k)
           if (run.GetBkgFix(k) != PXELO_UNDEFINED)
-            fout << std::setprecision(6) << std::setw(12) << std::left << yflwrite::Exact(fout, run.GetBkgFix(k));
+            fout << std::setprecision(6) << std::setw(12) << std::left << Exact(fout, run.GetBkgFix(k));
         fout << std::endl;
       } else if (strutil::BeginsWithNoCase(s, "background")) {
         bkgMissing[r] = false;
@@ -645,39 +710,21 @@ int PYflHandler::WriteYflLogFile(bool messages)
     case YFL_TAG_FOURIER: {
       const PYflFourierStructure& f = fFourier;
       if (strutil::BeginsWith(s, "units")) {
-        const char* units[] = {"", "Gauss", "Tesla", "MHz ", "Mc/s"};
-        fout << "units            " << (f.fUnits >= 1 && f.fUnits <= 4 ? units[f.fUnits] : "")
-             << "   # units either 'Gauss', 'Tesla', 'MHz', or 'Mc/s'" << std::endl;
+        WriteFourierUnits(fout, f.fUnits);
       } else if (strutil::BeginsWith(s, "fourier_power")) {
         fout << "fourier_power    " << f.fFourierPower << std::endl;
       } else if (strutil::BeginsWith(s, "dc-corrected")) {
         fout << "dc-corrected     " << (f.fDCCorrected ? "true" : "false") << std::endl;
       } else if (strutil::BeginsWith(s, "apodization")) {
-        const char* apod[] = {"", "NONE  ", "WEAK  ", "MEDIUM", "STRONG"};
-        fout << "apodization      " << (f.fApodization >= 1 && f.fApodization <= 4 ? apod[f.fApodization] : "")
-             << "  # NONE, WEAK, MEDIUM, STRONG" << std::endl;
+        WriteFourierApodization(fout, f.fApodization);
       } else if (strutil::BeginsWith(s, "plot")) {
-        const char* tags[] = {"", "REAL ", "IMAG ", "REAL_AND_IMAG", "POWER", "PHASE", "PHASE_OPT_REAL"};
-        fout << "plot             " << (f.fPlotTag >= 1 && f.fPlotTag <= 6 ? tags[f.fPlotTag] : "")
-             << "   # REAL, IMAG, REAL_AND_IMAG, POWER, PHASE, PHASE_OPT_REAL" << std::endl;
+        WriteFourierPlotTag(fout, f.fPlotTag);
       } else if (strutil::BeginsWith(s, "phase")) {
-        if (!f.fPhaseParamNo.empty()) {
-          fout << "phase            " << BeautifyFourierPhaseParameterString() << std::endl;
-        } else if (!f.fPhase.empty()) {
-          fout << "phase            ";
-          for (size_t k = 0; k < f.fPhase.size(); ++k)
-            fout << (k > 0 ? ", " : "") << yflwrite::Exact(fout, f.fPhase[k]);
-          fout << std::endl;
-        }
+        WriteFourierPhase(fout, f, f.fPhaseParamNo.empty() ? std::string() : BeautifyFourierPhaseParameterString());
       } else if (strutil::BeginsWith(s, "range_for_phase_correction")) {
-        const std::string lo = yflwrite::Exact(fout, f.fRangeForPhaseCorrection[0]);
-        const std::string hi = yflwrite::Exact(fout, f.fRangeForPhaseCorrection[1]);
-        fout << "range_for_phase_correction  " << lo << "    " << hi << std::endl;
+        WriteFourierPhaseCorrectionRange(fout, f);
       } else if (strutil::BeginsWith(s, "range ")) {
-        fout << "range            " << std::fixed
-             << std::setprecision(
-                    static_cast<int>(std::max(LastSignificant(f.fPlotRange[0]), LastSignificant(f.fPlotRange[1]))))
-             << f.fPlotRange[0] << "    " << f.fPlotRange[1] << std::endl;
+        WriteFourierPlotRange(fout, f, std::max(LastSignificant(f.fPlotRange[0]), LastSignificant(f.fPlotRange[1])));
       } else {
         fout << line << std::endl;
       }
@@ -692,25 +739,9 @@ int PYflHandler::WriteYflLogFile(bool messages)
       if (strutil::BeginsWith(s, "lifetimecorrection")) {
         // written after the PLOT line
       } else if (strutil::BeginsWith(s, "runs")) {
-        fout << "runs     " << std::setprecision(0);
-        for (int r : plot.fRuns)
-          fout << std::setw(4) << r;
-        fout << std::endl;
+        WritePlotRuns(fout, plot);
       } else if (strutil::BeginsWith(s, "range") && !plot.fTmin.empty() && !plot.fTmax.empty()) {
-        // Fixed notation: the values keep their digits.
-        auto value = [&](double v) {
-          fout << std::fixed << std::setprecision(static_cast<int>(LastSignificant(v))) << v;
-        };
-        fout << "range    ";
-        value(plot.fTmin[0]);
-        fout << "   ";
-        value(plot.fTmax[0]);
-        if (!plot.fYmin.empty() && !plot.fYmax.empty()) {
-          fout << "   ";
-          value(plot.fYmin[0]);
-          fout << "   ";
-          value(plot.fYmax[0]);
-        }
+        WritePlotRange(fout, plot, [this](double v) { return LastSignificant(v); });
         fout << std::endl;
       } else {
         fout << line << std::endl;
@@ -765,21 +796,7 @@ int PYflHandler::WriteYflLogFile(bool messages)
   }
 
   // Written to a temporary file and renamed: a failure leaves the old copy.
-  const std::string tmpName = copyName + ".tmp" + std::to_string(getpid());
-  {
-    std::ofstream out(tmpName, std::ios::trunc);
-    if (!out.is_open())
-      return PYFL_FILE_OPEN_ERROR;
-    out << fout.str();
-    out.close();
-    if (!out) {
-      std::remove(tmpName.c_str());
-      return PYFL_FILE_OPEN_ERROR;
-    }
-  }
-  if (std::rename(tmpName.c_str(), copyName.c_str()) != 0) {
-    std::remove(tmpName.c_str());
+  if (!ReplaceFile(copyName, fout.str()))
     return PYFL_FILE_OPEN_ERROR;
-  }
   return PYFL_SUCCESS;
 }

@@ -1,12 +1,17 @@
-// Texts shared by the two writers of the fit description.
+// Texts and lines shared by the two writers of the fit description.
 #ifndef PYFL_WRITE_UTIL_H
 #define PYFL_WRITE_UTIL_H
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <iomanip>
 #include <ostream>
 #include <sstream>
 #include <string>
+
+#include "PXeloTypes.h"
 
 namespace yflwrite
 {
@@ -16,6 +21,14 @@ const char* FitTypeComment(int type);
 const char* PlotTypeComment(int type);
 // Local date and time as "YYYY-MM-DD hh:mm:ss".
 std::string Now();
+
+// Writes text to a temporary file beside target and renames it over target:
+// a failure leaves target as it was and no temporary file behind.
+bool ReplaceFile(const std::string& target, const std::string& text);
+
+// The boundaries of a FITPARAMETER line read with 7 values ("none" where
+// one is absent); nothing for other lines.
+void WriteParamBoundaries(std::ostream& out, const PYflParamStructure& p);
 
 // value as the stream's notation and precision write it, unless that loses
 // digits: then the shortest %g text (from 6 significant digits) that reads
@@ -36,6 +49,58 @@ inline std::string Exact(const std::ostream& os, double value)
   }
   return buf;
 }
+
+// A "t0" or "addt0" line: the keyword in 16 columns, each bin in 8 with one
+// decimal, or decimals(bin) when that is more (no digit is dropped).
+void WriteT0Line(std::ostream& out, const char* key, const PDoubleVector& bins,
+                 const std::function<unsigned int(double)>& decimals);
+
+// The values of a GLOBAL or RUN "fit" line and its end of line: in bins
+// ("fgb+n   lgb-m", with the times as a comment when withTimes and they are
+// known) or the defined times with decimals(v) decimals each.
+template <typename Block>
+void WriteFitRangeValues(std::ostream& out, const Block& blk, const std::function<unsigned int(double)>& decimals,
+                         bool withTimes)
+{
+  if (blk.IsFitRangeInBin()) {
+    out << "fgb";
+    if (blk.GetFitRangeOffset(0) > 0)
+      out << "+" << blk.GetFitRangeOffset(0);
+    out << "   lgb";
+    if (blk.GetFitRangeOffset(1) > 0)
+      out << "-" << blk.GetFitRangeOffset(1);
+    // The times are known only after a run model set them.
+    if (withTimes && blk.GetFitRange(0) != PXELO_UNDEFINED && blk.GetFitRange(1) != PXELO_UNDEFINED) {
+      out.precision(std::max(decimals(blk.GetFitRange(0)), decimals(blk.GetFitRange(1))));
+      out << "  # in time: " << blk.GetFitRange(0) << ".." << blk.GetFitRange(1) << " (usec)";
+    }
+  } else {
+    for (unsigned int k = 0; k < 2; ++k) {
+      const double v = blk.GetFitRange(k);
+      if (v == -1.0 || v == PXELO_UNDEFINED)
+        continue;
+      out << std::setw(7) << std::left << std::fixed << std::setprecision(static_cast<int>(decimals(v))) << v << " ";
+    }
+  }
+  out << std::endl;
+}
+
+// FOURIER lines; a value outside its table gets an empty name.
+void WriteFourierUnits(std::ostream& out, int units);
+void WriteFourierApodization(std::ostream& out, int apodization);
+void WriteFourierPlotTag(std::ostream& out, int tag);
+// The phase line: paramText when the phases are parameters, else the values;
+// nothing when there are neither.
+void WriteFourierPhase(std::ostream& out, const PYflFourierStructure& f, const std::string& paramText);
+void WriteFourierPhaseCorrectionRange(std::ostream& out, const PYflFourierStructure& f);
+void WriteFourierPlotRange(std::ostream& out, const PYflFourierStructure& f, unsigned int decimals);
+
+// PLOT lines. decimals(v) gives the decimals a value needs in fixed notation.
+void WritePlotRuns(std::ostream& out, const PYflPlotStructure& plot);
+// "range" with the first time range and, when given, the y range; no end of
+// line. The plot must have a time range.
+void WritePlotRange(std::ostream& out, const PYflPlotStructure& plot,
+                    const std::function<unsigned int(double)>& decimals);
 } // namespace yflwrite
 
 #endif

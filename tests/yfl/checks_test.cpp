@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "YflPeer.h"
 #include "YflTestUtil.h"
@@ -339,6 +340,8 @@ TEST(YflChecks, Repairs)
     Read r = ReadDesc(d, false, &h);
     ASSERT_EQ(r.result, 0) << r.err;
     EXPECT_TRUE(h->GetYflStatistic()->fChisq);
+    // One warning: there, and only once.
+    EXPECT_NE(r.err.find("Maximum Log Likelihood"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("Maximum Log Likelihood"), r.err.rfind("Maximum Log Likelihood"));
     delete h;
     d.runs = "RUN data/run1 MUE4 PSI ROOT-NPP\nnorm 5\nforward 1\nfit 0 8\npacking 1\n"
@@ -346,6 +349,7 @@ TEST(YflChecks, Repairs)
     r = ReadDesc(d, false, &h);
     ASSERT_EQ(r.result, 0) << r.err;
     EXPECT_FALSE(h->GetYflStatistic()->fChisq);
+    EXPECT_FALSE(Has(r.err, "Maximum Log Likelihood")) << r.err;
     delete h;
   }
   // The legacy lifetime-correction flag reaches the PLOT blocks showing it.
@@ -474,4 +478,37 @@ TEST(YflParameterUse, NoOfFitParameters)
   EXPECT_EQ(h->GetNoOfFitParameters(0), 5u); // 1, 2, 3, 4, 5
   EXPECT_EQ(h->GetNoOfFitParameters(1), 3u); // 1, 3, 4: map4 lies beyond its map
   delete h;
+}
+
+// PAR0 and MAP0 inside FUNCTIONS: the file reads (the checks look at maps of
+// THEORY and FUNCTIONS only through CheckMaps), and the range test that the
+// run models call before any evaluation refuses them with a message.
+TEST(YflChecks, NumberZeroInFunctionsIsRefusedByTheRangeTest)
+{
+  struct Case {
+    const char* function;
+    const char* message;
+  } cases[] = {
+      {"fun1 = par0 * gamma_mu\n", "PAR0 in 'FUN1 = PAR0 * gamma_mu': parameters are numbered from 1."},
+      {"fun1 = -par0\n", "PAR0 in 'FUN1 = -PAR0': parameters are numbered from 1."},
+      {"fun1 = par3 + map0\n", "MAP0 in 'FUN1 = PAR3 + MAP0': maps are numbered from 1."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.function);
+    Desc d = With(&Desc::functions, c.function);
+    d.runs = "RUN data/run1 MUE4 PSI ROOT-NPP\nfittype 0\nnorm 5\nmap 3\nforward 1\nt0 100\nfit 0.1 10\npacking 10\n";
+    PYflHandler* h = nullptr;
+    const Read r = ReadDesc(d, false, &h);
+    std::unique_ptr<PYflHandler> owner(h);
+    if (r.result != 0) {
+      // MAP0 is already refused by CheckMaps while reading.
+      EXPECT_TRUE(Has(r.err, "map0 found in the functions-block")) << r.err;
+      continue;
+    }
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(h->CheckMapAndParamRange(1, 5));
+    const std::string msg = testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(Has(msg, c.message)) << msg;
+  }
 }

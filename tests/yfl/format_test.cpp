@@ -75,10 +75,12 @@ TEST(YflFormat, DetectorGroupingAndPhaseParameters)
 TEST(YflFormat, GroupingString)
 {
   YflPeer h;
-  h.AddRuns(1);
+  h.AddRuns(2);
   for (int no : {1, 2, 3, 4, 7})
     h.GetYflRunList()->at(0).SetForwardHistoNo(no);
   h.GetYflRunList()->at(0).SetBackwardHistoNo(8);
+  for (int no : {8, 9, 10})
+    h.GetYflRunList()->at(1).SetBackwardHistoNo(no);
   std::string result;
   h.GetGroupingString(0, "forward", result);
   EXPECT_EQ(result, "1-4 7 ");
@@ -90,6 +92,9 @@ TEST(YflFormat, GroupingString)
   EXPECT_EQ(result, "b: 8 ");
   h.GetGroupingString(0, "left", result);
   EXPECT_EQ(result, "**ERROR** unkown detector. Allow forward/backward.");
-  h.GetGroupingString(1, "forward", result);
-  EXPECT_TRUE(Has(result, "**ERROR**"));
+  result.clear();
+  h.GetGroupingString(1, "backward", result);
+  EXPECT_EQ(result, "8-10 ");
+  h.GetGroupingString(2, "forward", result);
+  EXPECT_EQ(result, "**ERROR** run block index out of range.");
 }

@@ -55,6 +55,14 @@ TEST(YflRunList, Table)
       // Runaway expansion is refused.
       {"1-4000000000", false, false, V{}, nullptr, false},
       {"-1", false, false, V{}, "**ERROR** start or end of a range is not valid", false},
+      // Negative or huge parts of a range or sequence are refused as well.
+      // (Tokenizing merges the two '-': this is the range 3 to 5, no negative end.)
+      {"3--5", false, true, V{3, 4, 5}, "", false},
+      {"1:-5:1", false, false, V{}, nullptr, false},
+      {"1:5:-1", false, false, V{}, nullptr, false},
+      {"1:4294967296:1", false, false, V{}, nullptr, false},
+      {"1:5:4294967296", false, false, V{}, nullptr, false},
+      {"4294967296-1", false, false, V{}, nullptr, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("text: '") + c.text + "'");

@@ -1,14 +1,16 @@
 // The two writers of the fit description: the result rewrite into the
-// ".ybak" copy (against golden files, and read back) and the complete
-// writer with its comment maps.
+// ".ybak" copy (golden files, read-back round trips, repairs, failed writes)
+// and the complete writer with its comment maps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -23,7 +25,8 @@
 #include "StrUtil.h"
 #include "YflTestUtil.h"
 
-namespace {
+namespace
+{
 
 std::string ReadFile(const std::string& path)
 {
@@ -33,7 +36,10 @@ std::string ReadFile(const std::string& path)
   return ss.str();
 }
 
-std::string Golden(const std::string& name) { return DataFile("golden/" + name); }
+std::string Golden(const std::string& name)
+{
+  return DataFile("golden/" + name);
+}
 
 // The date of a STATISTIC line is the time of writing.
 std::string NoDate(const std::string& text, bool noResult = false)
@@ -76,9 +82,9 @@ std::string Dump(PYflHandler& h)
     o << "cmd " << c.fLine << "\n";
   const PYflGlobalBlock& g = *h.GetYflGlobal();
   o << "global " << g.IsPresent() << " " << g.GetFitType() << " " << Num(g.GetRRFFreq("MHz")) << " "
-    << Num(g.GetRRFPhase()) << " " << g.GetRRFPacking() << " " << g.IsFitRangeInBin() << " "
-    << Num(g.GetFitRange(0)) << " " << Num(g.GetFitRange(1)) << " " << g.GetFitRangeOffset(0) << " "
-    << g.GetFitRangeOffset(1) << " " << g.GetPacking() << " data";
+    << Num(g.GetRRFPhase()) << " " << g.GetRRFPacking() << " " << g.IsFitRangeInBin() << " " << Num(g.GetFitRange(0))
+    << " " << Num(g.GetFitRange(1)) << " " << g.GetFitRangeOffset(0) << " " << g.GetFitRangeOffset(1) << " "
+    << g.GetPacking() << " data";
   for (unsigned int i = 0; i < 4; ++i)
     o << " " << g.GetDataRange(i);
   o << " t0";
@@ -124,8 +130,8 @@ std::string Dump(PYflHandler& h)
       << "\n";
   }
   const PYflFourierStructure& f = *h.GetYflFourierList();
-  o << "fourier " << f.fFourierBlockPresent << " " << f.fUnits << " " << f.fDCCorrected << " " << f.fFourierPower
-    << " " << f.fApodization << " " << f.fPlotTag << " " << f.fPhaseRef << " par";
+  o << "fourier " << f.fFourierBlockPresent << " " << f.fUnits << " " << f.fDCCorrected << " " << f.fFourierPower << " "
+    << f.fApodization << " " << f.fPlotTag << " " << f.fPhaseRef << " par";
   for (int p : f.fPhaseParamNo)
     o << " " << p;
   o << " phase";
@@ -155,6 +161,104 @@ std::string Dump(PYflHandler& h)
   return o.str();
 }
 
+// Field by field, and then the whole dump, for two handlers.
+void ExpectSameRecords(PYflHandler& first, PYflHandler& second)
+{
+  EXPECT_EQ(*first.GetYflTitle(), *second.GetYflTitle());
+  ASSERT_EQ(first.GetNoOfParams(), second.GetNoOfParams());
+  for (unsigned i = 0; i < first.GetNoOfParams(); ++i) {
+    SCOPED_TRACE("parameter " + std::to_string(i + 1));
+    const auto& a = first.GetYflParamList()->at(i);
+    const auto& b = second.GetYflParamList()->at(i);
+    EXPECT_EQ(a.fName, b.fName);
+    EXPECT_DOUBLE_EQ(a.fValue, b.fValue);
+    EXPECT_DOUBLE_EQ(a.fStep, b.fStep);
+    EXPECT_EQ(a.fPosErrorPresent, b.fPosErrorPresent);
+    if (a.fPosErrorPresent) {
+      EXPECT_DOUBLE_EQ(a.fPosError, b.fPosError);
+    }
+    EXPECT_EQ(a.fLowerBoundaryPresent, b.fLowerBoundaryPresent);
+    EXPECT_EQ(a.fUpperBoundaryPresent, b.fUpperBoundaryPresent);
+    EXPECT_DOUBLE_EQ(a.fLowerBoundary, b.fLowerBoundary);
+    EXPECT_DOUBLE_EQ(a.fUpperBoundary, b.fUpperBoundary);
+  }
+  ASSERT_EQ(first.GetNoOfRuns(), second.GetNoOfRuns());
+  for (unsigned r = 0; r < first.GetNoOfRuns(); ++r) {
+    SCOPED_TRACE("run " + std::to_string(r + 1));
+    const auto& a = first.GetYflRunList()->at(r);
+    const auto& b = second.GetYflRunList()->at(r);
+    ASSERT_EQ(a.GetRunNameSize(), b.GetRunNameSize());
+    for (unsigned k = 0; k < a.GetRunNameSize(); ++k) {
+      EXPECT_EQ(*a.GetRunName(k), *b.GetRunName(k));
+      EXPECT_EQ(*a.GetFileFormat(k), *b.GetFileFormat(k));
+    }
+    EXPECT_EQ(a.GetFitType(), b.GetFitType());
+    EXPECT_EQ(a.GetAlphaParamNo(), b.GetAlphaParamNo());
+    EXPECT_EQ(a.GetNormParamNo(), b.GetNormParamNo());
+    EXPECT_EQ(a.GetBkgFitParamNo(), b.GetBkgFitParamNo());
+    // A written map is padded with unused (0) entries.
+    auto trimmed = [](PIntVector m) {
+      while (!m.empty() && m.back() == 0)
+        m.pop_back();
+      return m;
+    };
+    EXPECT_EQ(trimmed(*a.GetMap()), trimmed(*b.GetMap()));
+    EXPECT_EQ(a.GetForwardHistoNoSize(), b.GetForwardHistoNoSize());
+    EXPECT_EQ(a.GetBackwardHistoNoSize(), b.GetBackwardHistoNoSize());
+    for (unsigned k = 0; k < 4; ++k) {
+      EXPECT_EQ(a.GetDataRange(k), b.GetDataRange(k));
+      EXPECT_EQ(a.GetBkgRange(k), b.GetBkgRange(k));
+    }
+    ASSERT_EQ(a.GetT0BinSize(), b.GetT0BinSize());
+    for (unsigned k = 0; k < a.GetT0BinSize(); ++k)
+      EXPECT_EQ(a.GetT0Bin(k), b.GetT0Bin(k));
+    ASSERT_EQ(a.GetAddT0BinEntries(), b.GetAddT0BinEntries());
+    for (unsigned k = 0; k < a.GetAddT0BinEntries(); ++k)
+      for (int j = 0; j < a.GetAddT0BinSize(k); ++j)
+        EXPECT_EQ(a.GetAddT0Bin(k, static_cast<unsigned>(j)), b.GetAddT0Bin(k, static_cast<unsigned>(j)));
+    EXPECT_EQ(a.IsFitRangeInBin(), b.IsFitRangeInBin());
+    EXPECT_EQ(a.GetFitRange(0), b.GetFitRange(0));
+    EXPECT_EQ(a.GetFitRange(1), b.GetFitRange(1));
+    EXPECT_EQ(a.GetFitRangeOffset(0), b.GetFitRangeOffset(0));
+    EXPECT_EQ(a.GetFitRangeOffset(1), b.GetFitRangeOffset(1));
+    EXPECT_EQ(a.GetPacking(), b.GetPacking());
+    EXPECT_EQ(*a.GetXDataLabel(), *b.GetXDataLabel());
+  }
+  const auto* ga = first.GetYflGlobal();
+  const auto* gb = second.GetYflGlobal();
+  EXPECT_EQ(ga->GetFitType(), gb->GetFitType());
+  EXPECT_EQ(ga->GetDataRange(0), gb->GetDataRange(0));
+  EXPECT_EQ(ga->GetFitRange(1), gb->GetFitRange(1));
+  EXPECT_EQ(ga->GetPacking(), gb->GetPacking());
+  const auto* fa = first.GetYflFourierList();
+  const auto* fb = second.GetYflFourierList();
+  EXPECT_EQ(fa->fUnits, fb->fUnits);
+  EXPECT_EQ(fa->fFourierPower, fb->fFourierPower);
+  EXPECT_EQ(fa->fApodization, fb->fApodization);
+  EXPECT_EQ(fa->fPlotTag, fb->fPlotTag);
+  EXPECT_EQ(fa->fPhaseRef, fb->fPhaseRef);
+  EXPECT_EQ(fa->fPhaseParamNo, fb->fPhaseParamNo);
+  EXPECT_EQ(fa->fPlotRange, fb->fPlotRange);
+  EXPECT_EQ(fa->fRangeForPhaseCorrection, fb->fRangeForPhaseCorrection);
+  ASSERT_EQ(first.GetYflPlotList()->size(), second.GetYflPlotList()->size());
+  for (size_t p = 0; p < first.GetYflPlotList()->size(); ++p) {
+    const auto& a = first.GetYflPlotList()->at(p);
+    const auto& b = second.GetYflPlotList()->at(p);
+    EXPECT_EQ(a.fPlotType, b.fPlotType);
+    EXPECT_EQ(a.fRuns, b.fRuns);
+    EXPECT_EQ(a.fTmin, b.fTmin);
+    EXPECT_EQ(a.fTmax, b.fTmax);
+    EXPECT_EQ(a.fYmin, b.fYmin);
+    EXPECT_EQ(a.fYmax, b.fYmax);
+    EXPECT_EQ(a.fLifeTimeCorrection, b.fLifeTimeCorrection);
+    EXPECT_EQ(a.fLogY, b.fLogY);
+    EXPECT_EQ(a.fViewPacking, b.fViewPacking);
+  }
+  // And everything else the reader stores (statistic apart: the rewrite keeps one decimal).
+  std::string da = Dump(first), db = Dump(second);
+  EXPECT_EQ(da.substr(0, da.find("\nstat ")), db.substr(0, db.find("\nstat ")));
+}
+
 // A fixture copied to a temp file, so the copy goes beside it.
 struct TempYfl {
   std::string yfl;
@@ -167,8 +271,24 @@ struct TempYfl {
   }
 };
 
+// What a fit leaves in the handler of the full description.
+void SimulateFit(PYflHandler& h)
+{
+  h.SetYflParamValue(1, 0.2141);
+  h.SetYflParamStep(1, 0.0029);
+  h.SetYflParamPosError(1, 0.0031);
+  h.SetYflParamValue(0, 1.0231);
+  h.SetYflParamStep(0, 0.0051);
+  h.SetYflStatisticConverged(true);
+  h.SetYflStatisticMin(612.34);
+  h.SetYflStatisticNdf(510);
+  h.SetYflT0Entry(1, 0, 130.0);
+  h.SetYflDataRangeEntry(2, 1, 8800);
+}
+
 struct GoldenCase {
-  const char* name;
+  const char* name;    // golden/<name>.ybak
+  const char* fixture; // golden/<fixture>.yfl, "full" for full.yfl
   bool perRunBlock;
   std::function<void(PYflHandler&)> setup;
 };
@@ -179,7 +299,7 @@ const std::vector<GoldenCase>& GoldenCases()
       // chisq statistic present, converged; MINOS errors on a 4-value line,
       // grouping, padded map, GLOBAL data from bin 0, indented t0 line,
       // MAX_LIKELIHOOD only in a comment.
-      {"asym_chisq", false,
+      {"asym_chisq", "asym_chisq", false,
        [](PYflHandler& h) {
          h.SetYflParamValue(0, 1.0123);
          h.SetYflParamStep(0, 0.0012);
@@ -192,14 +312,14 @@ const std::vector<GoldenCase>& GoldenCases()
        }},
       // No STATISTIC block, not converged; t0 set by hand in blocks with and
       // without a fit line and in an ISIS block.
-      {"single_nostat", false,
+      {"single_nostat", "single_nostat", false,
        [](PYflHandler& h) {
          h.SetYflT0Entry(0, 0, 1250.0);
          h.SetYflT0Entry(1, 0, 1251.5);
          h.SetYflDataRangeEntry(1, 0, 125);
        }},
       // Maximum likelihood with per-run-block statistics and expected values.
-      {"maxlh_perrun", true,
+      {"maxlh_perrun", "maxlh_perrun", true,
        [](PYflHandler& h) {
          PYflStatisticStructure& s = *h.GetYflStatistic();
          s.fValid = true;
@@ -211,9 +331,9 @@ const std::vector<GoldenCase>& GoldenCases()
          s.fMinExpectedPerHisto = {500.0, 501.5};
        }},
       // STATISTIC block without a result line, not converged.
-      {"garbage_stat", false, [](PYflHandler&) {}},
+      {"garbage_stat", "garbage_stat", false, [](PYflHandler&) {}},
       // Old result was not converged, the new one is.
-      {"notconv", false,
+      {"notconv", "notconv", false,
        [](PYflHandler& h) {
          h.SetYflStatisticConverged(true);
          h.SetYflStatisticMin(98.5);
@@ -221,7 +341,7 @@ const std::vector<GoldenCase>& GoldenCases()
        }},
       // Rotating frame: GLOBAL rrf lines, an addt0 line after the fit line
       // (not written twice), FOURIER phase values and dc-corrected.
-      {"rrf_addrun", false,
+      {"rrf_addrun", "rrf_addrun", false,
        [](PYflHandler& h) {
          h.SetYflAddT0Entry(0, 0, 0, 125.5);
          h.SetYflStatisticConverged(true);
@@ -229,7 +349,7 @@ const std::vector<GoldenCase>& GoldenCases()
          h.SetYflStatisticNdf(0);
        }},
       // Four RUN blocks, chisq per run block without expected values.
-      {"full", true,
+      {"full", "full", true,
        [](PYflHandler& h) {
          PYflStatisticStructure& s = *h.GetYflStatistic();
          s.fValid = true;
@@ -238,25 +358,102 @@ const std::vector<GoldenCase>& GoldenCases()
          s.fMinPerHisto = {300.0, 200.5, 100.0, 63.0};
          s.fNdfPerHisto = {250, 150, 80, 35};
        }},
+      // The full description after a fit: values, steps, a MINOS error, t0
+      // and data bins changed.
+      {"full_fit", "full", false, SimulateFit},
   };
   return cases;
 }
 
-std::string FixtureText(const std::string& name)
+std::string FixtureText(const std::string& fixture)
 {
-  if (name == "full")
+  if (fixture == "full")
     return ReadFile(DataFile("full.yfl"));
-  return ReadFile(Golden(name + ".yfl"));
+  return ReadFile(Golden(fixture + ".yfl"));
+}
+
+// Small descriptions for the line-by-line cases of the rewrite.
+const std::string kBase = "title\n"
+                          "FITPARAMETER\n"
+                          "  1 Asy      0.2   0.01\n"
+                          "  2 Phase    10    1\n"
+                          "  3 Field    100   0.5\n"
+                          "  4 Rate     0.3   0.01\n"
+                          "  5 N0       1000  1\n"
+                          "THEORY\nasymmetry 1\nsimplExpo 4\nTFieldCos 2 fun1\n"
+                          "FUNCTIONS\nfun1 = par3*gamma_mu\n";
+const std::string kRun = "RUN data/run1 MUE4 PSI ROOT-NPP\nfittype 0\nnorm 5\nforward 1\nt0 100\nfit 0.1 10\n"
+                         "packing 10\n";
+const std::string kTail = "COMMANDS\nMIGRAD\nPLOT 0\nruns 1\n";
+const std::string kStat = "STATISTIC --- 2024-03-11 14:22:07\n  chisq = 663.9, NDF = 515, chisq/NDF = 1.289\n";
+const std::string kSep = "###############################################################";
+
+struct Rewrite {
+  int readResult = -99;
+  int writeResult = -99;
+  std::string copy; // text of the .ybak file
+  std::string err, out;
+};
+
+// Reads text as <name>.yfl, lets change() act as a fit would, rewrites.
+Rewrite RewriteText(const std::string& name, const std::string& text,
+                    const std::function<void(PYflHandler&)>& change = nullptr, PStartupOptions* opt = nullptr,
+                    bool echo = false)
+{
+  TempYfl f("ybak_" + name, text);
+  Rewrite r;
+  PYflHandler h(f.yfl.c_str(), opt);
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  r.readResult = h.ReadYflFile();
+  if (change)
+    change(h);
+  r.writeResult = h.WriteYflLogFile(echo);
+  r.err = testing::internal::GetCapturedStderr();
+  r.out = testing::internal::GetCapturedStdout();
+  r.copy = ReadFile(f.ybak);
+  return r;
+}
+
+std::string LineWith(const std::string& text, const std::string& start)
+{
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.compare(0, start.size(), start) == 0)
+      return line;
+  return "<none>";
+}
+
+int Count(const std::string& text, const std::string& what)
+{
+  int n = 0;
+  for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1))
+    ++n;
+  return n;
+}
+
+// Names of the files in a directory.
+std::vector<std::string> FilesIn(const std::string& dir)
+{
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  return names;
 }
 
 } // namespace
+
+//-----------------------------------------------------------------------------
+// WriteYflLogFile
+//-----------------------------------------------------------------------------
 
 // Each fixture, set up as a fit would leave it, rewrites to its golden copy.
 TEST(YflWriteLogFile, GoldenCopies)
 {
   for (const auto& c : GoldenCases()) {
     SCOPED_TRACE(c.name);
-    TempYfl f(std::string("golden_") + c.name, FixtureText(c.name));
+    TempYfl f(std::string("golden_") + c.name, FixtureText(c.fixture));
     PStartupOptions opts;
     opts.perRunBlockChisq = c.perRunBlock;
     PYflHandler h(f.yfl.c_str(), &opts);
@@ -279,32 +476,38 @@ TEST(YflWriteLogFile, GoldenCopies)
   }
 }
 
-// Read, rewrite, read again: the records are those that were written; and
-// rewriting the copy once more gives the same text.
+// Read, rewrite, read the copy again: the records are those that were
+// written; rewriting the copy in place gives the same text once more.
 TEST(YflWriteLogFile, RoundTripKeepsRecords)
 {
   for (const auto& c : GoldenCases()) {
     SCOPED_TRACE(c.name);
-    TempYfl first(std::string("rt1_") + c.name, FixtureText(c.name));
+    TempYfl first(std::string("rt_") + c.name, FixtureText(c.fixture));
     PYflHandler a(first.yfl.c_str());
     ASSERT_EQ(a.ReadYflFile(), PYFL_SUCCESS);
     c.setup(a);
     testing::internal::CaptureStderr();
     ASSERT_EQ(a.WriteYflLogFile(false), PYFL_SUCCESS);
+    const std::string copy1 = ReadFile(first.ybak);
 
-    TempYfl second(std::string("rt2_") + c.name, ReadFile(first.ybak));
-    PYflHandler b(second.yfl.c_str());
+    // The copy's own copy is itself.
+    PYflHandler b(first.ybak.c_str());
     ASSERT_EQ(b.ReadYflFile(), PYFL_SUCCESS);
     ASSERT_EQ(b.WriteYflLogFile(false), PYFL_SUCCESS);
     testing::internal::GetCapturedStderr();
 
-    // The statistic line of the copy has one decimal; the rest must match.
-    std::string da = Dump(a), db = Dump(b);
-    da = da.substr(0, da.find("stat "));
-    db = db.substr(0, db.find("stat "));
-    EXPECT_EQ(da, db);
-    // The minimum is read back with one decimal, so its ratio may differ.
-    EXPECT_EQ(NoDate(ReadFile(second.ybak), true), NoDate(ReadFile(second.yfl), true));
+    ExpectSameRecords(a, b);
+    // The minimum is written with one decimal.
+    const PYflStatisticStructure& sa = *a.GetYflStatistic();
+    const PYflStatisticStructure& sb = *b.GetYflStatistic();
+    EXPECT_EQ(sa.fValid, sb.fValid);
+    if (sa.fValid) {
+      EXPECT_EQ(sa.fChisq, sb.fChisq);
+      EXPECT_EQ(sa.fNdf, sb.fNdf);
+      EXPECT_NEAR(sa.fMin, sb.fMin, 0.05 + 1e-9);
+    }
+    // So the ratio may differ; the rest of the text must not.
+    EXPECT_EQ(NoDate(ReadFile(first.ybak), true), NoDate(copy1, true));
   }
 }
 
@@ -374,24 +577,248 @@ TEST(YflWriteLogFile, MendedCasesReadBack)
   // The legacy RUN flag moves to the PLOT block.
   EXPECT_FALSE(runs[0].IsLifetimeCorrected());
   EXPECT_TRUE((*single->GetYflPlotList())[0].fLifeTimeCorrection);
+
+  // The same mends on a small description: GLOBAL data from bin 0, an
+  // indented t0 line, a block without fit line whose t0 is set, PLOT ranges.
+  const std::string small = kBase + "GLOBAL\nfittype 0\ndata 0 2000\nfit 0.1 10\n" +
+                            "RUN data/run1 MUE4 PSI ROOT-NPP\nnorm 5\nforward 1\n   t0 100\nfit 0.1 10\npacking 10\n"
+                            "RUN data/run2 MUE4 PSI ROOT-NPP\nnorm 5\nforward 1\npacking 10\n" +
+                            "COMMANDS\nMIGRAD\nPLOT 0\nruns 1 2\nrange 0.125 150 -12.5 12.5\n" + kStat;
+  const Rewrite r = RewriteText("mended", small, [](PYflHandler& h) { h.SetYflT0Entry(1, 0, 200.0); });
+  ASSERT_EQ(r.readResult, 0) << r.err;
+  ASSERT_EQ(r.writeResult, 0) << r.err;
+  TempYfl g("mended_again", r.copy);
+  PYflHandler again(g.yfl.c_str());
+  testing::internal::CaptureStderr();
+  const int result = again.ReadYflFile();
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(result, 0) << err << r.copy;
+  EXPECT_EQ(again.GetYflGlobal()->GetDataRange(0), 0);
+  EXPECT_EQ(again.GetYflGlobal()->GetDataRange(1), 2000);
+  EXPECT_EQ(again.GetYflRunList()->at(0).GetT0BinSize(), 1u);
+  ASSERT_EQ(again.GetYflRunList()->at(1).GetT0BinSize(), 1u);
+  EXPECT_EQ(again.GetYflRunList()->at(1).GetT0Bin(0), 200.0);
+  const PYflPlotStructure& p = again.GetYflPlotList()->at(0);
+  EXPECT_EQ(p.fTmin, (PDoubleVector{0.125}));
+  EXPECT_EQ(p.fTmax, (PDoubleVector{150.0}));
+  EXPECT_EQ(p.fYmin, (PDoubleVector{-12.5}));
+  EXPECT_EQ(p.fYmax, (PDoubleVector{12.5}));
+}
+
+// The RUN parser reads its keywords in any case; so must the rewrite, or
+// blocks shift and t0 lines double.
+TEST(YflWriteLogFile, RunKeywordsInAnyCase)
+{
+  const std::string text = kBase +
+                           "RUN data/run1 MUE4 PSI ROOT-NPP\naddrun data/run1b MUE4 PSI ROOT-NPP\n"
+                           "fittype 0\nnorm 5\nforward 1\n  T0 100\nADDT0 101\nfit 0.1 10\npacking 10\n"
+                           "run data/run2 MUE4 PSI ROOT-NPP\nfittype 0\nnorm 5\nforward 2\nT0 200\nFIT 0.1 10\n"
+                           "packing 10\n" +
+                           kTail + kStat;
+  TempYfl f("anycase", text);
+  PYflHandler h(f.yfl.c_str());
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(h.ReadYflFile(), 0);
+  ASSERT_EQ(h.GetNoOfRuns(), 2u);
+  h.SetYflT0Entry(0, 0, 110.0);
+  h.SetYflT0Entry(1, 0, 210.0);
+  h.SetYflAddT0Entry(0, 0, 0, 111.0);
+  ASSERT_EQ(h.WriteYflLogFile(false), 0);
+  TempYfl g("anycase_again", ReadFile(f.ybak));
+  PYflHandler again(g.yfl.c_str());
+  const int result = again.ReadYflFile();
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(result, 0) << err << ReadFile(f.ybak);
+  ExpectSameRecords(h, again);
+  EXPECT_EQ(again.GetYflRunList()->at(1).GetT0Bin(0), 210.0);
+  EXPECT_EQ(again.GetYflRunList()->at(0).GetAddT0Bin(0, 0), 111.0);
+}
+
+// Parameter lines: decimals from the step, step 0, MINOS error of a line
+// read with four values, boundaries.
+TEST(YflWriteLogFile, ParameterLines)
+{
+  const std::string params = "title\nFITPARAMETER\n"
+                             "  1 a 1.23456 0.0012\n"
+                             "  2 b 3 0\n"
+                             "  3 c 1.5 0.05 0.002\n"
+                             "  4 d 2.0 0.1 none 0 none\n"
+                             "  5 N0 1000 1\n"
+                             "THEORY\nasymmetry 1\nsimplExpo 4 2 3\n";
+  const Rewrite r = RewriteText("params", params + kRun + kTail + kStat, [](PYflHandler& h) {
+    // A MINOS error on a line that had four values.
+    h.SetYflParamPosError(4, 1.5);
+  });
+  ASSERT_EQ(r.readResult, 0) << r.err;
+  ASSERT_EQ(r.writeResult, 0) << r.err;
+  EXPECT_EQ(LineWith(r.copy, "        1"), "        1 a           1.2346    0.0012      none        ");
+  EXPECT_EQ(LineWith(r.copy, "        2"), "        2 b           3         0           none        ");
+  EXPECT_EQ(LineWith(r.copy, "        3"), "        3 c           1.5000    0.0500      0.0020      ");
+  EXPECT_EQ(LineWith(r.copy, "        4"), "        4 d           2.00      0.10        none        0       none    ");
+  EXPECT_EQ(LineWith(r.copy, "        5"), "        5 N0          1000.0    1.0         1.5         ");
+}
+
+// FUNCTIONS lines beginning with "fun" are written back as the canonical
+// text of their trees, in lower case.
+TEST(YflWriteLogFile, FunctionLinesInCanonicalForm)
+{
+  const std::string text = "title\nFITPARAMETER\n  1 a 0.2 0.01\n  2 b 1 0.1\n  3 c 2 0.1\n  4 d 3 0.1\n"
+                           "  5 N0 1000 1\nTHEORY\nasymmetry fun1\nsimplExpo fun2\n"
+                           "FUNCTIONS\nfun1 = (par1+par2)*cos(par3) - 2*-par4\nFUN2=PAR1/(PAR2*PAR3)   # Ratio\n" +
+                           kRun + kTail + kStat;
+  const Rewrite r = RewriteText("funcs", text);
+  ASSERT_EQ(r.readResult, 0) << r.err;
+  ASSERT_EQ(r.writeResult, 0) << r.err;
+  EXPECT_EQ(LineWith(r.copy, "fun1"), "fun1 = (par1 + par2) * cos(par3) - 2 * -par4") << r.copy;
+  // Only lines beginning with "fun" are rewritten; others are copied.
+  EXPECT_EQ(LineWith(r.copy, "FUN2"), "FUN2=PAR1/(PAR2*PAR3)   # Ratio") << r.copy;
+}
+
+// A fit range in bins: the times follow as a comment once a run model has
+// set them, and only then.
+TEST(YflWriteLogFile, FitRangeInBins)
+{
+  const std::string runs = "RUN data/run1 MUE4 PSI ROOT-NPP\nfittype 0\nnorm 5\nforward 1\nt0 100\n"
+                           "fit fgb+2 lgb-3\npacking 10\n"
+                           "RUN data/run2 MUE4 PSI ROOT-NPP\nfittype 0\nnorm 5\nforward 2\nt0 100\n"
+                           "fit fgb lgb\npacking 10\n";
+  const Rewrite r = RewriteText("fgb", kBase + runs + kTail + kStat, [](PYflHandler& h) {
+    h.GetYflRunList()->at(0).SetFitRange(0.125, 0);
+    h.GetYflRunList()->at(0).SetFitRange(10.5, 1);
+  });
+  ASSERT_EQ(r.readResult, 0) << r.err;
+  ASSERT_EQ(r.writeResult, 0) << r.err;
+  EXPECT_EQ(Count(r.copy, "\nfit             fgb+2   lgb-3  # in time: 0.125..10.500 (usec)\n"), 1) << r.copy;
+  EXPECT_EQ(Count(r.copy, "\nfit             fgb   lgb\n"), 1) << r.copy;
+}
+
+// Map padding, missing t0 lines (not for ISIS), the legacy lifetime flag.
+TEST(YflWriteLogFile, RunBlockLines)
+{
+  const std::string runs = "RUN data/run1 mue4 psi root-npp\nfittype 0\nnorm 5\nforward 1\nlifetimecorrection\n"
+                           "map 1 2 3\nfit 0.1 10\npacking 10\n"
+                           "RUN data/run2 MUE4 ISIS NEXUS\nfittype 0\nnorm 5\nforward 1\nfit 0.1 10\npacking 10\n";
+  const Rewrite r = RewriteText("runs", kBase + runs + kTail + kStat, [](PYflHandler& h) {
+    h.SetYflT0Entry(0, 0, 101.5);
+    h.SetYflT0Entry(1, 0, 102.5);
+  });
+  ASSERT_EQ(r.readResult, 0) << r.err;
+  ASSERT_EQ(r.writeResult, 0) << r.err;
+  EXPECT_EQ(LineWith(r.copy, "RUN data/run1"),
+            "RUN data/run1 MUE4 PSI ROOT-NPP   (name beamline institute data-file-format)");
+  EXPECT_EQ(LineWith(r.copy, "map"), "map             1    2    3    0    0    0    0    0    0    0");
+  EXPECT_EQ(Count(r.copy, "t0              101.5   \nfit"), 1) << r.copy;
+  EXPECT_EQ(Count(r.copy, "102.5"), 0) << r.copy;
+  EXPECT_EQ(Count(r.copy, "lifetimecorrection"), 1);
+  EXPECT_EQ(Count(r.copy, "PLOT 0   (single histo plot)\nlifetimecorrection\nruns     1"), 1) << r.copy;
+}
+
+// The statistic cases: A (old result line replaced), B (not converged),
+// C (block without result line), D (no block), per-run-block lines, NDF 0.
+TEST(YflWriteLogFile, StatisticCases)
+{
+  const std::string body = kBase + kRun + kTail;
+  auto converged = [](PYflHandler& h) {
+    h.SetYflStatisticConverged(true);
+    h.SetYflStatisticMin(12.5);
+    h.SetYflStatisticNdf(10);
+  };
+  {
+    // A: the old chisq line replaced; echo on standard output.
+    const Rewrite r = RewriteText("statA", body + kStat, converged, nullptr, true);
+    ASSERT_EQ(r.writeResult, 0) << r.err;
+    EXPECT_TRUE(Has(r.copy, "\nSTATISTIC --- ")) << r.copy;
+    EXPECT_TRUE(Has(r.copy, "\n  chisq = 12.5, NDF = 10, chisq/NDF = 1.250000\n")) << r.copy;
+    EXPECT_TRUE(Has(r.out, "\n  chisq = 12.5, NDF = 10, chisq/NDF = 1.250000\n")) << r.out;
+    EXPECT_FALSE(Has(r.copy, "663.9"));
+  }
+  {
+    // B, not converged: the old chisq line becomes the not-converged line.
+    const Rewrite r = RewriteText("statB", body + kStat, [](PYflHandler& h) { h.SetYflStatisticConverged(false); });
+    EXPECT_TRUE(Has(r.copy, "\n*** FIT DID NOT CONVERGE ***\n")) << r.copy;
+    EXPECT_FALSE(Has(r.copy, "chisq ="));
+  }
+  {
+    // D: no block at all.
+    const Rewrite r = RewriteText("statD", body, converged);
+    EXPECT_TRUE(Has(r.err, "\n>> PYflHandler::WriteYflLogFile: **WARNING** no STATISTIC block present, will write a "
+                           "default one\n"));
+    EXPECT_TRUE(Has(r.copy, "\n###############################################################\nSTATISTIC --- "));
+    EXPECT_TRUE(Has(r.copy, "  chisq = 12.5, NDF = 10, chisq/NDF = 1.250000\n"));
+  }
+  {
+    // C: a block without a statistic line.
+    const Rewrite r = RewriteText("statC", body + "STATISTIC --- 2024-03-11 14:22:07\n# nothing here\n",
+                                  [](PYflHandler& h) { h.SetYflStatisticConverged(false); });
+    EXPECT_TRUE(Has(r.err, "\n>> PYflHandler::WriteYflLogFile: **WARNING** garbage STATISTIC block present in the "
+                           "yfl-input file.\n>> ** WILL ADD SOME SENSIBLE STUFF, BUT YOU HAVE TO CHECK IT SINCE I AM "
+                           "**NOT** REMOVING THE GARBAGE! **\n"));
+    EXPECT_TRUE(Has(r.copy, "# nothing here\nSTATISTIC --- "));
+    EXPECT_TRUE(Has(r.copy, "\n*** FIT DID NOT CONVERGE ***\n"));
+    // The copy reads again.
+    TempYfl again("statC_again", r.copy);
+    PYflHandler h(again.yfl.c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(h.ReadYflFile(), 0);
+    testing::internal::GetCapturedStderr();
+  }
+  {
+    // Per-run-block lines only with the option; old ones dropped.
+    const std::string stat = kStat + "  expected chisq = 600.5, NDF = 515, expected chisq/NDF = 1.17\n"
+                                     "  run block 1: (NDF/red.chisq/red.chisq_e) = (515/1.29/1.17)\n";
+    auto perRun = [](PYflHandler& h) {
+      h.SetYflStatisticConverged(true);
+      h.SetYflStatisticMin(20.0);
+      h.SetYflStatisticNdf(10);
+      PYflStatisticStructure* s = h.GetYflStatistic();
+      s->fMinExpected = 18.0;
+      s->fMinPerHisto = {8.0, 12.0};
+      s->fMinExpectedPerHisto = {7.0, 11.0};
+      s->fNdfPerHisto = {4, 6};
+    };
+    Rewrite r = RewriteText("statNoOpt", body + stat, perRun);
+    EXPECT_FALSE(Has(r.copy, "expected chisq")) << r.copy;
+    EXPECT_FALSE(Has(r.copy, "run block")) << r.copy;
+    PStartupOptions opt;
+    opt.perRunBlockChisq = true;
+    r = RewriteText("statOpt", body + stat, perRun, &opt);
+    EXPECT_TRUE(Has(r.copy, "\n  chisq = 20.0, NDF = 10, chisq/NDF = 2.000000\n"
+                            "  expected chisq = 18.0, NDF = 10, expected chisq/NDF = 1.800000\n"
+                            "  run block 1: (NDF/red.chisq/red.chisq_e) = (4/2.000000/1.750000)\n"
+                            "  run block 2: (NDF/red.chisq/red.chisq_e) = (6/2.000000/1.833333)\n"))
+        << r.copy;
+  }
+  {
+    // NDF 0: no inf or nan in the file.
+    const Rewrite r = RewriteText("statNdf0", body + kStat, [](PYflHandler& h) {
+      h.SetYflStatisticConverged(true);
+      h.SetYflStatisticMin(3.0);
+      h.SetYflStatisticNdf(0);
+    });
+    EXPECT_TRUE(Has(r.copy, "  chisq = 3.0, NDF = 0, chisq/NDF = n/a\n")) << r.copy;
+    EXPECT_FALSE(Has(r.copy, "inf"));
+    EXPECT_FALSE(Has(r.copy, "nan"));
+  }
 }
 
 TEST(YflWriteLogFile, CopyNameAndOpenFailures)
 {
+  const std::string base = testing::TempDir() + std::to_string(getpid());
   // No '.' in the name: -6 and nothing written.
   {
-    const std::string dir = testing::TempDir() + std::to_string(getpid()) + "_nodot";
-    mkdir(dir.c_str(), 0777);
+    const std::string dir = base + "_nodot";
+    std::filesystem::create_directories(dir);
     const std::string path = dir + "/runfile";
     std::ofstream(path) << ReadFile(Golden("notconv.yfl"));
     PYflHandler h(path.c_str());
     ASSERT_EQ(h.ReadYflFile(), PYFL_SUCCESS);
     EXPECT_EQ(h.WriteYflLogFile(false), PYFL_NO_BACKUP_NAME);
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"runfile"});
   }
   // The last '.' of the whole path counts.
   {
-    const std::string dir = testing::TempDir() + std::to_string(getpid()) + "_a.b";
-    mkdir(dir.c_str(), 0777);
+    const std::string dir = base + "_a.b";
+    std::filesystem::create_directories(dir);
     const std::string path = dir + "/run";
     std::ofstream(path) << ReadFile(Golden("notconv.yfl"));
     PYflHandler h(path.c_str());
@@ -399,7 +826,7 @@ TEST(YflWriteLogFile, CopyNameAndOpenFailures)
     testing::internal::CaptureStderr();
     EXPECT_EQ(h.WriteYflLogFile(false), PYFL_SUCCESS);
     testing::internal::GetCapturedStderr();
-    const std::string copy = testing::TempDir() + std::to_string(getpid()) + "_a.ybak";
+    const std::string copy = base + "_a.ybak";
     EXPECT_TRUE(Has(ReadFile(copy), "STATISTIC --- "));
     std::remove(copy.c_str());
   }
@@ -411,10 +838,26 @@ TEST(YflWriteLogFile, CopyNameAndOpenFailures)
     std::remove(f.yfl.c_str());
     EXPECT_EQ(h.WriteYflLogFile(false), PYFL_FILE_OPEN_ERROR);
   }
+  // The copy cannot replace what stands there (a directory): -7, what
+  // stands there stays, no temporary file is left.
+  {
+    const std::string dir = base + "_blocked/";
+    std::filesystem::create_directories(dir + "run.ybak");
+    std::ofstream(dir + "run.ybak/keep") << "old";
+    std::ofstream(dir + "run.yfl") << kBase + kRun + kTail + kStat;
+    PYflHandler h((dir + "run.yfl").c_str());
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(h.ReadYflFile(), 0);
+    EXPECT_EQ(h.WriteYflLogFile(false), PYFL_FILE_OPEN_ERROR);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadFile(dir + "run.ybak/keep"), "old");
+    for (const auto& name : FilesIn(dir))
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+  }
 }
 
-// A write that fails half-way leaves the old copy as it was and no
-// temporary file behind.
+// A write that fails half-way leaves the old copy (or the old complete
+// file) as it was and no temporary file behind.
 TEST(YflWriteLogFile, FailedWriteKeepsOldCopy)
 {
   TempYfl f("atomic", ReadFile(Golden("asym_chisq.yfl")));
@@ -436,15 +879,26 @@ TEST(YflWriteLogFile, FailedWriteKeepsOldCopy)
   EXPECT_EQ(rc, PYFL_FILE_OPEN_ERROR);
   EXPECT_EQ(ReadFile(f.ybak), "old copy\n");
   const std::string dir = f.yfl.substr(0, f.yfl.rfind('/'));
-  const std::string prefix = "." + f.ybak.substr(f.ybak.rfind('/') + 1) + ".tmp";
-  DIR* d = opendir(dir.c_str());
-  ASSERT_NE(d, nullptr);
-  while (dirent* e = readdir(d))
-    EXPECT_NE(std::string(e->d_name).rfind(prefix, 0), 0u) << e->d_name;
-  closedir(d);
+  const std::string ybakName = f.ybak.substr(f.ybak.rfind('/') + 1);
+  for (const auto& name : FilesIn(dir))
+    EXPECT_NE(name.rfind(ybakName + ".tmp", 0), 0u) << name;
+
+  // The same for a complete file written over an old one.
+  const std::string out = WriteTempFile("atomic_out.yfl", "old file\n");
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int rcFile = h.WriteYflFile(out.c_str());
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::cout.clear();
+  std::cerr.clear();
+  EXPECT_EQ(rcFile, PYFL_FILE_WRITE_ERROR);
+  EXPECT_EQ(ReadFile(out), "old file\n");
+  const std::string outName = out.substr(out.rfind('/') + 1);
+  for (const auto& name : FilesIn(dir))
+    EXPECT_NE(name.rfind(outName + ".tmp", 0), 0u) << name;
 }
 
-// The t0 setter's handler writes the STATISTIC block back as it was read.
+// With the statistic block to be copied (what the t0 setter needs), the
+// block is written back as it was read.
 TEST(YflWriteLogFile, CopiedStatisticBlock)
 {
   TempYfl f("copystat", ReadFile(Golden("asym_chisq.yfl")));
@@ -486,7 +940,7 @@ TEST(YflWriteFile, ReadsBackToTheSameRecords)
 {
   for (const auto& c : GoldenCases()) {
     SCOPED_TRACE(c.name);
-    TempYfl f(std::string("full1_") + c.name, FixtureText(c.name));
+    TempYfl f(std::string("full1_") + c.name, FixtureText(c.fixture));
     PYflHandler a(f.yfl.c_str());
     ASSERT_EQ(a.ReadYflFile(), PYFL_SUCCESS);
     c.setup(a);
@@ -497,9 +951,18 @@ TEST(YflWriteFile, ReadsBackToTheSameRecords)
     testing::internal::CaptureStderr();
     ASSERT_EQ(a.WriteYflFile(out.c_str()), PYFL_SUCCESS);
     PYflHandler b(out.c_str());
-    ASSERT_EQ(b.ReadYflFile(), PYFL_SUCCESS);
+    const int rc = b.ReadYflFile();
     testing::internal::GetCapturedStderr();
+    ASSERT_EQ(rc, PYFL_SUCCESS) << ReadFile(out);
+    ExpectSameRecords(a, b);
+    // The statistic is written with all its digits.
     EXPECT_EQ(Dump(a), Dump(b));
+    EXPECT_EQ(a.GetYflStatistic()->fMin, b.GetYflStatistic()->fMin);
+    EXPECT_EQ(a.GetNoOfFuncs(), b.GetNoOfFuncs());
+    // Beamline, institute and format are written in capitals.
+    for (unsigned int r = 0; r < b.GetNoOfRuns(); ++r)
+      for (unsigned int k = 0; k < b.GetYflRunList()->at(r).GetRunNameSize(); ++k)
+        EXPECT_EQ(*b.GetYflRunList()->at(r).GetBeamline(k), strutil::ToUpper(*a.GetYflRunList()->at(r).GetBeamline(k)));
   }
 }
 
@@ -526,6 +989,88 @@ TEST(YflWriteFile, GoldenFile)
   EXPECT_EQ(got, ReadFile(Golden("full_complete.yfl")));
 }
 
+// Layout of each block, comment maps before their entries and the rest at
+// the end of the block; it reads back; not converged; -8.
+TEST(YflWriteFile, LayoutAndCommentMaps)
+{
+  const std::string text = "layout\nFITPARAMETER\n1 a 1 0.1\n2 b 2 0.2\n3 c 3 0.3\nTHEORY\nasymmetry 1\n"
+                           "simplExpo 2\nsimplGss 3\n"
+                           "GLOBAL\nfittype 0\ndata 0 2000\nfit 0.1 10\n"
+                           "RUN d/r1 mue4 psi root-npp\nnorm 1\nforward 1 2 3\nt0 10\n"
+                           "COMMANDS\nSET BATCH\nMIGRAD\nEND RETURN\n"
+                           "PLOT 0\nruns 1\nrange 0.125 150 -12.5 12.5\n";
+  const std::string in = WriteTempFile("layout_in.yfl", text);
+  PYflHandler h(in.c_str());
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(h.ReadYflFile(), 0);
+  testing::internal::GetCapturedStderr();
+  h.SetYflStatisticConverged(true);
+  h.SetYflStatisticMin(12.5);
+  h.SetYflStatisticNdf(10);
+
+  PYflCommentMap par{{3, "third"}, {99, "late"}};
+  PYflCommentMap the{{2, "relaxation"}};
+  PYflCommentMap run{{1, "first run"}, {7, "no such run"}};
+  const std::string out = WriteTempFile("layout_out.yfl", "");
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(h.WriteYflFile(out.c_str(), &par, &the, nullptr, &run), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(par.empty());
+  EXPECT_TRUE(the.empty());
+  EXPECT_TRUE(run.empty());
+
+  const std::string w = ReadFile(out);
+  EXPECT_EQ(w.substr(0, 7 + kSep.size()), "layout\n" + kSep);
+  EXPECT_TRUE(Has(w, "FITPARAMETER\n#      No Name        Value     Step        Pos_Error   Boundaries\n")) << w;
+  EXPECT_TRUE(Has(w, "0.2         none        \n\n# third\n\n        3 c           3         0.3")) << w;
+  EXPECT_TRUE(Has(w, "none        \n\n# late\n\n" + kSep + "\nTHEORY\n")) << w;
+  EXPECT_TRUE(Has(w, "asymmetry 1\n\n# relaxation\n\nsimplExpo 2\n")) << w;
+  EXPECT_TRUE(Has(w, "\n# FUNCTIONS\n\n" + kSep + "\n")) << w;
+  EXPECT_TRUE(Has(w, "GLOBAL\nfittype         0         (single histogram fit)\ndata            0       2000    \n"
+                     "fit             0.1     10      \n"))
+      << w;
+  EXPECT_TRUE(Has(w, "\n\n# first run\n\nRUN d/r1 MUE4 PSI ROOT-NPP   (name beamline institute data-file-format)\n"))
+      << w;
+  EXPECT_TRUE(Has(w, "map             0    0    0    0    0    0    0    0    0    0\n")) << w;
+  EXPECT_TRUE(Has(w, "forward         1       2       3       \n")) << w;
+  EXPECT_TRUE(Has(w, "# no such run\n\n" + kSep + "\nCOMMANDS\nMIGRAD\n\n" + kSep)) << w;
+  EXPECT_FALSE(Has(w, "SET BATCH"));
+  EXPECT_FALSE(Has(w, "END RETURN"));
+  EXPECT_TRUE(Has(w, "PLOT 0   (single histo plot)\nruns     1   \nrange    0.125   150   -12.5   12.5\n")) << w;
+  EXPECT_TRUE(Has(w, "\nSTATISTIC --- ")) << w;
+  EXPECT_TRUE(Has(w, "\n  chisq = 12.5, NDF = 10, chisq/NDF = 1.25\n")) << w;
+
+  // It reads back; GLOBAL "data 0 2000" and the PLOT ranges survive.
+  PYflHandler back(out.c_str());
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(back.ReadYflFile(), 0) << w;
+  testing::internal::GetCapturedStderr();
+  // Less the two commands the writer drops.
+  PYflLines& cmds = *h.GetYflCommands();
+  cmds.erase(std::remove_if(cmds.begin(), cmds.end(),
+                            [](const PYflLineStructure& c) {
+                              return strutil::BeginsWith(c.fLine, "SET BATCH") ||
+                                     strutil::BeginsWith(c.fLine, "END RETURN");
+                            }),
+             cmds.end());
+  ExpectSameRecords(h, back);
+
+  // Not converged.
+  h.SetYflStatisticConverged(false);
+  ASSERT_EQ(h.WriteYflFile(out.c_str()), 0);
+  EXPECT_TRUE(Has(ReadFile(out), "\nSTATISTIC --- "));
+  EXPECT_TRUE(Has(ReadFile(out), "\n*** FIT DID NOT CONVERGE ***\n"));
+
+  // An output that cannot be written: -8, what stands there stays.
+  const std::string dir = testing::TempDir() + std::to_string(getpid()) + "_layout_blocked";
+  std::filesystem::create_directories(dir + "/keep");
+  EXPECT_EQ(h.WriteYflFile(dir.c_str()), -8);
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/keep"));
+  EXPECT_EQ(h.WriteYflFile((testing::TempDir() + "no/such/dir/x.yfl").c_str()), -8);
+}
+
+// Commands the writer drops, a map padded from one entry, a fit range with
+// an integer end, NDF 0, and the comment maps emptied by a failed write.
 TEST(YflWriteFile, LayoutEdges)
 {
   TempYfl f("edges", ReadFile(Golden("notconv.yfl")));
@@ -537,14 +1082,10 @@ TEST(YflWriteFile, LayoutEdges)
   (*h.GetYflRunList())[0].SetMap(3, 0);
   const std::string out = WriteTempFile("edges_out.yfl", "");
 
-  // Not converged, no functions, empty map padded.
+  // SET BATCH and END RETURN dropped, the other commands kept; the map padded.
   ASSERT_EQ(h.WriteYflFile(out.c_str()), PYFL_SUCCESS);
   std::string text = ReadFile(out);
-  EXPECT_TRUE(Has(text, "\n# FUNCTIONS\n\n###############################################################\n"));
-  EXPECT_FALSE(Has(text, "SET BATCH"));
-  EXPECT_FALSE(Has(text, "END RETURN"));
   EXPECT_TRUE(Has(text, "COMMANDS\nMIGRAD\nSAVE\n\n"));
-  EXPECT_TRUE(Has(text, "\n*** FIT DID NOT CONVERGE ***\n"));
   EXPECT_TRUE(Has(text, "map             3    0    0    0    0    0    0    0    0    0\n"));
   EXPECT_TRUE(Has(text, "fit             0.1     8       \n"));
 
@@ -566,19 +1107,4 @@ TEST(YflWriteFile, LayoutEdges)
   PYflCommentMap par{{1, "x"}};
   EXPECT_EQ(h.WriteYflFile("/nonexistent-dir/out.yfl", &par), PYFL_FILE_WRITE_ERROR);
   EXPECT_TRUE(par.empty());
-}
-
-TEST(YflWriteFile, GroupingString)
-{
-  TempYfl f("grouping", ReadFile(Golden("asym_chisq.yfl")));
-  PYflHandler h(f.yfl.c_str());
-  ASSERT_EQ(h.ReadYflFile(), PYFL_SUCCESS);
-  std::string s;
-  h.GetGroupingString(0, "Forward", s);
-  EXPECT_EQ(s, "1-4 7 ");
-  s.clear();
-  h.GetGroupingString(0, "backward", s);
-  EXPECT_EQ(s, "8-10 ");
-  h.GetGroupingString(0, "left", s);
-  EXPECT_EQ(s, "**ERROR** unkown detector. Allow forward/backward.");
 }
