@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 #ifdef _OPENMP
@@ -19,6 +20,20 @@
 namespace {
 
 int gNoOfThreads = 0; // 0: every core
+
+#ifdef _OPENMP
+// With every core asked for, the runtime may use fewer threads when the
+// machine is busy: a sum waits for its slowest thread, and a thread that has
+// no core of its own makes every sum wait for the scheduler. A count given
+// by the user (or OMP_DYNAMIC) is taken as it stands.
+struct DynamicThreads {
+  DynamicThreads()
+  {
+    if (std::getenv("OMP_DYNAMIC") == nullptr)
+      omp_set_dynamic(1);
+  }
+} gDynamicThreads;
+#endif
 
 // True when no node of the tree is a user function (those keep state of
 // their own while they evaluate, so their sums stay on one thread).
@@ -191,7 +206,14 @@ void PRunBase::FilterTheo()
   fData.SetTheoryTimeStart(fData.GetTheoryTimeStart() - fData.GetTheoryTimeStep() * static_cast<double>(nc) / 2.0);
 }
 
-void PRunBase::SetNoOfThreads(int n) { gNoOfThreads = n; }
+void PRunBase::SetNoOfThreads(int n)
+{
+  gNoOfThreads = n;
+#ifdef _OPENMP
+  if (std::getenv("OMP_DYNAMIC") == nullptr)
+    omp_set_dynamic(n <= 0 ? 1 : 0);
+#endif
+}
 
 int PRunBase::GetNoOfThreads()
 {
@@ -215,7 +237,7 @@ int PRunBase::SumThreads(size_t n) const
 
 double PRunBase::SumOver(int start, int end, const std::function<double(int, int)>& block) const
 {
-  constexpr int kBlock = 4096;
+  constexpr int kBlock = 1024;
   if (end <= start)
     return 0.0;
   const int n = end - start;
@@ -223,7 +245,9 @@ double PRunBase::SumOver(int start, int end, const std::function<double(int, int
   if (nb == 1)
     return block(start, end);
   std::vector<double> sums(static_cast<size_t>(nb), 0.0);
-#pragma omp parallel for num_threads(SumThreads(static_cast<size_t>(n))) schedule(dynamic, 1)
+  // No more threads than blocks.
+  const int threads = std::min(SumThreads(static_cast<size_t>(n)), nb);
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
   for (int b = 0; b < nb; ++b) {
     const int from = start + b * kBlock;
     sums[static_cast<size_t>(b)] = block(from, std::min(end, from + kBlock));
