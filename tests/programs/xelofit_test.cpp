@@ -269,38 +269,46 @@ TEST(Xelofit, CommandLineAndFailureExitCodes)
 TEST(Xelofit, SwapNeverLosesTheFitDescription)
 {
   const std::string dir = TempDir("kill");
-  const std::string yfl = Make(dir, "tf", {"--histos", "4", "--bins", "12000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
+  const std::string yfl = Make(dir, "tf", {"--histos", "3", "--bins", "8000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
   const std::string before = Slurp(yfl);
   auto check = [&](const std::string& why) {
     const std::string now = Slurp(yfl);
     if (now == before)
       return;
     // complete with results: every parameter, the whole STATISTIC block
-    EXPECT_EQ(ReadParams(now).size(), 15u) << why;
+    EXPECT_EQ(ReadParams(now).size(), 12u) << why;
     EXPECT_NE(StatisticBlock(now).find("chisq = "), std::string::npos) << why << "\n" << now;
     EXPECT_EQ(now.back(), '\n') << why;
   };
-  std::string out;
-  const int rc = proc::Run({kXelofit, "tf.yfl", "-u", "1", "--timeout", "1"}, dir, &out);
-  if (rc == -SIGKILL) {
+  {
+    // a fit of several seconds stopped by the watchdog after one
+    const std::string slowDir = TempDir("timeout");
+    const std::string slow = Make(slowDir, "tf", {"--histos", "4", "--bins", "16000", "--commands",
+                                                  "MIGRAD\nHESSE\nMINOS\nMINOS\nMINOS\nSAVE\n"});
+    const std::string slowBefore = Slurp(slow);
+    std::string out;
+    EXPECT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1", "--timeout", "1"}, slowDir, &out), -SIGKILL) << out;
     EXPECT_NE(out.find(">> **FATAL ERROR** xelofit_timeout for task pid="), std::string::npos) << out;
-    EXPECT_EQ(Slurp(yfl), before);
+    EXPECT_EQ(Slurp(slow), slowBefore);
+    EXPECT_FALSE(fs::exists(slowDir + "/tf.ybak"));
   }
-  check("timeout");
 
   // kills spread over the run, the last ones around the write-back
   const std::string original = dir + "/original.yfl";
   fs::copy_file(yfl, original, fs::copy_options::overwrite_existing);
+  std::string out;
   const auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1", "--timeout", "0"}, dir, &out), 0) << out;
+  EXPECT_NE(out.find(">> xelofit: timeout disabled."), std::string::npos);
+  check("complete run");
   const double full = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  for (int k = 1; k <= 12; ++k) {
+  for (double at : {0.5, 0.75, 0.9, 0.95, 0.98, 1.0}) {
     fs::copy_file(original, yfl, fs::copy_options::overwrite_existing);
     fs::remove(dir + "/tf.ybak");
     const pid_t pid = Start({kXelofit, "tf.yfl", "-u", "1"}, dir, dir + "/kill.txt");
-    std::this_thread::sleep_for(std::chrono::duration<double>(full * (0.80 + 0.02 * k)));
+    std::this_thread::sleep_for(std::chrono::duration<double>(full * at));
     kill(pid, SIGKILL);
     Wait(pid);
-    check("kill " + std::to_string(k));
+    check("kill at " + std::to_string(at));
   }
 }
