@@ -105,7 +105,7 @@ TEST_P(XelofitFormats, ResultsWrittenBackAndParametersRecovered)
   EXPECT_TRUE(fs::exists(dir + "/MINUIT2.OUTPUT"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, XelofitFormats, testing::Values("kxn-bin", "root-npp"));
+INSTANTIATE_TEST_SUITE_P(Formats, XelofitFormats, testing::Values("kxn-bin", "root-npp", "xelo-root"));
 
 TEST(Xelofit, ChisqNdfAndErrorsAgreeWithAnIndependentFit)
 {
