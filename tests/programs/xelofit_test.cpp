@@ -312,3 +312,44 @@ TEST(Xelofit, SwapNeverLosesTheFitDescription)
     check("kill at " + std::to_string(at));
   }
 }
+
+TEST(Xelofit, AsymmetryFitRecoversTheParameters)
+{
+  const std::string dir = TempDir("asym");
+  const std::string yfl = Make(dir, "ta", {"--asymmetry", "--histos", "2", "--bins", "4000"});
+  std::string out;
+  ASSERT_EQ(proc::Run({kXelofit, "ta.yfl", "-u", "1"}, dir, &out), 0) << out;
+  const auto params = ReadParams(Slurp(yfl));
+  ASSERT_EQ(params.size(), 5u);
+  // alpha = N0 backward / N0 forward of the generator's two detectors
+  const double expect[] = {960.0 / 900.0, 0.22, 0.35, 1.3555, 10.0};
+  for (size_t i = 0; i < params.size(); ++i) {
+    SCOPED_TRACE(params[i].name);
+    ASSERT_TRUE(params[i].hasPosError);
+    const double err = 0.5 * (params[i].posError - params[i].step);
+    EXPECT_LT(std::fabs(params[i].value - expect[i]), 4.0 * err) << params[i].value;
+  }
+  EXPECT_NE(StatisticBlock(Slurp(yfl)).find("chisq = "), std::string::npos);
+}
+
+// The likelihood statistic is twice the negative log-likelihood: with the
+// error definition 1.0 its errors match those of chi-square on the same
+// data (0.5 would make them smaller by sqrt(2)).
+TEST(Xelofit, MaximumLikelihoodErrorsMatchChisqErrors)
+{
+  const std::string dirChisq = TempDir("errdef_chisq"), dirMaxLH = TempDir("errdef_maxlh");
+  const std::vector<std::string> spec = {"--histos", "2", "--bins", "4000", "--commands", "MIGRAD\nHESSE\n"};
+  const std::string a = Make(dirChisq, "tf", spec);
+  std::vector<std::string> ml = spec;
+  ml.push_back("--maxlh");
+  const std::string b = Make(dirMaxLH, "tf", ml);
+  std::string out;
+  ASSERT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1"}, dirChisq, &out), 0) << out;
+  ASSERT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1"}, dirMaxLH, &out), 0) << out;
+  const auto pa = ReadParams(Slurp(a)), pb = ReadParams(Slurp(b));
+  ASSERT_EQ(pa.size(), pb.size());
+  for (size_t i : {0u, 2u, 3u, 5u, 6u, 8u}) { // asymmetry, frequency, N0s, phases
+    SCOPED_TRACE(pa[i].name);
+    EXPECT_NEAR(pb[i].step, pa[i].step, 0.1 * pa[i].step);
+  }
+}
