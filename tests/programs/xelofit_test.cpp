@@ -259,6 +259,10 @@ TEST(Xelofit, CommandLineAndFailureExitCodes)
   EXPECT_EQ(proc::Run({kXelofit, "nodata.yfl"}, dir, &out), 256 - 9) << out;
   EXPECT_NE(out.find(">> xelofit **ERROR** Couldn't read all data files, will quit ..."), std::string::npos);
   EXPECT_NE(out.find("done ..."), std::string::npos);
+  std::ofstream(dir + "/refused.yfl") << std::regex_replace(text, std::regex("forward         2"), "forward         9");
+  EXPECT_EQ(proc::Run({kXelofit, "refused.yfl"}, dir, &out), 256 - 10) << out;
+  EXPECT_NE(out.find(">> xelofit **ERROR** Couldn't handle run no 2: tf"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(dir + "/refused.ybak"));
   EXPECT_EQ(proc::Run({kXelofit, "badcmd.yfl"}, dir, &out), 256 - 11) << out;
   EXPECT_FALSE(fs::exists(dir + "/badcmd.ybak"));
   EXPECT_EQ(Slurp(dir + "/badcmd.yfl"), std::regex_replace(text, std::regex("MIGRAD"), "MIGRAT"));
