@@ -3,10 +3,10 @@
 # suite, generates a synthetic transverse-field run (4 detectors of 16000
 # bins, 100 G, KXN-BIN file and its fit description, always the same data)
 # and fits it with xelofit. Prints where the results are.
-# Usage: scripts/run-example.sh [output-dir]   (default ./example-output)
+# Usage: scripts/run-example.sh [output-dir]   (default ./build/example-output)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-out=${1:-$root/example-output}
+out=${1:-$root/build/example-output}
 
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh" "$root/build"

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 #include <limits>
+#include <sstream>
 
 #include "Minuit2/MinosError.h"
 #include "Minuit2/MnContours.h"
@@ -113,7 +114,16 @@ void PFitter::PrintChisqLines(double value, unsigned int ndf, double expected, c
                               const PDoubleVector& expectedPerRun)
 {
   const bool chisq = fUseChisq;
-  auto ratio = [](double v, unsigned int n) { return n > 0 ? v / n : 0.0; };
+  // value/n, or a note when there are no degrees of freedom
+  auto ratio = [](double v, unsigned int n) {
+    std::ostringstream s;
+    s.precision(std::cout.precision());
+    if (n > 0)
+      s << v / n;
+    else
+      s << "undefined (NDF = 0)";
+    return s.str();
+  };
   std::cout << (chisq ? ">> chisq = " : ">> maxLH = ") << value << ", NDF = " << ndf
             << (chisq ? ", chisq/NDF = " : ", maxLH/NDF = ") << ratio(value, ndf);
   if (expected != 0.0) {

@@ -4,7 +4,7 @@
 // with Poisson noise from a fixed seed, so the same arguments always give
 // the same files.
 //
-// usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp] [--histos n]
+// usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp|xelo-root] [--histos n]
 //                          [--bins n] [--seed s] [--commands text] [--asymmetry] [--maxlh] [--fixbkg]
 #include <cmath>
 #include <cstdio>
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "TXeloRunHeader.h"
 #include "TZgoRunHeader.h"
 #include "TZgoRunHeaderIO.h"
 #include "XeLO_td_KXN_bin.h"
@@ -115,6 +116,66 @@ bool WriteRoot(const Spec& s, const std::string& path)
   return ok;
 }
 
+// The XeloRoot layout: the typed run header in RunHeader, histograms
+// hDecayNNN (histogram NNN) in histos/DecayAnaModule.
+bool WriteXeloRoot(const Spec& s, const std::string& path)
+{
+  const auto histos = Histos(s);
+  TXeloRunHeader hdr(true);
+  hdr.Set("RunInfo/Version", "xelo_make_example 1");
+  hdr.Set("RunInfo/Generic Validator URL", "http://example.org/generic.xsd");
+  hdr.Set("RunInfo/Specific Validator URL", "http://example.org/specific.xsd");
+  hdr.Set("RunInfo/Generator", "xelo_make_example");
+  hdr.Set("RunInfo/File Name", s.name + ".root");
+  hdr.Set("RunInfo/Run Title", "synthetic TF run 100 G");
+  hdr.Set("RunInfo/Run Number", 2026);
+  hdr.Set("RunInfo/Run Start Time", "2026-12-21 10:00:00");
+  hdr.Set("RunInfo/Run Stop Time", "2026-12-21 11:00:00");
+  hdr.Set("RunInfo/Laboratory", "KXN");
+  hdr.Set("RunInfo/Instrument", "VUQ");
+  hdr.Set("RunInfo/Muon Beam Momentum", TXeloRunPhysicalQuantity("Muon Beam Momentum", 28.0, "MeV/c"));
+  hdr.Set("RunInfo/Muon Species", "positive muons");
+  hdr.Set("RunInfo/Muon Source", "target E");
+  hdr.Set("RunInfo/Muon Spin Angle", TXeloRunPhysicalQuantity("Muon Spin Angle", 90.0, "degree"));
+  hdr.Set("RunInfo/Setup", "example");
+  hdr.Set("RunInfo/Comment", "synthetic");
+  hdr.Set("RunInfo/Sample Name", "Ag foil");
+  hdr.Set("RunInfo/Sample Temperature", TXeloRunPhysicalQuantity("Sample Temperature", 10.0, 10.0, 0.1, "K"));
+  hdr.Set("RunInfo/Sample Magnetic Field", TXeloRunPhysicalQuantity("Sample Magnetic Field", 100.0, "G"));
+  hdr.Set("RunInfo/No of Histos", s.histos);
+  hdr.Set("RunInfo/Time Resolution", TXeloRunPhysicalQuantity("Time Resolution", s.resNs, "ns"));
+  hdr.Set("RunInfo/RedGreen Offsets", TIntVector(std::vector<int>{0}));
+  for (int h = 1; h <= s.histos; ++h) {
+    char det[64];
+    std::snprintf(det, sizeof(det), "DetectorInfo/Detector%03d/", h);
+    hdr.Set(std::string(det) + "Time Zero Bin", static_cast<double>(s.t0));
+    hdr.Set(std::string(det) + "First Good Bin", s.t0 + 5);
+    hdr.Set(std::string(det) + "Last Good Bin", s.bins - 1);
+  }
+  rootio::TFolder runHeader("RunHeader", "XeloRoot run header");
+  if (!hdr.FillFolder(&runHeader))
+    return false;
+  rootio::TFolder folder("histos", "histograms");
+  rootio::TFolder* decay = folder.AddFolder("DecayAnaModule", "");
+  for (int h = 0; h < s.histos; ++h) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "hDecay%03d", h + 1);
+    auto histo = std::make_unique<rootio::TH1F>(name, name, s.bins, 0.0, static_cast<double>(s.bins));
+    for (int b = 0; b < s.bins; ++b)
+      histo->SetBinContent(b + 1, histos[static_cast<size_t>(h)][static_cast<size_t>(b)]);
+    decay->Add(std::move(histo));
+  }
+  rootio::TFile f;
+  bool ok = f.Create(path).ok();
+  if (ok) {
+    ok = f.WriteObject(runHeader).ok() && f.WriteObject(folder).ok();
+    ok = f.Close().ok() && ok;
+  }
+  if (!ok)
+    std::cerr << "xelo_make_example: couldn't write " << path << "\n";
+  return ok;
+}
+
 bool WriteKxn(const Spec& s, const std::string& path)
 {
   XeLO_td_KXN_bin kxn;
@@ -190,7 +251,10 @@ std::string Yfl(const Spec& s)
   y << "GLOBAL\nfittype         " << (s.asymmetry ? 2 : 0) << "\n";
   y << "fit             0.01  " << (s.bins - s.t0 - 10) * res / 1000.0 << "\n";
   y << "packing         1\n";
-  const std::string upper = s.format == "kxn-rqv" ? "KXN-RQV" : s.format == "root-npp" ? "ROOT-NPP" : "KXN-BIN";
+  const std::string upper = s.format == "kxn-rqv"    ? "KXN-RQV"
+                            : s.format == "root-npp"  ? "ROOT-NPP"
+                            : s.format == "xelo-root" ? "XELO-ROOT"
+                                                      : "KXN-BIN";
   const int runs = s.asymmetry ? h / 2 : h;
   for (int i = 0; i < runs; ++i) {
     y << "\n###############################################################\n";
@@ -227,7 +291,7 @@ std::string Yfl(const Spec& s)
 int main(int argc, char* argv[])
 {
   if (argc < 3) {
-    std::cerr << "usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp] [--histos n] [--bins n] "
+    std::cerr << "usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp|xelo-root] [--histos n] [--bins n] "
                  "[--seed s] [--commands text] [--asymmetry] [--maxlh] [--fixbkg]\n";
     return 2;
   }
@@ -265,6 +329,9 @@ int main(int argc, char* argv[])
   std::filesystem::create_directories(s.dir);
   if (s.format == "root-npp") {
     if (!WriteRoot(s, s.dir + "/" + s.name + ".root"))
+      return 1;
+  } else if (s.format == "xelo-root") {
+    if (!WriteXeloRoot(s, s.dir + "/" + s.name + ".root"))
       return 1;
   } else if (!WriteKxn(s, s.dir + "/" + s.name + (s.format == "kxn-rqv" ? ".rqv" : ".bin"))) {
     return 1;

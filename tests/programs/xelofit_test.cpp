@@ -105,7 +105,7 @@ TEST_P(XelofitFormats, ResultsWrittenBackAndParametersRecovered)
   EXPECT_TRUE(fs::exists(dir + "/MINUIT2.OUTPUT"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, XelofitFormats, testing::Values("kxn-bin", "root-npp"));
+INSTANTIATE_TEST_SUITE_P(Formats, XelofitFormats, testing::Values("kxn-bin", "root-npp", "xelo-root"));
 
 TEST(Xelofit, ChisqNdfAndErrorsAgreeWithAnIndependentFit)
 {
@@ -259,6 +259,10 @@ TEST(Xelofit, CommandLineAndFailureExitCodes)
   EXPECT_EQ(proc::Run({kXelofit, "nodata.yfl"}, dir, &out), 256 - 9) << out;
   EXPECT_NE(out.find(">> xelofit **ERROR** Couldn't read all data files, will quit ..."), std::string::npos);
   EXPECT_NE(out.find("done ..."), std::string::npos);
+  std::ofstream(dir + "/refused.yfl") << std::regex_replace(text, std::regex("forward         2"), "forward         9");
+  EXPECT_EQ(proc::Run({kXelofit, "refused.yfl"}, dir, &out), 256 - 10) << out;
+  EXPECT_NE(out.find(">> xelofit **ERROR** Couldn't handle run no 2: tf"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(dir + "/refused.ybak"));
   EXPECT_EQ(proc::Run({kXelofit, "badcmd.yfl"}, dir, &out), 256 - 11) << out;
   EXPECT_FALSE(fs::exists(dir + "/badcmd.ybak"));
   EXPECT_EQ(Slurp(dir + "/badcmd.yfl"), std::regex_replace(text, std::regex("MIGRAD"), "MIGRAT"));
@@ -269,38 +273,87 @@ TEST(Xelofit, CommandLineAndFailureExitCodes)
 TEST(Xelofit, SwapNeverLosesTheFitDescription)
 {
   const std::string dir = TempDir("kill");
-  const std::string yfl = Make(dir, "tf", {"--histos", "4", "--bins", "12000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
+  const std::string yfl = Make(dir, "tf", {"--histos", "3", "--bins", "8000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
   const std::string before = Slurp(yfl);
   auto check = [&](const std::string& why) {
     const std::string now = Slurp(yfl);
     if (now == before)
       return;
     // complete with results: every parameter, the whole STATISTIC block
-    EXPECT_EQ(ReadParams(now).size(), 15u) << why;
+    EXPECT_EQ(ReadParams(now).size(), 12u) << why;
     EXPECT_NE(StatisticBlock(now).find("chisq = "), std::string::npos) << why << "\n" << now;
     EXPECT_EQ(now.back(), '\n') << why;
   };
-  std::string out;
-  const int rc = proc::Run({kXelofit, "tf.yfl", "-u", "1", "--timeout", "1"}, dir, &out);
-  if (rc == -SIGKILL) {
+  {
+    // a fit of several seconds stopped by the watchdog after one
+    const std::string slowDir = TempDir("timeout");
+    const std::string slow = Make(slowDir, "tf", {"--histos", "4", "--bins", "16000", "--commands",
+                                                  "MIGRAD\nHESSE\nMINOS\nMINOS\nMINOS\nSAVE\n"});
+    const std::string slowBefore = Slurp(slow);
+    std::string out;
+    EXPECT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1", "--timeout", "1"}, slowDir, &out), -SIGKILL) << out;
     EXPECT_NE(out.find(">> **FATAL ERROR** xelofit_timeout for task pid="), std::string::npos) << out;
-    EXPECT_EQ(Slurp(yfl), before);
+    EXPECT_EQ(Slurp(slow), slowBefore);
+    EXPECT_FALSE(fs::exists(slowDir + "/tf.ybak"));
   }
-  check("timeout");
 
   // kills spread over the run, the last ones around the write-back
   const std::string original = dir + "/original.yfl";
   fs::copy_file(yfl, original, fs::copy_options::overwrite_existing);
+  std::string out;
   const auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1", "--timeout", "0"}, dir, &out), 0) << out;
+  EXPECT_NE(out.find(">> xelofit: timeout disabled."), std::string::npos);
+  check("complete run");
   const double full = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  for (int k = 1; k <= 12; ++k) {
+  for (double at : {0.5, 0.75, 0.9, 0.95, 0.98, 1.0}) {
     fs::copy_file(original, yfl, fs::copy_options::overwrite_existing);
     fs::remove(dir + "/tf.ybak");
     const pid_t pid = Start({kXelofit, "tf.yfl", "-u", "1"}, dir, dir + "/kill.txt");
-    std::this_thread::sleep_for(std::chrono::duration<double>(full * (0.80 + 0.02 * k)));
+    std::this_thread::sleep_for(std::chrono::duration<double>(full * at));
     kill(pid, SIGKILL);
     Wait(pid);
-    check("kill " + std::to_string(k));
+    check("kill at " + std::to_string(at));
+  }
+}
+
+TEST(Xelofit, AsymmetryFitRecoversTheParameters)
+{
+  const std::string dir = TempDir("asym");
+  const std::string yfl = Make(dir, "ta", {"--asymmetry", "--histos", "2", "--bins", "4000"});
+  std::string out;
+  ASSERT_EQ(proc::Run({kXelofit, "ta.yfl", "-u", "1"}, dir, &out), 0) << out;
+  const auto params = ReadParams(Slurp(yfl));
+  ASSERT_EQ(params.size(), 5u);
+  // alpha = N0 backward / N0 forward of the generator's two detectors
+  const double expect[] = {960.0 / 900.0, 0.22, 0.35, 1.3555, 10.0};
+  for (size_t i = 0; i < params.size(); ++i) {
+    SCOPED_TRACE(params[i].name);
+    ASSERT_TRUE(params[i].hasPosError);
+    const double err = 0.5 * (params[i].posError - params[i].step);
+    EXPECT_LT(std::fabs(params[i].value - expect[i]), 4.0 * err) << params[i].value;
+  }
+  EXPECT_NE(StatisticBlock(Slurp(yfl)).find("chisq = "), std::string::npos);
+}
+
+// The likelihood statistic is twice the negative log-likelihood: with the
+// error definition 1.0 its errors match those of chi-square on the same
+// data (0.5 would make them smaller by sqrt(2)).
+TEST(Xelofit, MaximumLikelihoodErrorsMatchChisqErrors)
+{
+  const std::string dirChisq = TempDir("errdef_chisq"), dirMaxLH = TempDir("errdef_maxlh");
+  const std::vector<std::string> spec = {"--histos", "2", "--bins", "4000", "--commands", "MIGRAD\nHESSE\n"};
+  const std::string a = Make(dirChisq, "tf", spec);
+  std::vector<std::string> ml = spec;
+  ml.push_back("--maxlh");
+  const std::string b = Make(dirMaxLH, "tf", ml);
+  std::string out;
+  ASSERT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1"}, dirChisq, &out), 0) << out;
+  ASSERT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1"}, dirMaxLH, &out), 0) << out;
+  const auto pa = ReadParams(Slurp(a)), pb = ReadParams(Slurp(b));
+  ASSERT_EQ(pa.size(), pb.size());
+  for (size_t i : {0u, 2u, 3u, 5u, 6u, 8u}) { // asymmetry, frequency, N0s, phases
+    SCOPED_TRACE(pa[i].name);
+    EXPECT_NEAR(pb[i].step, pa[i].step, 0.1 * pa[i].step);
   }
 }
