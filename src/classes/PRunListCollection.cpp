@@ -2,10 +2,16 @@
 
 #include <iostream>
 
+#include <type_traits>
+
 #include "PRunAsymmetry.h"
+#include "PRunAsymmetryBNMR.h"
+#include "PRunAsymmetryRRF.h"
 #include "PRunDataHandler.h"
 #include "PRunMuMinus.h"
+#include "PRunNonXelo.h"
 #include "PRunSingleHisto.h"
+#include "PRunSingleHistoRRF.h"
 #include "PYflHandler.h"
 
 namespace {
@@ -60,17 +66,73 @@ PRunListCollection::PRunListCollection(PYflHandler* yflHandler, PRunDataHandler*
 {
 }
 
+template <class Fn>
+void PRunListCollection::ForEachList(Fn fn) const
+{
+  fn(fSingleHistoRuns);
+  fn(fSingleHistoRRFRuns);
+  fn(fAsymmetryRuns);
+  fn(fAsymmetryRRFRuns);
+  fn(fAsymmetryBNMRRuns);
+  fn(fMuMinusRuns);
+  fn(fNonXeloRuns);
+}
+
+template <class Fn>
+bool PRunListCollection::AtPosition(int fitType, unsigned int pos, Fn fn) const
+{
+  auto at = [&](const auto& list) {
+    if (pos >= list.size())
+      return false;
+    fn(*list[pos]);
+    return true;
+  };
+  switch (fitType) {
+    case 0:
+      return at(fSingleHistoRuns);
+    case 1:
+      return at(fSingleHistoRRFRuns);
+    case 2:
+      return at(fAsymmetryRuns);
+    case 3:
+      return at(fAsymmetryRRFRuns);
+    case 4:
+      return at(fMuMinusRuns);
+    case 5:
+      return at(fAsymmetryBNMRRuns);
+    case 8:
+      return at(fNonXeloRuns);
+    default:
+      return false;
+  }
+}
+
+template <class Fn>
+bool PRunListCollection::AtRunBlock(unsigned int idx, const char* query, Fn fn) const
+{
+  int type = -1;
+  unsigned int pos = 0;
+  if (!RunPosition(idx, type, pos)) {
+    OutOfRange(query, idx, fYflHandler ? fYflHandler->GetNoOfRuns() : 0);
+    return false;
+  }
+  return AtPosition(type, pos, fn);
+}
+
 PRunListCollection::~PRunListCollection()
 {
-  for (auto& r : fSingleHistoRuns)
-    r->CleanUp();
-  fSingleHistoRuns.clear();
-  for (auto& r : fAsymmetryRuns)
-    r->CleanUp();
-  fAsymmetryRuns.clear();
-  for (auto& r : fMuMinusRuns)
-    r->CleanUp();
-  fMuMinusRuns.clear();
+  auto clear = [](auto& list) {
+    for (auto& r : list)
+      r->CleanUp();
+    list.clear();
+  };
+  clear(fSingleHistoRuns);
+  clear(fSingleHistoRRFRuns);
+  clear(fAsymmetryRuns);
+  clear(fAsymmetryRRFRuns);
+  clear(fAsymmetryBNMRRuns);
+  clear(fMuMinusRuns);
+  clear(fNonXeloRuns);
 }
 
 bool PRunListCollection::Add(int runNo, EPXeloHandleTag tag)
@@ -82,23 +144,26 @@ bool PRunListCollection::Add(int runNo, EPXeloHandleTag tag)
   if (fitType == -1)
     fitType = fYflHandler->GetYflGlobal()->GetFitType();
 
+  auto add = [&](auto& list) {
+    using Model = typename std::decay_t<decltype(list)>::value_type::element_type;
+    list.push_back(std::make_unique<Model>(fYflHandler, fDataHandler, idx, tag, fTheoAsData));
+    return list.back()->IsValid();
+  };
   switch (fitType) {
     case 0:
-      fSingleHistoRuns.push_back(std::make_unique<PRunSingleHisto>(fYflHandler, fDataHandler, idx, tag, fTheoAsData));
-      return fSingleHistoRuns.back()->IsValid();
-    case 2:
-      fAsymmetryRuns.push_back(std::make_unique<PRunAsymmetry>(fYflHandler, fDataHandler, idx, tag, fTheoAsData));
-      return fAsymmetryRuns.back()->IsValid();
-    case 4:
-      fMuMinusRuns.push_back(std::make_unique<PRunMuMinus>(fYflHandler, fDataHandler, idx, tag, fTheoAsData));
-      return fMuMinusRuns.back()->IsValid();
+      return add(fSingleHistoRuns);
     case 1:
+      return add(fSingleHistoRRFRuns);
+    case 2:
+      return add(fAsymmetryRuns);
     case 3:
+      return add(fAsymmetryRRFRuns);
+    case 4:
+      return add(fMuMinusRuns);
     case 5:
+      return add(fAsymmetryBNMRRuns);
     case 8:
-      std::cerr << "\n>> PRunListCollection::Add(): **ERROR** fit type " << fitType << " of RUN block " << idx + 1
-                << " is not supported by this build, sorry.\n";
-      return false;
+      return add(fNonXeloRuns);
     default:
       return false;
   }
@@ -106,57 +171,72 @@ bool PRunListCollection::Add(int runNo, EPXeloHandleTag tag)
 
 void PRunListCollection::SetFitRange(PDoublePairVector fitRange)
 {
-  for (auto& r : fSingleHistoRuns) {
-    r->SetFitRange(fitRange);
-    r->GetNoOfFitBins(); // recounts the fitted bins
-  }
-  for (auto& r : fAsymmetryRuns) {
-    r->SetFitRange(fitRange);
-    r->GetNoOfFitBins();
-  }
-  for (auto& r : fMuMinusRuns) {
-    r->SetFitRange(fitRange);
-    r->GetNoOfFitBins();
-  }
+  ForEachList([&](const auto& list) {
+    for (const auto& r : list) {
+      r->SetFitRange(fitRange);
+      // recounts the fitted bins (x/y models count on every call)
+      if constexpr (!std::is_same_v<std::decay_t<decltype(*r)>, PRunNonXelo>)
+        r->GetNoOfFitBins();
+    }
+  });
 }
 
 void PRunListCollection::SetFitRange(std::string fitRange)
 {
-  for (auto& r : fSingleHistoRuns)
-    r->SetFitRangeBin(fitRange);
-  for (auto& r : fAsymmetryRuns)
-    r->SetFitRangeBin(fitRange);
-  for (auto& r : fMuMinusRuns)
-    r->SetFitRangeBin(fitRange);
+  ForEachList([&](const auto& list) {
+    for (const auto& r : list)
+      r->SetFitRangeBin(fitRange);
+  });
 }
 
 double PRunListCollection::GetSingleHistoChisq(const PDoubleVector& par) const
 {
   return SumChisq(fSingleHistoRuns, par);
 }
-double PRunListCollection::GetSingleHistoRRFChisq(const PDoubleVector& /*par*/) const { return 0.0; }
+double PRunListCollection::GetSingleHistoRRFChisq(const PDoubleVector& par) const
+{
+  return SumChisq(fSingleHistoRRFRuns, par);
+}
 double PRunListCollection::GetAsymmetryChisq(const PDoubleVector& par) const { return SumChisq(fAsymmetryRuns, par); }
-double PRunListCollection::GetAsymmetryRRFChisq(const PDoubleVector& /*par*/) const { return 0.0; }
-double PRunListCollection::GetAsymmetryBNMRChisq(const PDoubleVector& /*par*/) const { return 0.0; }
+double PRunListCollection::GetAsymmetryRRFChisq(const PDoubleVector& par) const
+{
+  return SumChisq(fAsymmetryRRFRuns, par);
+}
+double PRunListCollection::GetAsymmetryBNMRChisq(const PDoubleVector& par) const
+{
+  return SumChisq(fAsymmetryBNMRRuns, par);
+}
 double PRunListCollection::GetMuMinusChisq(const PDoubleVector& par) const { return SumChisq(fMuMinusRuns, par); }
-double PRunListCollection::GetNonXeloChisq(const PDoubleVector& /*par*/) const { return 0.0; }
+double PRunListCollection::GetNonXeloChisq(const PDoubleVector& par) const { return SumChisq(fNonXeloRuns, par); }
 
 double PRunListCollection::GetSingleHistoMaximumLikelihood(const PDoubleVector& par) const
 {
   return SumMaxLH(fSingleHistoRuns, par);
 }
-double PRunListCollection::GetSingleHistoRRFMaximumLikelihood(const PDoubleVector& /*par*/) const { return 0.0; }
+double PRunListCollection::GetSingleHistoRRFMaximumLikelihood(const PDoubleVector& par) const
+{
+  return SumMaxLH(fSingleHistoRRFRuns, par);
+}
 double PRunListCollection::GetAsymmetryMaximumLikelihood(const PDoubleVector& par) const
 {
   return SumMaxLH(fAsymmetryRuns, par);
 }
-double PRunListCollection::GetAsymmetryRRFMaximumLikelihood(const PDoubleVector& /*par*/) const { return 0.0; }
-double PRunListCollection::GetAsymmetryBNMRMaximumLikelihood(const PDoubleVector& /*par*/) const { return 0.0; }
+double PRunListCollection::GetAsymmetryRRFMaximumLikelihood(const PDoubleVector& par) const
+{
+  return SumMaxLH(fAsymmetryRRFRuns, par);
+}
+double PRunListCollection::GetAsymmetryBNMRMaximumLikelihood(const PDoubleVector& par) const
+{
+  return SumMaxLH(fAsymmetryBNMRRuns, par);
+}
 double PRunListCollection::GetMuMinusMaximumLikelihood(const PDoubleVector& par) const
 {
   return SumMaxLH(fMuMinusRuns, par);
 }
-double PRunListCollection::GetNonXeloMaximumLikelihood(const PDoubleVector& /*par*/) const { return 0.0; }
+double PRunListCollection::GetNonXeloMaximumLikelihood(const PDoubleVector& par) const
+{
+  return SumMaxLH(fNonXeloRuns, par);
+}
 
 bool PRunListCollection::RunPosition(unsigned int idx, int& fitType, unsigned int& pos) const
 {
@@ -179,95 +259,56 @@ bool PRunListCollection::RunPosition(unsigned int idx, int& fitType, unsigned in
 
 double PRunListCollection::GetSingleRunChisq(const PDoubleVector& par, unsigned int idx) const
 {
-  int type = -1;
-  unsigned int pos = 0;
-  if (!RunPosition(idx, type, pos)) {
-    OutOfRange(">> PRunListCollection::GetSingleRunChisq() **ERROR** idx=", idx,
-               fYflHandler ? fYflHandler->GetNoOfRuns() : 0);
-    return 0.0;
-  }
-  if (type == 0 && pos < fSingleHistoRuns.size())
-    return fSingleHistoRuns[pos]->CalcChiSquare(par);
-  if (type == 2 && pos < fAsymmetryRuns.size())
-    return fAsymmetryRuns[pos]->CalcChiSquare(par);
-  if (type == 4 && pos < fMuMinusRuns.size())
-    return fMuMinusRuns[pos]->CalcChiSquare(par);
-  return 0.0;
+  double v = 0.0;
+  AtRunBlock(idx, ">> PRunListCollection::GetSingleRunChisq() **ERROR** idx=",
+             [&](auto& run) { v = run.CalcChiSquare(par); });
+  return v;
 }
 
 double PRunListCollection::GetSingleRunChisqExpected(const PDoubleVector& par, unsigned int idx) const
 {
-  int type = -1;
-  unsigned int pos = 0;
-  if (!RunPosition(idx, type, pos)) {
-    OutOfRange(">> PRunListCollection::GetSingleRunChisqExpected() **ERROR** idx=", idx,
-               fYflHandler ? fYflHandler->GetNoOfRuns() : 0);
-    return 0.0;
-  }
-  if (type == 0 && pos < fSingleHistoRuns.size())
-    return fSingleHistoRuns[pos]->CalcChiSquareExpected(par);
-  if (type == 2 && pos < fAsymmetryRuns.size())
-    return fAsymmetryRuns[pos]->CalcChiSquareExpected(par);
-  if (type == 4 && pos < fMuMinusRuns.size())
-    return fMuMinusRuns[pos]->CalcChiSquareExpected(par);
-  return 0.0;
+  double v = 0.0;
+  AtRunBlock(idx, ">> PRunListCollection::GetSingleRunChisqExpected() **ERROR** idx=",
+             [&](auto& run) { v = run.CalcChiSquareExpected(par); });
+  return v;
 }
 
+// Maximum likelihood per RUN block: single-histogram blocks only.
 double PRunListCollection::GetSingleRunMaximumLikelihood(const PDoubleVector& par, unsigned int idx) const
 {
-  int type = -1;
-  unsigned int pos = 0;
-  if (!RunPosition(idx, type, pos)) {
-    OutOfRange(">> PRunListCollection::GetSingleRunMaximumLikelihood() **ERROR** idx=", idx,
-               fYflHandler ? fYflHandler->GetNoOfRuns() : 0);
-    return 0.0;
-  }
-  if (type == 0 && pos < fSingleHistoRuns.size())
-    return fSingleHistoRuns[pos]->CalcMaxLikelihood(par);
-  return 0.0;
+  double v = 0.0;
+  AtRunBlock(idx, ">> PRunListCollection::GetSingleRunMaximumLikelihood() **ERROR** idx=", [&](auto& run) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(run)>, PRunSingleHisto>)
+      v = run.CalcMaxLikelihood(par);
+  });
+  return v;
 }
 
 double PRunListCollection::GetSingleRunMaximumLikelihoodExpected(const PDoubleVector& par, unsigned int idx) const
 {
-  int type = -1;
-  unsigned int pos = 0;
-  if (!RunPosition(idx, type, pos)) {
-    OutOfRange(">> PRunListCollection::GetSingleRunMaximumLikelihoodExpected() **ERROR** idx=", idx,
-               fYflHandler ? fYflHandler->GetNoOfRuns() : 0);
-    return 0.0;
-  }
-  if (type == 0 && pos < fSingleHistoRuns.size())
-    return fSingleHistoRuns[pos]->CalcMaxLikelihoodExpected(par);
-  return 0.0;
+  double v = 0.0;
+  AtRunBlock(idx, ">> PRunListCollection::GetSingleRunMaximumLikelihoodExpected() **ERROR** idx=", [&](auto& run) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(run)>, PRunSingleHisto>)
+      v = run.CalcMaxLikelihoodExpected(par);
+  });
+  return v;
 }
 
 unsigned int PRunListCollection::GetNoOfBinsFitted(unsigned int idx) const
 {
-  int type = -1;
-  unsigned int pos = 0;
-  if (!RunPosition(idx, type, pos)) {
-    OutOfRange(">> PRunListCollection::GetNoOfBinsFitted() **ERROR** idx=", idx,
-               fYflHandler ? fYflHandler->GetNoOfRuns() : 0);
-    return 0;
-  }
-  if (type == 0 && pos < fSingleHistoRuns.size())
-    return fSingleHistoRuns[pos]->GetNoOfFitBins();
-  if (type == 2 && pos < fAsymmetryRuns.size())
-    return fAsymmetryRuns[pos]->GetNoOfFitBins();
-  if (type == 4 && pos < fMuMinusRuns.size())
-    return fMuMinusRuns[pos]->GetNoOfFitBins();
-  return 0;
+  unsigned int n = 0;
+  AtRunBlock(idx, ">> PRunListCollection::GetNoOfBinsFitted() **ERROR** idx=",
+             [&](auto& run) { n = run.GetNoOfFitBins(); });
+  return n;
 }
 
 unsigned int PRunListCollection::GetTotalNoOfBinsFitted() const
 {
   unsigned int n = 0;
-  for (const auto& r : fSingleHistoRuns)
-    n += r->GetNoOfFitBins();
-  for (const auto& r : fAsymmetryRuns)
-    n += r->GetNoOfFitBins();
-  for (const auto& r : fMuMinusRuns)
-    n += r->GetNoOfFitBins();
+  ForEachList([&](const auto& list) {
+    for (const auto& r : list)
+      n += r->GetNoOfFitBins();
+  });
   return n;
 }
 
@@ -278,8 +319,7 @@ PRunData* PRunListCollection::GetSingleHisto(unsigned int index, EDataSwitch tag
 
 PRunData* PRunListCollection::GetSingleHistoRRF(unsigned int index, EDataSwitch tag)
 {
-  std::vector<std::unique_ptr<PRunSingleHisto>> none;
-  return Lookup(none, index, tag, ">> PRunListCollection::GetSingleHistoRRF(): **ERROR** index = ");
+  return Lookup(fSingleHistoRRFRuns, index, tag, ">> PRunListCollection::GetSingleHistoRRF(): **ERROR** index = ");
 }
 
 PRunData* PRunListCollection::GetAsymmetry(unsigned int index, EDataSwitch tag)
@@ -289,14 +329,12 @@ PRunData* PRunListCollection::GetAsymmetry(unsigned int index, EDataSwitch tag)
 
 PRunData* PRunListCollection::GetAsymmetryRRF(unsigned int index, EDataSwitch tag)
 {
-  std::vector<std::unique_ptr<PRunAsymmetry>> none;
-  return Lookup(none, index, tag, ">> PRunListCollection::GetAsymmetryRRF(): **ERROR** index = ");
+  return Lookup(fAsymmetryRRFRuns, index, tag, ">> PRunListCollection::GetAsymmetryRRF(): **ERROR** index = ");
 }
 
 PRunData* PRunListCollection::GetAsymmetryBNMR(unsigned int index, EDataSwitch tag)
 {
-  std::vector<std::unique_ptr<PRunAsymmetry>> none;
-  return Lookup(none, index, tag, ">> PRunListCollection::GetAsymmetryBNMR(): **ERROR** index = ");
+  return Lookup(fAsymmetryBNMRRuns, index, tag, ">> PRunListCollection::GetAsymmetryBNMR(): **ERROR** index = ");
 }
 
 PRunData* PRunListCollection::GetMuMinus(unsigned int index, EDataSwitch tag)
@@ -304,10 +342,16 @@ PRunData* PRunListCollection::GetMuMinus(unsigned int index, EDataSwitch tag)
   return Lookup(fMuMinusRuns, index, tag, ">> PRunListCollection::GetMuMinus(): **ERROR** index = ");
 }
 
+// By position the x/y data are not handed out: their points have x values,
+// not a time grid, and the dumps (the only callers by position) write times.
 PRunData* PRunListCollection::GetNonXelo(unsigned int index, EDataSwitch tag)
 {
-  std::vector<std::unique_ptr<PRunAsymmetry>> none;
-  return Lookup(none, index, tag, ">> PRunListCollection::GetNonXelo(): **ERROR** index = ");
+  if (tag == kIndex) {
+    if (index >= fNonXeloRuns.size())
+      std::cerr << "\n>> PRunListCollection::GetNonXelo(): **ERROR** index = " << index << " out of bounds\n";
+    return nullptr;
+  }
+  return Lookup(fNonXeloRuns, index, tag, ">> PRunListCollection::GetNonXelo(): **ERROR** index = ");
 }
 
 const PRawRunData* PRunListCollection::Raw(const std::string& runName) const
@@ -339,24 +383,37 @@ const char* PRunListCollection::GetSetup(const std::string& runName) const
   return raw != nullptr ? raw->GetSetup()->c_str() : nullptr;
 }
 
-const char* PRunListCollection::GetXAxisTitle(const std::string& runName, unsigned int /*idx*/) const
+// ASCII files: the first (x) or second (y) label; otherwise the label of
+// the column that the x/y model of RUN block idx reads.
+const char* PRunListCollection::AxisTitle(const std::string& runName, unsigned int idx, bool x) const
 {
   const PRawRunData* raw = Raw(runName);
   if (raw == nullptr)
     return nullptr;
   const PNonXeloRawRunData* xy = raw->GetDataNonXelo();
-  if (xy->FromAscii() && !xy->GetLabels()->empty())
-    return (*xy->GetLabels())[0].c_str();
-  return nullptr;
+  const PStringVector& labels = *xy->GetLabels();
+  size_t col = x ? 0 : 1;
+  if (!xy->FromAscii()) {
+    PRunNonXelo* model = nullptr;
+    for (const auto& r : fNonXeloRuns) {
+      if (r->GetRunNo() == idx) {
+        model = r.get();
+        break;
+      }
+    }
+    if (model == nullptr)
+      return nullptr;
+    col = x ? model->GetXIndex() : model->GetYIndex();
+  }
+  return col < labels.size() ? labels[col].c_str() : nullptr;
 }
 
-const char* PRunListCollection::GetYAxisTitle(const std::string& runName, unsigned int /*idx*/) const
+const char* PRunListCollection::GetXAxisTitle(const std::string& runName, unsigned int idx) const
 {
-  const PRawRunData* raw = Raw(runName);
-  if (raw == nullptr)
-    return nullptr;
-  const PNonXeloRawRunData* xy = raw->GetDataNonXelo();
-  if (xy->FromAscii() && xy->GetLabels()->size() > 1)
-    return (*xy->GetLabels())[1].c_str();
-  return nullptr;
+  return AxisTitle(runName, idx, true);
+}
+
+const char* PRunListCollection::GetYAxisTitle(const std::string& runName, unsigned int idx) const
+{
+  return AxisTitle(runName, idx, false);
 }

@@ -6,8 +6,6 @@
 //
 // Lists are visited in a fixed order: single histogram, single histogram
 // RRF, asymmetry, asymmetry RRF, beta-NMR asymmetry, negative muon, x/y.
-// Fit types whose run model is not part of this build (1, 3, 5, 8) are
-// refused by Add with a message; their lists stay empty.
 #ifndef PRUNLISTCOLLECTION_H
 #define PRUNLISTCOLLECTION_H
 
@@ -21,8 +19,12 @@ class PYflHandler;
 class PRunDataHandler;
 class PRunBase;
 class PRunSingleHisto;
+class PRunSingleHistoRRF;
 class PRunAsymmetry;
+class PRunAsymmetryRRF;
+class PRunAsymmetryBNMR;
 class PRunMuMinus;
+class PRunNonXelo;
 
 class PRunListCollection {
 public:
@@ -66,12 +68,12 @@ public:
   virtual unsigned int GetTotalNoOfBinsFitted() const;
 
   virtual unsigned int GetNoOfSingleHisto() const { return static_cast<unsigned int>(fSingleHistoRuns.size()); }
-  virtual unsigned int GetNoOfSingleHistoRRF() const { return 0; }
+  virtual unsigned int GetNoOfSingleHistoRRF() const { return static_cast<unsigned int>(fSingleHistoRRFRuns.size()); }
   virtual unsigned int GetNoOfAsymmetry() const { return static_cast<unsigned int>(fAsymmetryRuns.size()); }
-  virtual unsigned int GetNoOfAsymmetryRRF() const { return 0; }
-  virtual unsigned int GetNoOfAsymmetryBNMR() const { return 0; }
+  virtual unsigned int GetNoOfAsymmetryRRF() const { return static_cast<unsigned int>(fAsymmetryRRFRuns.size()); }
+  virtual unsigned int GetNoOfAsymmetryBNMR() const { return static_cast<unsigned int>(fAsymmetryBNMRRuns.size()); }
   virtual unsigned int GetNoOfMuMinus() const { return static_cast<unsigned int>(fMuMinusRuns.size()); }
-  virtual unsigned int GetNoOfNonXelo() const { return 0; }
+  virtual unsigned int GetNoOfNonXelo() const { return static_cast<unsigned int>(fNonXeloRuns.size()); }
 
   virtual PRunData* GetSingleHisto(unsigned int index, EDataSwitch tag = kIndex);
   virtual PRunData* GetSingleHistoRRF(unsigned int index, EDataSwitch tag = kIndex);
@@ -94,13 +96,29 @@ public:
 
 private:
   const PRawRunData* Raw(const std::string& runName) const;
+  const char* AxisTitle(const std::string& runName, unsigned int idx, bool x) const;
+  // Calls fn on every list, in list order.
+  template <class Fn>
+  void ForEachList(Fn fn) const;
+  // Calls fn on the model at position pos of the list of fitType; false
+  // when there is none.
+  template <class Fn>
+  bool AtPosition(int fitType, unsigned int pos, Fn fn) const;
+  // Calls fn on the model of RUN block idx; false (after the message of
+  // query when idx is out of range) when there is none.
+  template <class Fn>
+  bool AtRunBlock(unsigned int idx, const char* query, Fn fn) const;
 
   bool fTheoAsData;
   PYflHandler* fYflHandler;
   PRunDataHandler* fDataHandler;
   std::vector<std::unique_ptr<PRunSingleHisto>> fSingleHistoRuns;
+  std::vector<std::unique_ptr<PRunSingleHistoRRF>> fSingleHistoRRFRuns;
   std::vector<std::unique_ptr<PRunAsymmetry>> fAsymmetryRuns;
+  std::vector<std::unique_ptr<PRunAsymmetryRRF>> fAsymmetryRRFRuns;
+  std::vector<std::unique_ptr<PRunAsymmetryBNMR>> fAsymmetryBNMRRuns;
   std::vector<std::unique_ptr<PRunMuMinus>> fMuMinusRuns;
+  std::vector<std::unique_ptr<PRunNonXelo>> fNonXeloRuns;
 };
 
 #endif

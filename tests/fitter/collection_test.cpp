@@ -150,20 +150,17 @@ TEST(RunListCollection, RefusedFitTypesAndEmptyCollections)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(c.GetNoOfSingleHisto(), 0u);
   }
-  for (int type : {1, 3, 5, 8, 6, 7}) {
-    // set after reading: the reader would ask for each type's own settings
+  for (int type : {6, 7, 9}) {
+    // set after reading: the reader refuses these types
     Fixture f(MixedYfl());
     (*f.yfl.get()->GetYflRunList())[1].SetFitType(type);
     PRunListCollection c(f.yfl.get(), &f.data);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(c.Add(1, kFit)) << type;
-    const std::string err = testing::internal::GetCapturedStderr();
-    if (type == 6 || type == 7)
-      EXPECT_EQ(err, "") << type;
-    else
-      EXPECT_EQ(err, "\n>> PRunListCollection::Add(): **ERROR** fit type " + std::to_string(type) +
-                         " of RUN block 2 is not supported by this build, sorry.\n");
-    EXPECT_EQ(c.GetNoOfSingleHisto() + c.GetNoOfAsymmetry() + c.GetNoOfMuMinus(), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << type;
+    EXPECT_EQ(c.GetNoOfSingleHisto() + c.GetNoOfSingleHistoRRF() + c.GetNoOfAsymmetry() + c.GetNoOfAsymmetryRRF() +
+                  c.GetNoOfAsymmetryBNMR() + c.GetNoOfMuMinus() + c.GetNoOfNonXelo(),
+              0u);
   }
   {
     Fixture f(MixedYfl());

@@ -6,6 +6,12 @@
 //
 // usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp|xelo-root] [--histos n]
 //                          [--bins n] [--seed s] [--commands text] [--asymmetry] [--maxlh] [--fixbkg]
+//                          [--freq MHz] [--rrf MHz packing]
+// --rrf: the asymmetry fitted in the rotating frame (fit type 3, RRF phase
+// 0, N0 equal in all histograms): the fit's frequency is then freq - rrf.
+// The formats ascii, db and dat write x/y data instead (fit type 8):
+//   y = 2.0 exp(-0.01 x) for x = 10, 20, ..., 400, errors 0.02 with
+// Gaussian noise of that size.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +28,7 @@
 #include "TZgoRunHeader.h"
 #include "TZgoRunHeaderIO.h"
 #include "XeLO_td_KXN_bin.h"
+#include "../kxn/KxnFixtures.h"
 #include "rootio/TFile.h"
 #include "rootio/TFolder.h"
 #include "rootio/TH1.h"
@@ -39,11 +46,108 @@ struct Spec {
   double resNs = 0.78125;      // bin width
   int t0 = 250;                // time-zero bin
   double asym = 0.22, sigma = 0.35, freqMHz = 1.3555; // 100 G
+  double rrfMHz = 0.0;
+  int rrfPacking = 0;
 };
+
+bool IsXY(const Spec& s) { return s.format == "ascii" || s.format == "db" || s.format == "dat"; }
+
+// x/y data: x, y, error of y.
+struct XYPoint {
+  double x, y, e;
+};
+
+std::vector<XYPoint> XYData(const Spec& s)
+{
+  std::mt19937 gen(s.seed);
+  std::normal_distribution<double> noise(0.0, 0.02);
+  std::vector<XYPoint> p;
+  for (int i = 1; i <= 40; ++i) {
+    const double x = 10.0 * i;
+    p.push_back({x, 2.0 * std::exp(-0.01 * x) + noise(gen), 0.02});
+  }
+  return p;
+}
+
+bool WriteXY(const Spec& s, const std::string& path)
+{
+  std::ofstream out(path);
+  const auto pts = XYData(s);
+  char buf[160];
+  if (s.format == "ascii") {
+    out << "# synthetic relaxation-rate scan\nHEADER\ntitle: synthetic x/y data\nx-axis-title: B (G)\n"
+           "y-axis-title: rate (1/us)\nDATA\n";
+    for (const auto& q : pts) {
+      std::snprintf(buf, sizeof(buf), "%.6g, %.9g, %.6g\n", q.x, q.y, q.e);
+      out << buf;
+    }
+  } else if (s.format == "db") {
+    out << "TITLE\nsynthetic x/y data\nAbstract\n  made by xelo_make_example\nLABELS\nB (G)\nrate (1/us)\n"
+           "Data B rate\n";
+    int run = 0;
+    for (const auto& q : pts) {
+      ++run;
+      std::snprintf(buf, sizeof(buf), "%.6g, 0.1, 0.1, %.9g, %.6g, %.6g, point %d\n", q.x, q.y, q.e, q.e, run);
+      out << buf;
+    }
+  } else {
+    out << "# synthetic x/y data\nB\tBErr\trate\trateErr\n";
+    for (const auto& q : pts) {
+      std::snprintf(buf, sizeof(buf), "%.6g\t0.1\t%.9g\t%.6g\n", q.x, q.y, q.e);
+      out << buf;
+    }
+  }
+  return static_cast<bool>(out);
+}
+
+std::string YflXY(const Spec& s)
+{
+  const std::string upper = s.format == "ascii" ? "ASCII" : s.format == "db" ? "DB" : "DAT";
+  std::ostringstream y;
+  y << "Synthetic x/y data in " << upper << "\n";
+  y << "FITPARAMETER\n";
+  y << "        1 Ampl        1.8       0.01      none\n";
+  y << "        2 Rate        0.012     0.001     none\n";
+  y << "\nTHEORY\nasymmetry  1\nsimplExpo  2          (rate)\n";
+  y << "\nGLOBAL\nfittype         8\n";
+  y << "\nRUN " << s.name << " VUQ KXN " << upper << "   (name beamline institute data-file-format)\n";
+  y << "xy-data         " << (s.format == "ascii" ? "1 2" : "B rate") << "\n";
+  y << "fit             0 500\npacking         1\n";
+  y << "\nCOMMANDS\n" << s.commands;
+  y << "\nPLOT 8\nruns     1\nrange    0 500\n";
+  y << "\nSTATISTIC --- 2026-12-21 10:00:00\n*** FIT DID NOT CONVERGE ***\n";
+  return y.str();
+}
+
+// RQV file (T4 kind, 0.78125 ns) built byte by byte: one histogram tag
+// per histogram, its counts behind its tag record.
+bool WriteRqv(const Spec& s, const std::vector<std::vector<int>>& histos, const std::string& path)
+{
+  kxnfix::Rqv r(kxnfix::kT4);
+  r.settings.I32(36, 800);
+  for (int h = 0; h < s.histos; ++h)
+    r.selection += (h > 0 ? " " : "") + std::to_string(h);
+  for (int h = 0; h < s.histos; ++h)
+    r.Histo(h, "det" + std::to_string(h + 1), 0, s.bins - 1, s.t0, s.t0 + 5, s.bins - 1);
+  kxnfix::Bytes b = r.Build();
+  size_t at = 512 + static_cast<size_t>(kxnfix::kT4.settingsSize + kxnfix::kT4.statisticSize);
+  for (int t = 0; t < kxnfix::kT4.tags; ++t) {
+    at += 60;
+    if (t < s.histos) {
+      for (int ch = 0; ch < s.bins; ++ch)
+        b.I32(at + 4 * static_cast<size_t>(ch), histos[static_cast<size_t>(t)][static_cast<size_t>(ch)]);
+      at += 4 * static_cast<size_t>(s.bins);
+    }
+  }
+  kxnfix::WriteFile(path, b);
+  return std::filesystem::file_size(path) == b.d.size();
+}
 
 double Counts(const Spec& s, int h, int bin, double& n0, double& bkg, double& phase)
 {
-  n0 = 900.0 + 60.0 * h;       // counts per bin at t = 0
+  // counts per bin at t = 0; equal in the rotating frame, whose raw
+  // asymmetry (before alpha) is rotated
+  n0 = 900.0 + (s.rrfPacking > 0 ? 0.0 : 60.0 * h);
   bkg = 4.0 + 0.5 * h;         // counts per bin
   phase = 10.0 + 360.0 * h / s.histos;
   const double t = (bin - s.t0) * s.resNs / 1000.0;
@@ -200,7 +304,9 @@ bool WriteKxn(const Spec& s, const std::string& path)
     kxn.put_firstGood_int(h, s.t0 + 5);
     kxn.put_lastGood_int(h, s.bins - 1);
   }
-  const int rc = s.format == "kxn-rqv" ? kxn.writerqv(path.c_str()) : kxn.writebin(path.c_str());
+  if (s.format == "kxn-rqv")
+    return WriteRqv(s, histos, path);
+  const int rc = kxn.writebin(path.c_str());
   if (rc != 0) {
     std::cerr << "xelo_make_example: " << kxn.WriteStatus() << "\n";
     return false;
@@ -238,7 +344,7 @@ std::string Yfl(const Spec& s)
     par("Alpha", 1.0, 0.01);
     par("Asym", 0.2, 0.01);
     par("Sigma", 0.3, 0.01);
-    par("Freq", 1.35, 0.001);
+    par("Freq", s.rrfPacking > 0 ? s.freqMHz - s.rrfMHz - 0.005 : 1.35, 0.001);
     par("Phase", 15.0, 1.0);
   }
   y << "\n###############################################################\n";
@@ -248,9 +354,13 @@ std::string Yfl(const Spec& s)
   else
     y << "asymmetry  2\nsimpleGss  3          (rate)\nTFieldCos  5 4        (phase frequency)\n";
   y << "\n###############################################################\n";
-  y << "GLOBAL\nfittype         " << (s.asymmetry ? 2 : 0) << "\n";
+  const bool rrf = s.asymmetry && s.rrfPacking > 0;
+  y << "GLOBAL\nfittype         " << (rrf ? 3 : s.asymmetry ? 2 : 0) << "\n";
+  if (rrf)
+    y << "rrf_freq        " << s.rrfMHz << " MHz\nrrf_packing     " << s.rrfPacking << "\nrrf_phase       0\n";
   y << "fit             0.01  " << (s.bins - s.t0 - 10) * res / 1000.0 << "\n";
-  y << "packing         1\n";
+  if (!rrf)
+    y << "packing         1\n";
   const std::string upper = s.format == "kxn-rqv"    ? "KXN-RQV"
                             : s.format == "root-npp"  ? "ROOT-NPP"
                             : s.format == "xelo-root" ? "XELO-ROOT"
@@ -280,7 +390,7 @@ std::string Yfl(const Spec& s)
     y << "MAX_LIKELIHOOD\n";
   y << s.commands;
   y << "\n###############################################################\n";
-  y << "PLOT " << (s.asymmetry ? 2 : 0) << "   (single histo plot)\nruns     1\nrange    0 9.0\n";
+  y << "PLOT " << (rrf ? 3 : s.asymmetry ? 2 : 0) << "   (single histo plot)\nruns     1\nrange    0 9.0\n";
   y << "\n###############################################################\n";
   y << "STATISTIC --- 2026-12-21 10:00:00\n*** FIT DID NOT CONVERGE ***\n";
   return y.str();
@@ -292,7 +402,8 @@ int main(int argc, char* argv[])
 {
   if (argc < 3) {
     std::cerr << "usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp|xelo-root] [--histos n] [--bins n] "
-                 "[--seed s] [--commands text] [--asymmetry] [--maxlh] [--fixbkg]\n";
+                 "[--seed s] [--commands text] [--asymmetry] [--maxlh] [--fixbkg] [--freq MHz] [--rrf MHz packing]\n"
+                 "       formats ascii, db, dat: x/y data\n";
     return 2;
   }
   Spec s;
@@ -317,16 +428,33 @@ int main(int argc, char* argv[])
       s.maxlh = true;
     else if (a == "--fixbkg")
       s.fixBkg = true;
+    else if (a == "--freq" && hasValue)
+      s.freqMHz = std::atof(argv[++i]);
+    else if (a == "--rrf" && i + 2 < argc) {
+      s.rrfMHz = std::atof(argv[++i]);
+      s.rrfPacking = std::atoi(argv[++i]);
+    }
     else {
       std::cerr << "xelo_make_example: unknown argument '" << a << "'\n";
       return 2;
     }
+  }
+  if (s.format == "kxn-rqv" && s.histos > kxnfix::kT4.tags) {
+    std::cerr << "xelo_make_example: at most 16 histograms in an RQV file\n";
+    return 2;
   }
   if (s.histos < 1 || s.histos > 32 || s.bins < 1000 || s.bins > 32000 || (s.asymmetry && s.histos % 2 != 0)) {
     std::cerr << "xelo_make_example: 1..32 histograms (an even number for asymmetry) of 1000..32000 bins\n";
     return 2;
   }
   std::filesystem::create_directories(s.dir);
+  if (IsXY(s)) {
+    if (!WriteXY(s, s.dir + "/" + s.name + (s.format == "db" ? ".db" : ".dat")))
+      return 1;
+    std::ofstream(s.dir + "/" + s.name + ".yfl") << YflXY(s);
+    std::cout << s.dir + "/" + s.name + ".yfl\n";
+    return 0;
+  }
   if (s.format == "root-npp") {
     if (!WriteRoot(s, s.dir + "/" + s.name + ".root"))
       return 1;
