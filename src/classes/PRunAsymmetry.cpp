@@ -30,37 +30,18 @@ void AsymPoint(double f, double b, double ef, double eb, double alpha, double be
 
 } // namespace
 
-PRunAsymmetry::PRunAsymmetry()
-    : fAlphaBetaTag(1), fNoOfFitBins(0), fPacking(-1), fTheoAsData(false), fGoodBins{-1, -1, -1, -1},
-      fStartTimeBin(-1), fEndTimeBin(-1)
+PRunAsymmetry::PRunAsymmetry() : PRunHistoModel(kCls, false), fAlphaBetaTag(1)
 {
 }
 
 PRunAsymmetry::PRunAsymmetry(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo,
                              EPXeloHandleTag tag, bool theoAsData)
-    : PRunBase(yflHandler, rawData, runNo, tag), fAlphaBetaTag(1), fNoOfFitBins(0), fPacking(-1),
-      fTheoAsData(theoAsData), fGoodBins{-1, -1, -1, -1}, fStartTimeBin(-1), fEndTimeBin(-1)
+    : PRunHistoModel(kCls, yflHandler, rawData, runNo, tag, theoAsData), fAlphaBetaTag(1)
 {
   if (!fValid)
     return;
-  fPacking = fRunBlock->GetPacking();
-  if (fPacking == -1)
-    fPacking = fYflHandler->GetYflGlobal()->GetPacking();
-  if (fPacking == -1) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetry::PRunAsymmetry(): **SEVERE ERROR**: Couldn't find any packing information!"
-              << std::endl
-              << ">> This is very bad :-(, will quit ..." << std::endl;
-    fValid = false;
+  if (!TakePacking("PRunAsymmetry::PRunAsymmetry():"))
     return;
-  }
-  if (fPacking < 1) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetry::PRunAsymmetry(): **SEVERE ERROR**: packing " << fPacking
-              << " is not allowed, it must be at least 1!" << std::endl;
-    fValid = false;
-    return;
-  }
 
   const PYflParamList& params = *fYflHandler->GetYflParamList();
   const int N = static_cast<int>(params.size());
@@ -263,12 +244,6 @@ bool PRunAsymmetry::GetProperDataRange(PRawRunData* runData, unsigned int histoN
   return true;
 }
 
-void PRunAsymmetry::GetProperFitRange(PYflGlobalBlock* globalBlock)
-{
-  runsteps::GetProperFitRange(kCls, fRunBlock, globalBlock, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
-                              fFitStartTime, fFitEndTime);
-}
-
 bool PRunAsymmetry::SubtractFixBkg()
 {
   if (fRunBlock->GetBkgFix(0) == PXELO_UNDEFINED) {
@@ -365,27 +340,6 @@ bool PRunAsymmetry::PrepareFitData()
   CalcNoOfFitBins();
   ClearWork();
   return true;
-}
-
-void PRunAsymmetry::SetFitRangeBin(const std::string fitRange)
-{
-  if (fT0s.empty())
-    return;
-  runsteps::SetFitRangeBin(kCls, fitRange, fRunNo, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
-                           fFitStartTime, fFitEndTime);
-}
-
-void PRunAsymmetry::CalcNoOfFitBins()
-{
-  runsteps::CalcNoOfFitBins(fFitStartTime, fFitEndTime, fData.GetDataTimeStart(), fData.GetDataTimeStep(),
-                            static_cast<unsigned int>(fData.GetValue()->size()), fStartTimeBin, fEndTimeBin,
-                            fNoOfFitBins);
-}
-
-unsigned int PRunAsymmetry::GetNoOfFitBins()
-{
-  CalcNoOfFitBins();
-  return fNoOfFitBins;
 }
 
 //-----------------------------------------------------------------------------

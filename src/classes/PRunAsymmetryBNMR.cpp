@@ -34,37 +34,18 @@ void HelicityPoint(double fp, double bp, double fn, double bn, double efp, doubl
 
 } // namespace
 
-PRunAsymmetryBNMR::PRunAsymmetryBNMR()
-    : fAlphaBetaTag(1), fNoOfFitBins(0), fPacking(-1), fTheoAsData(false), fGoodBins{-1, -1, -1, -1}, fStartTimeBin(-1),
-      fEndTimeBin(-1)
+PRunAsymmetryBNMR::PRunAsymmetryBNMR() : PRunHistoModel(kCls, false), fAlphaBetaTag(1)
 {
 }
 
 PRunAsymmetryBNMR::PRunAsymmetryBNMR(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo,
                                      EPXeloHandleTag tag, bool theoAsData)
-    : PRunBase(yflHandler, rawData, runNo, tag), fAlphaBetaTag(1), fNoOfFitBins(0), fPacking(-1),
-      fTheoAsData(theoAsData), fGoodBins{-1, -1, -1, -1}, fStartTimeBin(-1), fEndTimeBin(-1)
+    : PRunHistoModel(kCls, yflHandler, rawData, runNo, tag, theoAsData), fAlphaBetaTag(1)
 {
   if (!fValid)
     return;
-  fPacking = fRunBlock->GetPacking();
-  if (fPacking == -1)
-    fPacking = fYflHandler->GetYflGlobal()->GetPacking();
-  if (fPacking == -1) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetryBNMR::PRunAsymmetryBNMR(): **SEVERE ERROR**: Couldn't find any packing information!"
-              << std::endl
-              << ">> This is very bad :-(, will quit ..." << std::endl;
-    fValid = false;
+  if (!TakePacking("PRunAsymmetryBNMR::PRunAsymmetryBNMR():"))
     return;
-  }
-  if (fPacking < 1) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetryBNMR::PRunAsymmetryBNMR(): **SEVERE ERROR**: packing " << fPacking
-              << " is not allowed, it must be at least 1!" << std::endl;
-    fValid = false;
-    return;
-  }
 
   const PYflParamList& params = *fYflHandler->GetYflParamList();
   const int N = static_cast<int>(params.size());
@@ -187,12 +168,6 @@ bool PRunAsymmetryBNMR::GetProperDataRange(PRawRunData* runData, unsigned int hi
   fGoodBins[3] =
       std::min({fGoodBins[3], static_cast<int>(fBackwardPosHel.size()), static_cast<int>(fBackwardNegHel.size())});
   return true;
-}
-
-void PRunAsymmetryBNMR::GetProperFitRange(PYflGlobalBlock* globalBlock)
-{
-  runsteps::GetProperFitRange(kCls, fRunBlock, globalBlock, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
-                              fFitStartTime, fFitEndTime);
 }
 
 bool PRunAsymmetryBNMR::SubtractFixBkg()
@@ -419,27 +394,6 @@ bool PRunAsymmetryBNMR::PrepareViewData(PRawRunData* runData, unsigned int histo
     fData.AppendTheoryValue(v);
   }
   return true;
-}
-
-void PRunAsymmetryBNMR::SetFitRangeBin(const std::string fitRange)
-{
-  if (fT0s.empty())
-    return;
-  runsteps::SetFitRangeBin(kCls, fitRange, fRunNo, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution, fFitStartTime,
-                           fFitEndTime);
-}
-
-void PRunAsymmetryBNMR::CalcNoOfFitBins()
-{
-  runsteps::CalcNoOfFitBins(fFitStartTime, fFitEndTime, fData.GetDataTimeStart(), fData.GetDataTimeStep(),
-                            static_cast<unsigned int>(fData.GetValue()->size()), fStartTimeBin, fEndTimeBin,
-                            fNoOfFitBins);
-}
-
-unsigned int PRunAsymmetryBNMR::GetNoOfFitBins()
-{
-  CalcNoOfFitBins();
-  return fNoOfFitBins;
 }
 
 void PRunAsymmetryBNMR::AlphaBeta(const PDoubleVector& par, double& alpha, double& beta)

@@ -16,16 +16,13 @@ namespace
 constexpr const char* kCls = "PRunAsymmetryRRF";
 } // namespace
 
-PRunAsymmetryRRF::PRunAsymmetryRRF()
-    : fAlphaBetaTag(1), fNoOfFitBins(0), fRRFPacking(-1), fTheoAsData(false), fGoodBins{-1, -1, -1, -1},
-      fStartTimeBin(-1), fEndTimeBin(-1)
+PRunAsymmetryRRF::PRunAsymmetryRRF() : PRunHistoModel(kCls, false), fAlphaBetaTag(1), fRRFPacking(-1)
 {
 }
 
 PRunAsymmetryRRF::PRunAsymmetryRRF(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo,
                                    EPXeloHandleTag tag, bool theoAsData)
-    : PRunBase(yflHandler, rawData, runNo, tag), fAlphaBetaTag(1), fNoOfFitBins(0), fRRFPacking(-1),
-      fTheoAsData(theoAsData), fGoodBins{-1, -1, -1, -1}, fStartTimeBin(-1), fEndTimeBin(-1)
+    : PRunHistoModel(kCls, yflHandler, rawData, runNo, tag, theoAsData), fAlphaBetaTag(1), fRRFPacking(-1)
 {
   if (!fValid)
     return;
@@ -172,12 +169,6 @@ bool PRunAsymmetryRRF::GetProperDataRange(PRawRunData* runData, unsigned int his
   const int lenB = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[1]))->size());
   return asymsteps::DataRange(kCls, fRunBlock, fYflHandler->GetYflGlobal(), lenF, lenB, fT0s[0], fT0s[1],
                               fTimeResolution, fGoodBins);
-}
-
-void PRunAsymmetryRRF::GetProperFitRange(PYflGlobalBlock* globalBlock)
-{
-  runsteps::GetProperFitRange(kCls, fRunBlock, globalBlock, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
-                              fFitStartTime, fFitEndTime);
 }
 
 bool PRunAsymmetryRRF::SubtractFixBkg()
@@ -376,27 +367,6 @@ bool PRunAsymmetryRRF::PrepareViewData(PRawRunData* runData, unsigned int histoN
     fData.AppendTheoryValue(v);
   }
   return true;
-}
-
-void PRunAsymmetryRRF::SetFitRangeBin(const std::string fitRange)
-{
-  if (fT0s.empty())
-    return;
-  runsteps::SetFitRangeBin(kCls, fitRange, fRunNo, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution, fFitStartTime,
-                           fFitEndTime);
-}
-
-void PRunAsymmetryRRF::CalcNoOfFitBins()
-{
-  runsteps::CalcNoOfFitBins(fFitStartTime, fFitEndTime, fData.GetDataTimeStart(), fData.GetDataTimeStep(),
-                            static_cast<unsigned int>(fData.GetValue()->size()), fStartTimeBin, fEndTimeBin,
-                            fNoOfFitBins);
-}
-
-unsigned int PRunAsymmetryRRF::GetNoOfFitBins()
-{
-  CalcNoOfFitBins();
-  return fNoOfFitBins;
 }
 
 void PRunAsymmetryRRF::AlphaBeta(const PDoubleVector& par, double& alpha, double& beta)

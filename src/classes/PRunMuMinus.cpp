@@ -13,35 +13,18 @@ namespace {
 constexpr const char* kCls = "PRunMuMinus";
 } // namespace
 
-PRunMuMinus::PRunMuMinus()
-    : fNoOfFitBins(0), fPacking(-1), fTheoAsData(false), fGoodBins{-1, -1}, fStartTimeBin(-1), fEndTimeBin(-1)
+PRunMuMinus::PRunMuMinus() : PRunHistoModel(kCls, false)
 {
 }
 
 PRunMuMinus::PRunMuMinus(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo, EPXeloHandleTag tag,
                          bool theoAsData)
-    : PRunBase(yflHandler, rawData, runNo, tag), fNoOfFitBins(0), fPacking(-1), fTheoAsData(theoAsData),
-      fGoodBins{-1, -1}, fStartTimeBin(-1), fEndTimeBin(-1)
+    : PRunHistoModel(kCls, yflHandler, rawData, runNo, tag, theoAsData)
 {
   if (!fValid)
     return;
-  fPacking = fRunBlock->GetPacking();
-  if (fPacking == -1)
-    fPacking = fYflHandler->GetYflGlobal()->GetPacking();
-  if (fPacking == -1) {
-    std::cerr << std::endl
-              << ">> PRunMuMinus::PRunMuMinus: **SEVERE ERROR**: Couldn't find any packing information!" << std::endl
-              << ">> This is very bad :-(, will quit ..." << std::endl;
-    fValid = false;
+  if (!TakePacking("PRunMuMinus::PRunMuMinus:"))
     return;
-  }
-  if (fPacking < 1) {
-    std::cerr << std::endl
-              << ">> PRunMuMinus::PRunMuMinus: **SEVERE ERROR**: packing " << fPacking
-              << " is not allowed, it must be at least 1!" << std::endl;
-    fValid = false;
-    return;
-  }
   if (!PrepareData()) {
     std::cerr << std::endl
               << ">> PRunMuMinus::PRunMuMinus: **SEVERE ERROR**: Couldn't prepare data for fitting!" << std::endl
@@ -56,80 +39,16 @@ bool PRunMuMinus::PrepareData()
 {
   if (!fValid)
     return false;
-  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
-  PRawRunData* raw = TakeRun(kCls);
-  if (raw == nullptr)
-    return false;
+  PRawRunData* raw = nullptr;
   PUIntVector histoNo;
-  if (!TakeHistoNos(kCls, raw, true, "histoNo", histoNo))
+  if (!PrepareForward("histoNo", true, raw, histoNo))
     return false;
-  if (!TakeMetaData(raw, kCls))
-    return false;
-  if (!GetProperT0(raw, global, histoNo))
-    return false;
-  PUIntVector slots;
-  for (unsigned int k = 0; k < histoNo.size(); ++k)
-    slots.push_back(k);
-  if (!SumGroup(kCls, raw, histoNo, slots, fForward))
-    return false;
-  if (!GetProperDataRange())
-    return false;
-  GetProperFitRange(global);
 
   switch (fPurpose) {
     case kFit: return PrepareFitData(raw, histoNo[0]);
     case kView: return PrepareRawViewData(raw, histoNo[0]);
     default: return false;
   }
-}
-
-bool PRunMuMinus::GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& histoNo)
-{
-  std::vector<runsteps::PT0Slot> slots;
-  for (unsigned int k = 0; k < histoNo.size(); ++k)
-    slots.push_back({k, static_cast<int>(histoNo[k]), "forward"});
-  return runsteps::GetProperT0(kCls, fRunBlock, globalBlock, fDataHandler, runData, slots,
-                               static_cast<unsigned int>(histoNo.size()), false, true, fT0s, fAddT0s);
-}
-
-bool PRunMuMinus::GetProperDataRange()
-{
-  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
-  int start, end;
-  runsteps::DefaultDataRangeStart(kCls, fRunBlock, global, 0, "", fT0s[0], fTimeResolution, start);
-  runsteps::DefaultDataRangeEnd(kCls, fRunBlock, global, 1, "", static_cast<int>(fForward.size()), end);
-  if (!runsteps::CheckDataRange(kCls, static_cast<int>(fForward.size()), true, true, start, end))
-    return false;
-  fGoodBins[0] = start;
-  fGoodBins[1] = end;
-  return true;
-}
-
-void PRunMuMinus::GetProperFitRange(PYflGlobalBlock* globalBlock)
-{
-  runsteps::GetProperFitRange(kCls, fRunBlock, globalBlock, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
-                              fFitStartTime, fFitEndTime);
-}
-
-void PRunMuMinus::SetFitRangeBin(const std::string fitRange)
-{
-  if (fT0s.empty())
-    return;
-  runsteps::SetFitRangeBin(kCls, fitRange, fRunNo, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
-                           fFitStartTime, fFitEndTime);
-}
-
-void PRunMuMinus::CalcNoOfFitBins()
-{
-  runsteps::CalcNoOfFitBins(fFitStartTime, fFitEndTime, fData.GetDataTimeStart(), fData.GetDataTimeStep(),
-                            static_cast<unsigned int>(fData.GetValue()->size()), fStartTimeBin, fEndTimeBin,
-                            fNoOfFitBins);
-}
-
-unsigned int PRunMuMinus::GetNoOfFitBins()
-{
-  CalcNoOfFitBins();
-  return fNoOfFitBins;
 }
 
 bool PRunMuMinus::PrepareFitData(PRawRunData* /*runData*/, const unsigned int /*histoNo*/)

@@ -1,0 +1,117 @@
+// The steps the histogram run models share (see PRunHistoModel.h).
+#include "PRunHistoModel.h"
+
+#include <iostream>
+
+#include "PRunHistoSteps.h"
+#include "PYflHandler.h"
+
+PRunHistoModel::PRunHistoModel(const char* cls, bool theoAsData)
+    : fCls(cls), fNoOfFitBins(0), fPacking(-1), fTheoAsData(theoAsData), fGoodBins{-1, -1, -1, -1},
+      fStartTimeBin(-1), fEndTimeBin(-1)
+{
+}
+
+PRunHistoModel::PRunHistoModel(const char* cls, PYflHandler* yflHandler, PRunDataHandler* rawData,
+                               unsigned int runNo, EPXeloHandleTag tag, bool theoAsData)
+    : PRunBase(yflHandler, rawData, runNo, tag), fCls(cls), fNoOfFitBins(0), fPacking(-1), fTheoAsData(theoAsData),
+      fGoodBins{-1, -1, -1, -1}, fStartTimeBin(-1), fEndTimeBin(-1)
+{
+}
+
+PRunHistoModel::~PRunHistoModel() = default;
+
+bool PRunHistoModel::TakePacking(const char* where)
+{
+  fPacking = fRunBlock->GetPacking();
+  if (fPacking == -1)
+    fPacking = fYflHandler->GetYflGlobal()->GetPacking();
+  if (fPacking == -1) {
+    std::cerr << std::endl
+              << ">> " << where << " **SEVERE ERROR**: Couldn't find any packing information!" << std::endl
+              << ">> This is very bad :-(, will quit ..." << std::endl;
+    fValid = false;
+    return false;
+  }
+  if (fPacking < 1) {
+    std::cerr << std::endl
+              << ">> " << where << " **SEVERE ERROR**: packing " << fPacking << " is not allowed, it must be at least 1!"
+              << std::endl;
+    fValid = false;
+    return false;
+  }
+  return true;
+}
+
+void PRunHistoModel::GetProperFitRange(PYflGlobalBlock* globalBlock)
+{
+  runsteps::GetProperFitRange(fCls, fRunBlock, globalBlock, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
+                              fFitStartTime, fFitEndTime);
+}
+
+void PRunHistoModel::SetFitRangeBin(const std::string fitRange)
+{
+  if (fT0s.empty())
+    return;
+  runsteps::SetFitRangeBin(fCls, fitRange, fRunNo, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
+                           fFitStartTime, fFitEndTime);
+}
+
+void PRunHistoModel::CalcNoOfFitBins()
+{
+  runsteps::CalcNoOfFitBins(fFitStartTime, fFitEndTime, fData.GetDataTimeStart(), fData.GetDataTimeStep(),
+                            static_cast<unsigned int>(fData.GetValue()->size()), fStartTimeBin, fEndTimeBin,
+                            fNoOfFitBins);
+}
+
+unsigned int PRunHistoModel::GetNoOfFitBins()
+{
+  CalcNoOfFitBins();
+  return fNoOfFitBins;
+}
+
+bool PRunHistoModel::PrepareForward(const char* label, bool endBeyondIsError, PRawRunData*& raw,
+                                    PUIntVector& histoNo)
+{
+  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
+  raw = TakeRun(fCls);
+  if (raw == nullptr)
+    return false;
+  if (!TakeHistoNos(fCls, raw, true, label, histoNo))
+    return false;
+  if (!TakeMetaData(raw, fCls))
+    return false;
+  if (!GetProperForwardT0(raw, global, histoNo))
+    return false;
+  PUIntVector slots;
+  for (unsigned int k = 0; k < histoNo.size(); ++k)
+    slots.push_back(k);
+  if (!SumGroup(fCls, raw, histoNo, slots, fForward))
+    return false;
+  if (!GetProperForwardDataRange(endBeyondIsError))
+    return false;
+  GetProperFitRange(global);
+  return true;
+}
+
+bool PRunHistoModel::GetProperForwardT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& histoNo)
+{
+  std::vector<runsteps::PT0Slot> slots;
+  for (unsigned int k = 0; k < histoNo.size(); ++k)
+    slots.push_back({k, static_cast<int>(histoNo[k]), "forward"});
+  return runsteps::GetProperT0(fCls, fRunBlock, globalBlock, fDataHandler, runData, slots,
+                               static_cast<unsigned int>(histoNo.size()), false, true, fT0s, fAddT0s);
+}
+
+bool PRunHistoModel::GetProperForwardDataRange(bool endBeyondIsError)
+{
+  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
+  int start, end;
+  runsteps::DefaultDataRangeStart(fCls, fRunBlock, global, 0, "", fT0s[0], fTimeResolution, start);
+  runsteps::DefaultDataRangeEnd(fCls, fRunBlock, global, 1, "", static_cast<int>(fForward.size()), end);
+  if (!runsteps::CheckDataRange(fCls, static_cast<int>(fForward.size()), endBeyondIsError, true, start, end))
+    return false;
+  fGoodBins[0] = start;
+  fGoodBins[1] = end;
+  return true;
+}

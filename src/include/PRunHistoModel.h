@@ -1,0 +1,59 @@
+// PRunHistoModel: the common base of the run models fitted on histograms
+// (single histogram, negative muon, asymmetry, their rotating-frame forms
+// and beta-NMR). It holds what they share: the data range in bins, the
+// packing, the fit range in bins with its number of fit bins, the summed
+// forward histogram, and the steps on them that are the same for each
+// model. The class name given at construction goes into the messages.
+#ifndef PRUNHISTOMODEL_H
+#define PRUNHISTOMODEL_H
+
+#include <string>
+
+#include "PRunBase.h"
+
+class PRunHistoModel : public PRunBase {
+public:
+  ~PRunHistoModel() override;
+
+  virtual unsigned int GetNoOfFitBins();
+  virtual void SetFitRangeBin(const std::string fitRange);
+  virtual int GetStartTimeBin() { return fStartTimeBin; }
+  virtual int GetEndTimeBin() { return fEndTimeBin; }
+
+protected:
+  PRunHistoModel(const char* cls, bool theoAsData);
+  PRunHistoModel(const char* cls, PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo,
+                 EPXeloHandleTag tag, bool theoAsData);
+
+  // Fit range in bins of the data grid and the number of fit bins.
+  virtual void CalcNoOfFitBins();
+  // Fit range in time from the RUN block, the GLOBAL block or the first
+  // data range (fGoodBins[0], fGoodBins[1]) around the first t0.
+  virtual void GetProperFitRange(PYflGlobalBlock* globalBlock);
+  // fPacking from the RUN block, else the GLOBAL block; refused (with the
+  // model invalid) when neither gives one or it is below 1. where names
+  // the constructor in the messages.
+  bool TakePacking(const char* where);
+
+  // The steps of the models that fit one group of forward histograms:
+  // run, histogram numbers (label names the list in the messages), meta
+  // data, t0s, the group summed into fForward, data range (see
+  // GetProperForwardDataRange) and fit range.
+  bool PrepareForward(const char* label, bool endBeyondIsError, PRawRunData*& raw, PUIntVector& histoNo);
+  // t0s of the forward group and of its added runs.
+  bool GetProperForwardT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& histoNo);
+  // Data range of fForward into fGoodBins[0], fGoodBins[1]; an end beyond
+  // the histogram is refused with endBeyondIsError, else clipped.
+  bool GetProperForwardDataRange(bool endBeyondIsError);
+
+  const char* fCls;
+  unsigned int fNoOfFitBins;
+  int fPacking;
+  bool fTheoAsData;
+  int fGoodBins[4];
+  int fStartTimeBin;
+  int fEndTimeBin;
+  PDoubleVector fForward;
+};
+
+#endif
