@@ -502,20 +502,7 @@ bool PRunAsymmetry::PrepareViewData(PRawRunData* runData, unsigned int histoNo[2
   CalcNoOfFitBins();
   ClearWork();
   CalcFuncValues(par);
-
-  const double tstart = fData.GetDataTimeStart();
-  size_t m = static_cast<size_t>(lenF / p);
-  double step = fData.GetDataTimeStep();
-  if (!fTheoAsData) {
-    m *= 8;
-    step /= 8.0;
-  }
-  fData.SetTheoryTimeStart(tstart);
-  fData.SetTheoryTimeStep(step);
-  for (size_t j = 0; j < m; ++j) {
-    const double v = fTheory->Func(tstart + static_cast<double>(j) * step, par, fFuncValues);
-    fData.AppendTheoryValue(std::fabs(v) > 10.0 ? 0.0 : v);
-  }
+  FillViewTheory(static_cast<size_t>(lenF / p), par);
   return true;
 }
 

@@ -378,21 +378,7 @@ bool PRunAsymmetryBNMR::PrepareViewData(PRawRunData* runData, unsigned int histo
   ClearWork();
 
   CalcFuncValues(par);
-  const double start = fData.GetDataTimeStart();
-  size_t N = runData->GetDataBin(static_cast<int>(histoNo[0]))->size();
-  double step = fData.GetDataTimeStep();
-  if (!fTheoAsData) {
-    N *= 8;
-    step /= 8.0;
-  }
-  fData.SetTheoryTimeStart(start);
-  fData.SetTheoryTimeStep(step);
-  for (size_t j = 0; j < N; ++j) {
-    double v = fTheory ? fTheory->Func(start + static_cast<double>(j) * step, par, fFuncValues) : 0.0;
-    if (std::fabs(v) > 10.0)
-      v = 0.0;
-    fData.AppendTheoryValue(v);
-  }
+  FillViewTheory(runData->GetDataBin(static_cast<int>(histoNo[0]))->size(), par);
   return true;
 }
 

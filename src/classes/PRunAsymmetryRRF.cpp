@@ -351,21 +351,7 @@ bool PRunAsymmetryRRF::PrepareViewData(PRawRunData* runData, unsigned int histoN
   ClearWork();
 
   CalcFuncValues(par);
-  const double start = fData.GetDataTimeStart();
-  size_t N = runData->GetDataBin(static_cast<int>(histoNo[0]))->size();
-  double step = fData.GetDataTimeStep();
-  if (!fTheoAsData) {
-    N *= 8;
-    step /= 8.0;
-  }
-  fData.SetTheoryTimeStart(start);
-  fData.SetTheoryTimeStep(step);
-  for (size_t j = 0; j < N; ++j) {
-    double v = fTheory ? fTheory->Func(start + static_cast<double>(j) * step, par, fFuncValues) : 0.0;
-    if (std::fabs(v) > 10.0)
-      v = 0.0;
-    fData.AppendTheoryValue(v);
-  }
+  FillViewTheory(runData->GetDataBin(static_cast<int>(histoNo[0]))->size(), par);
   return true;
 }
 

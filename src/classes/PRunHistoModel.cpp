@@ -1,9 +1,11 @@
 // The steps the histogram run models share (see PRunHistoModel.h).
 #include "PRunHistoModel.h"
 
+#include <cmath>
 #include <iostream>
 
 #include "PRunHistoSteps.h"
+#include "PTheory.h"
 #include "PYflHandler.h"
 
 PRunHistoModel::PRunHistoModel(const char* cls, bool theoAsData)
@@ -114,4 +116,20 @@ bool PRunHistoModel::GetProperForwardDataRange(bool endBeyondIsError)
   fGoodBins[0] = start;
   fGoodBins[1] = end;
   return true;
+}
+
+void PRunHistoModel::FillViewTheory(size_t n, const PDoubleVector& par)
+{
+  const double start = fData.GetDataTimeStart();
+  double step = fData.GetDataTimeStep();
+  if (!fTheoAsData) {
+    n *= 8;
+    step /= 8.0;
+  }
+  fData.SetTheoryTimeStart(start);
+  fData.SetTheoryTimeStep(step);
+  for (size_t j = 0; j < n; ++j) {
+    const double v = fTheory ? fTheory->Func(start + static_cast<double>(j) * step, par, fFuncValues) : 0.0;
+    fData.AppendTheoryValue(std::fabs(v) > 10.0 ? 0.0 : v);
+  }
 }

@@ -327,21 +327,7 @@ bool PRunSingleHistoRRF::PrepareViewData(PRawRunData* runData, const unsigned in
 
   const PDoubleVector par = CurrentParams();
   CalcFuncValues(par);
-  const double start = fData.GetDataTimeStart();
-  double step = fData.GetDataTimeStep();
-  size_t N = fForward.size();
-  if (!fTheoAsData) {
-    N *= 8;
-    step /= 8.0;
-  }
-  fData.SetTheoryTimeStart(start);
-  fData.SetTheoryTimeStep(step);
-  for (size_t j = 0; j < N; ++j) {
-    double v = fTheory ? fTheory->Func(start + static_cast<double>(j) * step, par, fFuncValues) : 0.0;
-    if (std::fabs(v) > 10.0)
-      v = 0.0;
-    fData.AppendTheoryValue(v);
-  }
+  FillViewTheory(fForward.size(), par);
   return true;
 }
 

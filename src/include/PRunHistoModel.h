@@ -46,6 +46,11 @@ protected:
   // the histogram is refused with endBeyondIsError, else clipped.
   bool GetProperForwardDataRange(bool endBeyondIsError);
 
+  // View theory on the data grid, from the data start: n points with the
+  // data step when the theory is shown as data, else 8 n points an eighth
+  // of the step apart; values beyond +-10 (and all without theory) are 0.
+  void FillViewTheory(size_t n, const PDoubleVector& par);
+
   const char* fCls;
   unsigned int fNoOfFitBins;
   int fPacking;
