@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "PRunAsymSteps.h"
 #include "PRunDataHandler.h"
 #include "PRunHistoSteps.h"
 #include "PTheory.h"
@@ -192,56 +193,10 @@ bool PRunAsymmetry::GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlo
 
 bool PRunAsymmetry::GetProperDataRange(PRawRunData* runData, unsigned int histoNo[2])
 {
-  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
   const int lenF = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[0]))->size());
   const int lenB = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[1]))->size());
-  int fs, fe, bs, be;
-  runsteps::DefaultDataRangeStart(kCls, fRunBlock, global, 0, "(forward) ", fT0s[0], fTimeResolution, fs);
-  runsteps::DefaultDataRangeStart(kCls, fRunBlock, global, 2, "(backward) ", fT0s[1], fTimeResolution, bs);
-  runsteps::DefaultDataRangeEnd(kCls, fRunBlock, global, 1, "(forward) ", lenF, fe);
-  runsteps::DefaultDataRangeEnd(kCls, fRunBlock, global, 3, "(backward) ", lenB, be);
-
-  const int len[2] = {lenF, lenB};
-  int* range[2][2] = {{&fs, &fe}, {&bs, &be}};
-  for (int side = 0; side < 2; ++side) {
-    if (!runsteps::CheckDataRange(kCls, len[side], false, false, *range[side][0], *range[side][1]))
-      return false;
-    if (fT0s[side] < 0.0 || fT0s[side] > len[side]) {
-      std::cerr << std::endl
-                << ">> PRunAsymmetry::GetProperDataRange(): **ERROR** t0 data bin doesn't make any sense!" << std::endl;
-      return false;
-    }
-  }
-
-  const double tF = fT0s[0], tB = fT0s[1];
-  const double dF = std::fabs(fs - tF);
-  double dB = std::fabs(bs - tB);
-  if (dF > dB) {
-    bs = static_cast<int>(tB + fs - tF);
-    be = static_cast<int>(tB + fe - tF);
-    std::cerr << std::endl
-              << ">> PRunAsymmetry::GetProperDataRange **WARNING** needed to shift backward data range." << std::endl
-              << ">> given: " << fRunBlock->GetDataRange(2) << ", " << fRunBlock->GetDataRange(3) << std::endl
-              << ">> used : " << bs << ", " << be << std::endl;
-    dB = std::fabs(bs - tB);
-  }
-  if (dF < dB) {
-    fs = static_cast<int>(tF + bs - tB);
-    fe = static_cast<int>(tF + be - tB);
-    std::cerr << std::endl
-              << ">> PRunAsymmetry::GetProperDataRange **WARNING** needed to shift forward data range." << std::endl
-              << ">> given: " << fRunBlock->GetDataRange(0) << ", " << fRunBlock->GetDataRange(1) << std::endl
-              << ">> used : " << fs << ", " << fe << std::endl;
-  }
-  // The shift may carry an end beyond its histogram: keep the ranges
-  // inside, so that the packing reads only existing bins.
-  fe = std::min(fe, lenF);
-  be = std::min(be, lenB);
-  fGoodBins[0] = fs;
-  fGoodBins[1] = fe;
-  fGoodBins[2] = bs;
-  fGoodBins[3] = be;
-  return true;
+  return asymsteps::DataRange(kCls, fRunBlock, fYflHandler->GetYflGlobal(), lenF, lenB, fT0s[0], fT0s[1],
+                              fTimeResolution, fGoodBins);
 }
 
 bool PRunAsymmetry::SubtractFixBkg()
