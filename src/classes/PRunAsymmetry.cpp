@@ -118,44 +118,14 @@ bool PRunAsymmetry::PrepareData()
 {
   if (!fValid)
     return false;
-  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
-  PRawRunData* raw = TakeRun(kCls);
-  if (raw == nullptr)
-    return false;
+  PRawRunData* raw = nullptr;
   PUIntVector forwardNo, backwardNo;
-  if (!TakeHistoNos(kCls, raw, true, "forwardHistoNo", forwardNo) ||
-      !TakeHistoNos(kCls, raw, false, "backwardHistoNo", backwardNo))
-    return false;
-  if (!TakeMetaData(raw, kCls))
-    return false;
-  if (!GetProperT0(raw, global, forwardNo, backwardNo))
-    return false;
-
-  PUIntVector fSlots, bSlots;
-  for (unsigned int k = 0; k < forwardNo.size(); ++k)
-    fSlots.push_back(2 * k);
-  for (unsigned int k = 0; k < backwardNo.size(); ++k)
-    bSlots.push_back(2 * k + 1);
-  if (!SumGroup(kCls, raw, forwardNo, fSlots, fForward) || !SumGroup(kCls, raw, backwardNo, bSlots, fBackward))
+  if (!PreparePair(raw, forwardNo, backwardNo, fBackward))
     return false;
 
   if (fRunBlock->GetBkgFix(0) == PXELO_UNDEFINED) {
-    if (fRunBlock->GetBkgRange(0) < 0) {
-      fRunBlock->SetBkgRange(static_cast<int>(fT0s[0] * 0.1), 0);
-      fRunBlock->SetBkgRange(static_cast<int>(fT0s[0] * 0.6), 1);
-      fRunBlock->SetBkgRange(static_cast<int>(fT0s[1] * 0.1), 2);
-      fRunBlock->SetBkgRange(static_cast<int>(fT0s[1] * 0.6), 3);
-      std::cerr << std::endl
-                << ">> PRunAsymmetry::PrepareData(): **WARNING** Neither fix background nor background bins are "
-                   "given!"
-                << std::endl
-                << ">> Will try the following:" << std::endl
-                << ">> forward:  bkg start = " << fRunBlock->GetBkgRange(0) << ", bkg end = "
-                << fRunBlock->GetBkgRange(1) << std::endl
-                << ">> backward: bkg start = " << fRunBlock->GetBkgRange(2) << ", bkg end = "
-                << fRunBlock->GetBkgRange(3) << std::endl
-                << ">> NO WARRANTY THAT THIS MAKES ANY SENSE! Better check ..." << std::endl;
-    }
+    if (fRunBlock->GetBkgRange(0) < 0)
+      asymsteps::DefaultBkgRanges(kCls, fRunBlock, fT0s[0], fT0s[1], "WARRANTY");
     if (!SubtractEstimatedBkg())
       return false;
   } else if (!SubtractFixBkg()) {
@@ -163,9 +133,9 @@ bool PRunAsymmetry::PrepareData()
   }
 
   unsigned int histoNo[2] = {forwardNo[0], backwardNo[0]};
-  if (!GetProperDataRange(raw, histoNo))
+  if (!GetProperPairDataRange(raw, histoNo))
     return false;
-  GetProperFitRange(global);
+  GetProperFitRange(fYflHandler->GetYflGlobal());
 
   switch (fPurpose) {
     case kView:
@@ -175,28 +145,6 @@ bool PRunAsymmetry::PrepareData()
     case kFit: return PrepareFitData();
     default: return false;
   }
-}
-
-bool PRunAsymmetry::GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& forwardHisto,
-                                PUIntVector& backwardHistoNo)
-{
-  std::vector<runsteps::PT0Slot> slots;
-  for (unsigned int k = 0; k < forwardHisto.size(); ++k)
-    slots.push_back({2 * k, static_cast<int>(forwardHisto[k]), "forward"});
-  for (unsigned int k = 0; k < backwardHistoNo.size(); ++k)
-    slots.push_back({2 * k + 1, static_cast<int>(backwardHistoNo[k]), "backward"});
-  const unsigned int size =
-      2 * static_cast<unsigned int>(std::max(forwardHisto.size(), backwardHistoNo.size()));
-  return runsteps::GetProperT0(kCls, fRunBlock, globalBlock, fDataHandler, runData, slots, size, true, false, fT0s,
-                               fAddT0s);
-}
-
-bool PRunAsymmetry::GetProperDataRange(PRawRunData* runData, unsigned int histoNo[2])
-{
-  const int lenF = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[0]))->size());
-  const int lenB = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[1]))->size());
-  return asymsteps::DataRange(kCls, fRunBlock, fYflHandler->GetYflGlobal(), lenF, lenB, fT0s[0], fT0s[1],
-                              fTimeResolution, fGoodBins);
 }
 
 bool PRunAsymmetry::SubtractFixBkg()

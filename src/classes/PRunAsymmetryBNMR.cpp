@@ -107,7 +107,7 @@ bool PRunAsymmetryBNMR::PrepareData()
   }
   if (!TakeMetaData(raw, kCls))
     return false;
-  if (!GetProperT0(raw, global, forwardNo, backwardNo))
+  if (!GetProperPairT0(raw, global, forwardNo, backwardNo))
     return false;
 
   // One histogram per helicity and side, each with its added runs.
@@ -141,25 +141,9 @@ bool PRunAsymmetryBNMR::PrepareData()
   }
 }
 
-bool PRunAsymmetryBNMR::GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& forwardHisto,
-                                    PUIntVector& backwardHistoNo)
-{
-  std::vector<runsteps::PT0Slot> slots;
-  for (unsigned int k = 0; k < forwardHisto.size(); ++k)
-    slots.push_back({2 * k, static_cast<int>(forwardHisto[k]), "forward"});
-  for (unsigned int k = 0; k < backwardHistoNo.size(); ++k)
-    slots.push_back({2 * k + 1, static_cast<int>(backwardHistoNo[k]), "backward"});
-  const unsigned int size = 2 * static_cast<unsigned int>(std::max(forwardHisto.size(), backwardHistoNo.size()));
-  return runsteps::GetProperT0(kCls, fRunBlock, globalBlock, fDataHandler, runData, slots, size, true, false, fT0s,
-                               fAddT0s);
-}
-
 bool PRunAsymmetryBNMR::GetProperDataRange(PRawRunData* runData, unsigned int histoNo[2])
 {
-  const int lenF = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[0]))->size());
-  const int lenB = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[1]))->size());
-  if (!asymsteps::DataRange(kCls, fRunBlock, fYflHandler->GetYflGlobal(), lenF, lenB, fT0s[0], fT0s[1], fTimeResolution,
-                            fGoodBins))
+  if (!GetProperPairDataRange(runData, histoNo))
     return false;
   // The forward range serves both forward histograms, the backward range
   // both backward ones: keep them inside the shorter of each pair.

@@ -104,25 +104,9 @@ bool PRunAsymmetryRRF::PrepareData()
 {
   if (!fValid)
     return false;
-  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
-  PRawRunData* raw = TakeRun(kCls);
-  if (raw == nullptr)
-    return false;
+  PRawRunData* raw = nullptr;
   PUIntVector forwardNo, backwardNo;
-  if (!TakeHistoNos(kCls, raw, true, "forwardHistoNo", forwardNo) ||
-      !TakeHistoNos(kCls, raw, false, "backwardHistoNo", backwardNo))
-    return false;
-  if (!TakeMetaData(raw, kCls))
-    return false;
-  if (!GetProperT0(raw, global, forwardNo, backwardNo))
-    return false;
-
-  PUIntVector fSlots, bSlots;
-  for (unsigned int k = 0; k < forwardNo.size(); ++k)
-    fSlots.push_back(2 * k);
-  for (unsigned int k = 0; k < backwardNo.size(); ++k)
-    bSlots.push_back(2 * k + 1);
-  if (!SumGroup(kCls, raw, forwardNo, fSlots, fForward) || !SumGroup(kCls, raw, backwardNo, bSlots, fBackward))
+  if (!PreparePair(raw, forwardNo, backwardNo, fBackward))
     return false;
 
   if (fRunBlock->GetBkgFix(0) != PXELO_UNDEFINED) {
@@ -136,9 +120,9 @@ bool PRunAsymmetryRRF::PrepareData()
   }
 
   unsigned int histoNo[2] = {forwardNo[0], backwardNo[0]};
-  if (!GetProperDataRange(raw, histoNo))
+  if (!GetProperPairDataRange(raw, histoNo))
     return false;
-  GetProperFitRange(global);
+  GetProperFitRange(fYflHandler->GetYflGlobal());
 
   switch (fPurpose) {
   case kView:
@@ -148,27 +132,6 @@ bool PRunAsymmetryRRF::PrepareData()
   default:
     return false;
   }
-}
-
-bool PRunAsymmetryRRF::GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& forwardHisto,
-                                   PUIntVector& backwardHistoNo)
-{
-  std::vector<runsteps::PT0Slot> slots;
-  for (unsigned int k = 0; k < forwardHisto.size(); ++k)
-    slots.push_back({2 * k, static_cast<int>(forwardHisto[k]), "forward"});
-  for (unsigned int k = 0; k < backwardHistoNo.size(); ++k)
-    slots.push_back({2 * k + 1, static_cast<int>(backwardHistoNo[k]), "backward"});
-  const unsigned int size = 2 * static_cast<unsigned int>(std::max(forwardHisto.size(), backwardHistoNo.size()));
-  return runsteps::GetProperT0(kCls, fRunBlock, globalBlock, fDataHandler, runData, slots, size, true, false, fT0s,
-                               fAddT0s);
-}
-
-bool PRunAsymmetryRRF::GetProperDataRange(PRawRunData* runData, unsigned int histoNo[2])
-{
-  const int lenF = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[0]))->size());
-  const int lenB = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[1]))->size());
-  return asymsteps::DataRange(kCls, fRunBlock, fYflHandler->GetYflGlobal(), lenF, lenB, fT0s[0], fT0s[1],
-                              fTimeResolution, fGoodBins);
 }
 
 bool PRunAsymmetryRRF::SubtractFixBkg()

@@ -1,9 +1,12 @@
 // The steps the histogram run models share (see PRunHistoModel.h).
 #include "PRunHistoModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
+#include "PRunAsymSteps.h"
+#include "PRunDataHandler.h"
 #include "PRunHistoSteps.h"
 #include "PTheory.h"
 #include "PYflHandler.h"
@@ -132,4 +135,48 @@ void PRunHistoModel::FillViewTheory(size_t n, const PDoubleVector& par)
     const double v = fTheory ? fTheory->Func(start + static_cast<double>(j) * step, par, fFuncValues) : 0.0;
     fData.AppendTheoryValue(std::fabs(v) > 10.0 ? 0.0 : v);
   }
+}
+
+bool PRunHistoModel::PreparePair(PRawRunData*& raw, PUIntVector& forwardNo, PUIntVector& backwardNo,
+                                 PDoubleVector& backward)
+{
+  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
+  raw = TakeRun(fCls);
+  if (raw == nullptr)
+    return false;
+  if (!TakeHistoNos(fCls, raw, true, "forwardHistoNo", forwardNo) ||
+      !TakeHistoNos(fCls, raw, false, "backwardHistoNo", backwardNo))
+    return false;
+  if (!TakeMetaData(raw, fCls))
+    return false;
+  if (!GetProperPairT0(raw, global, forwardNo, backwardNo))
+    return false;
+
+  PUIntVector fSlots, bSlots;
+  for (unsigned int k = 0; k < forwardNo.size(); ++k)
+    fSlots.push_back(2 * k);
+  for (unsigned int k = 0; k < backwardNo.size(); ++k)
+    bSlots.push_back(2 * k + 1);
+  return SumGroup(fCls, raw, forwardNo, fSlots, fForward) && SumGroup(fCls, raw, backwardNo, bSlots, backward);
+}
+
+bool PRunHistoModel::GetProperPairT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& forwardHisto,
+                                     PUIntVector& backwardHistoNo)
+{
+  std::vector<runsteps::PT0Slot> slots;
+  for (unsigned int k = 0; k < forwardHisto.size(); ++k)
+    slots.push_back({2 * k, static_cast<int>(forwardHisto[k]), "forward"});
+  for (unsigned int k = 0; k < backwardHistoNo.size(); ++k)
+    slots.push_back({2 * k + 1, static_cast<int>(backwardHistoNo[k]), "backward"});
+  const unsigned int size = 2 * static_cast<unsigned int>(std::max(forwardHisto.size(), backwardHistoNo.size()));
+  return runsteps::GetProperT0(fCls, fRunBlock, globalBlock, fDataHandler, runData, slots, size, true, false, fT0s,
+                               fAddT0s);
+}
+
+bool PRunHistoModel::GetProperPairDataRange(PRawRunData* runData, unsigned int histoNo[2])
+{
+  const int lenF = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[0]))->size());
+  const int lenB = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[1]))->size());
+  return asymsteps::DataRange(fCls, fRunBlock, fYflHandler->GetYflGlobal(), lenF, lenB, fT0s[0], fT0s[1],
+                              fTimeResolution, fGoodBins);
 }

@@ -31,8 +31,6 @@ public:
 protected:
   virtual bool PrepareFitData();
   virtual bool PrepareViewData(PRawRunData* runData, unsigned int histoNo[2]);
-  virtual bool GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& forwardHisto,
-                           PUIntVector& backwardHistoNo);
   virtual bool GetProperDataRange(PRawRunData* runData, unsigned int histoNo[2]);
   virtual double EstimateAlpha();
   bool SubtractFixBkg();

@@ -30,9 +30,6 @@ public:
 protected:
   virtual bool PrepareFitData();
   virtual bool PrepareViewData(PRawRunData* runData, unsigned int histoNo[2]);
-  virtual bool GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& forwardHisto,
-                           PUIntVector& backwardHistoNo);
-  virtual bool GetProperDataRange(PRawRunData* runData, unsigned int histoNo[2]);
   bool SubtractFixBkg();
   bool SubtractEstimatedBkg();
 

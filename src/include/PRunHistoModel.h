@@ -46,6 +46,18 @@ protected:
   // the histogram is refused with endBeyondIsError, else clipped.
   bool GetProperForwardDataRange(bool endBeyondIsError);
 
+  // The steps of the models that fit a forward and a backward group: run,
+  // both histogram-number lists, meta data, t0s, and the groups summed
+  // into fForward and backward.
+  bool PreparePair(PRawRunData*& raw, PUIntVector& forwardNo, PUIntVector& backwardNo, PDoubleVector& backward);
+  // t0s of both groups (forward in the even, backward in the odd entries)
+  // and of their added runs.
+  bool GetProperPairT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& forwardHisto,
+                       PUIntVector& backwardHistoNo);
+  // Data ranges of the histograms histoNo[0] (forward) and histoNo[1]
+  // (backward) aligned on their t0s into fGoodBins.
+  bool GetProperPairDataRange(PRawRunData* runData, unsigned int histoNo[2]);
+
   // View theory on the data grid, from the data start: n points with the
   // data step when the theory is shown as data, else 8 n points an eighth
   // of the step apart; values beyond +-10 (and all without theory) are 0.
