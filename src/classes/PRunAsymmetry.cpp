@@ -344,30 +344,6 @@ bool PRunAsymmetry::ViewStart(const char* proc, unsigned int p, int& sF, int& sB
   return true;
 }
 
-namespace {
-
-bool CheckViewSide(const char* proc, int s, int e, int t0, int len)
-{
-  if (s < 0 || s > len) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetry::" << proc << "(): **ERROR** start data bin doesn't make any sense!" << std::endl;
-    return false;
-  }
-  if (e < 0 || e > len) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetry::" << proc << "(): **ERROR** end data bin doesn't make any sense!" << std::endl;
-    return false;
-  }
-  if (t0 < 0 || t0 > len) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetry::" << proc << "(): **ERROR** t0 data bin doesn't make any sense!" << std::endl;
-    return false;
-  }
-  return true;
-}
-
-} // namespace
-
 bool PRunAsymmetry::PrepareViewData(PRawRunData* runData, unsigned int histoNo[2])
 {
   const PYflPlotStructure plot = FirstPlot();
@@ -385,7 +361,8 @@ bool PRunAsymmetry::PrepareViewData(PRawRunData* runData, unsigned int histoNo[2
     std::swap(sF, eF);
   if (eB < sB)
     std::swap(sB, eB);
-  if (!CheckViewSide("PrepareViewData", sF, eF, tF, lenF) || !CheckViewSide("PrepareViewData", sB, eB, tB, lenB))
+  if (!CheckViewBins("PrepareViewData", sF, eF, lenF, tF, true) ||
+      !CheckViewBins("PrepareViewData", sB, eB, lenB, tB, true))
     return false;
 
   PDoubleVector fv, fe, bv, be;
@@ -428,8 +405,8 @@ bool PRunAsymmetry::PrepareRRFViewData(PRawRunData* runData, unsigned int histoN
   ViewStart("PrepareRRFViewData", p, sF, sB, tF, tB);
   const int n = std::max(0, std::min(lenF - sF, lenB - sB));
   int eF = sF + n, eB = sB + n;
-  if (!CheckViewSide("PrepareRRFViewData", sF, eF, tF, lenF) ||
-      !CheckViewSide("PrepareRRFViewData", sB, eB, tB, lenB))
+  if (!CheckViewBins("PrepareRRFViewData", sF, eF, lenF, tF, true) ||
+      !CheckViewBins("PrepareRRFViewData", sB, eB, lenB, tB, true))
     return false;
 
   double alpha, beta;

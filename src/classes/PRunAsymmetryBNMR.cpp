@@ -320,20 +320,9 @@ bool PRunAsymmetryBNMR::PrepareViewData(PRawRunData* runData, unsigned int histo
   const int lenB = static_cast<int>(std::min(fBackwardPosHel.size(), fBackwardNegHel.size()));
   const int n = std::max(0, std::min((lenF - sF) / p, (lenB - sB) / p));
   const int eF = sF + n * p, eB = sB + n * p;
-  const int side[2][4] = {{sF, eF, tF, lenF}, {sB, eB, tB, lenB}};
-  for (const auto& sd : side) {
-    const char* msg = nullptr;
-    if (sd[0] < 0 || sd[0] > sd[3])
-      msg = "start data bin doesn't make any sense!";
-    else if (sd[1] < 0 || sd[1] > sd[3])
-      msg = "end data bin doesn't make any sense!";
-    else if (sd[2] < 0 || sd[2] > sd[3])
-      msg = "t0 data bin doesn't make any sense!";
-    if (msg) {
-      std::cerr << std::endl << ">> PRunAsymmetryBNMR::PrepareViewData(): **ERROR** " << msg << std::endl;
-      return false;
-    }
-  }
+  if (!CheckViewBins("PrepareViewData", sF, eF, lenF, tF, true) ||
+      !CheckViewBins("PrepareViewData", sB, eB, lenB, tB, true))
+    return false;
 
   PDoubleVector fp, efp, fn, efn, bp, ebp, bn, ebn;
   runsteps::PackMeans(fForwardPosHel, fForwardPosHelErr, sF, eF, p, fp, efp);

@@ -180,3 +180,26 @@ bool PRunHistoModel::GetProperPairDataRange(PRawRunData* runData, unsigned int h
   return asymsteps::DataRange(fCls, fRunBlock, fYflHandler->GetYflGlobal(), lenF, lenB, fT0s[0], fT0s[1],
                               fTimeResolution, fGoodBins);
 }
+
+bool PRunHistoModel::CheckViewBins(const char* proc, int start, int end, int len, int t0, bool checkT0)
+{
+  const char* msg = nullptr;
+  if (start < 0 || start > len)
+    msg = "start data bin doesn't make any sense!";
+  else if (end < 0 || end > len)
+    msg = "end data bin doesn't make any sense!";
+  else if (checkT0 && (t0 < 0 || t0 > len))
+    msg = "t0 data bin doesn't make any sense!";
+  if (msg == nullptr)
+    return true;
+  std::cerr << std::endl << ">> " << fCls << "::" << proc << "(): **ERROR** " << msg << std::endl;
+  return false;
+}
+
+bool PRunHistoModel::ViewRange(int p, const char* proc, int& start, int& end)
+{
+  const int len = static_cast<int>(fForward.size());
+  start = fGoodBins[0] % p;
+  end = start + ((len - start) / p) * p;
+  return CheckViewBins(proc, start, end, len);
+}

@@ -71,19 +71,9 @@ bool PRunMuMinus::PrepareRawViewData(PRawRunData* /*runData*/, const unsigned in
   const PYflPlotStructure plot = FirstPlot();
   const int p = plot.fViewPacking >= 1 ? plot.fViewPacking : fPacking;
   const double g = plot.fViewPacking >= 1 ? static_cast<double>(plot.fViewPacking) / fPacking : 1.0;
-  const int len = static_cast<int>(fForward.size());
-  const int start = fGoodBins[0] % p;
-  const int end = start + ((len - start) / p) * p;
-  if (start < 0 || start > len) {
-    std::cerr << std::endl
-              << ">> PRunMuMinus::PrepareRawViewData(): **ERROR** start data bin doesn't make any sense!" << std::endl;
+  int start, end;
+  if (!ViewRange(p, "PrepareRawViewData", start, end))
     return false;
-  }
-  if (end < 0 || end > len) {
-    std::cerr << std::endl
-              << ">> PRunMuMinus::PrepareRawViewData(): **ERROR** end data bin doesn't make any sense!" << std::endl;
-    return false;
-  }
   if (fRunBlock->IsFitRangeInBin()) {
     fFitStartTime = (fRunBlock->GetDataRange(0) + fRunBlock->GetFitRangeOffset(0) - fT0s[0]) * fTimeResolution;
     fFitEndTime = (fRunBlock->GetDataRange(1) - fRunBlock->GetFitRangeOffset(1) - fT0s[0]) * fTimeResolution;

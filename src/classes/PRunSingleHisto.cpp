@@ -413,24 +413,6 @@ void PRunSingleHisto::CalcTheory()
 // View data
 //-----------------------------------------------------------------------------
 
-bool PRunSingleHisto::ViewRange(int p, const char* proc, int& start, int& end)
-{
-  const int len = static_cast<int>(fForward.size());
-  start = fGoodBins[0] % p;
-  end = start + ((len - start) / p) * p;
-  if (start < 0 || start > len) {
-    std::cerr << std::endl
-              << ">> PRunSingleHisto::" << proc << "(): **ERROR** start data bin doesn't make any sense!" << std::endl;
-    return false;
-  }
-  if (end < 0 || end > len) {
-    std::cerr << std::endl
-              << ">> PRunSingleHisto::" << proc << "(): **ERROR** end data bin doesn't make any sense!" << std::endl;
-    return false;
-  }
-  return true;
-}
-
 bool PRunSingleHisto::ViewModelParams(const PDoubleVector& par, const char* proc, double& N0, double& tau, double& B)
 {
   N0 = ParamValue(fRunBlock->GetNormParamNo(), par);

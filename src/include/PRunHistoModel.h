@@ -58,6 +58,13 @@ protected:
   // (backward) aligned on their t0s into fGoodBins.
   bool GetProperPairDataRange(PRawRunData* runData, unsigned int histoNo[2]);
 
+  // Start and end bins of a view, and with checkT0 its t0 bin, checked
+  // against the histogram length len; refused with a message naming proc.
+  bool CheckViewBins(const char* proc, int start, int end, int len, int t0 = 0, bool checkT0 = false);
+  // View range of fForward for a view packing p: from fGoodBins[0] % p over
+  // whole groups of p bins; checked as by CheckViewBins.
+  bool ViewRange(int p, const char* proc, int& start, int& end);
+
   // View theory on the data grid, from the data start: n points with the
   // data step when the theory is shown as data, else 8 n points an eighth
   // of the step apart; values beyond +-10 (and all without theory) are 0.

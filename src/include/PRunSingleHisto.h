@@ -44,7 +44,6 @@ protected:
   bool ViewModelParams(const PDoubleVector& par, const char* proc, double& N0, double& tau, double& B);
   // The view range (start, end) on the grid of packing p through the first
   // good bin.
-  bool ViewRange(int p, const char* proc, int& start, int& end);
   // exp(-t_i / tau) for every data point i.
   const double* LifetimeFactors(double tau);
 
