@@ -48,6 +48,16 @@ bool PRunHistoModel::TakePacking(const char* where)
   return true;
 }
 
+void PRunHistoModel::PrepareOrInvalidate(const char* where)
+{
+  if (PrepareData())
+    return;
+  std::cerr << std::endl
+            << ">> " << where << " **SEVERE ERROR**: Couldn't prepare data for fitting!" << std::endl
+            << ">> This is very bad :-(, will quit ..." << std::endl;
+  fValid = false;
+}
+
 void PRunHistoModel::GetProperFitRange(PYflGlobalBlock* globalBlock)
 {
   runsteps::GetProperFitRange(fCls, fRunBlock, globalBlock, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,

@@ -25,12 +25,7 @@ PRunMuMinus::PRunMuMinus(PYflHandler* yflHandler, PRunDataHandler* rawData, unsi
     return;
   if (!TakePacking("PRunMuMinus::PRunMuMinus:"))
     return;
-  if (!PrepareData()) {
-    std::cerr << std::endl
-              << ">> PRunMuMinus::PRunMuMinus: **SEVERE ERROR**: Couldn't prepare data for fitting!" << std::endl
-              << ">> This is very bad :-(, will quit ..." << std::endl;
-    fValid = false;
-  }
+  PrepareOrInvalidate("PRunMuMinus::PRunMuMinus:");
 }
 
 PRunMuMinus::~PRunMuMinus() = default;

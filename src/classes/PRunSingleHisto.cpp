@@ -31,13 +31,7 @@ PRunSingleHisto::PRunSingleHisto(PYflHandler* yflHandler, PRunDataHandler* rawDa
   if (!TakePacking("PRunSingleHisto::PRunSingleHisto:"))
     return;
 
-  if (!PrepareData()) {
-    std::cerr << std::endl
-              << ">> PRunSingleHisto::PRunSingleHisto: **SEVERE ERROR**: Couldn't prepare data for fitting!"
-              << std::endl
-              << ">> This is very bad :-(, will quit ..." << std::endl;
-    fValid = false;
-  }
+  PrepareOrInvalidate("PRunSingleHisto::PRunSingleHisto:");
 }
 
 PRunSingleHisto::~PRunSingleHisto() = default;

@@ -67,13 +67,7 @@ PRunSingleHistoRRF::PRunSingleHistoRRF(PYflHandler* yflHandler, PRunDataHandler*
     fValid = false;
     return;
   }
-  if (!PrepareData()) {
-    std::cerr << std::endl
-              << ">> PRunSingleHistoRRF::PRunSingleHistoRRF(): **SEVERE ERROR**: Couldn't prepare data for fitting!"
-              << std::endl
-              << ">> This is very bad :-(, will quit ..." << std::endl;
-    fValid = false;
-  }
+  PrepareOrInvalidate("PRunSingleHistoRRF::PRunSingleHistoRRF():");
 }
 
 PRunSingleHistoRRF::~PRunSingleHistoRRF() = default;

@@ -34,6 +34,9 @@ protected:
   // model invalid) when neither gives one or it is below 1. where names
   // the constructor in the messages.
   bool TakePacking(const char* where);
+  // PrepareData at the end of a constructor: a failure is reported (where
+  // names the constructor) and leaves the model invalid.
+  void PrepareOrInvalidate(const char* where);
 
   // The steps of the models that fit one group of forward histograms:
   // run, histogram numbers (label names the list in the messages), meta
