@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "PRunAsymSteps.h"
 #include "PRunDataHandler.h"
 #include "PRunHistoSteps.h"
 #include "PTheory.h"
@@ -30,37 +31,18 @@ void AsymPoint(double f, double b, double ef, double eb, double alpha, double be
 
 } // namespace
 
-PRunAsymmetry::PRunAsymmetry()
-    : fAlphaBetaTag(1), fNoOfFitBins(0), fPacking(-1), fTheoAsData(false), fGoodBins{-1, -1, -1, -1},
-      fStartTimeBin(-1), fEndTimeBin(-1)
+PRunAsymmetry::PRunAsymmetry() : PRunHistoModel(kCls, false), fAlphaBetaTag(1)
 {
 }
 
 PRunAsymmetry::PRunAsymmetry(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo,
                              EPXeloHandleTag tag, bool theoAsData)
-    : PRunBase(yflHandler, rawData, runNo, tag), fAlphaBetaTag(1), fNoOfFitBins(0), fPacking(-1),
-      fTheoAsData(theoAsData), fGoodBins{-1, -1, -1, -1}, fStartTimeBin(-1), fEndTimeBin(-1)
+    : PRunHistoModel(kCls, yflHandler, rawData, runNo, tag, theoAsData), fAlphaBetaTag(1)
 {
   if (!fValid)
     return;
-  fPacking = fRunBlock->GetPacking();
-  if (fPacking == -1)
-    fPacking = fYflHandler->GetYflGlobal()->GetPacking();
-  if (fPacking == -1) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetry::PRunAsymmetry(): **SEVERE ERROR**: Couldn't find any packing information!"
-              << std::endl
-              << ">> This is very bad :-(, will quit ..." << std::endl;
-    fValid = false;
+  if (!TakePacking("PRunAsymmetry::PRunAsymmetry():"))
     return;
-  }
-  if (fPacking < 1) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetry::PRunAsymmetry(): **SEVERE ERROR**: packing " << fPacking
-              << " is not allowed, it must be at least 1!" << std::endl;
-    fValid = false;
-    return;
-  }
 
   const PYflParamList& params = *fYflHandler->GetYflParamList();
   const int N = static_cast<int>(params.size());
@@ -136,44 +118,14 @@ bool PRunAsymmetry::PrepareData()
 {
   if (!fValid)
     return false;
-  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
-  PRawRunData* raw = TakeRun(kCls);
-  if (raw == nullptr)
-    return false;
+  PRawRunData* raw = nullptr;
   PUIntVector forwardNo, backwardNo;
-  if (!TakeHistoNos(kCls, raw, true, "forwardHistoNo", forwardNo) ||
-      !TakeHistoNos(kCls, raw, false, "backwardHistoNo", backwardNo))
-    return false;
-  if (!TakeMetaData(raw, kCls))
-    return false;
-  if (!GetProperT0(raw, global, forwardNo, backwardNo))
-    return false;
-
-  PUIntVector fSlots, bSlots;
-  for (unsigned int k = 0; k < forwardNo.size(); ++k)
-    fSlots.push_back(2 * k);
-  for (unsigned int k = 0; k < backwardNo.size(); ++k)
-    bSlots.push_back(2 * k + 1);
-  if (!SumGroup(kCls, raw, forwardNo, fSlots, fForward) || !SumGroup(kCls, raw, backwardNo, bSlots, fBackward))
+  if (!PreparePair(raw, forwardNo, backwardNo, fBackward))
     return false;
 
   if (fRunBlock->GetBkgFix(0) == PXELO_UNDEFINED) {
-    if (fRunBlock->GetBkgRange(0) < 0) {
-      fRunBlock->SetBkgRange(static_cast<int>(fT0s[0] * 0.1), 0);
-      fRunBlock->SetBkgRange(static_cast<int>(fT0s[0] * 0.6), 1);
-      fRunBlock->SetBkgRange(static_cast<int>(fT0s[1] * 0.1), 2);
-      fRunBlock->SetBkgRange(static_cast<int>(fT0s[1] * 0.6), 3);
-      std::cerr << std::endl
-                << ">> PRunAsymmetry::PrepareData(): **WARNING** Neither fix background nor background bins are "
-                   "given!"
-                << std::endl
-                << ">> Will try the following:" << std::endl
-                << ">> forward:  bkg start = " << fRunBlock->GetBkgRange(0) << ", bkg end = "
-                << fRunBlock->GetBkgRange(1) << std::endl
-                << ">> backward: bkg start = " << fRunBlock->GetBkgRange(2) << ", bkg end = "
-                << fRunBlock->GetBkgRange(3) << std::endl
-                << ">> NO WARRANTY THAT THIS MAKES ANY SENSE! Better check ..." << std::endl;
-    }
+    if (fRunBlock->GetBkgRange(0) < 0)
+      asymsteps::DefaultBkgRanges(kCls, fRunBlock, fT0s[0], fT0s[1], "WARRANTY");
     if (!SubtractEstimatedBkg())
       return false;
   } else if (!SubtractFixBkg()) {
@@ -181,9 +133,9 @@ bool PRunAsymmetry::PrepareData()
   }
 
   unsigned int histoNo[2] = {forwardNo[0], backwardNo[0]};
-  if (!GetProperDataRange(raw, histoNo))
+  if (!GetProperPairDataRange(raw, histoNo))
     return false;
-  GetProperFitRange(global);
+  GetProperFitRange(fYflHandler->GetYflGlobal());
 
   switch (fPurpose) {
     case kView:
@@ -193,80 +145,6 @@ bool PRunAsymmetry::PrepareData()
     case kFit: return PrepareFitData();
     default: return false;
   }
-}
-
-bool PRunAsymmetry::GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& forwardHisto,
-                                PUIntVector& backwardHistoNo)
-{
-  std::vector<runsteps::PT0Slot> slots;
-  for (unsigned int k = 0; k < forwardHisto.size(); ++k)
-    slots.push_back({2 * k, static_cast<int>(forwardHisto[k]), "forward"});
-  for (unsigned int k = 0; k < backwardHistoNo.size(); ++k)
-    slots.push_back({2 * k + 1, static_cast<int>(backwardHistoNo[k]), "backward"});
-  const unsigned int size =
-      2 * static_cast<unsigned int>(std::max(forwardHisto.size(), backwardHistoNo.size()));
-  return runsteps::GetProperT0(kCls, fRunBlock, globalBlock, fDataHandler, runData, slots, size, true, false, fT0s,
-                               fAddT0s);
-}
-
-bool PRunAsymmetry::GetProperDataRange(PRawRunData* runData, unsigned int histoNo[2])
-{
-  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
-  const int lenF = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[0]))->size());
-  const int lenB = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[1]))->size());
-  int fs, fe, bs, be;
-  runsteps::DefaultDataRangeStart(kCls, fRunBlock, global, 0, "(forward) ", fT0s[0], fTimeResolution, fs);
-  runsteps::DefaultDataRangeStart(kCls, fRunBlock, global, 2, "(backward) ", fT0s[1], fTimeResolution, bs);
-  runsteps::DefaultDataRangeEnd(kCls, fRunBlock, global, 1, "(forward) ", lenF, fe);
-  runsteps::DefaultDataRangeEnd(kCls, fRunBlock, global, 3, "(backward) ", lenB, be);
-
-  const int len[2] = {lenF, lenB};
-  int* range[2][2] = {{&fs, &fe}, {&bs, &be}};
-  for (int side = 0; side < 2; ++side) {
-    if (!runsteps::CheckDataRange(kCls, len[side], false, false, *range[side][0], *range[side][1]))
-      return false;
-    if (fT0s[side] < 0.0 || fT0s[side] > len[side]) {
-      std::cerr << std::endl
-                << ">> PRunAsymmetry::GetProperDataRange(): **ERROR** t0 data bin doesn't make any sense!" << std::endl;
-      return false;
-    }
-  }
-
-  const double tF = fT0s[0], tB = fT0s[1];
-  const double dF = std::fabs(fs - tF);
-  double dB = std::fabs(bs - tB);
-  if (dF > dB) {
-    bs = static_cast<int>(tB + fs - tF);
-    be = static_cast<int>(tB + fe - tF);
-    std::cerr << std::endl
-              << ">> PRunAsymmetry::GetProperDataRange **WARNING** needed to shift backward data range." << std::endl
-              << ">> given: " << fRunBlock->GetDataRange(2) << ", " << fRunBlock->GetDataRange(3) << std::endl
-              << ">> used : " << bs << ", " << be << std::endl;
-    dB = std::fabs(bs - tB);
-  }
-  if (dF < dB) {
-    fs = static_cast<int>(tF + bs - tB);
-    fe = static_cast<int>(tF + be - tB);
-    std::cerr << std::endl
-              << ">> PRunAsymmetry::GetProperDataRange **WARNING** needed to shift forward data range." << std::endl
-              << ">> given: " << fRunBlock->GetDataRange(0) << ", " << fRunBlock->GetDataRange(1) << std::endl
-              << ">> used : " << fs << ", " << fe << std::endl;
-  }
-  // The shift may carry an end beyond its histogram: keep the ranges
-  // inside, so that the packing reads only existing bins.
-  fe = std::min(fe, lenF);
-  be = std::min(be, lenB);
-  fGoodBins[0] = fs;
-  fGoodBins[1] = fe;
-  fGoodBins[2] = bs;
-  fGoodBins[3] = be;
-  return true;
-}
-
-void PRunAsymmetry::GetProperFitRange(PYflGlobalBlock* globalBlock)
-{
-  runsteps::GetProperFitRange(kCls, fRunBlock, globalBlock, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
-                              fFitStartTime, fFitEndTime);
 }
 
 bool PRunAsymmetry::SubtractFixBkg()
@@ -365,27 +243,6 @@ bool PRunAsymmetry::PrepareFitData()
   CalcNoOfFitBins();
   ClearWork();
   return true;
-}
-
-void PRunAsymmetry::SetFitRangeBin(const std::string fitRange)
-{
-  if (fT0s.empty())
-    return;
-  runsteps::SetFitRangeBin(kCls, fitRange, fRunNo, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
-                           fFitStartTime, fFitEndTime);
-}
-
-void PRunAsymmetry::CalcNoOfFitBins()
-{
-  runsteps::CalcNoOfFitBins(fFitStartTime, fFitEndTime, fData.GetDataTimeStart(), fData.GetDataTimeStep(),
-                            static_cast<unsigned int>(fData.GetValue()->size()), fStartTimeBin, fEndTimeBin,
-                            fNoOfFitBins);
-}
-
-unsigned int PRunAsymmetry::GetNoOfFitBins()
-{
-  CalcNoOfFitBins();
-  return fNoOfFitBins;
 }
 
 //-----------------------------------------------------------------------------
@@ -487,30 +344,6 @@ bool PRunAsymmetry::ViewStart(const char* proc, unsigned int p, int& sF, int& sB
   return true;
 }
 
-namespace {
-
-bool CheckViewSide(const char* proc, int s, int e, int t0, int len)
-{
-  if (s < 0 || s > len) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetry::" << proc << "(): **ERROR** start data bin doesn't make any sense!" << std::endl;
-    return false;
-  }
-  if (e < 0 || e > len) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetry::" << proc << "(): **ERROR** end data bin doesn't make any sense!" << std::endl;
-    return false;
-  }
-  if (t0 < 0 || t0 > len) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetry::" << proc << "(): **ERROR** t0 data bin doesn't make any sense!" << std::endl;
-    return false;
-  }
-  return true;
-}
-
-} // namespace
-
 bool PRunAsymmetry::PrepareViewData(PRawRunData* runData, unsigned int histoNo[2])
 {
   const PYflPlotStructure plot = FirstPlot();
@@ -528,7 +361,8 @@ bool PRunAsymmetry::PrepareViewData(PRawRunData* runData, unsigned int histoNo[2
     std::swap(sF, eF);
   if (eB < sB)
     std::swap(sB, eB);
-  if (!CheckViewSide("PrepareViewData", sF, eF, tF, lenF) || !CheckViewSide("PrepareViewData", sB, eB, tB, lenB))
+  if (!CheckViewBins("PrepareViewData", sF, eF, lenF, tF, true) ||
+      !CheckViewBins("PrepareViewData", sB, eB, lenB, tB, true))
     return false;
 
   PDoubleVector fv, fe, bv, be;
@@ -548,20 +382,7 @@ bool PRunAsymmetry::PrepareViewData(PRawRunData* runData, unsigned int histoNo[2
   CalcNoOfFitBins();
   ClearWork();
   CalcFuncValues(par);
-
-  const double tstart = fData.GetDataTimeStart();
-  size_t m = static_cast<size_t>(lenF / p);
-  double step = fData.GetDataTimeStep();
-  if (!fTheoAsData) {
-    m *= 8;
-    step /= 8.0;
-  }
-  fData.SetTheoryTimeStart(tstart);
-  fData.SetTheoryTimeStep(step);
-  for (size_t j = 0; j < m; ++j) {
-    const double v = fTheory->Func(tstart + static_cast<double>(j) * step, par, fFuncValues);
-    fData.AppendTheoryValue(std::fabs(v) > 10.0 ? 0.0 : v);
-  }
+  FillViewTheory(static_cast<size_t>(lenF / p), par);
   return true;
 }
 
@@ -584,8 +405,8 @@ bool PRunAsymmetry::PrepareRRFViewData(PRawRunData* runData, unsigned int histoN
   ViewStart("PrepareRRFViewData", p, sF, sB, tF, tB);
   const int n = std::max(0, std::min(lenF - sF, lenB - sB));
   int eF = sF + n, eB = sB + n;
-  if (!CheckViewSide("PrepareRRFViewData", sF, eF, tF, lenF) ||
-      !CheckViewSide("PrepareRRFViewData", sB, eB, tB, lenB))
+  if (!CheckViewBins("PrepareRRFViewData", sF, eF, lenF, tF, true) ||
+      !CheckViewBins("PrepareRRFViewData", sB, eB, lenB, tB, true))
     return false;
 
   double alpha, beta;

@@ -34,37 +34,18 @@ void HelicityPoint(double fp, double bp, double fn, double bn, double efp, doubl
 
 } // namespace
 
-PRunAsymmetryBNMR::PRunAsymmetryBNMR()
-    : fAlphaBetaTag(1), fNoOfFitBins(0), fPacking(-1), fTheoAsData(false), fGoodBins{-1, -1, -1, -1}, fStartTimeBin(-1),
-      fEndTimeBin(-1)
+PRunAsymmetryBNMR::PRunAsymmetryBNMR() : PRunHistoModel(kCls, false), fAlphaBetaTag(1)
 {
 }
 
 PRunAsymmetryBNMR::PRunAsymmetryBNMR(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo,
                                      EPXeloHandleTag tag, bool theoAsData)
-    : PRunBase(yflHandler, rawData, runNo, tag), fAlphaBetaTag(1), fNoOfFitBins(0), fPacking(-1),
-      fTheoAsData(theoAsData), fGoodBins{-1, -1, -1, -1}, fStartTimeBin(-1), fEndTimeBin(-1)
+    : PRunHistoModel(kCls, yflHandler, rawData, runNo, tag, theoAsData), fAlphaBetaTag(1)
 {
   if (!fValid)
     return;
-  fPacking = fRunBlock->GetPacking();
-  if (fPacking == -1)
-    fPacking = fYflHandler->GetYflGlobal()->GetPacking();
-  if (fPacking == -1) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetryBNMR::PRunAsymmetryBNMR(): **SEVERE ERROR**: Couldn't find any packing information!"
-              << std::endl
-              << ">> This is very bad :-(, will quit ..." << std::endl;
-    fValid = false;
+  if (!TakePacking("PRunAsymmetryBNMR::PRunAsymmetryBNMR():"))
     return;
-  }
-  if (fPacking < 1) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetryBNMR::PRunAsymmetryBNMR(): **SEVERE ERROR**: packing " << fPacking
-              << " is not allowed, it must be at least 1!" << std::endl;
-    fValid = false;
-    return;
-  }
 
   const PYflParamList& params = *fYflHandler->GetYflParamList();
   const int N = static_cast<int>(params.size());
@@ -126,7 +107,7 @@ bool PRunAsymmetryBNMR::PrepareData()
   }
   if (!TakeMetaData(raw, kCls))
     return false;
-  if (!GetProperT0(raw, global, forwardNo, backwardNo))
+  if (!GetProperPairT0(raw, global, forwardNo, backwardNo))
     return false;
 
   // One histogram per helicity and side, each with its added runs.
@@ -160,25 +141,9 @@ bool PRunAsymmetryBNMR::PrepareData()
   }
 }
 
-bool PRunAsymmetryBNMR::GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& forwardHisto,
-                                    PUIntVector& backwardHistoNo)
-{
-  std::vector<runsteps::PT0Slot> slots;
-  for (unsigned int k = 0; k < forwardHisto.size(); ++k)
-    slots.push_back({2 * k, static_cast<int>(forwardHisto[k]), "forward"});
-  for (unsigned int k = 0; k < backwardHistoNo.size(); ++k)
-    slots.push_back({2 * k + 1, static_cast<int>(backwardHistoNo[k]), "backward"});
-  const unsigned int size = 2 * static_cast<unsigned int>(std::max(forwardHisto.size(), backwardHistoNo.size()));
-  return runsteps::GetProperT0(kCls, fRunBlock, globalBlock, fDataHandler, runData, slots, size, true, false, fT0s,
-                               fAddT0s);
-}
-
 bool PRunAsymmetryBNMR::GetProperDataRange(PRawRunData* runData, unsigned int histoNo[2])
 {
-  const int lenF = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[0]))->size());
-  const int lenB = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[1]))->size());
-  if (!asymsteps::DataRange(kCls, fRunBlock, fYflHandler->GetYflGlobal(), lenF, lenB, fT0s[0], fT0s[1], fTimeResolution,
-                            fGoodBins))
+  if (!GetProperPairDataRange(runData, histoNo))
     return false;
   // The forward range serves both forward histograms, the backward range
   // both backward ones: keep them inside the shorter of each pair.
@@ -187,12 +152,6 @@ bool PRunAsymmetryBNMR::GetProperDataRange(PRawRunData* runData, unsigned int hi
   fGoodBins[3] =
       std::min({fGoodBins[3], static_cast<int>(fBackwardPosHel.size()), static_cast<int>(fBackwardNegHel.size())});
   return true;
-}
-
-void PRunAsymmetryBNMR::GetProperFitRange(PYflGlobalBlock* globalBlock)
-{
-  runsteps::GetProperFitRange(kCls, fRunBlock, globalBlock, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
-                              fFitStartTime, fFitEndTime);
 }
 
 bool PRunAsymmetryBNMR::SubtractFixBkg()
@@ -361,20 +320,9 @@ bool PRunAsymmetryBNMR::PrepareViewData(PRawRunData* runData, unsigned int histo
   const int lenB = static_cast<int>(std::min(fBackwardPosHel.size(), fBackwardNegHel.size()));
   const int n = std::max(0, std::min((lenF - sF) / p, (lenB - sB) / p));
   const int eF = sF + n * p, eB = sB + n * p;
-  const int side[2][4] = {{sF, eF, tF, lenF}, {sB, eB, tB, lenB}};
-  for (const auto& sd : side) {
-    const char* msg = nullptr;
-    if (sd[0] < 0 || sd[0] > sd[3])
-      msg = "start data bin doesn't make any sense!";
-    else if (sd[1] < 0 || sd[1] > sd[3])
-      msg = "end data bin doesn't make any sense!";
-    else if (sd[2] < 0 || sd[2] > sd[3])
-      msg = "t0 data bin doesn't make any sense!";
-    if (msg) {
-      std::cerr << std::endl << ">> PRunAsymmetryBNMR::PrepareViewData(): **ERROR** " << msg << std::endl;
-      return false;
-    }
-  }
+  if (!CheckViewBins("PrepareViewData", sF, eF, lenF, tF, true) ||
+      !CheckViewBins("PrepareViewData", sB, eB, lenB, tB, true))
+    return false;
 
   PDoubleVector fp, efp, fn, efn, bp, ebp, bn, ebn;
   runsteps::PackMeans(fForwardPosHel, fForwardPosHelErr, sF, eF, p, fp, efp);
@@ -403,43 +351,8 @@ bool PRunAsymmetryBNMR::PrepareViewData(PRawRunData* runData, unsigned int histo
   ClearWork();
 
   CalcFuncValues(par);
-  const double start = fData.GetDataTimeStart();
-  size_t N = runData->GetDataBin(static_cast<int>(histoNo[0]))->size();
-  double step = fData.GetDataTimeStep();
-  if (!fTheoAsData) {
-    N *= 8;
-    step /= 8.0;
-  }
-  fData.SetTheoryTimeStart(start);
-  fData.SetTheoryTimeStep(step);
-  for (size_t j = 0; j < N; ++j) {
-    double v = fTheory ? fTheory->Func(start + static_cast<double>(j) * step, par, fFuncValues) : 0.0;
-    if (std::fabs(v) > 10.0)
-      v = 0.0;
-    fData.AppendTheoryValue(v);
-  }
+  FillViewTheory(runData->GetDataBin(static_cast<int>(histoNo[0]))->size(), par);
   return true;
-}
-
-void PRunAsymmetryBNMR::SetFitRangeBin(const std::string fitRange)
-{
-  if (fT0s.empty())
-    return;
-  runsteps::SetFitRangeBin(kCls, fitRange, fRunNo, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution, fFitStartTime,
-                           fFitEndTime);
-}
-
-void PRunAsymmetryBNMR::CalcNoOfFitBins()
-{
-  runsteps::CalcNoOfFitBins(fFitStartTime, fFitEndTime, fData.GetDataTimeStart(), fData.GetDataTimeStep(),
-                            static_cast<unsigned int>(fData.GetValue()->size()), fStartTimeBin, fEndTimeBin,
-                            fNoOfFitBins);
-}
-
-unsigned int PRunAsymmetryBNMR::GetNoOfFitBins()
-{
-  CalcNoOfFitBins();
-  return fNoOfFitBins;
 }
 
 void PRunAsymmetryBNMR::AlphaBeta(const PDoubleVector& par, double& alpha, double& beta)

@@ -16,16 +16,13 @@ namespace
 constexpr const char* kCls = "PRunAsymmetryRRF";
 } // namespace
 
-PRunAsymmetryRRF::PRunAsymmetryRRF()
-    : fAlphaBetaTag(1), fNoOfFitBins(0), fRRFPacking(-1), fTheoAsData(false), fGoodBins{-1, -1, -1, -1},
-      fStartTimeBin(-1), fEndTimeBin(-1)
+PRunAsymmetryRRF::PRunAsymmetryRRF() : PRunHistoModel(kCls, false), fAlphaBetaTag(1), fRRFPacking(-1)
 {
 }
 
 PRunAsymmetryRRF::PRunAsymmetryRRF(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo,
                                    EPXeloHandleTag tag, bool theoAsData)
-    : PRunBase(yflHandler, rawData, runNo, tag), fAlphaBetaTag(1), fNoOfFitBins(0), fRRFPacking(-1),
-      fTheoAsData(theoAsData), fGoodBins{-1, -1, -1, -1}, fStartTimeBin(-1), fEndTimeBin(-1)
+    : PRunHistoModel(kCls, yflHandler, rawData, runNo, tag, theoAsData), fAlphaBetaTag(1), fRRFPacking(-1)
 {
   if (!fValid)
     return;
@@ -107,25 +104,9 @@ bool PRunAsymmetryRRF::PrepareData()
 {
   if (!fValid)
     return false;
-  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
-  PRawRunData* raw = TakeRun(kCls);
-  if (raw == nullptr)
-    return false;
+  PRawRunData* raw = nullptr;
   PUIntVector forwardNo, backwardNo;
-  if (!TakeHistoNos(kCls, raw, true, "forwardHistoNo", forwardNo) ||
-      !TakeHistoNos(kCls, raw, false, "backwardHistoNo", backwardNo))
-    return false;
-  if (!TakeMetaData(raw, kCls))
-    return false;
-  if (!GetProperT0(raw, global, forwardNo, backwardNo))
-    return false;
-
-  PUIntVector fSlots, bSlots;
-  for (unsigned int k = 0; k < forwardNo.size(); ++k)
-    fSlots.push_back(2 * k);
-  for (unsigned int k = 0; k < backwardNo.size(); ++k)
-    bSlots.push_back(2 * k + 1);
-  if (!SumGroup(kCls, raw, forwardNo, fSlots, fForward) || !SumGroup(kCls, raw, backwardNo, bSlots, fBackward))
+  if (!PreparePair(raw, forwardNo, backwardNo, fBackward))
     return false;
 
   if (fRunBlock->GetBkgFix(0) != PXELO_UNDEFINED) {
@@ -139,9 +120,9 @@ bool PRunAsymmetryRRF::PrepareData()
   }
 
   unsigned int histoNo[2] = {forwardNo[0], backwardNo[0]};
-  if (!GetProperDataRange(raw, histoNo))
+  if (!GetProperPairDataRange(raw, histoNo))
     return false;
-  GetProperFitRange(global);
+  GetProperFitRange(fYflHandler->GetYflGlobal());
 
   switch (fPurpose) {
   case kView:
@@ -151,33 +132,6 @@ bool PRunAsymmetryRRF::PrepareData()
   default:
     return false;
   }
-}
-
-bool PRunAsymmetryRRF::GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& forwardHisto,
-                                   PUIntVector& backwardHistoNo)
-{
-  std::vector<runsteps::PT0Slot> slots;
-  for (unsigned int k = 0; k < forwardHisto.size(); ++k)
-    slots.push_back({2 * k, static_cast<int>(forwardHisto[k]), "forward"});
-  for (unsigned int k = 0; k < backwardHistoNo.size(); ++k)
-    slots.push_back({2 * k + 1, static_cast<int>(backwardHistoNo[k]), "backward"});
-  const unsigned int size = 2 * static_cast<unsigned int>(std::max(forwardHisto.size(), backwardHistoNo.size()));
-  return runsteps::GetProperT0(kCls, fRunBlock, globalBlock, fDataHandler, runData, slots, size, true, false, fT0s,
-                               fAddT0s);
-}
-
-bool PRunAsymmetryRRF::GetProperDataRange(PRawRunData* runData, unsigned int histoNo[2])
-{
-  const int lenF = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[0]))->size());
-  const int lenB = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[1]))->size());
-  return asymsteps::DataRange(kCls, fRunBlock, fYflHandler->GetYflGlobal(), lenF, lenB, fT0s[0], fT0s[1],
-                              fTimeResolution, fGoodBins);
-}
-
-void PRunAsymmetryRRF::GetProperFitRange(PYflGlobalBlock* globalBlock)
-{
-  runsteps::GetProperFitRange(kCls, fRunBlock, globalBlock, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
-                              fFitStartTime, fFitEndTime);
 }
 
 bool PRunAsymmetryRRF::SubtractFixBkg()
@@ -360,43 +314,8 @@ bool PRunAsymmetryRRF::PrepareViewData(PRawRunData* runData, unsigned int histoN
   ClearWork();
 
   CalcFuncValues(par);
-  const double start = fData.GetDataTimeStart();
-  size_t N = runData->GetDataBin(static_cast<int>(histoNo[0]))->size();
-  double step = fData.GetDataTimeStep();
-  if (!fTheoAsData) {
-    N *= 8;
-    step /= 8.0;
-  }
-  fData.SetTheoryTimeStart(start);
-  fData.SetTheoryTimeStep(step);
-  for (size_t j = 0; j < N; ++j) {
-    double v = fTheory ? fTheory->Func(start + static_cast<double>(j) * step, par, fFuncValues) : 0.0;
-    if (std::fabs(v) > 10.0)
-      v = 0.0;
-    fData.AppendTheoryValue(v);
-  }
+  FillViewTheory(runData->GetDataBin(static_cast<int>(histoNo[0]))->size(), par);
   return true;
-}
-
-void PRunAsymmetryRRF::SetFitRangeBin(const std::string fitRange)
-{
-  if (fT0s.empty())
-    return;
-  runsteps::SetFitRangeBin(kCls, fitRange, fRunNo, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution, fFitStartTime,
-                           fFitEndTime);
-}
-
-void PRunAsymmetryRRF::CalcNoOfFitBins()
-{
-  runsteps::CalcNoOfFitBins(fFitStartTime, fFitEndTime, fData.GetDataTimeStart(), fData.GetDataTimeStep(),
-                            static_cast<unsigned int>(fData.GetValue()->size()), fStartTimeBin, fEndTimeBin,
-                            fNoOfFitBins);
-}
-
-unsigned int PRunAsymmetryRRF::GetNoOfFitBins()
-{
-  CalcNoOfFitBins();
-  return fNoOfFitBins;
 }
 
 void PRunAsymmetryRRF::AlphaBeta(const PDoubleVector& par, double& alpha, double& beta)

@@ -13,41 +13,19 @@ namespace {
 constexpr const char* kCls = "PRunMuMinus";
 } // namespace
 
-PRunMuMinus::PRunMuMinus()
-    : fNoOfFitBins(0), fPacking(-1), fTheoAsData(false), fGoodBins{-1, -1}, fStartTimeBin(-1), fEndTimeBin(-1)
+PRunMuMinus::PRunMuMinus() : PRunHistoModel(kCls, false)
 {
 }
 
 PRunMuMinus::PRunMuMinus(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo, EPXeloHandleTag tag,
                          bool theoAsData)
-    : PRunBase(yflHandler, rawData, runNo, tag), fNoOfFitBins(0), fPacking(-1), fTheoAsData(theoAsData),
-      fGoodBins{-1, -1}, fStartTimeBin(-1), fEndTimeBin(-1)
+    : PRunHistoModel(kCls, yflHandler, rawData, runNo, tag, theoAsData)
 {
   if (!fValid)
     return;
-  fPacking = fRunBlock->GetPacking();
-  if (fPacking == -1)
-    fPacking = fYflHandler->GetYflGlobal()->GetPacking();
-  if (fPacking == -1) {
-    std::cerr << std::endl
-              << ">> PRunMuMinus::PRunMuMinus: **SEVERE ERROR**: Couldn't find any packing information!" << std::endl
-              << ">> This is very bad :-(, will quit ..." << std::endl;
-    fValid = false;
+  if (!TakePacking("PRunMuMinus::PRunMuMinus:"))
     return;
-  }
-  if (fPacking < 1) {
-    std::cerr << std::endl
-              << ">> PRunMuMinus::PRunMuMinus: **SEVERE ERROR**: packing " << fPacking
-              << " is not allowed, it must be at least 1!" << std::endl;
-    fValid = false;
-    return;
-  }
-  if (!PrepareData()) {
-    std::cerr << std::endl
-              << ">> PRunMuMinus::PRunMuMinus: **SEVERE ERROR**: Couldn't prepare data for fitting!" << std::endl
-              << ">> This is very bad :-(, will quit ..." << std::endl;
-    fValid = false;
-  }
+  PrepareOrInvalidate("PRunMuMinus::PRunMuMinus:");
 }
 
 PRunMuMinus::~PRunMuMinus() = default;
@@ -56,80 +34,16 @@ bool PRunMuMinus::PrepareData()
 {
   if (!fValid)
     return false;
-  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
-  PRawRunData* raw = TakeRun(kCls);
-  if (raw == nullptr)
-    return false;
+  PRawRunData* raw = nullptr;
   PUIntVector histoNo;
-  if (!TakeHistoNos(kCls, raw, true, "histoNo", histoNo))
+  if (!PrepareForward("histoNo", true, raw, histoNo))
     return false;
-  if (!TakeMetaData(raw, kCls))
-    return false;
-  if (!GetProperT0(raw, global, histoNo))
-    return false;
-  PUIntVector slots;
-  for (unsigned int k = 0; k < histoNo.size(); ++k)
-    slots.push_back(k);
-  if (!SumGroup(kCls, raw, histoNo, slots, fForward))
-    return false;
-  if (!GetProperDataRange())
-    return false;
-  GetProperFitRange(global);
 
   switch (fPurpose) {
     case kFit: return PrepareFitData(raw, histoNo[0]);
     case kView: return PrepareRawViewData(raw, histoNo[0]);
     default: return false;
   }
-}
-
-bool PRunMuMinus::GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& histoNo)
-{
-  std::vector<runsteps::PT0Slot> slots;
-  for (unsigned int k = 0; k < histoNo.size(); ++k)
-    slots.push_back({k, static_cast<int>(histoNo[k]), "forward"});
-  return runsteps::GetProperT0(kCls, fRunBlock, globalBlock, fDataHandler, runData, slots,
-                               static_cast<unsigned int>(histoNo.size()), false, true, fT0s, fAddT0s);
-}
-
-bool PRunMuMinus::GetProperDataRange()
-{
-  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
-  int start, end;
-  runsteps::DefaultDataRangeStart(kCls, fRunBlock, global, 0, "", fT0s[0], fTimeResolution, start);
-  runsteps::DefaultDataRangeEnd(kCls, fRunBlock, global, 1, "", static_cast<int>(fForward.size()), end);
-  if (!runsteps::CheckDataRange(kCls, static_cast<int>(fForward.size()), true, true, start, end))
-    return false;
-  fGoodBins[0] = start;
-  fGoodBins[1] = end;
-  return true;
-}
-
-void PRunMuMinus::GetProperFitRange(PYflGlobalBlock* globalBlock)
-{
-  runsteps::GetProperFitRange(kCls, fRunBlock, globalBlock, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
-                              fFitStartTime, fFitEndTime);
-}
-
-void PRunMuMinus::SetFitRangeBin(const std::string fitRange)
-{
-  if (fT0s.empty())
-    return;
-  runsteps::SetFitRangeBin(kCls, fitRange, fRunNo, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
-                           fFitStartTime, fFitEndTime);
-}
-
-void PRunMuMinus::CalcNoOfFitBins()
-{
-  runsteps::CalcNoOfFitBins(fFitStartTime, fFitEndTime, fData.GetDataTimeStart(), fData.GetDataTimeStep(),
-                            static_cast<unsigned int>(fData.GetValue()->size()), fStartTimeBin, fEndTimeBin,
-                            fNoOfFitBins);
-}
-
-unsigned int PRunMuMinus::GetNoOfFitBins()
-{
-  CalcNoOfFitBins();
-  return fNoOfFitBins;
 }
 
 bool PRunMuMinus::PrepareFitData(PRawRunData* /*runData*/, const unsigned int /*histoNo*/)
@@ -152,19 +66,9 @@ bool PRunMuMinus::PrepareRawViewData(PRawRunData* /*runData*/, const unsigned in
   const PYflPlotStructure plot = FirstPlot();
   const int p = plot.fViewPacking >= 1 ? plot.fViewPacking : fPacking;
   const double g = plot.fViewPacking >= 1 ? static_cast<double>(plot.fViewPacking) / fPacking : 1.0;
-  const int len = static_cast<int>(fForward.size());
-  const int start = fGoodBins[0] % p;
-  const int end = start + ((len - start) / p) * p;
-  if (start < 0 || start > len) {
-    std::cerr << std::endl
-              << ">> PRunMuMinus::PrepareRawViewData(): **ERROR** start data bin doesn't make any sense!" << std::endl;
+  int start, end;
+  if (!ViewRange(p, "PrepareRawViewData", start, end))
     return false;
-  }
-  if (end < 0 || end > len) {
-    std::cerr << std::endl
-              << ">> PRunMuMinus::PrepareRawViewData(): **ERROR** end data bin doesn't make any sense!" << std::endl;
-    return false;
-  }
   if (fRunBlock->IsFitRangeInBin()) {
     fFitStartTime = (fRunBlock->GetDataRange(0) + fRunBlock->GetFitRangeOffset(0) - fT0s[0]) * fTimeResolution;
     fFitEndTime = (fRunBlock->GetDataRange(1) - fRunBlock->GetFitRangeOffset(1) - fT0s[0]) * fTimeResolution;

@@ -16,47 +16,22 @@ constexpr const char* kCls = "PRunSingleHisto";
 constexpr double kMuonLifetime = 2.1969811;
 } // namespace
 
-PRunSingleHisto::PRunSingleHisto()
-    : fScaleN0AndBkg(true), fNoOfFitBins(0), fBackground(0.0), fPacking(-1), fTheoAsData(false), fGoodBins{-1, -1},
-      fStartTimeBin(-1), fEndTimeBin(-1)
+PRunSingleHisto::PRunSingleHisto() : PRunHistoModel(kCls, false), fScaleN0AndBkg(true), fBackground(0.0)
 {
 }
 
 PRunSingleHisto::PRunSingleHisto(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo,
                                  EPXeloHandleTag tag, bool theoAsData)
-    : PRunBase(yflHandler, rawData, runNo, tag), fScaleN0AndBkg(true), fNoOfFitBins(0), fBackground(0.0),
-      fPacking(-1), fTheoAsData(theoAsData), fGoodBins{-1, -1}, fStartTimeBin(-1), fEndTimeBin(-1)
+    : PRunHistoModel(kCls, yflHandler, rawData, runNo, tag, theoAsData), fScaleN0AndBkg(true), fBackground(0.0)
 {
   if (!fValid)
     return;
   fScaleN0AndBkg = IsScaleN0AndBkg();
 
-  fPacking = fRunBlock->GetPacking();
-  if (fPacking == -1)
-    fPacking = fYflHandler->GetYflGlobal()->GetPacking();
-  if (fPacking == -1) {
-    std::cerr << std::endl
-              << ">> PRunSingleHisto::PRunSingleHisto: **SEVERE ERROR**: Couldn't find any packing information!"
-              << std::endl
-              << ">> This is very bad :-(, will quit ..." << std::endl;
-    fValid = false;
+  if (!TakePacking("PRunSingleHisto::PRunSingleHisto:"))
     return;
-  }
-  if (fPacking < 1) {
-    std::cerr << std::endl
-              << ">> PRunSingleHisto::PRunSingleHisto: **SEVERE ERROR**: packing " << fPacking
-              << " is not allowed, it must be at least 1!" << std::endl;
-    fValid = false;
-    return;
-  }
 
-  if (!PrepareData()) {
-    std::cerr << std::endl
-              << ">> PRunSingleHisto::PRunSingleHisto: **SEVERE ERROR**: Couldn't prepare data for fitting!"
-              << std::endl
-              << ">> This is very bad :-(, will quit ..." << std::endl;
-    fValid = false;
-  }
+  PrepareOrInvalidate("PRunSingleHisto::PRunSingleHisto:");
 }
 
 PRunSingleHisto::~PRunSingleHisto() = default;
@@ -87,27 +62,10 @@ bool PRunSingleHisto::PrepareData()
 {
   if (!fValid)
     return false;
-  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
-  PRawRunData* raw = TakeRun(kCls);
-  if (raw == nullptr)
-    return false;
+  PRawRunData* raw = nullptr;
   PUIntVector histoNo;
-  if (!TakeHistoNos(kCls, raw, true, "histoNo", histoNo))
+  if (!PrepareForward("histoNo", false, raw, histoNo))
     return false;
-  if (!TakeMetaData(raw, kCls))
-    return false;
-  if (!GetProperT0(raw, global, histoNo))
-    return false;
-
-  PUIntVector slots;
-  for (unsigned int k = 0; k < histoNo.size(); ++k)
-    slots.push_back(k);
-  if (!SumGroup(kCls, raw, histoNo, slots, fForward))
-    return false;
-
-  if (!GetProperDataRange())
-    return false;
-  GetProperFitRange(global);
 
   switch (fPurpose) {
     case kFit: return PrepareFitData(raw, histoNo[0]);
@@ -117,55 +75,6 @@ bool PRunSingleHisto::PrepareData()
       return PrepareRawViewData(raw, histoNo[0]);
     default: return false;
   }
-}
-
-bool PRunSingleHisto::GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& histoNo)
-{
-  std::vector<runsteps::PT0Slot> slots;
-  for (unsigned int k = 0; k < histoNo.size(); ++k)
-    slots.push_back({k, static_cast<int>(histoNo[k]), "forward"});
-  return runsteps::GetProperT0(kCls, fRunBlock, globalBlock, fDataHandler, runData, slots,
-                               static_cast<unsigned int>(histoNo.size()), false, true, fT0s, fAddT0s);
-}
-
-bool PRunSingleHisto::GetProperDataRange()
-{
-  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
-  int start, end;
-  runsteps::DefaultDataRangeStart(kCls, fRunBlock, global, 0, "", fT0s[0], fTimeResolution, start);
-  runsteps::DefaultDataRangeEnd(kCls, fRunBlock, global, 1, "", static_cast<int>(fForward.size()), end);
-  if (!runsteps::CheckDataRange(kCls, static_cast<int>(fForward.size()), false, true, start, end))
-    return false;
-  fGoodBins[0] = start;
-  fGoodBins[1] = end;
-  return true;
-}
-
-void PRunSingleHisto::GetProperFitRange(PYflGlobalBlock* globalBlock)
-{
-  runsteps::GetProperFitRange(kCls, fRunBlock, globalBlock, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
-                              fFitStartTime, fFitEndTime);
-}
-
-void PRunSingleHisto::SetFitRangeBin(const std::string fitRange)
-{
-  if (fT0s.empty())
-    return;
-  runsteps::SetFitRangeBin(kCls, fitRange, fRunNo, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
-                           fFitStartTime, fFitEndTime);
-}
-
-void PRunSingleHisto::CalcNoOfFitBins()
-{
-  runsteps::CalcNoOfFitBins(fFitStartTime, fFitEndTime, fData.GetDataTimeStart(), fData.GetDataTimeStep(),
-                            static_cast<unsigned int>(fData.GetValue()->size()), fStartTimeBin, fEndTimeBin,
-                            fNoOfFitBins);
-}
-
-unsigned int PRunSingleHisto::GetNoOfFitBins()
-{
-  CalcNoOfFitBins();
-  return fNoOfFitBins;
 }
 
 bool PRunSingleHisto::PrepareFitData(PRawRunData* /*runData*/, const unsigned int histoNo)
@@ -497,24 +406,6 @@ void PRunSingleHisto::CalcTheory()
 //-----------------------------------------------------------------------------
 // View data
 //-----------------------------------------------------------------------------
-
-bool PRunSingleHisto::ViewRange(int p, const char* proc, int& start, int& end)
-{
-  const int len = static_cast<int>(fForward.size());
-  start = fGoodBins[0] % p;
-  end = start + ((len - start) / p) * p;
-  if (start < 0 || start > len) {
-    std::cerr << std::endl
-              << ">> PRunSingleHisto::" << proc << "(): **ERROR** start data bin doesn't make any sense!" << std::endl;
-    return false;
-  }
-  if (end < 0 || end > len) {
-    std::cerr << std::endl
-              << ">> PRunSingleHisto::" << proc << "(): **ERROR** end data bin doesn't make any sense!" << std::endl;
-    return false;
-  }
-  return true;
-}
 
 bool PRunSingleHisto::ViewModelParams(const PDoubleVector& par, const char* proc, double& N0, double& tau, double& B)
 {

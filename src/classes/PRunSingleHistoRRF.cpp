@@ -19,16 +19,15 @@ constexpr double kMuonLifetime = 2.1969811; // us
 } // namespace
 
 PRunSingleHistoRRF::PRunSingleHistoRRF()
-    : fN0WindowMin(1.0), fNoOfFitBins(0), fBackground(0.0), fBackgroundErr(1.0), fRRFPacking(-1),
-      fTheoAsData(false), fGoodBins{-1, -1}, fStartTimeBin(-1), fEndTimeBin(-1), fN0(0.0), fN0Err(0.0), fMainFreq(0.0)
+    : PRunHistoModel(kCls, false), fN0WindowMin(1.0), fBackground(0.0), fBackgroundErr(1.0), fRRFPacking(-1),
+      fN0(0.0), fN0Err(0.0), fMainFreq(0.0)
 {
 }
 
 PRunSingleHistoRRF::PRunSingleHistoRRF(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo,
                                        EPXeloHandleTag tag, bool theoAsData)
-    : PRunBase(yflHandler, rawData, runNo, tag), fN0WindowMin(1.0), fNoOfFitBins(0), fBackground(0.0),
-      fBackgroundErr(1.0), fRRFPacking(-1), fTheoAsData(theoAsData), fGoodBins{-1, -1}, fStartTimeBin(-1),
-      fEndTimeBin(-1), fN0(0.0), fN0Err(0.0), fMainFreq(0.0)
+    : PRunHistoModel(kCls, yflHandler, rawData, runNo, tag, theoAsData), fN0WindowMin(1.0), fBackground(0.0),
+      fBackgroundErr(1.0), fRRFPacking(-1), fN0(0.0), fN0Err(0.0), fMainFreq(0.0)
 {
   if (!fValid)
     return;
@@ -68,13 +67,7 @@ PRunSingleHistoRRF::PRunSingleHistoRRF(PYflHandler* yflHandler, PRunDataHandler*
     fValid = false;
     return;
   }
-  if (!PrepareData()) {
-    std::cerr << std::endl
-              << ">> PRunSingleHistoRRF::PRunSingleHistoRRF(): **SEVERE ERROR**: Couldn't prepare data for fitting!"
-              << std::endl
-              << ">> This is very bad :-(, will quit ..." << std::endl;
-    fValid = false;
-  }
+  PrepareOrInvalidate("PRunSingleHistoRRF::PRunSingleHistoRRF():");
 }
 
 PRunSingleHistoRRF::~PRunSingleHistoRRF() = default;
@@ -83,25 +76,10 @@ bool PRunSingleHistoRRF::PrepareData()
 {
   if (!fValid)
     return false;
-  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
-  PRawRunData* raw = TakeRun(kCls);
-  if (raw == nullptr)
-    return false;
+  PRawRunData* raw = nullptr;
   PUIntVector histoNo;
-  if (!TakeHistoNos(kCls, raw, true, "forwardHistoNo", histoNo))
+  if (!PrepareForward("forwardHistoNo", false, raw, histoNo))
     return false;
-  if (!TakeMetaData(raw, kCls))
-    return false;
-  if (!GetProperT0(raw, global, histoNo))
-    return false;
-  PUIntVector slots;
-  for (unsigned int k = 0; k < histoNo.size(); ++k)
-    slots.push_back(k);
-  if (!SumGroup(kCls, raw, histoNo, slots, fForward))
-    return false;
-  if (!GetProperDataRange())
-    return false;
-  GetProperFitRange(global);
 
   switch (fPurpose) {
   case kFit:
@@ -111,55 +89,6 @@ bool PRunSingleHistoRRF::PrepareData()
   default:
     return false;
   }
-}
-
-bool PRunSingleHistoRRF::GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& histoNo)
-{
-  std::vector<runsteps::PT0Slot> slots;
-  for (unsigned int k = 0; k < histoNo.size(); ++k)
-    slots.push_back({k, static_cast<int>(histoNo[k]), "forward"});
-  return runsteps::GetProperT0(kCls, fRunBlock, globalBlock, fDataHandler, runData, slots,
-                               static_cast<unsigned int>(histoNo.size()), false, true, fT0s, fAddT0s);
-}
-
-bool PRunSingleHistoRRF::GetProperDataRange()
-{
-  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
-  int start, end;
-  runsteps::DefaultDataRangeStart(kCls, fRunBlock, global, 0, "", fT0s[0], fTimeResolution, start);
-  runsteps::DefaultDataRangeEnd(kCls, fRunBlock, global, 1, "", static_cast<int>(fForward.size()), end);
-  if (!runsteps::CheckDataRange(kCls, static_cast<int>(fForward.size()), false, true, start, end))
-    return false;
-  fGoodBins[0] = start;
-  fGoodBins[1] = end;
-  return true;
-}
-
-void PRunSingleHistoRRF::GetProperFitRange(PYflGlobalBlock* globalBlock)
-{
-  runsteps::GetProperFitRange(kCls, fRunBlock, globalBlock, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
-                              fFitStartTime, fFitEndTime);
-}
-
-void PRunSingleHistoRRF::SetFitRangeBin(const std::string fitRange)
-{
-  if (fT0s.empty())
-    return;
-  runsteps::SetFitRangeBin(kCls, fitRange, fRunNo, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution, fFitStartTime,
-                           fFitEndTime);
-}
-
-void PRunSingleHistoRRF::CalcNoOfFitBins()
-{
-  runsteps::CalcNoOfFitBins(fFitStartTime, fFitEndTime, fData.GetDataTimeStart(), fData.GetDataTimeStep(),
-                            static_cast<unsigned int>(fData.GetValue()->size()), fStartTimeBin, fEndTimeBin,
-                            fNoOfFitBins);
-}
-
-unsigned int PRunSingleHistoRRF::GetNoOfFitBins()
-{
-  CalcNoOfFitBins();
-  return fNoOfFitBins;
 }
 
 double PRunSingleHistoRRF::GetMainFrequency(PDoubleVector& data)
@@ -392,21 +321,7 @@ bool PRunSingleHistoRRF::PrepareViewData(PRawRunData* runData, const unsigned in
 
   const PDoubleVector par = CurrentParams();
   CalcFuncValues(par);
-  const double start = fData.GetDataTimeStart();
-  double step = fData.GetDataTimeStep();
-  size_t N = fForward.size();
-  if (!fTheoAsData) {
-    N *= 8;
-    step /= 8.0;
-  }
-  fData.SetTheoryTimeStart(start);
-  fData.SetTheoryTimeStep(step);
-  for (size_t j = 0; j < N; ++j) {
-    double v = fTheory ? fTheory->Func(start + static_cast<double>(j) * step, par, fFuncValues) : 0.0;
-    if (std::fabs(v) > 10.0)
-      v = 0.0;
-    fData.AppendTheoryValue(v);
-  }
+  FillViewTheory(fForward.size(), par);
   return true;
 }
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "PRunBase.h"
+#include "PRunHistoModel.h"
 
-class PRunAsymmetry : public PRunBase {
+class PRunAsymmetry : public PRunHistoModel {
 public:
   PRunAsymmetry();
   PRunAsymmetry(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo, EPXeloHandleTag tag,
@@ -21,24 +21,15 @@ public:
   bool PrepareData() override;
 
   virtual double CalcChiSquareExpected(const PDoubleVector& par);
-  virtual unsigned int GetNoOfFitBins();
-  virtual void SetFitRangeBin(const std::string fitRange);
-  virtual int GetStartTimeBin() { return fStartTimeBin; }
-  virtual int GetEndTimeBin() { return fEndTimeBin; }
   virtual int GetPacking() { return fPacking; }
 
   int GetAlphaBetaTag() const { return fAlphaBetaTag; }
   int GetGoodBin(unsigned int idx) const { return idx < 4 ? fGoodBins[idx] : -1; }
 
 protected:
-  virtual void CalcNoOfFitBins();
   virtual bool PrepareFitData();
   virtual bool PrepareViewData(PRawRunData* runData, unsigned int histoNo[2]);
   virtual bool PrepareRRFViewData(PRawRunData* runData, unsigned int histoNo[2]);
-  virtual bool GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& forwardHisto,
-                           PUIntVector& backwardHistoNo);
-  virtual bool GetProperDataRange(PRawRunData* runData, unsigned int histoNo[2]);
-  virtual void GetProperFitRange(PYflGlobalBlock* globalBlock);
   virtual bool SubtractFixBkg();
   virtual bool SubtractEstimatedBkg();
 
@@ -56,16 +47,9 @@ protected:
   void ClearWork();
 
   int fAlphaBetaTag;
-  unsigned int fNoOfFitBins;
-  int fPacking;
-  bool fTheoAsData;
-  PDoubleVector fForward;
   PDoubleVector fForwardErr;
   PDoubleVector fBackward;
   PDoubleVector fBackwardErr;
-  int fGoodBins[4];
-  int fStartTimeBin;
-  int fEndTimeBin;
 };
 
 #endif

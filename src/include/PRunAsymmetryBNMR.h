@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "PRunBase.h"
+#include "PRunHistoModel.h"
 
-class PRunAsymmetryBNMR : public PRunBase
+class PRunAsymmetryBNMR : public PRunHistoModel
 {
 public:
   PRunAsymmetryBNMR();
@@ -23,23 +23,15 @@ public:
   bool PrepareData() override;
 
   virtual double CalcChiSquareExpected(const PDoubleVector& par);
-  virtual unsigned int GetNoOfFitBins();
-  virtual void SetFitRangeBin(const std::string fitRange);
-  virtual int GetStartTimeBin() { return fStartTimeBin; }
-  virtual int GetEndTimeBin() { return fEndTimeBin; }
   virtual int GetPacking() { return fPacking; }
 
   int GetAlphaBetaTag() const { return fAlphaBetaTag; }
   int GetGoodBin(unsigned int idx) const { return idx < 4 ? fGoodBins[idx] : -1; }
 
 protected:
-  virtual void CalcNoOfFitBins();
   virtual bool PrepareFitData();
   virtual bool PrepareViewData(PRawRunData* runData, unsigned int histoNo[2]);
-  virtual bool GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& forwardHisto,
-                           PUIntVector& backwardHistoNo);
   virtual bool GetProperDataRange(PRawRunData* runData, unsigned int histoNo[2]);
-  virtual void GetProperFitRange(PYflGlobalBlock* globalBlock);
   virtual double EstimateAlpha();
   bool SubtractFixBkg();
   bool SubtractEstimatedBkg();
@@ -52,9 +44,6 @@ private:
   void ClearWork();
 
   int fAlphaBetaTag;
-  unsigned int fNoOfFitBins;
-  int fPacking;
-  bool fTheoAsData;
   PDoubleVector fForwardPosHel;
   PDoubleVector fForwardPosHelErr;
   PDoubleVector fBackwardPosHel;
@@ -63,9 +52,6 @@ private:
   PDoubleVector fForwardNegHelErr;
   PDoubleVector fBackwardNegHel;
   PDoubleVector fBackwardNegHelErr;
-  int fGoodBins[4];
-  int fStartTimeBin;
-  int fEndTimeBin;
 };
 
 #endif

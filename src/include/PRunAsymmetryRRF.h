@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "PRunBase.h"
+#include "PRunHistoModel.h"
 
-class PRunAsymmetryRRF : public PRunBase
+class PRunAsymmetryRRF : public PRunHistoModel
 {
 public:
   PRunAsymmetryRRF();
@@ -22,23 +22,14 @@ public:
   bool PrepareData() override;
 
   virtual double CalcChiSquareExpected(const PDoubleVector& par);
-  virtual unsigned int GetNoOfFitBins();
-  virtual void SetFitRangeBin(const std::string fitRange);
-  virtual int GetStartTimeBin() { return fStartTimeBin; }
-  virtual int GetEndTimeBin() { return fEndTimeBin; }
 
   int GetAlphaBetaTag() const { return fAlphaBetaTag; }
   int GetRRFPacking() const { return fRRFPacking; }
   int GetGoodBin(unsigned int idx) const { return idx < 4 ? fGoodBins[idx] : -1; }
 
 protected:
-  virtual void CalcNoOfFitBins();
   virtual bool PrepareFitData();
   virtual bool PrepareViewData(PRawRunData* runData, unsigned int histoNo[2]);
-  virtual bool GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& forwardHisto,
-                           PUIntVector& backwardHistoNo);
-  virtual bool GetProperDataRange(PRawRunData* runData, unsigned int histoNo[2]);
-  virtual void GetProperFitRange(PYflGlobalBlock* globalBlock);
   bool SubtractFixBkg();
   bool SubtractEstimatedBkg();
 
@@ -49,16 +40,10 @@ private:
   void ClearWork();
 
   int fAlphaBetaTag;
-  unsigned int fNoOfFitBins;
   int fRRFPacking;
-  bool fTheoAsData;
-  PDoubleVector fForward;
   PDoubleVector fForwardErr;
   PDoubleVector fBackward;
   PDoubleVector fBackwardErr;
-  int fGoodBins[4];
-  int fStartTimeBin;
-  int fEndTimeBin;
 };
 
 #endif

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "PRunBase.h"
+#include "PRunHistoModel.h"
 
-class PRunMuMinus : public PRunBase {
+class PRunMuMinus : public PRunHistoModel {
 public:
   PRunMuMinus();
   PRunMuMinus(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo, EPXeloHandleTag tag,
@@ -22,30 +22,14 @@ public:
   bool PrepareData() override;
 
   virtual double CalcChiSquareExpected(const PDoubleVector& par);
-  virtual unsigned int GetNoOfFitBins();
-  virtual void SetFitRangeBin(const std::string fitRange);
-  virtual int GetStartTimeBin() { return fStartTimeBin; }
-  virtual int GetEndTimeBin() { return fEndTimeBin; }
   virtual int GetPacking() { return fPacking; }
 
   const PDoubleVector& GetForward() const { return fForward; }
   int GetGoodBin(unsigned int idx) const { return idx < 2 ? fGoodBins[idx] : -1; }
 
 protected:
-  virtual void CalcNoOfFitBins();
   virtual bool PrepareFitData(PRawRunData* runData, const unsigned int histoNo);
   virtual bool PrepareRawViewData(PRawRunData* runData, const unsigned int histoNo);
-  virtual bool GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& histoNo);
-  virtual bool GetProperDataRange();
-  virtual void GetProperFitRange(PYflGlobalBlock* globalBlock);
-
-  unsigned int fNoOfFitBins;
-  int fPacking;
-  bool fTheoAsData;
-  int fGoodBins[2];
-  PDoubleVector fForward;
-  int fStartTimeBin;
-  int fEndTimeBin;
 };
 
 #endif

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "PRunBase.h"
+#include "PRunHistoModel.h"
 
-class PRunSingleHisto : public PRunBase {
+class PRunSingleHisto : public PRunHistoModel {
 public:
   PRunSingleHisto();
   PRunSingleHisto(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo, EPXeloHandleTag tag,
@@ -22,11 +22,7 @@ public:
 
   virtual double CalcChiSquareExpected(const PDoubleVector& par);
   virtual double CalcMaxLikelihoodExpected(const PDoubleVector& par);
-  virtual unsigned int GetNoOfFitBins();
-  virtual void SetFitRangeBin(const std::string fitRange);
   virtual double GetBackground() { return fBackground; }
-  virtual int GetStartTimeBin() { return fStartTimeBin; }
-  virtual int GetEndTimeBin() { return fEndTimeBin; }
   virtual int GetPacking() { return fPacking; }
   virtual bool GetScaleN0AndBkg() { return fScaleN0AndBkg; }
 
@@ -34,13 +30,9 @@ public:
   int GetGoodBin(unsigned int idx) const { return idx < 2 ? fGoodBins[idx] : -1; }
 
 protected:
-  virtual void CalcNoOfFitBins();
   virtual bool PrepareFitData(PRawRunData* runData, const unsigned int histoNo);
   virtual bool PrepareRawViewData(PRawRunData* runData, const unsigned int histoNo);
   virtual bool PrepareViewData(PRawRunData* runData, const unsigned int histoNo);
-  virtual bool GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& histoNo);
-  virtual bool GetProperDataRange();
-  virtual void GetProperFitRange(PYflGlobalBlock* globalBlock);
   virtual bool EstimateN0();
   virtual bool EstimateBkg(unsigned int histoNo);
   virtual bool IsScaleN0AndBkg();
@@ -52,19 +44,11 @@ protected:
   bool ViewModelParams(const PDoubleVector& par, const char* proc, double& N0, double& tau, double& B);
   // The view range (start, end) on the grid of packing p through the first
   // good bin.
-  bool ViewRange(int p, const char* proc, int& start, int& end);
   // exp(-t_i / tau) for every data point i.
   const double* LifetimeFactors(double tau);
 
   bool fScaleN0AndBkg;
-  unsigned int fNoOfFitBins;
   double fBackground;
-  int fPacking;
-  bool fTheoAsData;
-  int fGoodBins[2];
-  PDoubleVector fForward;
-  int fStartTimeBin;
-  int fEndTimeBin;
 
 private:
   PDoubleVector fFactor;

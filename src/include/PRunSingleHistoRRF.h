@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "PRunBase.h"
+#include "PRunHistoModel.h"
 
-class PRunSingleHistoRRF : public PRunBase
+class PRunSingleHistoRRF : public PRunHistoModel
 {
 public:
   PRunSingleHistoRRF();
@@ -24,10 +24,6 @@ public:
   bool PrepareData() override;
 
   virtual double CalcChiSquareExpected(const PDoubleVector& par);
-  virtual unsigned int GetNoOfFitBins();
-  virtual void SetFitRangeBin(const std::string fitRange);
-  virtual int GetStartTimeBin() { return fStartTimeBin; }
-  virtual int GetEndTimeBin() { return fEndTimeBin; }
 
   // Read access for callers and tests.
   double GetBackground() const { return fBackground; }
@@ -41,12 +37,8 @@ public:
   virtual double GetMainFrequency(PDoubleVector& data);
 
 protected:
-  virtual void CalcNoOfFitBins();
   virtual bool PrepareFitData(PRawRunData* runData, const unsigned int histoNo);
   virtual bool PrepareViewData(PRawRunData* runData, const unsigned int histoNo);
-  virtual bool GetProperT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& histoNo);
-  virtual bool GetProperDataRange();
-  virtual void GetProperFitRange(PYflGlobalBlock* globalBlock);
   // N0 over whole periods of freq; err receives its error. ok is false
   // (with a message) when no window can be had.
   virtual double EstimateN0(double& errN0, double freq, bool& ok);
@@ -54,19 +46,13 @@ protected:
 
 private:
   double fN0WindowMin;
-  unsigned int fNoOfFitBins;
   double fBackground;
   double fBackgroundErr;
   int fRRFPacking;
-  bool fTheoAsData;
-  int fGoodBins[2];
-  int fStartTimeBin;
-  int fEndTimeBin;
   double fN0;
   double fN0Err;
   double fMainFreq;
 
-  PDoubleVector fForward;
   PDoubleVector fLifetimeCorrected;
   PDoubleVector fLifetimeCorrectedErr;
   PDoubleVector fWeights;

@@ -419,6 +419,28 @@ TEST(AsymmetryPreparation, BackgroundRefusalsDefaultsAndRangeShift)
   }
 }
 
+TEST(AsymmetryPreparation, ShiftedRangeStaysInsideItsHistogram)
+{
+  // Forward good bins 50 before their t0 (100), backward 5 before theirs
+  // (20): the backward range moves to 50 before its t0, i.e. to -30 .. 4920,
+  // and its start is kept at the histogram's first bin.
+  const AsymRaw r = MakeAsymRaw();
+  PStartupOptions opt;
+  YflFile yfl(AsymYfl("fittype 2\nalpha 1\nforward 1\nbackward 2\nbackgr.fix 3 3\nt0 100 20\n"
+                      "data 50 5000 15 5000\nfit 0.1 2\npacking 1\n"),
+              &opt);
+  TestDataHandler dh;
+  dh.Add(MakeRun("run1", kResNs, r.main));
+  std::string err;
+  auto run = Build(yfl, dh, kFit, &err);
+  ASSERT_TRUE(run->IsValid()) << err;
+  EXPECT_NE(err.find("needed to shift backward data range."), std::string::npos) << err;
+  EXPECT_EQ(run->GetGoodBin(0), 50);
+  EXPECT_EQ(run->GetGoodBin(1), 5000);
+  EXPECT_EQ(run->GetGoodBin(2), 0);
+  EXPECT_EQ(run->GetGoodBin(3), 4920);
+}
+
 TEST(AsymmetryView, AlphaBetaCorrectedViewWithPlainTheory)
 {
   const AsymRaw r = MakeAsymRaw();

@@ -1,0 +1,86 @@
+// PRunHistoModel: the common base of the run models fitted on histograms
+// (single histogram, negative muon, asymmetry, their rotating-frame forms
+// and beta-NMR). It holds what they share: the data range in bins, the
+// packing, the fit range in bins with its number of fit bins, the summed
+// forward histogram, and the steps on them that are the same for each
+// model. The class name given at construction goes into the messages.
+#ifndef PRUNHISTOMODEL_H
+#define PRUNHISTOMODEL_H
+
+#include <string>
+
+#include "PRunBase.h"
+
+class PRunHistoModel : public PRunBase {
+public:
+  ~PRunHistoModel() override;
+
+  virtual unsigned int GetNoOfFitBins();
+  virtual void SetFitRangeBin(const std::string fitRange);
+  virtual int GetStartTimeBin() { return fStartTimeBin; }
+  virtual int GetEndTimeBin() { return fEndTimeBin; }
+
+protected:
+  PRunHistoModel(const char* cls, bool theoAsData);
+  PRunHistoModel(const char* cls, PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo,
+                 EPXeloHandleTag tag, bool theoAsData);
+
+  // Fit range in bins of the data grid and the number of fit bins.
+  virtual void CalcNoOfFitBins();
+  // Fit range in time from the RUN block, the GLOBAL block or the first
+  // data range (fGoodBins[0], fGoodBins[1]) around the first t0.
+  virtual void GetProperFitRange(PYflGlobalBlock* globalBlock);
+  // fPacking from the RUN block, else the GLOBAL block; refused (with the
+  // model invalid) when neither gives one or it is below 1. where names
+  // the constructor in the messages.
+  bool TakePacking(const char* where);
+  // PrepareData at the end of a constructor: a failure is reported (where
+  // names the constructor) and leaves the model invalid.
+  void PrepareOrInvalidate(const char* where);
+
+  // The steps of the models that fit one group of forward histograms:
+  // run, histogram numbers (label names the list in the messages), meta
+  // data, t0s, the group summed into fForward, data range (see
+  // GetProperForwardDataRange) and fit range.
+  bool PrepareForward(const char* label, bool endBeyondIsError, PRawRunData*& raw, PUIntVector& histoNo);
+  // t0s of the forward group and of its added runs.
+  bool GetProperForwardT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& histoNo);
+  // Data range of fForward into fGoodBins[0], fGoodBins[1]; an end beyond
+  // the histogram is refused with endBeyondIsError, else clipped.
+  bool GetProperForwardDataRange(bool endBeyondIsError);
+
+  // The steps of the models that fit a forward and a backward group: run,
+  // both histogram-number lists, meta data, t0s, and the groups summed
+  // into fForward and backward.
+  bool PreparePair(PRawRunData*& raw, PUIntVector& forwardNo, PUIntVector& backwardNo, PDoubleVector& backward);
+  // t0s of both groups (forward in the even, backward in the odd entries)
+  // and of their added runs.
+  bool GetProperPairT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& forwardHisto,
+                       PUIntVector& backwardHistoNo);
+  // Data ranges of the histograms histoNo[0] (forward) and histoNo[1]
+  // (backward) aligned on their t0s into fGoodBins.
+  bool GetProperPairDataRange(PRawRunData* runData, unsigned int histoNo[2]);
+
+  // Start and end bins of a view, and with checkT0 its t0 bin, checked
+  // against the histogram length len; refused with a message naming proc.
+  bool CheckViewBins(const char* proc, int start, int end, int len, int t0 = 0, bool checkT0 = false);
+  // View range of fForward for a view packing p: from fGoodBins[0] % p over
+  // whole groups of p bins; checked as by CheckViewBins.
+  bool ViewRange(int p, const char* proc, int& start, int& end);
+
+  // View theory on the data grid, from the data start: n points with the
+  // data step when the theory is shown as data, else 8 n points an eighth
+  // of the step apart; values beyond +-10 (and all without theory) are 0.
+  void FillViewTheory(size_t n, const PDoubleVector& par);
+
+  const char* fCls;
+  unsigned int fNoOfFitBins;
+  int fPacking;
+  bool fTheoAsData;
+  int fGoodBins[4];
+  int fStartTimeBin;
+  int fEndTimeBin;
+  PDoubleVector fForward;
+};
+
+#endif
