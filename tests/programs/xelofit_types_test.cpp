@@ -1,6 +1,7 @@
 // xelofit end to end on the formats and fit types the other end-to-end
 // tests leave out: x/y data from ASCII, DB and DAT files (fit type 8),
 // histograms in an RQV file, and an asymmetry fit in the rotating frame.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -101,4 +102,28 @@ TEST(XelofitTypes, RotatingFrameAsymmetryFitRecoversTheParameters)
   const std::string stat = Statistic(Slurp(dir + "/ta.yfl"));
   // (12000 - 255 bins) / 32 = 367 packed points, all in the fit range
   EXPECT_NE(stat.find("NDF = 362,"), std::string::npos) << stat;
+
+  // the rotating-frame run is dumped like the others (chisq only: the
+  // description stays as it is)
+  const std::string fitted = Slurp(dir + "/ta.yfl");
+  std::string out;
+  ASSERT_EQ(proc::Run({kXelofit, "ta.yfl", "-u", "1", "-c", "--dump", "ascii"}, dir, &out), 0) << out;
+  EXPECT_EQ(Slurp(dir + "/ta.yfl"), fitted);
+  const std::string dump = Slurp(dir + "/ta_0.dat");
+  ASSERT_EQ(dump.rfind("% number of data values = ", 0), 0u) << dump.substr(0, 200);
+  const long n = std::stol(dump.substr(26));
+  EXPECT_GE(n, 367);
+  EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), n + 2);
+}
+
+// x/y runs are not dumped: their points have no time grid.
+TEST(XelofitTypes, XYRunsAreNotDumped)
+{
+  const std::string dir = TempDir("xy_dump");
+  Generate(dir, "xy", {"--format", "dat"});
+  std::string out;
+  ASSERT_EQ(proc::Run({kXelofit, "xy.yfl", "-u", "1", "-c", "--dump", "ascii"}, dir, &out), 0) << out;
+  EXPECT_NE(out.find("will write dump file ..."), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(dir + "/xy_0.dat"));
+  EXPECT_TRUE(fs::exists(dir + "/xy.dat")); // the data file itself is kept
 }
