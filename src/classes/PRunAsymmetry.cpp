@@ -45,7 +45,6 @@ PRunAsymmetry::PRunAsymmetry(PYflHandler* yflHandler, PRunDataHandler* rawData, 
     return;
 
   const PYflParamList& params = *fYflHandler->GetYflParamList();
-  const int N = static_cast<int>(params.size());
   const int F = static_cast<int>(fYflHandler->GetNoOfFuncs());
 
   const int a = fRunBlock->GetAlphaParamNo();
@@ -59,15 +58,9 @@ PRunAsymmetry::PRunAsymmetry(PYflHandler* yflHandler, PRunDataHandler* rawData, 
     return;
   }
   if (a < PXELO_FUNC_OFFSET) {
-    if (a < 1 || a > N) {
-      std::cerr << std::endl
-                << ">> PRunAsymmetry::PRunAsymmetry(): **ERROR** alpha parameter no = " << a << std::endl
-                << ">> This is out of bound, since there are only " << N << " parameters." << std::endl;
-      fValid = false;
+    if (!ParamNoInBounds("PRunAsymmetry::PRunAsymmetry():", "alpha", a))
       return;
-    }
-    const PYflParamStructure& p = params[static_cast<size_t>(a) - 1];
-    alphaFixedToOne = p.fStep == 0.0 && p.fValue == 1.0;
+    alphaFixedToOne = asymsteps::FixedToOne(params, a);
   } else if (a - PXELO_FUNC_OFFSET < 1 || a - PXELO_FUNC_OFFSET > F) {
     std::cerr << std::endl
               << ">> PRunAsymmetry::PRunAsymmetry(): **ERROR** alpha parameter is a function with no = " << a
@@ -80,15 +73,9 @@ PRunAsymmetry::PRunAsymmetry(PYflHandler* yflHandler, PRunDataHandler* rawData, 
   const int b = fRunBlock->GetBetaParamNo();
   bool betaFixedToOne = true;
   if (b != -1) {
-    if (b < 1 || b > N) {
-      std::cerr << std::endl
-                << ">> PRunAsymmetry::PRunAsymmetry(): **ERROR** beta parameter no = " << b << std::endl
-                << ">> This is out of bound, since there are only " << N << " parameters." << std::endl;
-      fValid = false;
+    if (!ParamNoInBounds("PRunAsymmetry::PRunAsymmetry():", "beta", b))
       return;
-    }
-    const PYflParamStructure& p = params[static_cast<size_t>(b) - 1];
-    betaFixedToOne = p.fStep == 0.0 && p.fValue == 1.0;
+    betaFixedToOne = asymsteps::FixedToOne(params, b);
   }
 
   if (alphaFixedToOne && betaFixedToOne)
@@ -251,12 +238,7 @@ bool PRunAsymmetry::PrepareFitData()
 
 void PRunAsymmetry::AlphaBeta(const PDoubleVector& par, double& alpha, double& beta)
 {
-  alpha = 1.0;
-  beta = 1.0;
-  if (fAlphaBetaTag == 2 || fAlphaBetaTag == 4)
-    alpha = ParamValue(fRunBlock->GetAlphaParamNo(), par);
-  if (fAlphaBetaTag == 3 || fAlphaBetaTag == 4)
-    beta = ParamValue(fRunBlock->GetBetaParamNo(), par);
+  AlphaBetaOfTag(fAlphaBetaTag, par, alpha, beta);
 }
 
 double PRunAsymmetry::CalcChiSquare(const PDoubleVector& par)

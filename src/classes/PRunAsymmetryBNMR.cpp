@@ -48,23 +48,12 @@ PRunAsymmetryBNMR::PRunAsymmetryBNMR(PYflHandler* yflHandler, PRunDataHandler* r
     return;
 
   const PYflParamList& params = *fYflHandler->GetYflParamList();
-  const int N = static_cast<int>(params.size());
   const int a = fRunBlock->GetAlphaParamNo();
-  if (a != -1 && (a < 1 || a > N)) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetryBNMR::PRunAsymmetryBNMR(): **ERROR** alpha parameter no = " << a << std::endl
-              << ">> This is out of bound, since there are only " << N << " parameters." << std::endl;
-    fValid = false;
+  if (a != -1 && !ParamNoInBounds("PRunAsymmetryBNMR::PRunAsymmetryBNMR():", "alpha", a))
     return;
-  }
   const int b = fRunBlock->GetBetaParamNo();
-  if (b != -1 && (b < 1 || b > N)) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetryBNMR::PRunAsymmetryBNMR(): **ERROR** beta parameter no = " << b << std::endl
-              << ">> This is out of bound, since there are only " << N << " parameters." << std::endl;
-    fValid = false;
+  if (b != -1 && !ParamNoInBounds("PRunAsymmetryBNMR::PRunAsymmetryBNMR():", "beta", b))
     return;
-  }
   const bool betaOne = b == -1 || asymsteps::FixedToOne(params, b);
   if (a == -1)
     fAlphaBetaTag = betaOne ? 5 : 6;
@@ -357,29 +346,7 @@ bool PRunAsymmetryBNMR::PrepareViewData(PRawRunData* runData, unsigned int histo
 
 void PRunAsymmetryBNMR::AlphaBeta(const PDoubleVector& par, double& alpha, double& beta)
 {
-  alpha = 1.0;
-  beta = 1.0;
-  switch (fAlphaBetaTag) {
-  case 2:
-    alpha = ParamValue(fRunBlock->GetAlphaParamNo(), par);
-    break;
-  case 3:
-    beta = ParamValue(fRunBlock->GetBetaParamNo(), par);
-    break;
-  case 4:
-    alpha = ParamValue(fRunBlock->GetAlphaParamNo(), par);
-    beta = ParamValue(fRunBlock->GetBetaParamNo(), par);
-    break;
-  case 5:
-    alpha = fRunBlock->GetEstimatedAlpha();
-    break;
-  case 6:
-    alpha = fRunBlock->GetEstimatedAlpha();
-    beta = ParamValue(fRunBlock->GetBetaParamNo(), par);
-    break;
-  default:
-    break;
-  }
+  AlphaBetaOfTag(fAlphaBetaTag, par, alpha, beta);
 }
 
 double PRunAsymmetryBNMR::HelicityAsym(double P, double alpha, double beta)

@@ -54,7 +54,6 @@ PRunAsymmetryRRF::PRunAsymmetryRRF(PYflHandler* yflHandler, PRunDataHandler* raw
   }
 
   const PYflParamList& params = *fYflHandler->GetYflParamList();
-  const int N = static_cast<int>(params.size());
   const int a = fRunBlock->GetAlphaParamNo();
   if (a == -1) {
     std::cerr << std::endl
@@ -64,24 +63,14 @@ PRunAsymmetryRRF::PRunAsymmetryRRF(PYflHandler* yflHandler, PRunDataHandler* raw
     fValid = false;
     return;
   }
-  if (a < 1 || a > N) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetryRRF::PRunAsymmetryRRF(): **ERROR** alpha parameter no = " << a << std::endl
-              << ">> This is out of bound, since there are only " << N << " parameters." << std::endl;
-    fValid = false;
+  if (!ParamNoInBounds("PRunAsymmetryRRF::PRunAsymmetryRRF():", "alpha", a))
     return;
-  }
   const bool alphaOne = asymsteps::FixedToOne(params, a);
   const int b = fRunBlock->GetBetaParamNo();
   bool betaOne = true;
   if (b != -1) {
-    if (b < 1 || b > N) {
-      std::cerr << std::endl
-                << ">> PRunAsymmetryRRF::PRunAsymmetryRRF(): **ERROR** beta parameter no = " << b << std::endl
-                << ">> This is out of bound, since there are only " << N << " parameters." << std::endl;
-      fValid = false;
+    if (!ParamNoInBounds("PRunAsymmetryRRF::PRunAsymmetryRRF():", "beta", b))
       return;
-    }
     betaOne = asymsteps::FixedToOne(params, b);
   }
   fAlphaBetaTag = alphaOne ? (betaOne ? 1 : 3) : (betaOne ? 2 : 4);
@@ -320,12 +309,7 @@ bool PRunAsymmetryRRF::PrepareViewData(PRawRunData* runData, unsigned int histoN
 
 void PRunAsymmetryRRF::AlphaBeta(const PDoubleVector& par, double& alpha, double& beta)
 {
-  alpha = 1.0;
-  beta = 1.0;
-  if (fAlphaBetaTag == 2 || fAlphaBetaTag == 4)
-    alpha = ParamValue(fRunBlock->GetAlphaParamNo(), par);
-  if (fAlphaBetaTag == 3 || fAlphaBetaTag == 4)
-    beta = ParamValue(fRunBlock->GetBetaParamNo(), par);
+  AlphaBetaOfTag(fAlphaBetaTag, par, alpha, beta);
 }
 
 double PRunAsymmetryRRF::CalcChiSquare(const PDoubleVector& par)

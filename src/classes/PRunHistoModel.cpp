@@ -48,6 +48,30 @@ bool PRunHistoModel::TakePacking(const char* where)
   return true;
 }
 
+bool PRunHistoModel::ParamNoInBounds(const char* where, const char* name, int no)
+{
+  const int N = static_cast<int>(fYflHandler->GetYflParamList()->size());
+  if (no >= 1 && no <= N)
+    return true;
+  std::cerr << std::endl
+            << ">> " << where << " **ERROR** " << name << " parameter no = " << no << std::endl
+            << ">> This is out of bound, since there are only " << N << " parameters." << std::endl;
+  fValid = false;
+  return false;
+}
+
+void PRunHistoModel::AlphaBetaOfTag(int tag, const PDoubleVector& par, double& alpha, double& beta) const
+{
+  alpha = 1.0;
+  beta = 1.0;
+  if (tag == 2 || tag == 4)
+    alpha = ParamValue(fRunBlock->GetAlphaParamNo(), par);
+  if (tag == 5 || tag == 6)
+    alpha = fRunBlock->GetEstimatedAlpha();
+  if (tag == 3 || tag == 4 || tag == 6)
+    beta = ParamValue(fRunBlock->GetBetaParamNo(), par);
+}
+
 void PRunHistoModel::PrepareOrInvalidate(const char* where)
 {
   if (PrepareData())

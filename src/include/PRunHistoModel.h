@@ -34,6 +34,14 @@ protected:
   // model invalid) when neither gives one or it is below 1. where names
   // the constructor in the messages.
   bool TakePacking(const char* where);
+  // A RUN-block parameter number (name: "alpha", "beta") within the
+  // FITPARAMETER entries; else a message (where names the constructor) and
+  // the model invalid.
+  bool ParamNoInBounds(const char* where, const char* name, int no);
+  // Alpha and beta of an asymmetry for an alpha/beta tag: 1 both one, 2
+  // alpha free, 3 beta free, 4 both free, 5 the estimated alpha, 6 the
+  // estimated alpha and beta free.
+  void AlphaBetaOfTag(int tag, const PDoubleVector& par, double& alpha, double& beta) const;
   // PrepareData at the end of a constructor: a failure is reported (where
   // names the constructor) and leaves the model invalid.
   void PrepareOrInvalidate(const char* where);
