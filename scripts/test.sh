@@ -7,6 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 4)
 
 bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/check-format.sh"
 # The ROOT-file oracle tests read our files back with jsroot (npm); without it
 # they are skipped, visibly.
 bash "$root/tests/rootio/install-jsroot.sh" || echo "test: jsroot not installed, its oracle tests will be skipped"

@@ -23,18 +23,20 @@
 #include "PRunListCollection.h"
 #include "PYflHandler.h"
 
-namespace {
+namespace
+{
 
 std::string MakeData()
 {
   static std::string path;
   if (!path.empty())
     return path;
-  const std::string dir = std::filesystem::temp_directory_path().string() + "/xelo_fitter_bench_" +
-                          std::to_string(::getpid());
+  const std::string dir =
+      std::filesystem::temp_directory_path().string() + "/xelo_fitter_bench_" + std::to_string(::getpid());
   std::filesystem::create_directories(dir);
-  const std::string cmd = std::string(GEN_BIN) + " " + dir +
-                          " global --format root-npp --histos 8 --bins 32000 --fixbkg --commands 'MIGRAD\nHESSE\n' > /dev/null";
+  const std::string cmd =
+      std::string(GEN_BIN) + " " + dir +
+      " global --format root-npp --histos 8 --bins 32000 --fixbkg --commands 'MIGRAD\nHESSE\n' > /dev/null";
   if (std::system(cmd.c_str()) != 0)
     return {};
   path = dir + "/global.yfl";

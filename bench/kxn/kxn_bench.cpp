@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const std::string kRealFile = std::string(XELO_TEST_DATA_DIR) + "/kxn/run_3526.bin";
 

@@ -26,7 +26,8 @@
 #include "PRunSingleHisto.h"
 #include "PYflHandler.h"
 
-namespace {
+namespace
+{
 
 constexpr int kRuns = 16;
 constexpr size_t kBins = 65536;
@@ -34,7 +35,8 @@ constexpr double kResNs = 0.1953125;
 constexpr double kTau = 2.1969811;
 constexpr double kT0 = 200.0;
 
-class BenchDataHandler : public PRunDataHandler {
+class BenchDataHandler : public PRunDataHandler
+{
 public:
   void Add(const PRawRunData& run) { fRunDataList.push_back(run); }
 };
@@ -174,7 +176,8 @@ void BM_PlainLoop(benchmark::State& state)
 #pragma omp parallel for reduction(+ : chisq) num_threads(threads) schedule(static)
       for (int i = s; i < e; ++i) {
         const double t = T + i * dT;
-        const double theta = B + N0 * std::exp(-t / kTau) * (1.0 + asym * std::exp(-rate * t) * std::cos(w * t + phase));
+        const double theta =
+            B + N0 * std::exp(-t / kTau) * (1.0 + asym * std::exp(-rate * t) * std::cos(w * t + phase));
         const double diff = val[i] - theta;
         chisq += diff * diff / (err[i] * err[i]);
       }
@@ -201,7 +204,10 @@ void Threads(benchmark::internal::Benchmark* b)
 // On a shared machine the best of several repetitions is the figure to
 // compare ("min" with --benchmark_repetitions; items_per_second of "min" is
 // the lowest rate, read the time).
-double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Min(const std::vector<double>& v)
+{
+  return *std::min_element(v.begin(), v.end());
+}
 
 BENCHMARK(BM_RunModels)->Apply(Threads)->UseRealTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
 BENCHMARK(BM_PlainLoop)->Apply(Threads)->UseRealTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);

@@ -9,11 +9,13 @@
 
 using theoryfcn::PKuboToyabeLF;
 
-namespace {
+namespace
+{
 
 // Static integrals with the finest step (0.00005 us): nu = 0.02 MHz and a
 // width just inside the longitudinal-field limit.
-void BM_GaussLFIntegral(benchmark::State& state) {
+void BM_GaussLFIntegral(benchmark::State& state)
+{
   const double v[2] = {0.02, 1.3};
   std::size_t points = 0;
   for (auto _ : state) {
@@ -26,7 +28,8 @@ void BM_GaussLFIntegral(benchmark::State& state) {
 }
 BENCHMARK(BM_GaussLFIntegral)->Unit(benchmark::kMillisecond);
 
-void BM_LorentzLFIntegral(benchmark::State& state) {
+void BM_LorentzLFIntegral(benchmark::State& state)
+{
   const double v[2] = {0.02, 3.0};
   std::size_t points = 0;
   for (auto _ : state) {
@@ -41,7 +44,8 @@ BENCHMARK(BM_LorentzLFIntegral)->Unit(benchmark::kMillisecond);
 
 // Dynamic tables of the largest size, 10^6 points (nu = 3125 MHz), and of
 // the default size for 1 MHz.
-void BM_DynGaussKTLF(benchmark::State& state) {
+void BM_DynGaussKTLF(benchmark::State& state)
+{
   const double nu = static_cast<double>(state.range(0)) / 1000.0;
   const double v[3] = {nu, 0.5 * nu, 0.25 * nu};
   std::size_t points = 0;
@@ -55,7 +59,8 @@ void BM_DynGaussKTLF(benchmark::State& state) {
 }
 BENCHMARK(BM_DynGaussKTLF)->Arg(1000)->Arg(3125000)->Unit(benchmark::kMillisecond);
 
-void BM_DynLorentzKTLF(benchmark::State& state) {
+void BM_DynLorentzKTLF(benchmark::State& state)
+{
   const double nu = static_cast<double>(state.range(0)) / 1000.0;
   const double v[3] = {nu, 0.3 * nu, 0.1 * nu};
   std::size_t points = 0;
@@ -71,7 +76,8 @@ BENCHMARK(BM_DynLorentzKTLF)->Arg(1000)->Arg(3125000)->Unit(benchmark::kMillisec
 
 // The strong-collision solution alone: point-by-point sums against the
 // online convolution, on the same grid.
-std::vector<double> Kernel(std::size_t n) {
+std::vector<double> Kernel(std::size_t n)
+{
   std::vector<double> g(n);
   for (std::size_t i = 0; i < n; ++i) {
     const double t = 20.0 * static_cast<double>(i) / static_cast<double>(n);
@@ -80,7 +86,8 @@ std::vector<double> Kernel(std::size_t n) {
   return g;
 }
 
-void BM_SolveDirect(benchmark::State& state) {
+void BM_SolveDirect(benchmark::State& state)
+{
   const auto g = Kernel(static_cast<std::size_t>(state.range(0)));
   std::vector<double> G;
   for (auto _ : state) {
@@ -90,7 +97,8 @@ void BM_SolveDirect(benchmark::State& state) {
 }
 BENCHMARK(BM_SolveDirect)->Arg(1 << 14)->Arg(1 << 16)->Unit(benchmark::kMillisecond);
 
-void BM_SolveFast(benchmark::State& state) {
+void BM_SolveFast(benchmark::State& state)
+{
   const auto g = Kernel(static_cast<std::size_t>(state.range(0)));
   std::vector<double> G;
   for (auto _ : state) {
@@ -102,7 +110,8 @@ BENCHMARK(BM_SolveFast)->Arg(1 << 14)->Arg(1 << 16)->Arg(1000000)->Unit(benchmar
 
 // One evaluation once the table is built: the parameters do not change, so
 // nothing is recomputed.
-void BM_DynGaussKTLFPoint(benchmark::State& state) {
+void BM_DynGaussKTLFPoint(benchmark::State& state)
+{
   PKuboToyabeLF kt;
   const double v[3] = {1.0, 0.5, 0.25};
   double t = 0.0;

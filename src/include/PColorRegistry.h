@@ -13,7 +13,8 @@
 #include <map>
 #include <mutex>
 
-class PColorRegistry {
+class PColorRegistry
+{
 public:
   static PColorRegistry& Instance();
 

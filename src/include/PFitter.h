@@ -45,7 +45,8 @@ constexpr int PMN_USER_PARAM_STATE = 18;
 constexpr int PMN_PRINT = 19;
 constexpr int PMN_SECTOR = 20;
 
-class PFitter {
+class PFitter
+{
 public:
   PFitter(PYflHandler* yflHandler, PRunListCollection* runList, bool chisq_only = false);
   virtual ~PFitter();

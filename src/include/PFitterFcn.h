@@ -13,7 +13,8 @@
 
 class PRunListCollection;
 
-class PFitterFcn : public mn2::FCNBase {
+class PFitterFcn : public mn2::FCNBase
+{
 public:
   PFitterFcn(PRunListCollection* runList, bool useChisq);
   ~PFitterFcn() override = default;

@@ -11,9 +11,23 @@
 
 // Function codes of func_tree_node::fFuncCode.
 enum EFuncCode {
-  FUN_COS = 0, FUN_SIN, FUN_TAN, FUN_COSH, FUN_SINH, FUN_TANH,
-  FUN_ACOS, FUN_ASIN, FUN_ATAN, FUN_ACOSH, FUN_ASINH, FUN_ATANH,
-  FUN_LOG, FUN_LN, FUN_EXP, FUN_SQRT, FUN_POW
+  FUN_COS = 0,
+  FUN_SIN,
+  FUN_TAN,
+  FUN_COSH,
+  FUN_SINH,
+  FUN_TANH,
+  FUN_ACOS,
+  FUN_ASIN,
+  FUN_ATAN,
+  FUN_ACOSH,
+  FUN_ASINH,
+  FUN_ATANH,
+  FUN_LOG,
+  FUN_LN,
+  FUN_EXP,
+  FUN_SQRT,
+  FUN_POW
 };
 
 // Operator codes of func_tree_node::fOpCode.
@@ -30,7 +44,8 @@ struct func_tree_node {
   std::vector<func_tree_node> fChildren;
 };
 
-class PFunction {
+class PFunction
+{
 public:
   explicit PFunction(const PFunctionParseInfo& info);
   PFunction(const PFunction&) = default;
@@ -54,8 +69,7 @@ public:
 protected:
   virtual void InitNode(func_tree_node& node);
   virtual bool SetFuncNo();
-  virtual bool FindAndCheckMapAndParamRange(func_tree_node& node, unsigned int mapSize,
-                                            unsigned int paramSize);
+  virtual bool FindAndCheckMapAndParamRange(func_tree_node& node, unsigned int mapSize, unsigned int paramSize);
   virtual bool GenerateFuncEvalTree();
   virtual void FillFuncEvalTree(PFunctionTreeIter const& i, func_tree_node& node);
   virtual double EvalNode(func_tree_node& node);

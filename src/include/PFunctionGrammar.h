@@ -30,8 +30,7 @@ struct PFunctionGrammar : public boost::spirit::classic::grammar<PFunctionGramma
   static const int expressionID = 14;
   static const int definitionID = 15;
 
-  template <typename ScannerT>
-  struct definition {
+  template <typename ScannerT> struct definition {
     explicit definition(PFunctionGrammar const& /*self*/)
     {
       using namespace boost::spirit::classic;
@@ -47,42 +46,31 @@ struct PFunctionGrammar : public boost::spirit::classic::grammar<PFunctionGramma
 
       fun_head = leaf_node_d[lexeme_d[str_p("FUN") >> +digit_p]];
 
-      parameter = leaf_node_d[(lexeme_d[str_p("PAR") >> +digit_p]) |
-                              (lexeme_d[str_p("-PAR") >> +digit_p])];
+      parameter = leaf_node_d[(lexeme_d[str_p("PAR") >> +digit_p]) | (lexeme_d[str_p("-PAR") >> +digit_p])];
 
       map = leaf_node_d[lexeme_d[str_p("MAP") >> +digit_p]];
 
-      function = lexeme_d[root_node_d[str_p("COS")] >> ch_p('(')] >> expression >> ch_p(')')
-               | lexeme_d[root_node_d[str_p("SIN")] >> ch_p('(')] >> expression >> ch_p(')')
-               | lexeme_d[root_node_d[str_p("TAN")] >> ch_p('(')] >> expression >> ch_p(')')
-               | lexeme_d[root_node_d[str_p("COSH")] >> ch_p('(')] >> expression >> ch_p(')')
-               | lexeme_d[root_node_d[str_p("SINH")] >> ch_p('(')] >> expression >> ch_p(')')
-               | lexeme_d[root_node_d[str_p("TANH")] >> ch_p('(')] >> expression >> ch_p(')')
-               | lexeme_d[root_node_d[str_p("ACOS")] >> ch_p('(')] >> expression >> ch_p(')')
-               | lexeme_d[root_node_d[str_p("ASIN")] >> ch_p('(')] >> expression >> ch_p(')')
-               | lexeme_d[root_node_d[str_p("ATAN")] >> ch_p('(')] >> expression >> ch_p(')')
-               | lexeme_d[root_node_d[str_p("ACOSH")] >> ch_p('(')] >> expression >> ch_p(')')
-               | lexeme_d[root_node_d[str_p("ASINH")] >> ch_p('(')] >> expression >> ch_p(')')
-               | lexeme_d[root_node_d[str_p("ATANH")] >> ch_p('(')] >> expression >> ch_p(')')
-               | lexeme_d[root_node_d[str_p("LOG")] >> ch_p('(')] >> expression >> ch_p(')')
-               | lexeme_d[root_node_d[str_p("LN")] >> ch_p('(')] >> expression >> ch_p(')')
-               | lexeme_d[root_node_d[str_p("EXP")] >> ch_p('(')] >> expression >> ch_p(')')
-               | lexeme_d[root_node_d[str_p("SQRT")] >> ch_p('(')] >> expression >> ch_p(')');
+      function = lexeme_d[root_node_d[str_p("COS")] >> ch_p('(')] >> expression >> ch_p(')') |
+                 lexeme_d[root_node_d[str_p("SIN")] >> ch_p('(')] >> expression >> ch_p(')') |
+                 lexeme_d[root_node_d[str_p("TAN")] >> ch_p('(')] >> expression >> ch_p(')') |
+                 lexeme_d[root_node_d[str_p("COSH")] >> ch_p('(')] >> expression >> ch_p(')') |
+                 lexeme_d[root_node_d[str_p("SINH")] >> ch_p('(')] >> expression >> ch_p(')') |
+                 lexeme_d[root_node_d[str_p("TANH")] >> ch_p('(')] >> expression >> ch_p(')') |
+                 lexeme_d[root_node_d[str_p("ACOS")] >> ch_p('(')] >> expression >> ch_p(')') |
+                 lexeme_d[root_node_d[str_p("ASIN")] >> ch_p('(')] >> expression >> ch_p(')') |
+                 lexeme_d[root_node_d[str_p("ATAN")] >> ch_p('(')] >> expression >> ch_p(')') |
+                 lexeme_d[root_node_d[str_p("ACOSH")] >> ch_p('(')] >> expression >> ch_p(')') |
+                 lexeme_d[root_node_d[str_p("ASINH")] >> ch_p('(')] >> expression >> ch_p(')') |
+                 lexeme_d[root_node_d[str_p("ATANH")] >> ch_p('(')] >> expression >> ch_p(')') |
+                 lexeme_d[root_node_d[str_p("LOG")] >> ch_p('(')] >> expression >> ch_p(')') |
+                 lexeme_d[root_node_d[str_p("LN")] >> ch_p('(')] >> expression >> ch_p(')') |
+                 lexeme_d[root_node_d[str_p("EXP")] >> ch_p('(')] >> expression >> ch_p(')') |
+                 lexeme_d[root_node_d[str_p("SQRT")] >> ch_p('(')] >> expression >> ch_p(')');
 
-      power = lexeme_d[root_node_d[str_p("POW")] >> ch_p('(')] >> expression >> ch_p(',') >>
-              expression >> ch_p(')');
+      power = lexeme_d[root_node_d[str_p("POW")] >> ch_p('(')] >> expression >> ch_p(',') >> expression >> ch_p(')');
 
-      factor = number
-             | pi
-             | gamma_mu
-             | field
-             | energy
-             | temperature
-             | parameter
-             | map
-             | function
-             | power
-             | inner_node_d[ch_p('(') >> expression >> ch_p(')')];
+      factor = number | pi | gamma_mu | field | energy | temperature | parameter | map | function | power |
+               inner_node_d[ch_p('(') >> expression >> ch_p(')')];
 
       term = factor >> *((root_node_d[ch_p('*')] >> factor) | (root_node_d[ch_p('/')] >> factor));
 

@@ -8,8 +8,8 @@
 #include "PFunction.h"
 #include "PXeloTypes.h"
 
-
-class PFunctionHandler {
+class PFunctionHandler
+{
 public:
   // The block's lines, the first being the keyword line "FUNCTIONS".
   explicit PFunctionHandler(const std::vector<PYflLineStructure>& lines);
@@ -20,8 +20,7 @@ public:
   // number is 0 or a function number occurs twice.
   virtual bool DoParse();
   virtual bool CheckMapAndParamRange(unsigned int mapSize, unsigned int paramSize);
-  virtual double Eval(int funNo, std::vector<int> map, std::vector<double> param,
-                      PMetaData metaData);
+  virtual double Eval(int funNo, std::vector<int> map, std::vector<double> param, PMetaData metaData);
   virtual int GetFuncNo(unsigned int idx);
   virtual int GetFuncIndex(int funNo);
   virtual unsigned int GetNoOfFuncs() { return static_cast<unsigned int>(fFunctions.size()); }

@@ -8,7 +8,8 @@
 
 #include "PRunHistoModel.h"
 
-class PRunAsymmetry : public PRunHistoModel {
+class PRunAsymmetry : public PRunHistoModel
+{
 public:
   PRunAsymmetry();
   PRunAsymmetry(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo, EPXeloHandleTag tag,

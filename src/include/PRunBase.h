@@ -18,7 +18,8 @@ class PYflHandler;
 class PRunDataHandler;
 class PTheory;
 
-class PRunBase {
+class PRunBase
+{
 public:
   PRunBase();
   PRunBase(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo, EPXeloHandleTag tag);

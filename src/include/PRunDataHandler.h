@@ -25,29 +25,29 @@ class PYflHandler;
 // The converter's request, filled by convall. The handler reads it in
 // conversion mode and writes only outFileList.
 struct PConvallInfo {
-  bool writeToStdout = false;  // send the result to standard output
-  std::string inFormat;        // input format keyword
-  std::string outFormat;       // output format keyword
-  std::string inTemplate;      // input file-name template for run numbers
-  std::string outTemplate;     // output file-name template for run numbers
-  std::string yearString;      // year of the templates; empty: current year
+  bool writeToStdout = false; // send the result to standard output
+  std::string inFormat;       // input format keyword
+  std::string outFormat;      // output format keyword
+  std::string inTemplate;     // input file-name template for run numbers
+  std::string outTemplate;    // output file-name template for run numbers
+  std::string yearString;     // year of the templates; empty: current year
   PIntVector runNumbers;
-  PIntVector histoGroups;      // histogram groups to convert
-  PStringVector inFileName;    // input file names
-  std::string outFileName;     // output file name used with input file names
-  PStringVector outFileList;   // every output file written so far
-  std::string outDirectory;    // empty, or ending with "/"
+  PIntVector histoGroups;    // histogram groups to convert
+  PStringVector inFileName;  // input file names
+  std::string outFileName;   // output file name used with input file names
+  PStringVector outFileList; // every output file written so far
+  std::string outDirectory;  // empty, or ending with "/"
   unsigned int rebinFactor = 1;
-  int archiveKind = 0;         // 0 none, 1 tar.gz, other tar.bz2
-  std::string archiveName;     // archive name without extension
+  int archiveKind = 0;     // 0 none, 1 tar.gz, other tar.bz2
+  std::string archiveName; // archive name without extension
 };
 
-class PRunDataHandler {
+class PRunDataHandler
+{
 public:
   PRunDataHandler();
   PRunDataHandler(const std::string& fileName, const std::string& fileFormat);
-  PRunDataHandler(const std::string& fileName, const std::string& fileFormat,
-                  const PStringVector& dataPath);
+  PRunDataHandler(const std::string& fileName, const std::string& fileFormat, const PStringVector& dataPath);
   explicit PRunDataHandler(PConvallInfo* convallInfo);
   PRunDataHandler(PConvallInfo* convallInfo, const PStringVector& dataPath);
   explicit PRunDataHandler(PYflHandler* yflHandler);
@@ -82,8 +82,8 @@ public:
   virtual int GetDataTagIndex(const std::string& tag, const PStringVector* tags);
 
   // File name from a template with [yy], [yyyy] and [rr...] tags.
-  virtual std::string FileNameFromTemplate(const std::string& fileNameTemplate, int run,
-                                           const std::string& year, bool& ok);
+  virtual std::string FileNameFromTemplate(const std::string& fileNameTemplate, int run, const std::string& year,
+                                           bool& ok);
 
 protected:
   virtual void Init(int tag = 0);

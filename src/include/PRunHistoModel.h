@@ -11,7 +11,8 @@
 
 #include "PRunBase.h"
 
-class PRunHistoModel : public PRunBase {
+class PRunHistoModel : public PRunBase
+{
 public:
   ~PRunHistoModel() override;
 

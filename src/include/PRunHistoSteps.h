@@ -13,7 +13,8 @@
 
 class PRunDataHandler;
 
-namespace runsteps {
+namespace runsteps
+{
 
 // One histogram whose t0 is wanted: its entry in the t0 list, its number in
 // the data file, and the side the messages name ("forward", "backward").
@@ -61,8 +62,8 @@ void SetFitRangeBin(const char* cls, const std::string& cmd, unsigned int runNo,
                     double timeResolution, double& fitStart, double& fitEnd);
 
 // Fit range in time to data-point indices of a grid (start, step, n).
-void CalcNoOfFitBins(double fitStart, double fitEnd, double dataStart, double dataStep, unsigned int n,
-                     int& startBin, int& endBin, unsigned int& noOfFitBins);
+void CalcNoOfFitBins(double fitStart, double fitEnd, double dataStart, double dataStep, unsigned int n, int& startBin,
+                     int& endBin, unsigned int& noOfFitBins);
 
 // Sums of packing bins over [start, end): with packing 1 every bin; with a
 // larger packing a group is emitted when the next one begins, so the last

@@ -26,7 +26,8 @@ class PRunAsymmetryBNMR;
 class PRunMuMinus;
 class PRunNonXelo;
 
-class PRunListCollection {
+class PRunListCollection
+{
 public:
   enum EDataSwitch { kIndex = 0, kRunNo = 1 };
 
@@ -98,16 +99,13 @@ private:
   const PRawRunData* Raw(const std::string& runName) const;
   const char* AxisTitle(const std::string& runName, unsigned int idx, bool x) const;
   // Calls fn on every list, in list order.
-  template <class Fn>
-  void ForEachList(Fn fn) const;
+  template <class Fn> void ForEachList(Fn fn) const;
   // Calls fn on the model at position pos of the list of fitType; false
   // when there is none.
-  template <class Fn>
-  bool AtPosition(int fitType, unsigned int pos, Fn fn) const;
+  template <class Fn> bool AtPosition(int fitType, unsigned int pos, Fn fn) const;
   // Calls fn on the model of RUN block idx; false (after the message of
   // query when idx is out of range) when there is none.
-  template <class Fn>
-  bool AtRunBlock(unsigned int idx, const char* query, Fn fn) const;
+  template <class Fn> bool AtRunBlock(unsigned int idx, const char* query, Fn fn) const;
 
   bool fTheoAsData;
   PYflHandler* fYflHandler;

@@ -9,7 +9,8 @@
 
 #include "PRunHistoModel.h"
 
-class PRunMuMinus : public PRunHistoModel {
+class PRunMuMinus : public PRunHistoModel
+{
 public:
   PRunMuMinus();
   PRunMuMinus(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo, EPXeloHandleTag tag,

@@ -8,7 +8,8 @@
 
 #include "PRunHistoModel.h"
 
-class PRunSingleHisto : public PRunHistoModel {
+class PRunSingleHisto : public PRunHistoModel
+{
 public:
   PRunSingleHisto();
   PRunSingleHisto(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo, EPXeloHandleTag tag,

@@ -6,7 +6,8 @@
 
 #include "PXeloTypes.h"
 
-class PSectorChisq {
+class PSectorChisq
+{
 public:
   explicit PSectorChisq(unsigned int noOfRuns);
 

@@ -21,11 +21,26 @@
 // opened or read, otherwise the parser's result (0 on success).
 int parseXmlFile(xml::SaxParser* parser, const std::string& path);
 
-class PStartupHandler : public xml::SaxHandler {
+class PStartupHandler : public xml::SaxHandler
+{
 public:
   enum EKeyWords {
-    eEmpty, eComment, eDataPath, eOptions, eFourierSettings, eUnits, eFourierPower, eApodization,
-    ePlot, ePhase, ePhaseIncrement, eRootSettings, eMarkerList, eMarker, eColorList, eColor
+    eEmpty,
+    eComment,
+    eDataPath,
+    eOptions,
+    eFourierSettings,
+    eUnits,
+    eFourierPower,
+    eApodization,
+    ePlot,
+    ePhase,
+    ePhaseIncrement,
+    eRootSettings,
+    eMarkerList,
+    eMarker,
+    eColorList,
+    eColor
   };
 
   // Locates the startup file; writes a default one when there is none.

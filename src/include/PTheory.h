@@ -60,7 +60,8 @@ struct PTheoDataBase {
 
 extern const PTheoDataBase fgTheoDataBase[THEORY_MAX];
 
-class PTheory {
+class PTheory
+{
 public:
   // The run models call this with the index of their RUN block and
   // hasParent false; the further nodes are built with hasParent true.
@@ -134,7 +135,8 @@ private:
   // count + 1 values) and gives the shifted time.
   template <unsigned int N>
   double Resolve(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues, double* val) const;
-  double ParamValue(unsigned int idx, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const {
+  double ParamValue(unsigned int idx, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const
+  {
     return idx < PXELO_FUNC_OFFSET ? paramValues[idx] : funcValues[idx - PXELO_FUNC_OFFSET];
   }
   void LoadUserFcn(int lineNo);

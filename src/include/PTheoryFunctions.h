@@ -11,11 +11,12 @@
 #include <cstddef>
 #include <vector>
 
-namespace theoryfcn {
+namespace theoryfcn
+{
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kC = 0.333333333333333;     // "one third" as the functions use it
+constexpr double kC = 0.333333333333333; // "one third" as the functions use it
 constexpr double kSixth = 0.166666666666667;
 
 double SimpleExp(const double* v, double t);
@@ -52,7 +53,8 @@ void SolveStrongCollisionDirect(const std::vector<double>& g, double gh, std::ve
 // The tables of one theory node for the functions statGssKTLF, statExpKTLF,
 // dynGssKTLF and dynExpKTLF. A table is rebuilt only when a parameter value
 // differs (exactly) from the one it was built for.
-class PKuboToyabeLF {
+class PKuboToyabeLF
+{
 public:
   double StaticGaussKTLF(const double* v, double t);
   double StaticLorentzKTLF(const double* v, double t);

@@ -7,11 +7,13 @@
 #include <typeinfo>
 #include <vector>
 
-namespace xml {
+namespace xml
+{
 class SaxParser;
 }
 
-class PUserFcnBase {
+class PUserFcnBase
+{
 public:
   PUserFcnBase() = default;
   virtual ~PUserFcnBase() = default;
@@ -19,7 +21,8 @@ public:
   // Whether the function needs a global part shared by the runs of a fit.
   virtual bool NeedGlobalPart() const { return false; }
   // Finds or creates the global part at entry idx of globalPart.
-  virtual void SetGlobalPart(std::vector<void*>& globalPart, unsigned int idx) {
+  virtual void SetGlobalPart(std::vector<void*>& globalPart, unsigned int idx)
+  {
     (void)globalPart;
     (void)idx;
   }
@@ -49,13 +52,14 @@ int parseXmlFile(xml::SaxParser* parser, const char* path);
 //   void SetGlobalPart(std::vector<void*>& v, unsigned idx) override {
 //     fGlobal = PUserFcnGlobalPart::Acquire<PMyGlobal>(v, idx, [] { return new PMyGlobal(); });
 //   }
-namespace PUserFcnGlobalPart {
+namespace PUserFcnGlobalPart
+{
 
 std::shared_ptr<void> Lookup(void* raw, const std::type_info& type);
 void Register(const std::shared_ptr<void>& part, const std::type_info& type);
 
-template <class T, class Make>
-std::shared_ptr<T> Acquire(std::vector<void*>& globalPart, unsigned int idx, Make&& make) {
+template <class T, class Make> std::shared_ptr<T> Acquire(std::vector<void*>& globalPart, unsigned int idx, Make&& make)
+{
   if (idx < globalPart.size() && globalPart[idx] != nullptr) {
     if (std::shared_ptr<void> found = Lookup(globalPart[idx], typeid(T)))
       return std::static_pointer_cast<T>(found);

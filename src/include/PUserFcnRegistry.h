@@ -14,7 +14,8 @@
 
 #include "PUserFcnBase.h"
 
-namespace PUserFcnRegistry {
+namespace PUserFcnRegistry
+{
 
 using Factory = PUserFcnBase* (*)();
 
@@ -37,10 +38,11 @@ std::string GetOwnLibDirectory();
 
 } // namespace PUserFcnRegistry
 
-#define XELO_REGISTER_USER_FCN(cls)                                                                 \
-  namespace {                                                                                      \
-  const bool xelo_user_fcn_registered_##cls =                                                      \
-      ::PUserFcnRegistry::Register(#cls, []() -> PUserFcnBase* { return new cls(); });              \
+#define XELO_REGISTER_USER_FCN(cls)                                                                                    \
+  namespace                                                                                                            \
+  {                                                                                                                    \
+  const bool xelo_user_fcn_registered_##cls =                                                                          \
+      ::PUserFcnRegistry::Register(#cls, []() -> PUserFcnBase* { return new cls(); });                                 \
   }
 
 #endif

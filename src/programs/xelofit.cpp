@@ -36,7 +36,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // Exit codes of failures after a successful read (the reader's own codes
 // -3, -5, ... are passed on).
@@ -123,11 +124,11 @@ int CoresAvailable()
 
 // The runs of the dumps: every list but beta-NMR, in the collection's
 // order, by position.
-template <class Fn>
-void ForEachDumpRun(PRunListCollection& c, Fn fn)
+template <class Fn> void ForEachDumpRun(PRunListCollection& c, Fn fn)
 {
   unsigned int k = 0;
-  auto visit = [&](unsigned int count, PRunData* (PRunListCollection::*get)(unsigned int, PRunListCollection::EDataSwitch)) {
+  auto visit = [&](unsigned int count,
+                   PRunData* (PRunListCollection::*get)(unsigned int, PRunListCollection::EDataSwitch)) {
     for (unsigned int j = 0; j < count; ++j) {
       PRunData* data = (c.*get)(j, PRunListCollection::kIndex);
       if (data != nullptr)
@@ -215,8 +216,7 @@ bool DumpRoot(const std::string& path, PRunListCollection& c)
 // over it: dst is always either the old or the new complete file.
 bool AtomicCopy(const fs::path& src, const fs::path& dst)
 {
-  const fs::path tmp = dst.parent_path() / (".__xelofit_" + std::to_string(::getpid()) + "_" +
-                                            dst.filename().string());
+  const fs::path tmp = dst.parent_path() / (".__xelofit_" + std::to_string(::getpid()) + "_" + dst.filename().string());
   std::error_code ec;
   fs::copy_file(src, tmp, fs::copy_options::overwrite_existing, ec);
   if (ec) {
@@ -335,8 +335,8 @@ int main(int argc, char* argv[])
       }
       const std::string v = argv[++i];
       if (!strutil::IsFloat(v)) {
-        std::cerr << "\n>> xelofit: **ERROR** found option --use-no-of-threads where <number> it not a number: '"
-                  << v << "'\n";
+        std::cerr << "\n>> xelofit: **ERROR** found option --use-no-of-threads where <number> it not a number: '" << v
+                  << "'\n";
         scanError = true;
         continue;
       }
@@ -350,7 +350,8 @@ int main(int argc, char* argv[])
 #ifdef _OPENMP
       if (n > CoresAvailable())
         std::cerr << "\n>> xelofit: **WARNING** found option --use-no-of-threads with <number> > max available "
-                     "cores (" << CoresAvailable() << ").\n            Will use the max. number of cores.\n";
+                     "cores ("
+                  << CoresAvailable() << ").\n            Will use the max. number of cores.\n";
       PRunBase::SetNoOfThreads(n > CoresAvailable() ? CoresAvailable() : n);
 #else
       if (n > 1)

@@ -17,9 +17,11 @@
 #include "rootio/TFolder.h"
 #include "rootio/TH1.h"
 
-namespace rootfix {
+namespace rootfix
+{
 
-inline std::string Name(const char* format, int i) {
+inline std::string Name(const char* format, int i)
+{
   char buf[64];
   std::snprintf(buf, sizeof(buf), format, i);
   return buf;
@@ -27,19 +29,22 @@ inline std::string Name(const char* format, int i) {
 
 // Counts of histogram number h: a prompt peak at bin 40 + h % 10 over a flat
 // background.
-inline double Count(int h, int bin) {
+inline double Count(int h, int bin)
+{
   const int peak = 40 + h % 10;
   return (bin == peak) ? 5000.0 + h : 10.0 + (bin + h) % 7;
 }
 
-inline std::unique_ptr<rootio::TH1F> Histo(const std::string& name, int histoNo, int nBins) {
+inline std::unique_ptr<rootio::TH1F> Histo(const std::string& name, int histoNo, int nBins)
+{
   auto h = std::make_unique<rootio::TH1F>(name, "title of " + name, nBins, 0.0, static_cast<double>(nBins));
   for (int b = 1; b <= nBins; ++b)
     h->SetBinContent(b, Count(histoNo, b));
   return h;
 }
 
-inline std::unique_ptr<rootio::TObjArray> RunSummary(const std::vector<std::string>& lines) {
+inline std::unique_ptr<rootio::TObjArray> RunSummary(const std::vector<std::string>& lines)
+{
   auto arr = std::make_unique<rootio::TObjArray>();
   arr->SetName("RunSummary");
   for (const auto& l : lines)
@@ -54,13 +59,14 @@ struct ZgoSpec {
   bool header = true;
   bool histosFolder = true;
   bool runSummary = true;
-  bool alsoRunHeader = false;       // a second top-level folder "RunHeader"
-  std::string skipHisto;            // a histogram left out
+  bool alsoRunHeader = false; // a second top-level folder "RunHeader"
+  std::string skipHisto;      // a histogram left out
   float timeResolution = 0.1953125f;
 };
 
 // Run 2815: 10.5(1) K, 100 G, 12.5 keV, moderator 15.2 kV, t0 57.8 + i.
-inline void WriteZgo(const std::string& path, const ZgoSpec& spec) {
+inline void WriteZgo(const std::string& path, const ZgoSpec& spec)
+{
   rootio::TFolder runInfo("RunInfo", "ZGO run info");
   if (spec.header) {
     TZgoRunHeader hdr;
@@ -83,8 +89,8 @@ inline void WriteZgo(const std::string& path, const ZgoSpec& spec) {
     sub->Add(TZgoRunHeaderIO::ToRecord(hdr));
   }
   if (spec.runSummary)
-    runInfo.Add(RunSummary({"Run summary of run 2815", "RA-L = 12.3 kV RA-R = 11.9 kV",
-                            "RA-T 1.0 RA-T = 9.5 kV", "RA-B ="}));
+    runInfo.Add(
+        RunSummary({"Run summary of run 2815", "RA-L = 12.3 kV RA-R = 11.9 kV", "RA-T 1.0 RA-T = 9.5 kV", "RA-B ="}));
   rootio::TFolder histos("histos", "histograms");
   rootio::TFolder* decay = histos.AddFolder("DecayAnaModule", "");
   for (int i = 0; i < spec.nHist; ++i) {
@@ -116,7 +122,7 @@ inline void WriteZgo(const std::string& path, const ZgoSpec& spec) {
 }
 
 struct XeloSpec {
-  std::vector<int> offsets = {0, 20};   // empty: no "RedGreen Offsets" entry
+  std::vector<int> offsets = {0, 20}; // empty: no "RedGreen Offsets" entry
   int nHist = 4;
   int nBins = 1000;
   bool histosFolder = true;
@@ -132,7 +138,8 @@ struct XeloSpec {
   std::function<void(TXeloRunHeader&)> edit;
 };
 
-inline void WriteXelo(const std::string& path, const XeloSpec& spec) {
+inline void WriteXelo(const std::string& path, const XeloSpec& spec)
+{
   TXeloRunHeader hdr(true);
   hdr.Set("RunInfo/Version", "xelo test version 1");
   hdr.Set("RunInfo/Generic Validator URL", "http://example.org/generic.xsd");
@@ -145,16 +152,15 @@ inline void WriteXelo(const std::string& path, const XeloSpec& spec) {
   hdr.Set("RunInfo/Run Stop Time", "2012-07-03 18:00:30");
   hdr.Set("RunInfo/Laboratory", "KXN");
   hdr.Set("RunInfo/Instrument", "VUQ");
-  hdr.Set("RunInfo/Muon Beam Momentum", TXeloRunPhysicalQuantity("Muon Beam Momentum", spec.momentum,
-                                                                  spec.momentumUnit));
+  hdr.Set("RunInfo/Muon Beam Momentum",
+          TXeloRunPhysicalQuantity("Muon Beam Momentum", spec.momentum, spec.momentumUnit));
   hdr.Set("RunInfo/Muon Species", "positive muons");
   hdr.Set("RunInfo/Muon Source", "target R");
   hdr.Set("RunInfo/Muon Spin Angle", TXeloRunPhysicalQuantity("Muon Spin Angle", 45.0, "degree"));
   hdr.Set("RunInfo/Setup", "standard setup");
   hdr.Set("RunInfo/Comment", "a comment");
   hdr.Set("RunInfo/Sample Name", "sample Z");
-  hdr.Set("RunInfo/Sample Temperature",
-          TXeloRunPhysicalQuantity("Sample Temperature", 3.2, 3.25, 0.05, "K"));
+  hdr.Set("RunInfo/Sample Temperature", TXeloRunPhysicalQuantity("Sample Temperature", 3.2, 3.25, 0.05, "K"));
   hdr.Set("RunInfo/Sample Magnetic Field",
           TXeloRunPhysicalQuantity("Sample Magnetic Field", spec.field, spec.fieldUnit));
   hdr.Set("RunInfo/No of Histos", spec.nHist);

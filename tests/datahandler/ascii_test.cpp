@@ -1,16 +1,17 @@
 // Readers of the x/y ASCII files and of the RQV-ASCII histogram files.
 #include "DataHandlerTestUtil.h"
 
-namespace {
+namespace
+{
 
 struct ErrorCase {
-  const char* text;     // file contents
-  const char* message;  // expected on standard error
+  const char* text;    // file contents
+  const char* message; // expected on standard error
 };
 
 // Reads text with the given reader; the result and standard error.
-template <class Reader>
-bool ReadText(const std::string& text, Reader reader, std::string& err, unsigned int& runs) {
+template <class Reader> bool ReadText(const std::string& text, Reader reader, std::string& err, unsigned int& runs)
+{
   TempTree tree("text");
   const std::string path = tree.Touch("f.txt", text);
   TestDataHandler h;
@@ -22,7 +23,8 @@ bool ReadText(const std::string& text, Reader reader, std::string& err, unsigned
   return ok;
 }
 
-TEST(DataHandlerAscii, ReadsFixture) {
+TEST(DataHandlerAscii, ReadsFixture)
+{
   TestDataHandler h;
   h.SetRun(TextFixture("xy_run.dat"), "xy_run");
   ASSERT_TRUE(h.ReadAsciiFile());
@@ -51,7 +53,8 @@ TEST(DataHandlerAscii, ReadsFixture) {
   EXPECT_EQ(xy->GetErrData()->at(1), (PDoubleVector{1.0, 0.5, 0.25}));
 }
 
-TEST(DataHandlerAscii, HeaderValuesAndSections) {
+TEST(DataHandlerAscii, HeaderValuesAndSections)
+{
   TempTree tree("asciihdr");
   const std::string path =
       tree.Touch("f.dat", "header\ntitle:x\nY-AXIS-TITLE: asym\ndata\n1 2\nheader\nsetup: s\ndata\n7 8\r\r\n");
@@ -66,7 +69,8 @@ TEST(DataHandlerAscii, HeaderValuesAndSections) {
   EXPECT_EQ(run->GetDataNonXelo()->GetData()->at(1), (PDoubleVector{2, 8}));
 }
 
-TEST(DataHandlerAscii, BrokenFilesAreRefused) {
+TEST(DataHandlerAscii, BrokenFilesAreRefused)
+{
   const std::string longLine(600, '1');
   const std::string tooLong = "DATA\n1 2\n" + longLine + " 2\n";
   const ErrorCase cases[] = {
@@ -105,7 +109,8 @@ TEST(DataHandlerAscii, BrokenFilesAreRefused) {
   EXPECT_EQ(h.GetNoOfRunData(), 0u);
 }
 
-TEST(DataHandlerRqvAscii, ReadsFixture) {
+TEST(DataHandlerRqvAscii, ReadsFixture)
+{
   TestDataHandler h;
   h.SetRun(TextFixture("hist.rqva"), "hist");
   testing::internal::CaptureStderr();
@@ -140,12 +145,13 @@ TEST(DataHandlerRqvAscii, ReadsFixture) {
   EXPECT_FALSE(run->IsPresent(3));
 }
 
-TEST(DataHandlerRqvAscii, EdgeCasesThatRead) {
+TEST(DataHandlerRqvAscii, EdgeCasesThatRead)
+{
   struct Case {
     const char* text;
     size_t histos;
     double timeRes;
-    const char* warning;  // "" for none
+    const char* warning; // "" for none
   };
   const Case cases[] = {
       {"", 0, PXELO_UNDEFINED, ""},
@@ -172,7 +178,8 @@ TEST(DataHandlerRqvAscii, EdgeCasesThatRead) {
   }
 }
 
-TEST(DataHandlerRqvAscii, BrokenFilesAreRefused) {
+TEST(DataHandlerRqvAscii, BrokenFilesAreRefused)
+{
   const std::string longLine = "header\ntitle: " + std::string(600, 'x') + "\n";
   const ErrorCase cases[] = {
       {"HEADER\nfoo: 1\n", "line no 2, illegal header line.\n"},

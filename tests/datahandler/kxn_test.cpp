@@ -5,10 +5,12 @@
 using kxnfix::Bytes;
 using kxnfix::Count;
 
-namespace {
+namespace
+{
 
 // Reads path with the KXN reader; standard error in err.
-bool ReadKxn(TestDataHandler& h, const std::string& path, std::string& err) {
+bool ReadKxn(TestDataHandler& h, const std::string& path, std::string& err)
+{
   h.SetRun(path, "kxnrun");
   testing::internal::CaptureStderr();
   const bool ok = h.ReadKxnBinFile();
@@ -16,7 +18,8 @@ bool ReadKxn(TestDataHandler& h, const std::string& path, std::string& err) {
   return ok;
 }
 
-TEST(DataHandlerKxn, KxnBinHeaderAndHistograms) {
+TEST(DataHandlerKxn, KxnBinHeaderAndHistograms)
+{
   TempTree tree("kxnbin");
   fs::create_directories(tree.Path("d2025"));
   const std::string path = kxnfix::WriteFile(tree.Path("d2025/deltat_tdc_WEXA_2047.bin"), kxnfix::KxnBin(4, 300));
@@ -72,7 +75,8 @@ TEST(DataHandlerKxn, KxnBinHeaderAndHistograms) {
   EXPECT_FALSE(run->IsPresent(5));
 }
 
-TEST(DataHandlerKxn, FacilityFile) {
+TEST(DataHandlerKxn, FacilityFile)
+{
   TestDataHandler h;
   std::string err;
   ASSERT_TRUE(ReadKxn(h, std::string(XELO_TEST_DATA_DIR) + "/kxn/run_3526.bin", err)) << err;
@@ -125,7 +129,8 @@ TEST(DataHandlerKxn, FacilityFile) {
     EXPECT_DOUBLE_EQ(forw[j], first12[j]);
 }
 
-TEST(DataHandlerKxn, RqvFileThroughPlainMode) {
+TEST(DataHandlerKxn, RqvFileThroughPlainMode)
+{
   TempTree tree("rqv");
   kxnfix::Rqv r(kxnfix::kT4);
   r.Histo(0, "Forward", 0, 99, 9, 14, 90);
@@ -159,11 +164,12 @@ TEST(DataHandlerKxn, RqvFileThroughPlainMode) {
   EXPECT_DOUBLE_EQ(run->GetDataSet(2u)->GetData()->at(7), Count(1, 7));
 }
 
-TEST(DataHandlerKxn, HeaderTextRules) {
+TEST(DataHandlerKxn, HeaderTextRules)
+{
   struct Case {
-    const char* field;        // 10 characters at most
+    const char* field; // 10 characters at most
     double fieldValue;
-    float t0, t1;             // first two header temperatures
+    float t0, t1; // first two header temperatures
     const char* tempText;
     int noOfTemps;
     double temp0, err0;
@@ -199,14 +205,15 @@ TEST(DataHandlerKxn, HeaderTextRules) {
       EXPECT_DOUBLE_EQ(run->GetTempError(0), c.err0);
     }
     EXPECT_EQ(*run->GetStartDate(), c.startDateAfter);
-    EXPECT_EQ(Has(err, std::string(">> **WARNING** failed to convert start date: ") + c.startDate +
-                           " into ISO 8601 date.\n"),
-              c.dateWarning)
+    EXPECT_EQ(
+        Has(err, std::string(">> **WARNING** failed to convert start date: ") + c.startDate + " into ISO 8601 date.\n"),
+        c.dateWarning)
         << err;
   }
 }
 
-TEST(DataHandlerKxn, EstimatedT0Rule) {
+TEST(DataHandlerKxn, EstimatedT0Rule)
+{
   TempTree tree("estt0");
   Bytes b = kxnfix::KxnBin(2, 4);
   const size_t data = 1024, histo = 4 * 4096;
@@ -222,7 +229,8 @@ TEST(DataHandlerKxn, EstimatedT0Rule) {
   EXPECT_DOUBLE_EQ(h.GetRunData(0u)->GetDataSet(2u)->GetTimeZeroBinEstimated(), 1.0);
 }
 
-TEST(DataHandlerKxn, BrokenFilesAreRefused) {
+TEST(DataHandlerKxn, BrokenFilesAreRefused)
+{
   TempTree tree("kxnbad");
   const Bytes good = kxnfix::KxnBin(3, 500);
   Bytes truncated = good;
@@ -241,7 +249,7 @@ TEST(DataHandlerKxn, BrokenFilesAreRefused) {
   headerOnly.d.resize(100);
   struct Case {
     const char* name;
-    const Bytes* bytes;   // null: no file
+    const Bytes* bytes; // null: no file
     const char* message;
   };
   const Case cases[] = {

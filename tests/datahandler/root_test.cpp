@@ -6,14 +6,16 @@
 #include "PYflHandler.h"
 #include "RootFixtures.h"
 
-namespace {
+namespace
+{
 
 struct Read {
   bool ok = false;
   std::string err, out;
 };
 
-Read ReadRoot(TestDataHandler& h, const std::string& path, const std::string& runName = "rootrun") {
+Read ReadRoot(TestDataHandler& h, const std::string& path, const std::string& runName = "rootrun")
+{
   h.SetRun(path, runName);
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
@@ -24,7 +26,8 @@ Read ReadRoot(TestDataHandler& h, const std::string& path, const std::string& ru
   return r;
 }
 
-std::string Local(std::time_t t, const char* fmt) {
+std::string Local(std::time_t t, const char* fmt)
+{
   std::tm tmLocal{};
   localtime_r(&t, &tmLocal);
   char buf[64];
@@ -32,7 +35,8 @@ std::string Local(std::time_t t, const char* fmt) {
   return buf;
 }
 
-TEST(DataHandlerRootZgo, HeaderAndHistograms) {
+TEST(DataHandlerRootZgo, HeaderAndHistograms)
+{
   TempTree tree("zgo");
   const std::string path = tree.Path("zgo12_his_2815.root");
   rootfix::WriteZgo(path, rootfix::ZgoSpec{});
@@ -94,14 +98,15 @@ TEST(DataHandlerRootZgo, HeaderAndHistograms) {
   EXPECT_EQ(run->GetDataSet(8u, false)->GetHistoNo(), 21);
 }
 
-TEST(DataHandlerRootZgo, LayoutVariants) {
+TEST(DataHandlerRootZgo, LayoutVariants)
+{
   struct Case {
     const char* name;
     rootfix::ZgoSpec spec;
     bool ok;
     size_t histos;
-    const char* err;   // expected in standard error ("" none)
-    const char* out;   // expected in standard output ("" none)
+    const char* err; // expected in standard error ("" none)
+    const char* out; // expected in standard output ("" none)
   };
   rootfix::ZgoSpec noPpc;
   noPpc.postPileup = false;
@@ -173,8 +178,8 @@ TEST(DataHandlerRootZgo, LayoutVariants) {
   EXPECT_EQ(h.GetRunData(0u)->GetDataSet(34u)->GetFirstGoodBin(), 0);
 }
 
-
-TEST(DataHandlerRootXelo, HeaderAndHistograms) {
+TEST(DataHandlerRootXelo, HeaderAndHistograms)
+{
   TempTree tree("xelo");
   const std::string path = tree.Path("run_0815.root");
   rootfix::WriteXelo(path, rootfix::XeloSpec{});
@@ -238,7 +243,8 @@ TEST(DataHandlerRootXelo, HeaderAndHistograms) {
   }
 }
 
-TEST(DataHandlerRootXelo, UnitsAndMissingEntries) {
+TEST(DataHandlerRootXelo, UnitsAndMissingEntries)
+{
   struct Case {
     const char* name;
     rootfix::XeloSpec spec;
@@ -253,20 +259,44 @@ TEST(DataHandlerRootXelo, UnitsAndMissingEntries) {
     return s;
   };
   const Case cases[] = {
-      {"us", spec([](auto& s) { s.timeResolution = 0.0001953125; s.timeResolutionUnit = "us"; }), true, 0.1953125,
-       100.0, 28.0, 8, ""},
-      {"nanosec", spec([](auto& s) { s.timeResolution = 0.78125; s.timeResolutionUnit = "nanosec"; }), true, 0.78125,
-       100.0, 28.0, 8, ""},
+      {"us", spec([](auto& s) {
+         s.timeResolution = 0.0001953125;
+         s.timeResolutionUnit = "us";
+       }),
+       true, 0.1953125, 100.0, 28.0, 8, ""},
+      {"nanosec", spec([](auto& s) {
+         s.timeResolution = 0.78125;
+         s.timeResolutionUnit = "nanosec";
+       }),
+       true, 0.78125, 100.0, 28.0, 8, ""},
       {"picosec", spec([](auto& s) { s.timeResolutionUnit = "picosec"; }), true, 0.1953125, 100.0, 28.0, 8, ""},
-      {"microsec", spec([](auto& s) { s.timeResolution = 0.0001; s.timeResolutionUnit = "microsec"; }), true, 0.1,
-       100.0, 28.0, 8, ""},
+      {"microsec", spec([](auto& s) {
+         s.timeResolution = 0.0001;
+         s.timeResolutionUnit = "microsec";
+       }),
+       true, 0.1, 100.0, 28.0, 8, ""},
       {"nS", spec([](auto& s) { s.timeResolutionUnit = "nS"; }), false, 0, 0, 0, 0,
        "\n>> PRunDataHandler::ReadRootFile: **ERROR** Found unrecognized Time Resolution unit: nS\n"},
-      {"zero", spec([](auto& s) { s.timeResolution = 0.0; s.timeResolutionUnit = "ns"; }), false, 0, 0, 0, 0,
-       "it has to be above 0"},
-      {"gauss", spec([](auto& s) { s.field = 150; s.fieldUnit = "Gauss"; }), true, 0.1953125, 150.0, 28.0, 8, ""},
-      {"tesla", spec([](auto& s) { s.field = 0.5; s.fieldUnit = "Tesla"; }), true, 0.1953125, 5000.0, 28.0, 8, ""},
-      {"mT", spec([](auto& s) { s.field = 10; s.fieldUnit = "mT"; }), true, 0.1953125, PXELO_UNDEFINED, 28.0, 8, ""},
+      {"zero", spec([](auto& s) {
+         s.timeResolution = 0.0;
+         s.timeResolutionUnit = "ns";
+       }),
+       false, 0, 0, 0, 0, "it has to be above 0"},
+      {"gauss", spec([](auto& s) {
+         s.field = 150;
+         s.fieldUnit = "Gauss";
+       }),
+       true, 0.1953125, 150.0, 28.0, 8, ""},
+      {"tesla", spec([](auto& s) {
+         s.field = 0.5;
+         s.fieldUnit = "Tesla";
+       }),
+       true, 0.1953125, 5000.0, 28.0, 8, ""},
+      {"mT", spec([](auto& s) {
+         s.field = 10;
+         s.fieldUnit = "mT";
+       }),
+       true, 0.1953125, PXELO_UNDEFINED, 28.0, 8, ""},
       {"MeV", spec([](auto& s) { s.momentumUnit = "MeV"; }), true, 0.1953125, 100.0, PXELO_UNDEFINED, 8, ""},
       {"no_offsets", spec([](auto& s) { s.offsets.clear(); }), true, 0.1953125, 100.0, 28.0, 0, ""},
       {"no_histos_per_group", spec([](auto& s) { s.nHist = 0; }), true, 0.1953125, 100.0, 28.0, 0, ""},
@@ -300,7 +330,8 @@ TEST(DataHandlerRootXelo, UnitsAndMissingEntries) {
   }
 }
 
-TEST(DataHandlerRootXelo, ConverterHistogramGroups) {
+TEST(DataHandlerRootXelo, ConverterHistogramGroups)
+{
   TempTree tree("groups");
   const std::string path = tree.Path("f.root");
   rootfix::WriteXelo(path, rootfix::XeloSpec{});
@@ -339,7 +370,8 @@ TEST(DataHandlerRootXelo, ConverterHistogramGroups) {
   }
 }
 
-TEST(DataHandlerRoot, BrokenFilesAreRefused) {
+TEST(DataHandlerRoot, BrokenFilesAreRefused)
+{
   TempTree tree("rootbad");
   const std::string good = tree.Path("good.root");
   rootfix::WriteXelo(good, rootfix::XeloSpec{});
@@ -359,7 +391,7 @@ TEST(DataHandlerRoot, BrokenFilesAreRefused) {
   }
   struct Case {
     const char* name;
-    std::string contents;  // empty: file as it is (or missing)
+    std::string contents; // empty: file as it is (or missing)
     const char* err;
   };
   const Case cases[] = {
@@ -407,7 +439,8 @@ TEST(DataHandlerRoot, BrokenFilesAreRefused) {
   EXPECT_GT(refused, windows / 4);
 }
 
-TEST(DataHandlerRoot, PlainModeAndFitDescription) {
+TEST(DataHandlerRoot, PlainModeAndFitDescription)
+{
   TempTree tree("rootyfl");
   fs::create_directories(tree.Path("data"));
   rootfix::WriteXelo(tree.Path("data/RUN0815.ROOT"), rootfix::XeloSpec{});
@@ -459,6 +492,5 @@ TEST(DataHandlerRoot, PlainModeAndFitDescription) {
   EXPECT_TRUE(h.GetRunData("RUN0815")->IsPresent(21));
   EXPECT_TRUE(h.GetRunData("zgo12_his_0816")->IsPresent(22));
 }
-
 
 } // namespace

@@ -5,10 +5,12 @@
 #include "DataHandlerTestUtil.h"
 #include "PYflHandler.h"
 
-namespace {
+namespace
+{
 
 PYflRunBlock MakeBlock(const std::string& runName, const std::string& format, const std::string& institute = "Kxn",
-                       const std::string& beamline = "KoV7") {
+                       const std::string& beamline = "KoV7")
+{
   PYflRunBlock block;
   block.SetRunName(runName);
   block.SetFileFormat(format);
@@ -23,10 +25,11 @@ const char* const kXyText = "# x/y data\nDATA\n1 2\n3,4,0.5\n";
 // Where a data file may lie, in search order.
 enum Loc { kCwd = 1, kYflDir = 2, kStartup = 4, kFullPath = 8, kTree = 16 };
 
-TEST(DataHandlerSearch, OrderOfLocationsAndBlockNormalisation) {
+TEST(DataHandlerSearch, OrderOfLocationsAndBlockNormalisation)
+{
   struct Case {
-    int present;     // locations holding the file
-    int expected;    // location found, 0: none
+    int present;  // locations holding the file
+    int expected; // location found, 0: none
   };
   const Case cases[] = {
       {0, 0},
@@ -45,12 +48,18 @@ TEST(DataHandlerSearch, OrderOfLocationsAndBlockNormalisation) {
     const std::string name = "run0815";
     auto place = [&](int loc) -> std::string {
       switch (loc) {
-      case kCwd: return tree.Path("cwd/" + name + ".root");
-      case kYflDir: return tree.Path("yfl/" + name + ".root");
-      case kStartup: return tree.Path("startup/" + name + ".root");
-      case kFullPath: return tree.Path("full2/" + name + ".root");
-      case kTree: return tree.Path("full2/DATA/KXN/KOV7/" + name + ".root");
-      default: return "";
+      case kCwd:
+        return tree.Path("cwd/" + name + ".root");
+      case kYflDir:
+        return tree.Path("yfl/" + name + ".root");
+      case kStartup:
+        return tree.Path("startup/" + name + ".root");
+      case kFullPath:
+        return tree.Path("full2/" + name + ".root");
+      case kTree:
+        return tree.Path("full2/DATA/KXN/KOV7/" + name + ".root");
+      default:
+        return "";
       }
     };
     fs::create_directories(tree.Path("cwd"));
@@ -98,7 +107,8 @@ TEST(DataHandlerSearch, OrderOfLocationsAndBlockNormalisation) {
   }
 }
 
-TEST(DataHandlerSearch, DefaultTreeUpperCasesWithoutFullDataPath) {
+TEST(DataHandlerSearch, DefaultTreeUpperCasesWithoutFullDataPath)
+{
   TempTree tree("notree");
   ScopedEnv env("XELOFULLDATAPATH", nullptr);
   PYflHandler yfl(tree.Path("test.yfl").c_str());
@@ -112,7 +122,8 @@ TEST(DataHandlerSearch, DefaultTreeUpperCasesWithoutFullDataPath) {
   EXPECT_EQ(*yfl.GetYflRunList()->at(0).GetFileFormat(0), "mud");
 }
 
-TEST(DataHandlerSearch, CaseVariantsOfNameAndExtension) {
+TEST(DataHandlerSearch, CaseVariantsOfNameAndExtension)
+{
   // candidates in order; duplicates of earlier ones left out
   const char* const order[] = {"RUN0815.Root.root", "RUN0815.Root.ROOT", "RUN0815.ROOT.ROOT", "run0815.root.root",
                                "RUN0815.Root",      "RUN0815.root",      "RUN0815.ROOT",      "run0815.root"};
@@ -140,7 +151,8 @@ TEST(DataHandlerSearch, CaseVariantsOfNameAndExtension) {
   EXPECT_EQ(name, "ABC.BIN");
 }
 
-TEST(DataHandlerSearch, ExtensionByFormatTag) {
+TEST(DataHandlerSearch, ExtensionByFormatTag)
+{
   struct Case {
     const char* format;
     const char* beamline;
@@ -148,10 +160,10 @@ TEST(DataHandlerSearch, ExtensionByFormatTag) {
     const char* beamlineAfter;
   };
   const Case cases[] = {
-      {"ROOT-NPP", "x", "r.root", "x"},   {"root-ppc", "x", "r.root", "x"},  {"NeXus", "x", "r.NXS", "x"},
-      {"kxn-bin", "x", "r.bin", "x"},     {"KXN-RQV", "x", "r.rqv", "x"},    {"mud", "x", "r.msr", "x"},
-      {"qht", "KOV7", "r.qzar", "kov7"},  {"QHT", "GPS", "r.gps", "gps"},    {"rqv-ascii", "x", "r.rqva", "x"},
-      {"ascii", "x", "r.dat", "x"},       {"DB", "x", "r.db", "x"},          {"dat", "x", "r.dat", "x"},
+      {"ROOT-NPP", "x", "r.root", "x"},  {"root-ppc", "x", "r.root", "x"}, {"NeXus", "x", "r.NXS", "x"},
+      {"kxn-bin", "x", "r.bin", "x"},    {"KXN-RQV", "x", "r.rqv", "x"},   {"mud", "x", "r.msr", "x"},
+      {"qht", "KOV7", "r.qzar", "kov7"}, {"QHT", "GPS", "r.gps", "gps"},   {"rqv-ascii", "x", "r.rqva", "x"},
+      {"ascii", "x", "r.dat", "x"},      {"DB", "x", "r.db", "x"},         {"dat", "x", "r.dat", "x"},
   };
   for (const auto& c : cases) {
     TempTree tree("ext");
@@ -165,7 +177,8 @@ TEST(DataHandlerSearch, ExtensionByFormatTag) {
   }
 }
 
-TEST(DataHandlerSearch, UnsupportedFormatAndMissingEntries) {
+TEST(DataHandlerSearch, UnsupportedFormatAndMissingEntries)
+{
   TempTree tree("unsupported");
   PYflHandler yfl(tree.Path("t.yfl").c_str());
   yfl.GetYflRunList()->push_back(MakeBlock("r", "txt"));
@@ -194,7 +207,8 @@ TEST(DataHandlerSearch, UnsupportedFormatAndMissingEntries) {
   EXPECT_EQ(h.CurrentRunPath(), "");
 }
 
-TEST(DataHandlerSearch, PlainModeSearch) {
+TEST(DataHandlerSearch, PlainModeSearch)
+{
   TempTree tree("plain");
   tree.Touch("d2/run.bin");
   tree.Touch("full/run.bin");
@@ -222,7 +236,8 @@ TEST(DataHandlerSearch, PlainModeSearch) {
   }
 }
 
-TEST(DataHandlerSearch, ConversionModeSearch) {
+TEST(DataHandlerSearch, ConversionModeSearch)
+{
   TempTree tree("conv");
   tree.Touch("data/2012_run0042.bin");
   ScopedEnv env("XELOFULLDATAPATH", nullptr);
@@ -266,7 +281,8 @@ TEST(DataHandlerSearch, ConversionModeSearch) {
 // Read loop of the fit-description mode
 //----------------------------------------------------------------------------
 
-TEST(DataHandlerReadLoop, ZgoHistogramNumberFixes) {
+TEST(DataHandlerReadLoop, ZgoHistogramNumberFixes)
+{
   struct Case {
     std::vector<std::string> runNames; // one block per name
     const char* format;                // of every block
@@ -312,7 +328,8 @@ TEST(DataHandlerReadLoop, ZgoHistogramNumberFixes) {
   }
 }
 
-TEST(DataHandlerReadLoop, FailuresDuplicatesAndLookups) {
+TEST(DataHandlerReadLoop, FailuresDuplicatesAndLookups)
+{
   TempTree tree("loop");
   tree.Touch("a.dat", kXyText);
   tree.Touch("bad.dat", "DATA\n1 2 3 4\n");
@@ -348,7 +365,8 @@ TEST(DataHandlerReadLoop, FailuresDuplicatesAndLookups) {
   EXPECT_EQ(*runs->at(2).GetInstitute(1), "kxn");
 }
 
-TEST(DataHandlerReadLoop, MissingFileStopsTheLoop) {
+TEST(DataHandlerReadLoop, MissingFileStopsTheLoop)
+{
   TempTree tree("stop");
   tree.Touch("a.dat", kXyText);
   tree.Touch("c.dat", kXyText);
@@ -369,7 +387,8 @@ TEST(DataHandlerReadLoop, MissingFileStopsTheLoop) {
   EXPECT_EQ(*runs->at(2).GetFileFormat(0), "ASCII"); // never searched
 }
 
-TEST(DataHandlerReadLoop, RunPointersStayValidWhileTheHandlerLives) {
+TEST(DataHandlerReadLoop, RunPointersStayValidWhileTheHandlerLives)
+{
   TempTree tree("stable");
   PYflHandler yfl(tree.Path("t.yfl").c_str());
   auto* runs = yfl.GetYflRunList();
@@ -397,7 +416,8 @@ TEST(DataHandlerReadLoop, RunPointersStayValidWhileTheHandlerLives) {
   EXPECT_DOUBLE_EQ(firstX->at(1), 3.0);
 }
 
-TEST(DataHandlerReadLoop, NexusIsAnsweredWithItsMessageAndFails) {
+TEST(DataHandlerReadLoop, NexusIsAnsweredWithItsMessageAndFails)
+{
   TempTree tree("nexus");
   tree.Touch("n.NXS");
   PYflHandler yfl(tree.Path("t.yfl").c_str());
@@ -426,16 +446,16 @@ TEST(DataHandlerReadLoop, NexusIsAnsweredWithItsMessageAndFails) {
   EXPECT_EQ(plain.GetNoOfRunData(), 0u);
 }
 
-TEST(DataHandlerReadLoop, PlainModeFormatNames) {
+TEST(DataHandlerReadLoop, PlainModeFormatNames)
+{
   TempTree tree("plainfmt");
   const std::string file = tree.Touch("x.root");
   struct Case {
     const char* format;
     bool known;
   };
-  const Case cases[] = {{"XeloRoot", true}, {"xeloroot", true}, {"XELOROOT", false}, {"KxnBin", true},
-                        {"kxnrqv", true},   {"Mud", true},      {"qht", true},       {"ascii", false},
-                        {"root", false}};
+  const Case cases[] = {{"XeloRoot", true}, {"xeloroot", true}, {"XELOROOT", false}, {"KxnBin", true}, {"kxnrqv", true},
+                        {"Mud", true},      {"qht", true},      {"ascii", false},    {"root", false}};
   for (const auto& c : cases) {
     TestDataHandler h(file, c.format);
     testing::internal::CaptureStderr();
@@ -450,7 +470,8 @@ TEST(DataHandlerReadLoop, PlainModeFormatNames) {
   }
 }
 
-TEST(DataHandlerReadLoop, NoRunBlocksIsSuccess) {
+TEST(DataHandlerReadLoop, NoRunBlocksIsSuccess)
+{
   PYflHandler yfl("none.yfl");
   TestDataHandler h(&yfl);
   h.ReadData();

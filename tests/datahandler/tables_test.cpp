@@ -1,14 +1,16 @@
 // Readers of the DB and DAT parameter tables.
 #include "DataHandlerTestUtil.h"
 
-namespace {
+namespace
+{
 
 struct ErrorCase {
   const char* text;
   const char* message;
 };
 
-bool ReadTable(const std::string& text, bool db, std::string& err, unsigned int& runs) {
+bool ReadTable(const std::string& text, bool db, std::string& err, unsigned int& runs)
+{
   TempTree tree("table");
   TestDataHandler h;
   h.SetRun(tree.Touch(db ? "t.db" : "t.dat", text), "t");
@@ -19,7 +21,8 @@ bool ReadTable(const std::string& text, bool db, std::string& err, unsigned int&
   return ok;
 }
 
-TEST(DataHandlerDB, TagLayoutFixture) {
+TEST(DataHandlerDB, TagLayoutFixture)
+{
   TestDataHandler h;
   h.SetRun(TextFixture("table.db"), "table");
   ASSERT_TRUE(h.ReadDBFile());
@@ -39,7 +42,8 @@ TEST(DataHandlerDB, TagLayoutFixture) {
   EXPECT_EQ(t->GetErrData()->at(2), (PDoubleVector{1.0, 1.0}));
 }
 
-TEST(DataHandlerDB, ColumnLayoutFixture) {
+TEST(DataHandlerDB, ColumnLayoutFixture)
+{
   TestDataHandler h;
   h.SetRun(TextFixture("table_col.db"), "col");
   ASSERT_TRUE(h.ReadDBFile());
@@ -52,7 +56,8 @@ TEST(DataHandlerDB, ColumnLayoutFixture) {
   EXPECT_EQ(t->GetErrData()->at(1), (PDoubleVector{1.0, 1.0}));
 }
 
-TEST(DataHandlerDB, KeywordsOnEveryLine) {
+TEST(DataHandlerDB, KeywordsOnEveryLine)
+{
   // a label beginning with "data" after the tags are known is a label; one
   // beginning with "title" switches to the title block
   TempTree tree("kw");
@@ -64,7 +69,8 @@ TEST(DataHandlerDB, KeywordsOnEveryLine) {
   EXPECT_EQ(*h2.GetRunData(0u)->GetRunTitle(), "DATA"); // content of the title block
 }
 
-TEST(DataHandlerDB, BrokenTablesAreRefused) {
+TEST(DataHandlerDB, BrokenTablesAreRefused)
+{
   const std::string longLine = "title\n" + std::string(600, 'x') + "\n";
   const ErrorCase cases[] = {
       {"label\nA\nB\ndata a b\na = 1,0.1,0.1,\\\n12,,, t\n",
@@ -73,7 +79,8 @@ TEST(DataHandlerDB, BrokenTablesAreRefused) {
        ">> Expected db-data line with structure: runNo,,, runTitle\n>> runNo = 1x, seems to be not a number.\n"},
       {"label\nA\ndata a\na = 1\n",
        "in line no 4:\n>> a=1\n>> Expected db-data line with structure: tag = val,err1,err2,\\\n"},
-      {"label\nA\ndata a\na = 1, 2, 3, 4, \\, 6\n", ">> Expected db-data line with structure: tag = val,err1,err2,\\\n"},
+      {"label\nA\ndata a\na = 1, 2, 3, 4, \\, 6\n",
+       ">> Expected db-data line with structure: tag = val,err1,err2,\\\n"},
       {"label\nA\ndata a\nb = 1, 2, 3,\\\n", ">> data tag error: b seems not present in the data tag list\n"},
       {"label\nA\ndata a\na = x, 2, 3,\\\n", ">> val = x, seems to be not a number.\n"},
       {"label\nA\ndata a\na = 1, y, 3,\\\n", ">> err1 = y, seems to be not a number.\n"},
@@ -109,7 +116,8 @@ TEST(DataHandlerDB, BrokenTablesAreRefused) {
                   "sorry ...\n"));
 }
 
-TEST(DataHandlerDat, Fixture) {
+TEST(DataHandlerDat, Fixture)
+{
   TestDataHandler h;
   h.SetRun(TextFixture("table.dat"), "dat");
   ASSERT_TRUE(h.ReadDatFile());
@@ -127,7 +135,8 @@ TEST(DataHandlerDat, Fixture) {
   EXPECT_EQ(t->GetData()->at(3), (PDoubleVector{1001, 1002}));
 }
 
-TEST(DataHandlerDat, EdgeCasesAndBrokenTables) {
+TEST(DataHandlerDat, EdgeCasesAndBrokenTables)
+{
   {
     std::string err;
     unsigned int runs = 0;
@@ -139,7 +148,8 @@ TEST(DataHandlerDat, EdgeCasesAndBrokenTables) {
       {"a b c\n1 2\n",
        ">> PRunDataHandler::ReadDatFile **ERROR** data set with wrong number of entries: 2, should be 3.\n>>  in "
        "line: 2\n>>  line: '1 2'.\n"},
-      {"a b\n1 2\n3 x\n", ">> PRunDataHandler::ReadDatFile **ERROR** data set entry is not a number: x\n>>  in line: 3\n"},
+      {"a b\n1 2\n3 x\n",
+       ">> PRunDataHandler::ReadDatFile **ERROR** data set entry is not a number: x\n>>  in line: 3\n"},
       {"\t\n1 2\n", ">> PRunDataHandler::ReadDatFile **ERROR** header information is missing.\n"},
       {"a b\n1 2\n3", "data set with wrong number of entries: 1, should be 2."}, // truncated
       {longLine.c_str(), "line no 2 is longer than 4095 characters"},
@@ -164,18 +174,20 @@ TEST(DataHandlerDat, EdgeCasesAndBrokenTables) {
 
 } // namespace
 
-namespace {
+namespace
+{
 
 // Every text format reads the same from a file with CR LF line ends.
-TEST(DataHandlerText, CrLfLineEnds) {
+TEST(DataHandlerText, CrLfLineEnds)
+{
   using Reader = bool (TestDataHandler::*)();
   struct Case {
     const char* fixture;
     Reader reader;
   };
   const Case cases[] = {
-      {"xy_run.dat", &TestDataHandler::ReadAsciiFile},  {"hist.rqva", &TestDataHandler::ReadRqvAsciiFile},
-      {"table.db", &TestDataHandler::ReadDBFile},       {"table_col.db", &TestDataHandler::ReadDBFile},
+      {"xy_run.dat", &TestDataHandler::ReadAsciiFile}, {"hist.rqva", &TestDataHandler::ReadRqvAsciiFile},
+      {"table.db", &TestDataHandler::ReadDBFile},      {"table_col.db", &TestDataHandler::ReadDBFile},
       {"table.dat", &TestDataHandler::ReadDatFile},
   };
   for (const auto& c : cases) {

@@ -12,11 +12,14 @@
 
 #include "PRunDataHandler.h"
 
-namespace {
+namespace
+{
 
-class FuzzHandler : public PRunDataHandler {
+class FuzzHandler : public PRunDataHandler
+{
 public:
-  void Run(const std::string& path) {
+  void Run(const std::string& path)
+  {
     fCurrentRunPath = path;
     fCurrentRunName = "fuzz";
     const unsigned int before = GetNoOfRunData();
@@ -31,7 +34,8 @@ public:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
   static const std::string path = "text_readers_fuzz_" + std::to_string(getpid()) + ".txt";
   static bool quiet = [] {
     std::cerr.rdbuf(nullptr); // the readers' diagnostics are not of interest here

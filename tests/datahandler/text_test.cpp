@@ -1,9 +1,11 @@
 // Text and date helpers of the data-file handler.
 #include "DataHandlerTestUtil.h"
 
-namespace {
+namespace
+{
 
-TEST(DataHandlerText, StripWhitespace) {
+TEST(DataHandlerText, StripWhitespace)
+{
   PRunDataHandler h;
   struct Case {
     std::string in;
@@ -11,12 +13,9 @@ TEST(DataHandlerText, StripWhitespace) {
     std::string out;
   };
   const Case cases[] = {
-      {"\ta b\r\n", true, "a b"},
-      {"", false, ""},
-      {"\t\t", false, "\t\t"},
-      {"x", true, "x"},
-      {"\x7f y \x01", true, "y"},
-      {"\xc3\xa4", true, "\xc3\xa4"}, // bytes >= 128 are never whitespace
+      {"\ta b\r\n", true, "a b"}, {"", false, ""},
+      {"\t\t", false, "\t\t"},    {"x", true, "x"},
+      {"\x7f y \x01", true, "y"}, {"\xc3\xa4", true, "\xc3\xa4"}, // bytes >= 128 are never whitespace
   };
   for (const auto& c : cases) {
     std::string s = c.in;
@@ -30,7 +29,8 @@ TEST(DataHandlerText, StripWhitespace) {
   EXPECT_FALSE(h.IsWhitespace(" \xa0"));
 }
 
-TEST(DataHandlerText, ToDoubleAndToInt) {
+TEST(DataHandlerText, ToDoubleAndToInt)
+{
   PRunDataHandler h;
   struct DCase {
     const char* in;
@@ -38,9 +38,8 @@ TEST(DataHandlerText, ToDoubleAndToInt) {
     double val;
   };
   const DCase dcases[] = {
-      {"12.5abc", true, 12.5}, {"abc", false, 0.0}, {"   3e2", true, 300.0}, {"-0.25", true, -0.25},
-      {"+4", true, 4.0},       {"", false, 0.0},    {"+-1", false, 0.0},     {"1e999", false, 0.0},
-      {"1e-999", true, 0.0},
+      {"12.5abc", true, 12.5}, {"abc", false, 0.0}, {"   3e2", true, 300.0}, {"-0.25", true, -0.25}, {"+4", true, 4.0},
+      {"", false, 0.0},        {"+-1", false, 0.0}, {"1e999", false, 0.0},   {"1e-999", true, 0.0},
   };
   for (const auto& c : dcases) {
     bool ok = !c.ok;
@@ -60,7 +59,8 @@ TEST(DataHandlerText, ToDoubleAndToInt) {
   }
 }
 
-TEST(DataHandlerText, DateToISO8601) {
+TEST(DataHandlerText, DateToISO8601)
+{
   PRunDataHandler h;
   struct Case {
     const char* in;
@@ -68,10 +68,17 @@ TEST(DataHandlerText, DateToISO8601) {
     const char* out;
   };
   const Case cases[] = {
-      {"03-May-12", true, "2012-05-03"}, {"03-MAY-12", true, "2012-05-03"}, {"3-JAN-99", true, "1999-01-03"},
-      {"20-AUG-10", true, "2010-08-20"}, {"01-dec-68", true, "2068-12-01"}, {"01-Dec-69", true, "1969-12-01"},
-      {"15-March-05", true, "2005-03-15"}, {"03-05-12", false, ""},       {"32-JAN-10", false, ""},
-      {"", false, ""},                   {"03-XYZ-12", false, ""},
+      {"03-May-12", true, "2012-05-03"},
+      {"03-MAY-12", true, "2012-05-03"},
+      {"3-JAN-99", true, "1999-01-03"},
+      {"20-AUG-10", true, "2010-08-20"},
+      {"01-dec-68", true, "2068-12-01"},
+      {"01-Dec-69", true, "1969-12-01"},
+      {"15-March-05", true, "2005-03-15"},
+      {"03-05-12", false, ""},
+      {"32-JAN-10", false, ""},
+      {"", false, ""},
+      {"03-XYZ-12", false, ""},
   };
   for (const auto& c : cases) {
     std::string out = "junk";
@@ -80,7 +87,8 @@ TEST(DataHandlerText, DateToISO8601) {
   }
 }
 
-TEST(DataHandlerText, SplitTimeDate) {
+TEST(DataHandlerText, SplitTimeDate)
+{
   PRunDataHandler h;
   for (const char* in : {"2012-05-03 13:45:20", "2012-05-03T13:45:20", "2012-5-3   13:45:20 UTC"}) {
     std::string time = "t", date = "d";
@@ -100,7 +108,8 @@ TEST(DataHandlerText, SplitTimeDate) {
   }
 }
 
-TEST(DataHandlerText, MonthAndYearTexts) {
+TEST(DataHandlerText, MonthAndYearTexts)
+{
   PRunDataHandler h;
   const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
   for (int m = 1; m <= 12; ++m)
@@ -115,7 +124,8 @@ TEST(DataHandlerText, MonthAndYearTexts) {
   EXPECT_EQ(h.GetYear(2100), "??");
 }
 
-TEST(DataHandlerText, DataTagIndexIgnoresCase) {
+TEST(DataHandlerText, DataTagIndexIgnoresCase)
+{
   PRunDataHandler h;
   const PStringVector tags = {"dataT", "Field", "run"};
   EXPECT_EQ(h.GetDataTagIndex("DATAT", &tags), 0);
@@ -127,7 +137,8 @@ TEST(DataHandlerText, DataTagIndexIgnoresCase) {
   EXPECT_EQ(h.GetDataTagIndex("run", nullptr), -1);
 }
 
-TEST(DataHandlerText, FileNameFromTemplate) {
+TEST(DataHandlerText, FileNameFromTemplate)
+{
   PRunDataHandler h;
   struct Case {
     const char* tmpl;
@@ -157,7 +168,8 @@ TEST(DataHandlerText, FileNameFromTemplate) {
   EXPECT_TRUE(Has(err, "**WARNING** template without tags."));
 }
 
-TEST(DataHandlerText, AcceleratorPeriodIgnoresCase) {
+TEST(DataHandlerText, AcceleratorPeriodIgnoresCase)
+{
   // the file search may store the institute upper-cased
   EXPECT_DOUBLE_EQ(PAcceleratorPeriod("kxn"), 0.01975);
   EXPECT_DOUBLE_EQ(PAcceleratorPeriod("KXN"), 0.01975);

@@ -14,9 +14,11 @@
 
 #include "PYflHandler.h"
 
-namespace fittest {
+namespace fittest
+{
 
-class YflFile {
+class YflFile
+{
 public:
   explicit YflFile(const std::string& text)
   {
@@ -45,16 +47,15 @@ private:
 inline std::string ThreeRunYfl(const std::string& commands, const std::string& theory = "",
                                const std::string& functions = "", const std::string& fit = "fit 0.01 8.0")
 {
-  std::string s =
-      "three runs\n"
-      "FITPARAMETER\n"
-      "  1 Asym     0.2   0.01  none\n"
-      "  2 Rate     0.3   0.01  none\n"
-      "  3 Phase    10    1     none\n"
-      "  4 Freq     1.35  0.01  none\n"
-      "  5 N0       1000  1     none\n"
-      "  6 Bkg      5     0.1   none\n"
-      "\nTHEORY\n";
+  std::string s = "three runs\n"
+                  "FITPARAMETER\n"
+                  "  1 Asym     0.2   0.01  none\n"
+                  "  2 Rate     0.3   0.01  none\n"
+                  "  3 Phase    10    1     none\n"
+                  "  4 Freq     1.35  0.01  none\n"
+                  "  5 N0       1000  1     none\n"
+                  "  6 Bkg      5     0.1   none\n"
+                  "\nTHEORY\n";
   s += theory.empty() ? "asymmetry 1\nsimplExpo 2\nTFieldCos 3 4\n" : theory;
   if (!functions.empty())
     s += "\nFUNCTIONS\n" + functions;

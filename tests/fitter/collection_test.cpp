@@ -13,7 +13,8 @@
 
 using namespace rmtest;
 
-namespace {
+namespace
+{
 
 constexpr double kRes = 0.78125 / 1000.0;
 constexpr size_t kBins = 3000;
@@ -32,10 +33,14 @@ std::string MixedYfl(const std::string& globalType = "fittype 0\n", const std::s
          "  7 bkg    6      0.1   none\n"
          "  8 N0b    1300   1     none\n"
          "\nTHEORY\nasymmetry 2\nsimplExpo 3\nTFieldCos 4 5\n"
-         "\nGLOBAL\n" + globalType + "fit 0.01 2.0\npacking 1\n"
+         "\nGLOBAL\n" +
+         globalType +
+         "fit 0.01 2.0\npacking 1\n"
          "\nRUN runA VUQ KXN KXN-BIN\nfittype 2\nalpha 1\nforward 1\nbackward 2\nbackgr.fix 3 3\n"
          "t0 100 100\ndata 110 2900 110 2900\n"
-         "\nRUN runB VUQ KXN KXN-BIN\n" + block1Type + "norm 6\nbackgr.fit 7\nforward 1\nt0 100\ndata 110 2900\n"
+         "\nRUN runB VUQ KXN KXN-BIN\n" +
+         block1Type +
+         "norm 6\nbackgr.fit 7\nforward 1\nt0 100\ndata 110 2900\n"
          "\nRUN runB VUQ KXN KXN-BIN\nfittype 0\nnorm 8\nbackgr.fit 7\nforward 2\nt0 100\ndata 110 2900\n"
          "\nCOMMANDS\nMIGRAD\n";
 }
@@ -85,15 +90,13 @@ TEST(RunListCollection, PerTypePositionsSumsAndExpectedPerRunBlock)
   EXPECT_EQ(c.GetSingleRunMaximumLikelihood(par, 0), 0.0); // asymmetry: none
   EXPECT_GT(c.GetSingleRunMaximumLikelihood(par, 2), 0.0);
   EXPECT_EQ(c.GetNoOfBinsFitted(2), alone.GetNoOfFitBins());
-  EXPECT_EQ(c.GetTotalNoOfBinsFitted(),
-            c.GetNoOfBinsFitted(0) + c.GetNoOfBinsFitted(1) + c.GetNoOfBinsFitted(2));
+  EXPECT_EQ(c.GetTotalNoOfBinsFitted(), c.GetNoOfBinsFitted(0) + c.GetNoOfBinsFitted(1) + c.GetNoOfBinsFitted(2));
 
   PFitterFcn chisq(&c, true), maxlh(&c, false);
   EXPECT_EQ(chisq.Up(), 1.0);
   EXPECT_EQ(maxlh.Up(), 1.0); // twice the negative log-likelihood: as chi-square
   EXPECT_DOUBLE_EQ(chisq(par), c.GetSingleHistoChisq(par) + c.GetAsymmetryChisq(par));
-  EXPECT_NEAR(chisq(par),
-              c.GetSingleRunChisq(par, 0) + c.GetSingleRunChisq(par, 1) + c.GetSingleRunChisq(par, 2),
+  EXPECT_NEAR(chisq(par), c.GetSingleRunChisq(par, 0) + c.GetSingleRunChisq(par, 1) + c.GetSingleRunChisq(par, 2),
               1e-9 * chisq(par));
   EXPECT_DOUBLE_EQ(maxlh(par), c.GetSingleHistoMaximumLikelihood(par) + c.GetAsymmetryMaximumLikelihood(par));
 
@@ -112,8 +115,8 @@ TEST(RunListCollection, PerTypePositionsSumsAndExpectedPerRunBlock)
 
   // lookups
   EXPECT_NE(c.GetSingleHisto(1, PRunListCollection::kIndex), nullptr);
-  EXPECT_EQ(c.GetSingleHisto(2, PRunListCollection::kRunNo), alone.GetData() == nullptr ? nullptr
-                                                                                      : c.GetSingleHisto(1));
+  EXPECT_EQ(c.GetSingleHisto(2, PRunListCollection::kRunNo),
+            alone.GetData() == nullptr ? nullptr : c.GetSingleHisto(1));
   EXPECT_EQ(c.GetAsymmetry(2, PRunListCollection::kRunNo), nullptr); // block 2 is no asymmetry
   EXPECT_NE(c.GetAsymmetry(0, PRunListCollection::kRunNo), nullptr);
   testing::internal::CaptureStderr();

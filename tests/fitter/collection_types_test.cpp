@@ -20,11 +20,11 @@
 
 using namespace rmtest;
 
-namespace {
+namespace
+{
 
 // The same RUN block twice, each with its own fit line.
-std::string TwoBlocks(const std::string& head, const std::string& run, const std::string& fit0,
-                      const std::string& fit1)
+std::string TwoBlocks(const std::string& head, const std::string& run, const std::string& fit0, const std::string& fit1)
 {
   return head + "\n" + run + fit0 + "\n" + run + fit1 + "\nCOMMANDS\nMIGRAD\n";
 }
@@ -75,8 +75,7 @@ std::string XYText()
                    "        1 a   2.0    0.01   none\n"
                    "        2 r   0.02   0.001  none\n"
                    "\nTHEORY\nasymmetry 1\nsimplExpo 2\n",
-                   "RUN run1 MUE4 PSI dat\nfittype 8\nxy-data dataT dataB\npacking 1\n", "fit 10 100\n",
-                   "fit 20 60\n");
+                   "RUN run1 MUE4 PSI dat\nfittype 8\nxy-data dataT dataB\npacking 1\n", "fit 10 100\n", "fit 20 60\n");
 }
 
 void AddHistoRuns(TestDataHandler& dh, int type)
@@ -144,8 +143,7 @@ struct TypeCase {
   PRunData* (PRunListCollection::*lookup)(unsigned int, PRunListCollection::EDataSwitch);
 };
 
-template <class Model>
-void CheckType(const TypeCase& tc)
+template <class Model> void CheckType(const TypeCase& tc)
 {
   SCOPED_TRACE("fit type " + std::to_string(tc.type));
   YflFile yfl(tc.text());
@@ -164,7 +162,7 @@ void CheckType(const TypeCase& tc)
   ASSERT_TRUE(alone0.IsValid() && alone1.IsValid()) << err;
 
   // only the list of this type is filled
-  const unsigned int counts[] = {c.GetNoOfSingleHisto(),   c.GetNoOfSingleHistoRRF(), c.GetNoOfAsymmetry(),
+  const unsigned int counts[] = {c.GetNoOfSingleHisto(),  c.GetNoOfSingleHistoRRF(), c.GetNoOfAsymmetry(),
                                  c.GetNoOfAsymmetryRRF(), c.GetNoOfAsymmetryBNMR(),  c.GetNoOfMuMinus(),
                                  c.GetNoOfNonXelo()};
   unsigned int all = 0;
@@ -222,9 +220,8 @@ void CheckType(const TypeCase& tc)
 TEST(RunListCollectionTypes, SumsPositionsAndLookupsEqualTheRunModels)
 {
   using C = PRunListCollection;
-  CheckType<PRunSingleHistoRRF>(
-      {1, SingleRRFText, &C::GetNoOfSingleHistoRRF, &C::GetSingleHistoRRFChisq,
-       &C::GetSingleHistoRRFMaximumLikelihood, &C::GetSingleHistoRRF});
+  CheckType<PRunSingleHistoRRF>({1, SingleRRFText, &C::GetNoOfSingleHistoRRF, &C::GetSingleHistoRRFChisq,
+                                 &C::GetSingleHistoRRFMaximumLikelihood, &C::GetSingleHistoRRF});
   CheckType<PRunAsymmetryRRF>({3, AsymRRFText, &C::GetNoOfAsymmetryRRF, &C::GetAsymmetryRRFChisq,
                                &C::GetAsymmetryRRFMaximumLikelihood, &C::GetAsymmetryRRF});
   CheckType<PRunAsymmetryBNMR>({5, BnmrText, &C::GetNoOfAsymmetryBNMR, &C::GetAsymmetryBNMRChisq,

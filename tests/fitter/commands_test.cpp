@@ -11,7 +11,8 @@
 using fittest::ThreeRunYfl;
 using fittest::YflFile;
 
-namespace {
+namespace
+{
 
 const std::string kL1 =
     ">> Syntax: FIT_RANGE RESET | FIT_RANGE <start> <end> | FIT_RANGE <s1> <e1> <s2> <e2> .. <sN> <eN> |\n";
@@ -62,20 +63,24 @@ TEST(FitterCommands, EveryErrorAndWarningText)
 {
   const int l = FirstCommandLine();
   const std::vector<Case> cases = {
-      {"C1", "CONTOURS x 2\nMIGRAD\n", false, Err(l, "CONTOURS x 2", ">> parameter number is not number!\n" + kCSyntax)},
+      {"C1", "CONTOURS x 2\nMIGRAD\n", false,
+       Err(l, "CONTOURS x 2", ">> parameter number is not number!\n" + kCSyntax)},
       {"C2", "CONTOURS 1 7\n", false,
        Err(l, "CONTOURS 1 7", ">> parameter number is out of range [1,6]!\n" + kCSyntax)},
-      {"C3", "CONTOURS 1 2 many\n", false, Err(l, "CONTOURS 1 2 many", ">> number of points is not number!\n" + kCSyntax)},
+      {"C3", "CONTOURS 1 2 many\n", false,
+       Err(l, "CONTOURS 1 2 many", ">> number of points is not number!\n" + kCSyntax)},
       {"C4", "CONTOURS 1 2 101\n", false,
        Err(l, "CONTOURS 1 2 101", ">> number of scan points is out of range [1,100]!\n" + kCSyntax)},
-      {"X1", "FIX Asym Ratee\n", false, Err(l, "FIX Asym Ratee", ">> Parameter 'Ratee' is NOT present as a parameter name\n")},
+      {"X1", "FIX Asym Ratee\n", false,
+       Err(l, "FIX Asym Ratee", ">> Parameter 'Ratee' is NOT present as a parameter name\n")},
       {"X2", "RELEASE 0\n", false, Err(l, "RELEASE 0", ">> Parameter 0 is out of the Parameter Range [1,6]\n")},
       {"F1", "FIT_RANGE\nSIMPLEX\n", false, Err(l, "FIT_RANGE", kL1 + kL2 + kL3)},
       {"F1b", "FIT_RANGE 0.1 2 3 4 5 6 7\n", false, Err(l, "FIT_RANGE 0.1 2 3 4 5 6 7", kL1 + kL2 + kL3)},
       {"F1c", "FIT_RANGE 0 1 2\n", false, Err(l, "FIT_RANGE 0 1 2", kL1 + kL2 + kL3)},
       {"F2", "FIT_RANGE 0.1\t\nMIGRAD\n", false,
        Err(l, "FIT_RANGE 0.1\t", kL4 + kL3 + "\n>>         Found 0.1, instead of RESET\n")},
-      {"F2b", "FIT_RANGE 0.5 ,\n", false, Err(l, "FIT_RANGE 0.5 ,", kL4 + kL3 + "\n>>         Found 0.5, instead of RESET\n")},
+      {"F2b", "FIT_RANGE 0.5 ,\n", false,
+       Err(l, "FIT_RANGE 0.5 ,", kL4 + kL3 + "\n>>         Found 0.5, instead of RESET\n")},
       {"F3", "FIT_RANGE 0 1 0 2 \n", false,
        Err(l, "FIT_RANGE 0 1 0 2 ", kL1 + kL2 + kL3 + ">>         Found N=2, # runs in yfl-file=3\n")},
       {"F3b", "FIT_RANGE 0 1 0 2 0 3 0 4 0 5\n", false,
@@ -86,7 +91,8 @@ TEST(FitterCommands, EveryErrorAndWarningText)
       {"N1", "SCAN p\n", false, Err(l, "SCAN p", ">> parameter number is not number!\n" + kNSyntax)},
       {"N2", "SCAN 0\n", false, Err(l, "SCAN 0", ">> parameter number is out of range [1,6]!\n" + kNSyntax)},
       {"N3", "SCAN 3 x\n", false, Err(l, "SCAN 3 x", ">> number of points is not number!\n" + kNSyntax)},
-      {"N4", "SCAN 3 101\n", false, Err(l, "SCAN 3 101", ">> number of scan points is out of range [1,100]!\n" + kNSyntax)},
+      {"N4", "SCAN 3 101\n", false,
+       Err(l, "SCAN 3 101", ">> number of scan points is out of range [1,100]!\n" + kNSyntax)},
       {"N5", "SCAN 3 20 low\n", false, Err(l, "SCAN 3 20 low", ">> low is not a floating point number!\n" + kNSyntax)},
       {"N6", "SCAN 3 20 0 high\n", false,
        Err(l, "SCAN 3 20 0 high", ">> high is not a floating point number!\n" + kNSyntax)},
@@ -95,7 +101,8 @@ TEST(FitterCommands, EveryErrorAndWarningText)
       {"T2", "SECTOR 1.0 x\n", false,
        Fatal(l, "SECTOR 1.0 x", ">> The sector time stamp 'x' is not a number.\n>> Will stop ...\n")},
       {"T3", "SECTOR 9.5\nFIX 1\nRELEASE 1\nMINOS\n", false,
-       Fatal(l, "SECTOR 9.5", ">> The sector time stamp 9.5 is > as the lgb time stamp (8) of run 0.\n>> Will stop ...\n")},
+       Fatal(l, "SECTOR 9.5",
+             ">> The sector time stamp 9.5 is > as the lgb time stamp (8) of run 0.\n>> Will stop ...\n")},
       {"U", "MIGRAT\nSCAN x\n", false,
        "\n>> PFitter::CheckCommands(): **FATAL ERROR** in line " + std::to_string(l) +
            " an unkown command is found:\n>> MIGRAT\n>> Will stop ...\n"},
@@ -128,8 +135,8 @@ TEST(FitterCommands, FitRangeCountsFollowTheRunBlocks)
     const char* line;
     bool valid;
   } cases[] = {
-      {"FIT_RANGE 0 1 2", false},        {"FIT_RANGE 0 1 0 2 0 3", true}, {"FIT_RANGE reset", true},
-      {"FIT_RANGE fgb+5 lgb-10", true},  {"FIT_RANGE 0.1", false},        {"FIT_RANGE lgb fgb", false},
+      {"FIT_RANGE 0 1 2", false},       {"FIT_RANGE 0 1 0 2 0 3", true}, {"FIT_RANGE reset", true},
+      {"FIT_RANGE fgb+5 lgb-10", true}, {"FIT_RANGE 0.1", false},        {"FIT_RANGE lgb fgb", false},
       {"FIT_RANGE 0.1 7.5", true},
   };
   for (const auto& c : cases) {
@@ -185,7 +192,7 @@ TEST(FitterCommands, QueueStrategyScanAndScanOnly)
     EXPECT_FALSE(fitter.IsScanAllParams());
     EXPECT_EQ(fitter.GetScanParamIdx(0), 1u); // CONTOURS overrides SCAN's parameter
     EXPECT_EQ(fitter.GetScanParamIdx(1), 4u);
-    EXPECT_EQ(fitter.GetScanPoints(), 20u);   // CONTOURS without points keeps them
+    EXPECT_EQ(fitter.GetScanPoints(), 20u); // CONTOURS without points keeps them
     EXPECT_DOUBLE_EQ(fitter.GetScanLow(), -5.0);
     EXPECT_DOUBLE_EQ(fitter.GetScanHigh(), 0.0);
   }
@@ -217,7 +224,8 @@ TEST(FitterPhases, ExactNamesPositionsFunctionsAndMaps)
   // fun1 is selected, fun10 is not (exact function reference); "tf" only
   // as a whole function name; map3 marks map 3's parameter of every run
   {
-    YflFile yfl(ThreeRunYfl("MIGRAD\n", "asymmetry 1\nsimplExpo 2\nTFieldCos fun1 4\n", "fun1 = par3 + map2\nfun10 = par6\n"));
+    YflFile yfl(
+        ThreeRunYfl("MIGRAD\n", "asymmetry 1\nsimplExpo 2\nTFieldCos fun1 4\n", "fun1 = par3 + map2\nfun10 = par6\n"));
     ASSERT_EQ(yfl.Status(), 0) << yfl.ReadErrors();
     PFitter fitter(yfl.get(), nullptr, false);
     const std::vector<bool> flags = fitter.GetPhaseFlags();
@@ -245,7 +253,8 @@ TEST(FitterPhases, ExactNamesPositionsFunctionsAndMaps)
     EXPECT_TRUE(fitter.GetParFromMap("map0").empty());
     EXPECT_TRUE(fitter.GetParFromMap("map11").empty());
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("PFitter::GetParFromMap(): **ERROR** couldn't get propper index from mapX!\n"), std::string::npos);
+    EXPECT_NE(err.find("PFitter::GetParFromMap(): **ERROR** couldn't get propper index from mapX!\n"),
+              std::string::npos);
     EXPECT_NE(err.find("PFitter::GetParFromMap(): **ERROR** requested map index (idx=10) out-of-range (10)!\n"),
               std::string::npos)
         << err;

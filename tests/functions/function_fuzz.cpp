@@ -10,7 +10,8 @@
 
 #include "PFunctionHandler.h"
 
-namespace {
+namespace
+{
 
 std::vector<PYflLineStructure> Lines(const std::string& text)
 {
@@ -52,8 +53,7 @@ void Exercise(const std::string& text)
   for (unsigned int i = 0; i <= h.GetNoOfFuncs(); ++i) {
     int funNo = h.GetFuncNo(i);
     std::string s = h.GetFuncString(i);
-    h.CheckMapAndParamRange(static_cast<unsigned int>(map.size()),
-                            static_cast<unsigned int>(par.size()));
+    h.CheckMapAndParamRange(static_cast<unsigned int>(map.size()), static_cast<unsigned int>(par.size()));
     if (h.CheckMetaData(meta)) {
       h.Eval(funNo, map, par, meta);
       h.Eval(funNo, {}, {}, meta);
@@ -71,8 +71,7 @@ void Exercise(const std::string& text)
       continue;
     }
     if (again.GetFuncString(0) != s) {
-      std::cout << "canonical text changes: '" << s << "' -> '" << again.GetFuncString(0) << "'"
-                << std::endl;
+      std::cout << "canonical text changes: '" << s << "' -> '" << again.GetFuncString(0) << "'" << std::endl;
       std::abort();
     }
   }

@@ -8,7 +8,8 @@
 
 #include "PFunctionHandler.h"
 
-namespace {
+namespace
+{
 
 // A block as the reader hands it over: keyword line first, then the
 // definitions, numbered from line 10 of the file on.
@@ -143,10 +144,8 @@ TEST(FunctionHandler, KeywordLineOnly)
 
 TEST(FunctionHandler, TextFormsAndComments)
 {
-  PFunctionHandler h(Block({"fun1 = (par1+par2)*cos(par3) - 2*-par4",
-                            "FUN2=PAR1/(PAR2*PAR3)   # Ratio Of Widths",
-                            "fun3 = par1 # scale",
-                            "fun4 = pi*gamma_mu*b # #hash inside"}));
+  PFunctionHandler h(Block({"fun1 = (par1+par2)*cos(par3) - 2*-par4", "FUN2=PAR1/(PAR2*PAR3)   # Ratio Of Widths",
+                            "fun3 = par1 # scale", "fun4 = pi*gamma_mu*b # #hash inside"}));
   ASSERT_TRUE(h.DoParse());
   ASSERT_EQ(h.GetNoOfFuncs(), 4u);
   EXPECT_EQ(h.GetFuncString(0), "FUN1 = (PAR1 + PAR2) * COS(PAR3) - 2 * -PAR4");
@@ -279,8 +278,7 @@ TEST(FunctionHandler, RangeCheck)
   testing::internal::CaptureStderr();
   EXPECT_FALSE(zero.CheckMapAndParamRange(5, 5));
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("MAP0 in 'FUN2 = PAR1 + MAP0': maps are numbered from 1."), std::string::npos)
-      << err;
+  EXPECT_NE(err.find("MAP0 in 'FUN2 = PAR1 + MAP0': maps are numbered from 1."), std::string::npos) << err;
 }
 
 TEST(FunctionHandler, CheckMetaData)

@@ -9,14 +9,15 @@
 
 #include "PFunction.h"
 
-namespace {
+namespace
+{
 
 // Parses an (already upper-case) definition the way the handler does.
 PFunction Make(const std::string& text)
 {
   PFunctionGrammar g;
-  PFunctionParseInfo info = boost::spirit::classic::ast_parse(
-      text.c_str(), text.c_str() + text.size(), g, boost::spirit::classic::space_p);
+  PFunctionParseInfo info =
+      boost::spirit::classic::ast_parse(text.c_str(), text.c_str() + text.size(), g, boost::spirit::classic::space_p);
   EXPECT_TRUE(info.full) << text;
   return PFunction(info);
 }
@@ -37,8 +38,8 @@ PMetaData Meta(double field, double energy, std::vector<double> temps)
   return m;
 }
 
-double EvalOf(const std::string& text, const std::vector<double>& par,
-              const std::vector<int>& map = {}, const PMetaData& meta = PMetaData())
+double EvalOf(const std::string& text, const std::vector<double>& par, const std::vector<int>& map = {},
+              const PMetaData& meta = PMetaData())
 {
   PFunction f = Make(text);
   f.SetMap(map);
@@ -200,8 +201,7 @@ TEST(FunctionEval, DivisionByZeroReportsAndGoesOn)
 TEST(FunctionEvalDeathTest, MissingMetaDataEndsTheProcess)
 {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(EvalOf("FUN1 = EN", {}, {}, Meta(1.0, PXELO_UNDEFINED, {})),
-              testing::ExitedWithCode(1),
+  EXPECT_EXIT(EvalOf("FUN1 = EN", {}, {}, Meta(1.0, PXELO_UNDEFINED, {})), testing::ExitedWithCode(1),
               "\\*\\*PANIC ERROR\\*\\*: PFunction::EvalNode: energy meta data not available\\.");
   EXPECT_EXIT(EvalOf("FUN1 = T1", {}, {}, Meta(1.0, 1.0, {300.0})), testing::ExitedWithCode(1),
               "\\*\\*PANIC ERROR\\*\\*: PFunction::EvalNode: Temp idx=1 requested which is >= "
@@ -224,11 +224,9 @@ TEST(FunctionRange, ParamsAndMaps)
     bool ok;
   };
   const Case cases[] = {
-      {"FUN1 = PAR3 + MAP2", true},   {"FUN1 = PAR1 * COS(MAP1)", true},
-      {"FUN1 = PAR4", false},         {"FUN1 = MAP3", false},
-      {"FUN1 = POW(PAR1, PAR4)", false}, {"FUN1 = PAR1 - COS(-PAR4)", false},
-      {"FUN1 = 2 / MAP3", false},     {"FUN1 = PAR99999999999", false},
-      {"FUN1 = B + EN + T7 + PI", true},
+      {"FUN1 = PAR3 + MAP2", true}, {"FUN1 = PAR1 * COS(MAP1)", true}, {"FUN1 = PAR4", false},
+      {"FUN1 = MAP3", false},       {"FUN1 = POW(PAR1, PAR4)", false}, {"FUN1 = PAR1 - COS(-PAR4)", false},
+      {"FUN1 = 2 / MAP3", false},   {"FUN1 = PAR99999999999", false},  {"FUN1 = B + EN + T7 + PI", true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Make(c.def).CheckMapAndParamRange(2, 3), c.ok) << c.def;
@@ -257,12 +255,8 @@ TEST(FunctionEval, NeverReadsOutsideParamsOrMap)
     std::vector<int> map;
   };
   const Case cases[] = {
-      {"FUN1 = PAR4", {1, 2, 3}, {}},
-      {"FUN1 = -PAR0", {1, 2, 3}, {}},
-      {"FUN1 = MAP3", {1, 2, 3}, {1, 2}},
-      {"FUN1 = MAP0", {1, 2, 3}, {1, 2}},
-      {"FUN1 = MAP1", {1, 2, 3}, {-1}},
-      {"FUN1 = MAP1", {1, 2, 3}, {4}},
+      {"FUN1 = PAR4", {1, 2, 3}, {}},     {"FUN1 = -PAR0", {1, 2, 3}, {}},  {"FUN1 = MAP3", {1, 2, 3}, {1, 2}},
+      {"FUN1 = MAP0", {1, 2, 3}, {1, 2}}, {"FUN1 = MAP1", {1, 2, 3}, {-1}}, {"FUN1 = MAP1", {1, 2, 3}, {4}},
       {"FUN1 = PAR99999999999", {1}, {}},
   };
   for (const auto& c : cases) {
@@ -275,7 +269,6 @@ TEST(FunctionEval, NeverReadsOutsideParamsOrMap)
     EXPECT_EQ(v1, 0.0) << c.def;
     EXPECT_EQ(v2, 0.0) << c.def;
     EXPECT_NE(err.find("**ERROR**: PFunction::EvalNode:"), std::string::npos) << c.def;
-    EXPECT_EQ(err.find("**ERROR**", err.find("**ERROR**") + 1), std::string::npos)
-        << "reported once: " << c.def;
+    EXPECT_EQ(err.find("**ERROR**", err.find("**ERROR**") + 1), std::string::npos) << "reported once: " << c.def;
   }
 }

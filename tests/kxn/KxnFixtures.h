@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace kxnfix {
+namespace kxnfix
+{
 
 struct Bytes {
   std::vector<unsigned char> d;
@@ -46,10 +47,7 @@ struct Bytes {
       u |= static_cast<uint32_t>(d.at(at + k)) << (8 * k);
     return static_cast<int32_t>(u);
   }
-  int GetI16(size_t at) const
-  {
-    return static_cast<int16_t>(static_cast<uint16_t>(d.at(at) | (d.at(at + 1) << 8)));
-  }
+  int GetI16(size_t at) const { return static_cast<int16_t>(static_cast<uint16_t>(d.at(at) | (d.at(at + 1) << 8))); }
   std::string GetText(size_t at, size_t n) const
   {
     return std::string(reinterpret_cast<const char*>(d.data() + at), n);
@@ -158,13 +156,14 @@ struct Rqv {
   Bytes header{512};
   Bytes settings;
   Bytes statistic;
-  std::vector<RqvTag> tags;      // settings tags
-  std::vector<RqvTag> dataTags;  // the tags in front of the counts
-  std::vector<long> countsWritten;  // per tag: -1 all counts, else at most that many
+  std::vector<RqvTag> tags;        // settings tags
+  std::vector<RqvTag> dataTags;    // the tags in front of the counts
+  std::vector<long> countsWritten; // per tag: -1 all counts, else at most that many
   std::string selection;
 
-  explicit Rqv(const RqvKind& k) : kind(k), settings(k.settingsSize), statistic(k.statisticSize),
-                                   tags(k.tags), dataTags(k.tags), countsWritten(k.tags, -1)
+  explicit Rqv(const RqvKind& k)
+      : kind(k), settings(k.settingsSize), statistic(k.statisticSize), tags(k.tags), dataTags(k.tags),
+        countsWritten(k.tags, -1)
   {
     header.Text(0, k.id);
     header.Text(2, "05-MAR-2024");

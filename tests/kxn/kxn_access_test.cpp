@@ -10,7 +10,8 @@
 
 using namespace kxnfix;
 
-namespace {
+namespace
+{
 
 struct Slots {
   int t0, firstGood, lastGood;
@@ -115,7 +116,7 @@ TEST(KxnAccess, HandedOverHistogramsAreNotReadable)
   EXPECT_EQ(k.get_histo_array(0, 1), nullptr);
   EXPECT_TRUE(k.get_histo_vector(0, 1).empty());
   EXPECT_TRUE(k.get_asymmetry_vector(0, 0, 1.0, 1, 0, 5, 0, 5).empty());
-  EXPECT_TRUE(k.CheckDataConsistency(0));  // the buffers exist
+  EXPECT_TRUE(k.CheckDataConsistency(0)); // the buffers exist
 }
 
 TEST(KxnAccess, BinnedSeries)
@@ -128,7 +129,7 @@ TEST(KxnAccess, BinnedSeries)
   const std::vector<double> v = k.get_histo_vector(0, 3);
   ASSERT_EQ(v.size(), 333u);
   EXPECT_EQ(v[0], 0 + 1 + 2);
-  EXPECT_EQ(v[332], 996 + 997 + 998);  // bin 999 is not used
+  EXPECT_EQ(v[332], 996 + 997 + 998); // bin 999 is not used
   double* a = k.get_histo_array(0, 3);
   ASSERT_NE(a, nullptr);
   for (size_t i = 0; i < v.size(); ++i)
@@ -142,10 +143,10 @@ TEST(KxnAccess, BinnedSeries)
 
   const std::vector<double> good = k.get_histo_goodBins_vector(0, 10);
   ASSERT_EQ(good.size(), 10u);
-  EXPECT_EQ(good[0], 1045.0);  // 100 .. 109
-  EXPECT_EQ(good[9], 1945.0);  // 190 .. 199
+  EXPECT_EQ(good[0], 1045.0); // 100 .. 109
+  EXPECT_EQ(good[9], 1945.0); // 190 .. 199
   const std::vector<double> good1 = k.get_histo_goodBins_vector(0, 1);
-  ASSERT_EQ(good1.size(), 100u);  // the last good bin is not included
+  ASSERT_EQ(good1.size(), 100u); // the last good bin is not included
   EXPECT_EQ(good1.back(), 199.0);
 
   const std::vector<double> t0 = k.get_histo_fromt0_vector(0, 2, 5);
@@ -161,7 +162,7 @@ TEST(KxnAccess, BinnedSeries)
   EXPECT_EQ(k.get_histo_array(0, 0), nullptr);
   EXPECT_EQ(k.get_histo_array(2, 1), nullptr);
   EXPECT_TRUE(k.get_histo_vector_no0(2, 1).empty());
-  EXPECT_EQ(k.get_histo_fromt0_array(0, 1, -21), nullptr);  // start below bin 0
+  EXPECT_EQ(k.get_histo_fromt0_array(0, 1, -21), nullptr); // start below bin 0
   EXPECT_TRUE(k.get_histo_fromt0_vector(0, 1, -21).empty());
   // a start past the end gives a series without values
   EXPECT_TRUE(k.get_histo_fromt0_vector(0, 1, 2000).empty());
@@ -176,7 +177,7 @@ TEST(KxnAccess, GoodBinsOutsideTheHistogramAreRefused)
   Load(k, "goodrange", {Ramp(300), Ramp(300), Ramp(300)}, {{0, -10, 100}, {0, 100, 400}, {0, 250, 300}});
   EXPECT_EQ(k.get_histo_goodBins_array(0, 1), nullptr);
   EXPECT_EQ(k.get_histo_goodBins_array(1, 1), nullptr);
-  const std::vector<double> v = k.get_histo_goodBins_vector(2, 1);  // up to the last bin
+  const std::vector<double> v = k.get_histo_goodBins_vector(2, 1); // up to the last bin
   ASSERT_EQ(v.size(), 50u);
   EXPECT_EQ(v.back(), 299.0);
   EXPECT_EQ(k.get_histo_goodBins_minus_bckgrd_array(1, 0, 9, 1), nullptr);
@@ -192,7 +193,7 @@ TEST(KxnAccess, BackgroundCorrectedSeries)
 
   const std::vector<double> v = k.get_histo_fromt0_minus_bckgrd_vector(0, 10, 19, 4, 0);
   ASSERT_EQ(v.size(), (400u - 30u) / 4u);
-  EXPECT_EQ(v[0], 28.0 - 20.0);  // 4 bins of 7 minus 4 x 5
+  EXPECT_EQ(v[0], 28.0 - 20.0); // 4 bins of 7 minus 4 x 5
   double* a = k.get_histo_fromt0_minus_bckgrd_array(0, 10, 19, 4, 0);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a[v.size() - 1], 8.0);
@@ -261,7 +262,7 @@ TEST(KxnAccess, AsymmetryAndItsError)
   ASSERT_EQ(az.size(), 930u);
   EXPECT_EQ(ez[0], 1.0);
   EXPECT_TRUE(std::isnan(az[0]));
-  EXPECT_EQ(ez[49], 1.0);  // both series are empty up to index 49
+  EXPECT_EQ(ez[49], 1.0); // both series are empty up to index 49
   EXPECT_DOUBLE_EQ(ez[50], expected);
   EXPECT_DOUBLE_EQ(az[50], 0.0);
 
@@ -280,7 +281,7 @@ TEST(KxnAccess, AsymmetryOverTheGoodBins)
   XeLO_td_KXN_bin k;
   std::vector<std::vector<int>> h = Step(1000, 100, 120);
   for (int j = 100; j < 1000; ++j)
-    h[0][j] = 300;  // F: 300, B: 100 from t0 on
+    h[0][j] = 300; // F: 300, B: 100 from t0 on
   Load(k, "asymgood", h, {{100, 110, 500}, {120, 125, 520}});
   // c = max(110 - 100, 125 - 120) = 10; count = (min(390, 395) + 1) / 1 = 391
   const std::vector<double> a = k.get_asymmetry_goodBins_vector(0, 1, 1.0, 1, 0, 99, 0, 99);
@@ -350,9 +351,8 @@ TEST(KxnAccess, ShowPrintsTheSummary)
                          "      last good bin is        30\n"
                          "Number of scalers is 18\n";
   for (int s = 0; s < 18; ++s)
-    expected += "Scaler " + std::to_string(s) + " Name is >" + (s < 6 ? "s" : "S") +
-                std::to_string(s + 1) + "<   Value is " +
-                std::to_string(s < 6 ? 1001 + s : 7001 + s) + "\n";
+    expected += "Scaler " + std::to_string(s) + " Name is >" + (s < 6 ? "s" : "S") + std::to_string(s + 1) +
+                "<   Value is " + std::to_string(s < 6 ? 1001 + s : 7001 + s) + "\n";
   expected += "Number of temperatures is 4\n"
               "Temperature 0 is 5   Deviation is 0.25\n"
               "Temperature 1 is 6   Deviation is 0.5\n"

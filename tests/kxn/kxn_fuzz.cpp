@@ -11,13 +11,12 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 std::string ScratchName(const char* ext)
 {
-  return (std::filesystem::temp_directory_path() /
-          ("xelo_kxn_fuzz_" + std::to_string(::getpid()) + ext))
-      .string();
+  return (std::filesystem::temp_directory_path() / ("xelo_kxn_fuzz_" + std::to_string(::getpid()) + ext)).string();
 }
 
 void Exercise(XeLO_td_KXN_bin& k)

@@ -9,15 +9,16 @@
 
 using namespace kxnfix;
 
-namespace {
+namespace
+{
 
 struct CodeCase {
   const char* name;
   std::function<void(Bytes&)> mutate;
-  bool viaRead;       // read() or readbin()
+  bool viaRead; // read() or readbin()
   int code;
-  std::string status;  // "@" stands for the file name
-  bool cleared;        // file name "?" afterwards
+  std::string status; // "@" stands for the file name
+  bool cleared;       // file name "?" afterwards
 };
 
 std::string Subst(std::string s, const std::string& fn)
@@ -45,12 +46,10 @@ TEST(KxnRead, EveryCodeWithItsStatusText)
       {"id_XY", [](Bytes& b) { b.Text(0, "XY"); }, true, 2, "ERROR Unknown file format in @!", false},
       {"neg_length", [](Bytes& b) { b.I16(28, -5); }, true, 3, "ERROR Allocating histo[] failed!", true},
       {"two_per_record", [](Bytes& b) { b.I16(134, 2); }, true, 4,
-       "ERROR Algorithm to read multiple histograms in one block - necessary to read @ - is not implemented!",
-       false},
+       "ERROR Algorithm to read multiple histograms in one block - necessary to read @ - is not implemented!", false},
       {"zero_histos", [](Bytes& b) { b.I16(30, 0); }, true, 5, "ERROR Less than 1 histogram in @", false},
       {"neg_histos", [](Bytes& b) { b.I16(30, -3); }, true, 5, "ERROR Less than 1 histogram in @", false},
-      {"short_data", [](Bytes& b) { b.d.resize(b.d.size() - 1); }, true, 6, "ERROR Reading data in @ failed!",
-       true},
+      {"short_data", [](Bytes& b) { b.d.resize(b.d.size() - 1); }, true, 6, "ERROR Reading data in @ failed!", true},
       {"no_data", [](Bytes& b) { b.d.resize(1024); }, false, 6, "ERROR Reading data in @ failed!", true},
   };
   for (const CodeCase& c : cases) {
@@ -117,8 +116,12 @@ TEST(KxnRead, BinWidthFromFieldOrResolutionCode)
     float field;
     double us;
   } cases[] = {
-      {0, 0.0f, 7.8125e-05}, {1, 0.0f, 0.00015625}, {3, 0.0f, 0.000625},
-      {-1, 0.0f, 3.90625e-05}, {3, 0.0009765625f, 0.0009765625}, {-1, 0.0244140625f, 0.0244140625},
+      {0, 0.0f, 7.8125e-05},
+      {1, 0.0f, 0.00015625},
+      {3, 0.0f, 0.000625},
+      {-1, 0.0f, 3.90625e-05},
+      {3, 0.0009765625f, 0.0009765625},
+      {-1, 0.0244140625f, 0.0244140625},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
@@ -138,7 +141,7 @@ TEST(KxnRead, HeaderFieldsSlotsScalersAndTemperatures)
 {
   const std::string dir = ScratchDir("fields");
   Bytes b = KxnBin(4, 300);
-  b.I32(712, 1);  // the stored number of temperatures is ignored
+  b.I32(712, 1); // the stored number of temperatures is ignored
   const std::string fn = WriteFile(dir + "/fields.bin", b);
   XeLO_td_KXN_bin k;
   ASSERT_EQ(k.read(fn.c_str()), 0);
@@ -234,8 +237,12 @@ TEST(KxnRead, CorruptRecordFieldsAreRefusedNotReadOutOfRange)
       {"length_beyond_block", [](Bytes& b) { b.I16(28, 4097); }, 6, layout + "3 histograms of 4097 bins!"},
       {"more_histos_than_records", [](Bytes& b) { b.I16(30, 4); }, 6, layout + "4 histograms of 500 bins!"},
       {"records_beyond_file", [](Bytes& b) { b.I16(128, 4); }, 6, "ERROR Reading data in @ failed!"},
-      {"huge_block_small_file", [](Bytes& b) { b.I16(128, 32767); b.I16(130, 32767); }, 6,
-       "ERROR Reading data in @ failed!"},
+      {"huge_block_small_file",
+       [](Bytes& b) {
+         b.I16(128, 32767);
+         b.I16(130, 32767);
+       },
+       6, "ERROR Reading data in @ failed!"},
       {"more_than_32_histos", [](Bytes& b) { b.I16(30, 33); }, 5, "ERROR More than 32 histograms in @"},
       {"max_int16_histos", [](Bytes& b) { b.I16(30, 32767); }, 5, "ERROR More than 32 histograms in @"},
   };
@@ -285,7 +292,7 @@ TEST(KxnRead, FailedReadLeavesNothingOfTheEarlierFile)
   EXPECT_EQ(k.get_numberHisto_int(), 0);
   EXPECT_EQ(k.get_histo_int(0, 0), 0);
   EXPECT_EQ(k.get_histo_array_int(0), nullptr);
-  EXPECT_EQ(k.get_sample(), "Sample-one");  // fields copied before the refusal stay
+  EXPECT_EQ(k.get_sample(), "Sample-one"); // fields copied before the refusal stay
   ASSERT_EQ(k.read(good.c_str()), 0);
   EXPECT_EQ(k.get_histo_int(1, 49), Count(1, 49));
 }
@@ -312,8 +319,7 @@ TEST(KxnRead, RealFacilityFile)
   EXPECT_EQ(k.get_t0_vector(), (std::vector<int>{297, 297, 298, 305, 296}));
   EXPECT_EQ(k.get_firstGood_vector(), (std::vector<int>{303, 303, 304, 311, 302}));
   EXPECT_EQ(k.get_lastGood_vector(), (std::vector<int>{10229, 10229, 10229, 10229, 10221}));
-  EXPECT_EQ(k.get_eventsHisto_vector(),
-            (std::vector<long>{10567335, 14091528, 23972139, 21236440, 1864161}));
+  EXPECT_EQ(k.get_eventsHisto_vector(), (std::vector<long>{10567335, 14091528, 23972139, 21236440, 1864161}));
 
   const long sums[] = {10843880, 14241727, 24339411, 21498010, 1878039};
   const int maxima[] = {156264, 57101, 158255, 100181, 4713};

@@ -10,7 +10,8 @@
 
 using namespace kxnfix;
 
-namespace {
+namespace
+{
 
 std::vector<std::vector<int>> Histos(int n, int L)
 {
@@ -90,15 +91,14 @@ TEST(KxnWrite, NumberAndSlotSettersKeepTheirLimits)
   EXPECT_EQ(k.put_t0_vector(std::vector<int>(31, 7)), 0);
   EXPECT_EQ(k.put_t0_vector(std::vector<int>(32, 8)), -1);
 
-  ASSERT_EQ(k.put_histo_array_int(Histos(3, 256), 2), -3);  // sets 3 histograms without packing
+  ASSERT_EQ(k.put_histo_array_int(Histos(3, 256), 2), -3); // sets 3 histograms without packing
   EXPECT_EQ(k.get_t0_vector(), (std::vector<int>{7, 7, 7}));
   EXPECT_EQ(k.get_firstGood_int(0), 5);
   EXPECT_EQ(k.put_nameHisto("Forward", 2), 0);
   EXPECT_EQ(k.put_nameHisto("Forward", 3), -1);
   EXPECT_EQ(k.put_nameHisto("ForwardLong", 1), 0);
   EXPECT_EQ(k.put_nameHisto("ForwardLonger", 1), -2);
-  EXPECT_EQ(k.get_histoNames_vector(),
-            (std::vector<std::string>{std::string(11, ' '), "ForwardLong", "Forward"}));
+  EXPECT_EQ(k.get_histoNames_vector(), (std::vector<std::string>{std::string(11, ' '), "ForwardLong", "Forward"}));
   EXPECT_EQ(k.put_histoNames_vector({"a", "b", "c", "d"}), -1);
   EXPECT_EQ(k.put_histoNames_vector({"a", "b123456789012", "c"}), -2);
   EXPECT_EQ(k.get_histoNames_vector(), (std::vector<std::string>{"a", "ForwardLong", "Forward"}));
@@ -127,7 +127,7 @@ TEST(KxnWrite, NumberAndSlotSettersKeepTheirLimits)
   EXPECT_EQ(k.put_devTemperatures_vector({0.1, 0.2, 0.3, 0.4, 0.5}), -1);
   EXPECT_EQ(k.put_devTemperatures_vector({0.1}), 0);
   EXPECT_EQ(k.get_numberTemperature_int(), 2);
-  EXPECT_EQ(k.get_temperatures_vector(), (std::vector<double>{1.1f, 2.2f}));  // float32 storage
+  EXPECT_EQ(k.get_temperatures_vector(), (std::vector<double>{1.1f, 2.2f})); // float32 storage
   EXPECT_EQ(k.get_devTemperatures_vector(), (std::vector<double>{0.1f, 0.0}));
 
   k.put_binWidth_ns(0.5);
@@ -156,7 +156,7 @@ TEST(KxnWrite, HandOverRefusals)
 
   EXPECT_EQ(k.put_histo_array_int(Histos(32, 10), 0), 0);
   EXPECT_EQ(k.get_numberHisto_int(), 32);
-  EXPECT_EQ(k.ConsistencyStatus(), "**ERROR** found unsupported tag!");  // success changes nothing
+  EXPECT_EQ(k.ConsistencyStatus(), "**ERROR** found unsupported tag!"); // success changes nothing
 }
 
 TEST(KxnWrite, PackingExamples)
@@ -167,8 +167,8 @@ TEST(KxnWrite, PackingExamples)
     int newLength, e;
   } cases[] = {
       {4, 20000, 0, 10240, 2}, {1, 40000, 0, 20224, 2}, {2, 1000, 0, 1024, 1},
-      {1, 1001, 0, 1024, 1},   {4, 20001, 0, 10240, 2},  {3, 20001, 0, 20224, 1}, {32, 2048, 0, 2048, 1},
-      {32, 5000, 0, 1792, 3},  {2, 300, 1, 512, 1},
+      {1, 1001, 0, 1024, 1},   {4, 20001, 0, 10240, 2}, {3, 20001, 0, 20224, 1},
+      {32, 2048, 0, 2048, 1},  {32, 5000, 0, 1792, 3},  {2, 300, 1, 512, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.n) + " x " + std::to_string(c.L) + " tag " + std::to_string(c.tag));
@@ -186,8 +186,7 @@ TEST(KxnWrite, PackingExamples)
     EXPECT_EQ(k.get_t0_int(0), 301 / c.e);
     const int last = c.n - 1;
     EXPECT_EQ(k.get_firstGood_int(last), (311 + last) / c.e);
-    EXPECT_FLOAT_EQ(static_cast<float>(k.get_t0_double(last)),
-                    static_cast<float>(0.0001953125 * (301 + last)));
+    EXPECT_FLOAT_EQ(static_cast<float>(k.get_t0_double(last)), static_cast<float>(0.0001953125 * (301 + last)));
 
     XeLO_td_KXN_bin back;
     const std::string fn = dir + "/pack.bin";
@@ -209,7 +208,7 @@ TEST(KxnWrite, PackingExamples)
         ASSERT_EQ(a[p], s) << "histo " << m << " bin " << p;
       }
       delete[] a;
-      if (m < 16) {  // the header holds the events of 16 histograms
+      if (m < 16) { // the header holds the events of 16 histograms
         EXPECT_EQ(back.get_eventsHisto_long(m), expectedSum);
       }
     }
@@ -222,15 +221,15 @@ TEST(KxnWrite, OddLengthPacksItsLastBinAlone)
   std::vector<std::vector<int>> h(2, std::vector<int>(32513, 1));
   h[1] = std::vector<int>(32513, 2);
   h[0][32512] = 7;
-  ASSERT_EQ(k.put_histo_array_int(h, 0), 0);  // m = 32512, e = 2
+  ASSERT_EQ(k.put_histo_array_int(h, 0), 0); // m = 32512, e = 2
   ASSERT_EQ(k.get_histoLength_bin(), 16384);
   const std::string dir = ScratchDir("odd");
   XeLO_td_KXN_bin back;
   WriteAndRead(k, dir + "/odd.bin", back);
   EXPECT_EQ(back.get_histo_int(0, 16255), 2);
-  EXPECT_EQ(back.get_histo_int(0, 16256), 7);  // bin 32512 alone
+  EXPECT_EQ(back.get_histo_int(0, 16256), 7); // bin 32512 alone
   EXPECT_EQ(back.get_histo_int(0, 16257), 0);
-  EXPECT_EQ(back.get_histo_int(1, 16255), 4);  // no bin of histogram 0 added in
+  EXPECT_EQ(back.get_histo_int(1, 16255), 4); // no bin of histogram 0 added in
   EXPECT_EQ(back.get_histo_int(1, 16256), 2);
   EXPECT_EQ(back.get_histo_int(1, 16383), 0);
 }
@@ -248,7 +247,7 @@ TEST(KxnWrite, HandOverWithoutPacking)
   k.put_lastGood_int(1, 200);
   ASSERT_EQ(k.put_histo_array_int(Histos(2, 300), 1), 0);
   EXPECT_EQ(k.get_histoLength_bin(), 512);
-  EXPECT_EQ(k.get_t0_vector(), (std::vector<int>{400, 100}));  // 400 is not above 512
+  EXPECT_EQ(k.get_t0_vector(), (std::vector<int>{400, 100})); // 400 is not above 512
   k.put_t0_int(0, 513);
   ASSERT_EQ(k.put_histo_array_int(Histos(2, 300), 1), 0);
   EXPECT_EQ(k.get_t0_vector(), (std::vector<int>{0, 100}));
@@ -305,7 +304,7 @@ TEST(KxnWrite, ConsistencyCheckTexts)
   ASSERT_EQ(e.put_histo_array_int(Histos(2, 0), 0), 0);
   EXPECT_FALSE(e.CheckDataConsistency(0));
   EXPECT_EQ(e.ConsistencyStatus(), "**ERROR** histogram length is zero or less!");
-  ASSERT_EQ(e.put_histo_array_int(Histos(1, 40000), 2), -3);  // the length stays unpacked
+  ASSERT_EQ(e.put_histo_array_int(Histos(1, 40000), 2), -3); // the length stays unpacked
   EXPECT_FALSE(e.CheckDataConsistency(0));
   EXPECT_EQ(e.ConsistencyStatus(), "**ERROR** histogram length is too large (maximum being 32767)!");
   ASSERT_EQ(e.put_histo_array_int(Histos(3, 30000), 2), -3);
@@ -324,7 +323,7 @@ TEST(KxnWrite, RunNumberBeyondTheFormatIsRefused)
   for (int run : {70000, 40000, 32768}) {
     SCOPED_TRACE(run);
     ASSERT_EQ(k.put_runNumber_int(run), 0);
-    EXPECT_EQ(k.get_runNumber_int(), run);  // stored whole
+    EXPECT_EQ(k.get_runNumber_int(), run); // stored whole
     const std::string fn = dir + "/run.bin";
     EXPECT_EQ(k.write(fn.c_str()), 4);
     EXPECT_EQ(k.WriteStatus(), "ERROR Given data set is incompatible with the KXN-BIN format!");
@@ -417,7 +416,7 @@ TEST(KxnWrite, HeaderLayoutOfTheWrittenFile)
   ASSERT_EQ(k.writebin(fn.c_str()), 0);
 
   const Bytes f = ReadFile(fn);
-  ASSERT_EQ(f.d.size(), 1024u + 2u * 4096u * 4u);  // r = 2
+  ASSERT_EQ(f.d.size(), 1024u + 2u * 4096u * 4u); // r = 2
   EXPECT_EQ(f.GetText(0, 2), "1N");
   EXPECT_EQ(f.GetI16(2), -1);
   EXPECT_EQ(f.GetI16(6), 1234);
@@ -441,8 +440,9 @@ TEST(KxnWrite, HeaderLayoutOfTheWrittenFile)
   for (int s = 7; s <= 18; ++s)
     EXPECT_EQ(f.GetI32(360 + 4 * (s - 7)), 100 + s - 1) << s;
   for (int s = 7; s <= 18; ++s)
-    EXPECT_EQ(f.GetText(554 + 4 * (s - 7), 4), "Sc" + std::to_string(s - 1).substr(0, 2) +
-                                                   std::string(s - 1 < 10 ? "x" : "")) << s;
+    EXPECT_EQ(f.GetText(554 + 4 * (s - 7), 4),
+              "Sc" + std::to_string(s - 1).substr(0, 2) + std::string(s - 1 < 10 ? "x" : ""))
+        << s;
   for (int s = 1; s <= 6; ++s) {
     EXPECT_EQ(f.GetI32(670 + 4 * (s - 1)), 100 + s - 1);
     EXPECT_EQ(f.GetText(924 + 4 * (s - 1), 4), "Sc" + std::to_string(s - 1) + "x");
@@ -456,15 +456,15 @@ TEST(KxnWrite, HeaderLayoutOfTheWrittenFile)
   EXPECT_FLOAT_EQ(t, 4.3f);
   std::memcpy(&t, f.d.data() + 742, 4);
   EXPECT_FLOAT_EQ(t, 0.02f);
-  EXPECT_EQ(f.GetI32(724), 0);  // only the stored temperatures
+  EXPECT_EQ(f.GetI32(724), 0); // only the stored temperatures
   EXPECT_EQ(f.GetText(860, 11), "layout test");
   EXPECT_EQ(f.GetText(948, 4), "Forw");
   EXPECT_EQ(f.GetI32(952), 0);
   std::memcpy(&t, f.d.data() + 1012, 4);
   EXPECT_FLOAT_EQ(t, 0.0005f);
   // the real t0 slots and the fields the writer does not fill stay 0
-  for (size_t at : {4u, 5u, 8u, 27u, 32u, 127u, 136u, 188u, 217u, 252u, 295u, 408u, 428u, 457u, 602u,
-                    694u, 732u, 754u, 792u, 855u, 856u, 922u, 923u, 1016u, 1023u})
+  for (size_t at : {4u,   5u,   8u,   27u,  32u,  127u, 136u, 188u, 217u, 252u, 295u,  408u, 428u,
+                    457u, 602u, 694u, 732u, 754u, 792u, 855u, 856u, 922u, 923u, 1016u, 1023u})
     EXPECT_EQ(f.d[at], 0) << at;
 
   // records: bin j is word j mod 4096 of record j / 4096; the rest of the last record is 0
@@ -512,7 +512,7 @@ TEST(KxnWrite, WriteThenReadReproducesHeaderAndHistograms)
   EXPECT_EQ(back.get_comment(), "round trip");
   EXPECT_EQ(back.get_timeStart_vector(), k.get_timeStart_vector());
   EXPECT_EQ(back.get_timeStop_vector(), k.get_timeStop_vector());
-  EXPECT_FLOAT_EQ(static_cast<float>(back.get_binWidth_us()), 0.0001953125f);  // float32 in the file
+  EXPECT_FLOAT_EQ(static_cast<float>(back.get_binWidth_us()), 0.0001953125f); // float32 in the file
   EXPECT_EQ(back.get_numberHisto_int(), 4);
   EXPECT_EQ(back.get_histoLength_bin(), 2048);
   EXPECT_EQ(back.get_histoNames_vector(), k.get_histoNames_vector());
@@ -558,7 +558,7 @@ TEST(KxnWrite, FacilityFileSurvivesRewriting)
     for (int j = 0; j < 10240; ++j)
       ASSERT_EQ(back.get_histo_int(m, j), k.get_histo_int(m, j)) << m << " " << j;
   EXPECT_EQ(back.get_eventsHisto_vector(),
-            (std::vector<long>{10843880, 14241727, 24339411, 21498010, 1878039}));  // the bin sums
+            (std::vector<long>{10843880, 14241727, 24339411, 21498010, 1878039})); // the bin sums
 }
 
 TEST(KxnWrite, MoreThanSixteenHistogramsKeepTheOtherHeaderFields)
@@ -572,15 +572,15 @@ TEST(KxnWrite, MoreThanSixteenHistogramsKeepTheOtherHeaderFields)
   k.put_scalers_vector(sv);
   for (int i = 0; i < 20; ++i)
     k.put_t0_int(i, 5 + i);
-  ASSERT_EQ(k.put_histo_array_int(Histos(20, 3000), 0), 0);  // m = 3072
+  ASSERT_EQ(k.put_histo_array_int(Histos(20, 3000), 0), 0); // m = 3072
   ASSERT_EQ(k.get_histoLength_bin(), 3072);
   testing::internal::CaptureStderr();
   const std::string fn = dir + "/h20.bin";
   ASSERT_EQ(k.writebin(fn.c_str()), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("are not written"), std::string::npos);
   const Bytes f = ReadFile(fn);
-  EXPECT_EQ(f.GetI32(360), 906);   // scaler 7 not overwritten by histogram 17's events
-  EXPECT_EQ(f.GetI16(490), 0);     // first good slot 0, not t0 of histogram 17
+  EXPECT_EQ(f.GetI32(360), 906); // scaler 7 not overwritten by histogram 17's events
+  EXPECT_EQ(f.GetI16(490), 0);   // first good slot 0, not t0 of histogram 17
   XeLO_td_KXN_bin back;
   ASSERT_EQ(back.read(fn.c_str()), 0);
   EXPECT_EQ(back.get_numberHisto_int(), 20);

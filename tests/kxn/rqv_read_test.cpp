@@ -9,7 +9,8 @@
 
 using namespace kxnfix;
 
-namespace {
+namespace
+{
 
 // Three histograms of 100 channels in tags 0, 1, 2 and one in tag 5.
 Rqv Standard(const RqvKind& kind)
@@ -41,7 +42,7 @@ TEST(RqvRead, T4HeaderFieldsScalersAndHistograms)
 {
   const std::string dir = ScratchDir("rqv_t4");
   Rqv r = Standard(kT4);
-  r.header.I32(176, 2);  // binning parameter: b = 2
+  r.header.I32(176, 2); // binning parameter: b = 2
   const std::string fn = WriteFile(dir + "/t4.rqv", r.Build());
   XeLO_td_KXN_bin k;
   const Outcome o = ReadCapture(k, fn);
@@ -73,11 +74,10 @@ TEST(RqvRead, T4HeaderFieldsScalersAndHistograms)
   // every 'P' tag is a histogram; the unselected one is marked
   ASSERT_EQ(k.get_numberHisto_int(), 4);
   EXPECT_EQ(k.get_histoLength_bin(), 100);
-  EXPECT_EQ(k.get_histoNames_vector(),
-            (std::vector<std::string>{"Forward", "Backward", "Left", "Right**"}));
-  EXPECT_EQ(k.get_t0_vector(), (std::vector<int>{19, 21, 23, 25}));         // (t0 + 1) b - 1
-  EXPECT_EQ(k.get_firstGood_vector(), (std::vector<int>{29, 31, 33, 35}));  // (fg + 1) b - 1
-  EXPECT_EQ(k.get_lastGood_vector(), (std::vector<int>{180, 182, 184, 186}));  // lg b, past the end
+  EXPECT_EQ(k.get_histoNames_vector(), (std::vector<std::string>{"Forward", "Backward", "Left", "Right**"}));
+  EXPECT_EQ(k.get_t0_vector(), (std::vector<int>{19, 21, 23, 25}));           // (t0 + 1) b - 1
+  EXPECT_EQ(k.get_firstGood_vector(), (std::vector<int>{29, 31, 33, 35}));    // (fg + 1) b - 1
+  EXPECT_EQ(k.get_lastGood_vector(), (std::vector<int>{180, 182, 184, 186})); // lg b, past the end
   EXPECT_DOUBLE_EQ(k.get_t0_double(0), 0.0);
   for (int j : {0, 50, 99}) {
     EXPECT_EQ(k.get_histo_int(0, j), Count(0, j));
@@ -108,13 +108,13 @@ TEST(RqvRead, M3KeepsOnlySelectedHistogramsAndShortensTheLength)
   ASSERT_EQ(o.code, 0) << k.ReadStatus();
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(k.get_numberHisto_int(), 3);
-  EXPECT_EQ(k.get_histoLength_bin(), 99);  // last channel of the first kept tag
+  EXPECT_EQ(k.get_histoLength_bin(), 99); // last channel of the first kept tag
   EXPECT_EQ(k.get_histoNames_vector(), (std::vector<std::string>{"Forward", "Backward", "Left"}));
-  EXPECT_DOUBLE_EQ(k.get_binWidth_us(), 7.8125e-05);  // code 8
+  EXPECT_DOUBLE_EQ(k.get_binWidth_us(), 7.8125e-05); // code 8
   EXPECT_EQ(k.get_default_binning(), 1);
   EXPECT_EQ(k.get_t0_vector(), (std::vector<int>{9, 10, 11}));
   EXPECT_EQ(k.get_histo_int(2, 98), Count(2, 98));
-  EXPECT_EQ(k.get_histo_int(2, 99), 0);  // outside the histogram
+  EXPECT_EQ(k.get_histo_int(2, 99), 0); // outside the histogram
 
   // count differs from the header
   r.header.I32(188, 5);
@@ -150,13 +150,26 @@ TEST(RqvRead, ResolutionCodesGiveBinWidths)
   struct {
     const RqvKind* kind;
     int code;
-    double us;  // 0: refused
+    double us; // 0: refused
   } cases[] = {
-      {&kM3, 6, 1.953125e-05}, {&kM3, 7, 3.90625e-05}, {&kM3, 8, 7.8125e-05}, {&kM3, 9, 0.00015625},
-      {&kM3, 10, 0.0003125}, {&kM3, 11, 0.000625}, {&kM3, 5, 0}, {&kM3, 12, 0}, {&kM3, 100, 0},
-      {&kT4, 25, 2.44140625e-05}, {&kT4, 100, 9.765625e-05}, {&kT4, 200, 0.0001953125},
-      {&kT4, 800, 0.00078125}, {&kT4, 50, 0}, {&kT4, 8, 0},
-      {&kT5, 25, 2.44140625e-05}, {&kT5, 800, 0.00078125}, {&kT5, 400, 0},
+      {&kM3, 6, 1.953125e-05},
+      {&kM3, 7, 3.90625e-05},
+      {&kM3, 8, 7.8125e-05},
+      {&kM3, 9, 0.00015625},
+      {&kM3, 10, 0.0003125},
+      {&kM3, 11, 0.000625},
+      {&kM3, 5, 0},
+      {&kM3, 12, 0},
+      {&kM3, 100, 0},
+      {&kT4, 25, 2.44140625e-05},
+      {&kT4, 100, 9.765625e-05},
+      {&kT4, 200, 0.0001953125},
+      {&kT4, 800, 0.00078125},
+      {&kT4, 50, 0},
+      {&kT4, 8, 0},
+      {&kT5, 25, 2.44140625e-05},
+      {&kT5, 800, 0.00078125},
+      {&kT5, 400, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.kind->id) + " " + std::to_string(c.code));
@@ -174,7 +187,7 @@ TEST(RqvRead, ResolutionCodesGiveBinWidths)
       EXPECT_EQ(k.ReadStatus(), "ERROR " + fn + " settings resolution code failed!");
       EXPECT_FALSE(k.readingOK());
       EXPECT_EQ(k.get_numberHisto_int(), 0);
-      EXPECT_EQ(k.get_sample(), "SampleRQV");  // copied before the refusal
+      EXPECT_EQ(k.get_sample(), "SampleRQV"); // copied before the refusal
     }
   }
 }
@@ -187,10 +200,10 @@ TEST(RqvRead, EveryCodeWithItsStatusText)
   struct Case {
     const char* name;
     const RqvKind* kind;
-    Gen gen;  // changes of the records
-    Cut cut;  // changes of the built file
+    Gen gen; // changes of the records
+    Cut cut; // changes of the built file
     int code;
-    std::string status;  // "@" is the file name
+    std::string status; // "@" is the file name
     bool cleared;
   };
   const Gen g0 = [](Rqv&) {};
@@ -203,8 +216,8 @@ TEST(RqvRead, EveryCodeWithItsStatusText)
       {"short_header", &kT4, g0, keep(511), 1, "ERROR Reading @ header failed!", false},
       {"header_size", &kT4, [](Rqv& r) { r.header.I32(496, 511); }, c0, 1,
        "ERROR Reading @ incorrect pTAFileHeaderRec size", false},
-      {"tag_size", &kT4, [](Rqv& r) { r.header.I32(504, 64); }, c0, 1,
-       "ERROR Reading @ incorrect pTATagRec size", false},
+      {"tag_size", &kT4, [](Rqv& r) { r.header.I32(504, 64); }, c0, 1, "ERROR Reading @ incorrect pTATagRec size",
+       false},
       {"m3_settings", &kM3, [](Rqv& r) { r.header.I32(500, 1972); }, c0, 1,
        "ERROR Reading @ incorrect pTASettingsRec size", false},
       {"m3_statistic", &kM3, [](Rqv& r) { r.header.I32(508, 328); }, c0, 1,
@@ -218,10 +231,9 @@ TEST(RqvRead, EveryCodeWithItsStatusText)
       {"t5_statistic", &kT5, [](Rqv& r) { r.header.I32(508, 200); }, c0, 1,
        "ERROR Reading @ incorrect pTATDC32StatisticRec size", false},
       {"settings_short", &kT4, g0, keep(512 + 1000), 1, "ERROR Reading @ settings failed!", false},
-      {"statistic_short", &kT5, g0, keep(512 + 1972 + 100), 1, "ERROR Reading @ statistics failed!",
+      {"statistic_short", &kT5, g0, keep(512 + 1972 + 100), 1, "ERROR Reading @ statistics failed!", false},
+      {"resolution", &kT4, [](Rqv& r) { r.settings.I32(36, 50); }, c0, 1, "ERROR @ settings resolution code failed!",
        false},
-      {"resolution", &kT4, [](Rqv& r) { r.settings.I32(36, 50); }, c0, 1,
-       "ERROR @ settings resolution code failed!", false},
       {"neg_length", &kT4,
        [](Rqv& r) {
          for (int t : {0, 1, 2, 5})
@@ -236,24 +248,21 @@ TEST(RqvRead, EveryCodeWithItsStatusText)
        c0, 3, "ERROR Allocating histo[] failed!", true},
       {"no_tags", &kT4, g0, keep(512 + 1012 + 200), 6, "ERROR Reading @ tag failed!", true},
       {"tag_cut", &kT4, g0, keep(512 + 1012 + 200 + 30), 6, "ERROR Reading @ tag failed!", true},
-      {"counts_cut", &kT4, g0, keep(512 + 1012 + 200 + 60 + 200), 6, "ERROR Reading @ hist failed!",
+      {"counts_cut", &kT4, g0, keep(512 + 1012 + 200 + 60 + 200), 6, "ERROR Reading @ hist failed!", true},
+      {"last_tag_missing", &kT5, g0, [](Bytes& b) { b.d.resize(b.d.size() - 60); }, 6, "ERROR Reading @ tag failed!",
        true},
-      {"last_tag_missing", &kT5, g0, [](Bytes& b) { b.d.resize(b.d.size() - 60); }, 6,
-       "ERROR Reading @ tag failed!", true},
       {"counts_beyond_file", &kT4,
        [](Rqv& r) {
          r.dataTags[1] = RqvTag{"Backward", 'P', 0, 2000000000, 0, 0, 0};
          r.countsWritten[1] = 1000;
        },
-       c0, 6,
-       "ERROR Reading @ hist failed!", true},
+       c0, 6, "ERROR Reading @ hist failed!", true},
       {"counts_huge_negative_first", &kT4,
        [](Rqv& r) {
          r.dataTags[2] = RqvTag{"Left", 'P', -2147483647, 99, 0, 0, 0};
          r.countsWritten[2] = 1000;
        },
-       c0, 6,
-       "ERROR Reading @ hist failed!", true},
+       c0, 6, "ERROR Reading @ hist failed!", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -333,8 +342,7 @@ TEST(RqvRead, SelectionListMessages)
   const std::string fn = WriteFile(dir + "/sel_full.rqv", r.Build());
   XeLO_td_KXN_bin k;
   ASSERT_EQ(ReadCapture(k, fn).code, 0);
-  EXPECT_EQ(k.get_histoNames_vector(),
-            (std::vector<std::string>{"Forward**", "Backward", "Left**", "Right**"}));
+  EXPECT_EQ(k.get_histoNames_vector(), (std::vector<std::string>{"Forward**", "Backward", "Left**", "Right**"}));
 }
 
 TEST(RqvRead, T4SelectionDecidesMarksAndTotalEvents)
@@ -343,7 +351,7 @@ TEST(RqvRead, T4SelectionDecidesMarksAndTotalEvents)
   Rqv r = Standard(kT4);
   r.header.I32(176, 1);
   r.selection = "1";
-  r.Histo(3, "VeryLongName", 0, 99, 0, 0, 99);  // 11 characters kept, no mark
+  r.Histo(3, "VeryLongName", 0, 99, 0, 0, 99); // 11 characters kept, no mark
   const std::string fn = WriteFile(dir + "/t4sel.rqv", r.Build());
   XeLO_td_KXN_bin k;
   ASSERT_EQ(ReadCapture(k, fn).code, 0);
@@ -359,7 +367,7 @@ TEST(RqvRead, ChannelsFromTheFirstOnAndDifferentLengths)
   r.header.I32(176, 1);
   r.selection = "3 20";
   r.Histo(3, "Late", 10, 199, 19, 29, 150);
-  r.Histo(20, "Other", 0, 149, 0, 0, 149);  // a different length
+  r.Histo(20, "Other", 0, 149, 0, 0, 149); // a different length
   r.settings.I32(36, 25);
   // the data tag of tag 20 carries fewer channels than its settings announce
   r.dataTags[20] = RqvTag{"Other", 'P', 0, 49, 0, 0, 149};

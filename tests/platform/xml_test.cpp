@@ -7,16 +7,19 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // Records every event as one text line.
-class Recorder : public xml::SaxHandler {
+class Recorder : public xml::SaxHandler
+{
 public:
   std::vector<std::string> events;
   int errors = 0;
   void OnStartDocument() override { events.push_back("startdoc"); }
   void OnEndDocument() override { events.push_back("enddoc"); }
-  void OnStartElement(const char* name, const xml::AttributeList& attrs) override {
+  void OnStartElement(const char* name, const xml::AttributeList& attrs) override
+  {
     std::string e = std::string("start ") + name;
     for (const auto& a : attrs)
       e += " " + a.first + "=" + a.second;
@@ -25,7 +28,8 @@ public:
   void OnEndElement(const char* name) override { events.push_back(std::string("end ") + name); }
   void OnCharacters(const char* text) override { events.push_back(std::string("text ") + text); }
   void OnComment(const char* text) override { events.push_back(std::string("comment ") + text); }
-  void OnCdataBlock(const char* text, int len) override {
+  void OnCdataBlock(const char* text, int len) override
+  {
     events.push_back("cdata " + std::string(text, static_cast<std::size_t>(len)));
   }
   void OnWarning(const char*) override { ++errors; }
@@ -33,7 +37,8 @@ public:
   void OnFatalError(const char*) override { ++errors; }
 };
 
-int Parse(const std::string& text, Recorder& rec) {
+int Parse(const std::string& text, Recorder& rec)
+{
   xml::SaxParser parser;
   parser.ConnectToHandler(&rec);
   return parser.ParseBuffer(text.data(), text.size());
@@ -41,20 +46,25 @@ int Parse(const std::string& text, Recorder& rec) {
 
 } // namespace
 
-TEST(XmlSax, EventsInDocumentOrder) {
+TEST(XmlSax, EventsInDocumentOrder)
+{
   Recorder rec;
   const std::string doc =
       "<?xml version=\"1.0\"?>\n<root xmlns=\"http://x\" a=\"1\" b=\"x y\"><!-- note --><p>A &amp; B</p>"
       "<q><![CDATA[<raw>]]></q></root>";
   ASSERT_EQ(Parse(doc, rec), 0);
-  const std::vector<std::string> expected = {
-      "startdoc", "start root xmlns=http://x a=1 b=x y", "comment  note ", "start p", "text A & B", "end p",
-      "start q",  "cdata <raw>",          "end q",          "end root", "enddoc"};
+  const std::vector<std::string> expected = {"startdoc",       "start root xmlns=http://x a=1 b=x y",
+                                             "comment  note ", "start p",
+                                             "text A & B",     "end p",
+                                             "start q",        "cdata <raw>",
+                                             "end q",          "end root",
+                                             "enddoc"};
   EXPECT_EQ(rec.events, expected);
   EXPECT_EQ(rec.errors, 0);
 }
 
-TEST(XmlSax, LongTextArrivesInOneCall) {
+TEST(XmlSax, LongTextArrivesInOneCall)
+{
   const std::string path(5000, 'p');
   Recorder rec;
   ASSERT_EQ(Parse("<d>" + path + "</d>", rec), 0);
@@ -62,15 +72,13 @@ TEST(XmlSax, LongTextArrivesInOneCall) {
   EXPECT_EQ(rec.events[2], "text " + path);
 }
 
-TEST(XmlSax, FailuresGiveStatusAndMessage) {
+TEST(XmlSax, FailuresGiveStatusAndMessage)
+{
   struct Case {
     const char* name;
     std::string text;
   } cases[] = {
-      {"mismatched tags", "<a><b></a>"},
-      {"unterminated", "<a>"},
-      {"empty", ""},
-      {"garbage", "\x01\x02 not xml"},
+      {"mismatched tags", "<a><b></a>"},     {"unterminated", "<a>"}, {"empty", ""}, {"garbage", "\x01\x02 not xml"},
       {"undeclared entity", "<a>&foo;</a>"},
   };
   for (const auto& c : cases) {
@@ -80,7 +88,8 @@ TEST(XmlSax, FailuresGiveStatusAndMessage) {
   }
 }
 
-TEST(XmlSax, ExternalEntitiesAreNotLoaded) {
+TEST(XmlSax, ExternalEntitiesAreNotLoaded)
+{
   const std::string secret = "xml_test_secret.txt";
   {
     std::ofstream out(secret);
@@ -93,7 +102,8 @@ TEST(XmlSax, ExternalEntitiesAreNotLoaded) {
   std::remove(secret.c_str());
 }
 
-TEST(XmlSax, FileAndHandlerErrors) {
+TEST(XmlSax, FileAndHandlerErrors)
+{
   xml::SaxParser parser;
   EXPECT_EQ(parser.ParseBuffer("<a/>", 4), -1); // no handler
   Recorder rec;
@@ -111,7 +121,8 @@ TEST(XmlSax, FileAndHandlerErrors) {
   std::remove(path.c_str());
 }
 
-TEST(XmlSax, ThrowingHandlerStopsTheParse) {
+TEST(XmlSax, ThrowingHandlerStopsTheParse)
+{
   struct Thrower : Recorder {
     void OnStartElement(const char*, const xml::AttributeList&) override { throw 1; }
   } rec;

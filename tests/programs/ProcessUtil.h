@@ -18,7 +18,8 @@
 
 #include <gtest/gtest.h>
 
-namespace proc {
+namespace proc
+{
 
 namespace fs = std::filesystem;
 

@@ -24,16 +24,17 @@
 #include <string>
 #include <vector>
 
+#include "../kxn/KxnFixtures.h"
 #include "TXeloRunHeader.h"
 #include "TZgoRunHeader.h"
 #include "TZgoRunHeaderIO.h"
 #include "XeLO_td_KXN_bin.h"
-#include "../kxn/KxnFixtures.h"
 #include "rootio/TFile.h"
 #include "rootio/TFolder.h"
 #include "rootio/TH1.h"
 
-namespace {
+namespace
+{
 
 constexpr double kTau = 2.1969811;
 constexpr double kPi = 3.14159265358979323846;
@@ -43,14 +44,17 @@ struct Spec {
   int histos = 4, bins = 12000;
   unsigned int seed = 4711;
   bool asymmetry = false, maxlh = false, fixBkg = false;
-  double resNs = 0.78125;      // bin width
-  int t0 = 250;                // time-zero bin
+  double resNs = 0.78125;                             // bin width
+  int t0 = 250;                                       // time-zero bin
   double asym = 0.22, sigma = 0.35, freqMHz = 1.3555; // 100 G
   double rrfMHz = 0.0;
   int rrfPacking = 0;
 };
 
-bool IsXY(const Spec& s) { return s.format == "ascii" || s.format == "db" || s.format == "dat"; }
+bool IsXY(const Spec& s)
+{
+  return s.format == "ascii" || s.format == "db" || s.format == "dat";
+}
 
 // x/y data: x, y, error of y.
 struct XYPoint {
@@ -148,13 +152,13 @@ double Counts(const Spec& s, int h, int bin, double& n0, double& bkg, double& ph
   // counts per bin at t = 0; equal in the rotating frame, whose raw
   // asymmetry (before alpha) is rotated
   n0 = 900.0 + (s.rrfPacking > 0 ? 0.0 : 60.0 * h);
-  bkg = 4.0 + 0.5 * h;         // counts per bin
+  bkg = 4.0 + 0.5 * h; // counts per bin
   phase = 10.0 + 360.0 * h / s.histos;
   const double t = (bin - s.t0) * s.resNs / 1000.0;
   if (t < 0.0)
     return bkg;
-  const double a = s.asym * std::exp(-0.5 * s.sigma * s.sigma * t * t) *
-                   std::cos(2.0 * kPi * s.freqMHz * t + phase * kPi / 180.0);
+  const double a =
+      s.asym * std::exp(-0.5 * s.sigma * s.sigma * t * t) * std::cos(2.0 * kPi * s.freqMHz * t + phase * kPi / 180.0);
   return bkg + n0 * std::exp(-t / kTau) * (1.0 + a);
 }
 
@@ -361,7 +365,7 @@ std::string Yfl(const Spec& s)
   y << "fit             0.01  " << (s.bins - s.t0 - 10) * res / 1000.0 << "\n";
   if (!rrf)
     y << "packing         1\n";
-  const std::string upper = s.format == "kxn-rqv"    ? "KXN-RQV"
+  const std::string upper = s.format == "kxn-rqv"     ? "KXN-RQV"
                             : s.format == "root-npp"  ? "ROOT-NPP"
                             : s.format == "xelo-root" ? "XELO-ROOT"
                                                       : "KXN-BIN";
@@ -382,7 +386,8 @@ std::string Yfl(const Spec& s)
       y << "background      20 200  20 200\n";
       y << "t0              " << s.t0 << ".0 " << s.t0 << ".0\n";
     }
-    y << "data            " << s.t0 + 5 << " " << s.bins - 1 << (s.asymmetry ? " " + std::to_string(s.t0 + 5) + " " + std::to_string(s.bins - 1) : "") << "\n";
+    y << "data            " << s.t0 + 5 << " " << s.bins - 1
+      << (s.asymmetry ? " " + std::to_string(s.t0 + 5) + " " + std::to_string(s.bins - 1) : "") << "\n";
   }
   y << "\n###############################################################\n";
   y << "COMMANDS\n";
@@ -401,7 +406,8 @@ std::string Yfl(const Spec& s)
 int main(int argc, char* argv[])
 {
   if (argc < 3) {
-    std::cerr << "usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp|xelo-root] [--histos n] [--bins n] "
+    std::cerr << "usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp|xelo-root] "
+                 "[--histos n] [--bins n] "
                  "[--seed s] [--commands text] [--asymmetry] [--maxlh] [--fixbkg] [--freq MHz] [--rrf MHz packing]\n"
                  "       formats ascii, db, dat: x/y data\n";
     return 2;
@@ -433,8 +439,7 @@ int main(int argc, char* argv[])
     else if (a == "--rrf" && i + 2 < argc) {
       s.rrfMHz = std::atof(argv[++i]);
       s.rrfPacking = std::atoi(argv[++i]);
-    }
-    else {
+    } else {
       std::cerr << "xelo_make_example: unknown argument '" << a << "'\n";
       return 2;
     }

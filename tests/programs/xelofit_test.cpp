@@ -16,7 +16,8 @@
 
 using namespace proc;
 
-namespace {
+namespace
+{
 
 const std::string kXelofit = XELOFIT_BIN;
 const std::string kGen = GEN_BIN;
@@ -69,7 +70,9 @@ bool OracleAvailable()
 
 } // namespace
 
-class XelofitFormats : public testing::TestWithParam<const char*> {};
+class XelofitFormats : public testing::TestWithParam<const char*>
+{
+};
 
 TEST_P(XelofitFormats, ResultsWrittenBackAndParametersRecovered)
 {
@@ -89,12 +92,12 @@ TEST_P(XelofitFormats, ResultsWrittenBackAndParametersRecovered)
   const auto params = ReadParams(after);
   ASSERT_EQ(params.size(), 9u);
   const Truth truth;
-  const double expect[] = {truth.asym,  truth.sigma,     truth.freq,       truth.N0(0), truth.Bkg(0),
+  const double expect[] = {truth.asym,        truth.sigma, truth.freq,   truth.N0(0),      truth.Bkg(0),
                            truth.Phase(0, 2), truth.N0(1), truth.Bkg(1), truth.Phase(1, 2)};
   for (size_t i = 0; i < params.size(); ++i) {
     SCOPED_TRACE(params[i].name);
-    EXPECT_LT(params[i].step, 0.0);      // MINOS: the negative error
-    EXPECT_TRUE(params[i].hasPosError);  // and the positive one
+    EXPECT_LT(params[i].step, 0.0);     // MINOS: the negative error
+    EXPECT_TRUE(params[i].hasPosError); // and the positive one
     const double err = 0.5 * (params[i].posError - params[i].step);
     EXPECT_LT(std::fabs(params[i].value - expect[i]), 4.0 * err) << params[i].value << " vs " << expect[i];
   }
@@ -118,8 +121,8 @@ TEST(Xelofit, ChisqNdfAndErrorsAgreeWithAnIndependentFit)
   ASSERT_EQ(proc::Run({kXelofit, "start.yfl", "-u", "1", "-c", "--dump", "ascii"}, dir, &out), 0) << out;
   EXPECT_EQ(Slurp(dir + "/start.yfl"), Slurp(yfl)); // chisq-only: untouched
   ASSERT_EQ(proc::Run({"/usr/bin/python3", kOracle, "start.yfl", std::to_string(kResNs), "start_0.dat", "start_1.dat",
-                 "start_2.dat"},
-                dir, &out),
+                       "start_2.dat"},
+                      dir, &out),
             0)
       << out;
   std::smatch m;
@@ -238,7 +241,9 @@ TEST(Xelofit, CommandLineAndFailureExitCodes)
       {{"--show-dynamic-path"}, 0, "/usr/local/lib"},
       {{"-n"}, 0, ">> xelofit: "},
       {{"--bogus", "tf.yfl"}, 254, ">> xelofit **ERROR** no yfl-file present!"},
-      {{"tf.yfl", "--timeout", "soon"}, 254, ">> xelofit: **ERROR** found option --timeout with unsupported <timeout_tag> = soon"},
+      {{"tf.yfl", "--timeout", "soon"},
+       254,
+       ">> xelofit: **ERROR** found option --timeout with unsupported <timeout_tag> = soon"},
       {{"tf.yfl", "-u", "0"}, 254, ">> xelofit: **ERROR** found option --use-no-of-threads with <number> <= 0"},
       {{"tf.yfl", "--dump", "xml"}, 254, ">> xelofit: **ERROR** found option --dump with unsupported <type> = xml"},
       {{"tf.yfl", "--version"}, 254, "usage: xelofit"},
@@ -287,8 +292,9 @@ TEST(Xelofit, SwapNeverLosesTheFitDescription)
   {
     // a fit of several seconds stopped by the watchdog after one
     const std::string slowDir = TempDir("timeout");
-    const std::string slow = Make(slowDir, "tf", {"--histos", "4", "--bins", "16000", "--commands",
-                                                  "MIGRAD\nHESSE\nMINOS\nMINOS\nMINOS\nSAVE\n"});
+    const std::string slow =
+        Make(slowDir, "tf",
+             {"--histos", "4", "--bins", "16000", "--commands", "MIGRAD\nHESSE\nMINOS\nMINOS\nMINOS\nSAVE\n"});
     const std::string slowBefore = Slurp(slow);
     std::string out;
     EXPECT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1", "--timeout", "1"}, slowDir, &out), -SIGKILL) << out;

@@ -12,7 +12,8 @@
 
 using namespace proc;
 
-namespace {
+namespace
+{
 
 const std::string kXelofit = XELOFIT_BIN;
 const std::string kGen = GEN_BIN;
@@ -62,7 +63,9 @@ void FitAndCheck(const std::string& dir, const std::string& name, const std::vec
 
 } // namespace
 
-class XelofitXYFormats : public testing::TestWithParam<const char*> {};
+class XelofitXYFormats : public testing::TestWithParam<const char*>
+{
+};
 
 // 40 points y = 2 exp(-0.01 x), errors 0.02; two free parameters.
 TEST_P(XelofitXYFormats, XYDataFitWrittenBackAndParametersRecovered)
@@ -83,8 +86,7 @@ TEST(XelofitTypes, RqvHistogramsFitWrittenBackAndParametersRecovered)
   Generate(dir, "tf", {"--format", "kxn-rqv", "--histos", "2", "--bins", "5000", "--maxlh"});
   constexpr double res = 0.78125;
   // asymmetry, sigma, frequency; per histogram N0, background (per ns), phase
-  FitAndCheck(dir, "tf", {0.22, 0.35, 1.3555, 900.0 / res, 4.0 / res, 10.0, 960.0 / res, 4.5 / res, 190.0},
-              "maxLH = ");
+  FitAndCheck(dir, "tf", {0.22, 0.35, 1.3555, 900.0 / res, 4.0 / res, 10.0, 960.0 / res, 4.5 / res, 190.0}, "maxLH = ");
   EXPECT_NE(Statistic(Slurp(dir + "/tf.yfl")).find("NDF = 9445"), std::string::npos);
 }
 

@@ -27,7 +27,8 @@
 extern char** environ;
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // The directory of the oracle script and its node_modules.
 fs::path JsrootDir()
@@ -109,9 +110,9 @@ bool ReadWithJsroot(const std::string& file, const std::string& key, jsontest::J
   return obj != nullptr;
 }
 
-#define SKIP_WITHOUT_JSROOT()                                                             \
-  if (FindInPath("node").empty() || !fs::exists(JsrootDir() / "node_modules" / "jsroot")) \
-    GTEST_SKIP() << "node or jsroot not installed in " << JsrootDir().string()             \
+#define SKIP_WITHOUT_JSROOT()                                                                                          \
+  if (FindInPath("node").empty() || !fs::exists(JsrootDir() / "node_modules" / "jsroot"))                              \
+    GTEST_SKIP() << "node or jsroot not installed in " << JsrootDir().string()                                         \
                  << " (run tests/rootio/install-jsroot.sh); oracle check skipped";
 
 // The folder listing of jsroot's summary: "A path" per array, "L path|text"
@@ -148,7 +149,8 @@ std::string TempPath(const std::string& name)
 }
 
 // The files of this process are removed when all tests are done.
-class TempDirCleanup : public testing::Environment {
+class TempDirCleanup : public testing::Environment
+{
 public:
   void TearDown() override
   {
@@ -214,8 +216,7 @@ TEST(RunHeaderJsroot, XeloFolderLinesAsWritten)
   std::vector<std::string> lines;
   WalkJson(*obj, "RunHeader", lines);
   EXPECT_EQ(lines, expected);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "L RunHeader/RunInfo|008 - Run Number: 2047 -@1"),
-            lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "L RunHeader/RunInfo|008 - Run Number: 2047 -@1"), lines.end());
 }
 
 TEST(RunHeaderJsroot, ZgoHeaderMembersAsWritten)

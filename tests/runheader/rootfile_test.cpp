@@ -28,7 +28,8 @@ using rootio::TFile;
 using rootio::TFolder;
 using rootio::TGenericObject;
 
-namespace {
+namespace
+{
 
 fs::path TempDir()
 {
@@ -42,7 +43,8 @@ std::string TempPath(const std::string& name)
 }
 
 // The files of this process are removed when all tests are done.
-class TempDirCleanup : public testing::Environment {
+class TempDirCleanup : public testing::Environment
+{
 public:
   void TearDown() override
   {
@@ -69,10 +71,8 @@ TXeloRunHeader MakeXeloHeader()
   TXeloRunHeader h("run2047.root", true);
   h.Set("RunInfo/Run Number", 2047);
   h.Set("RunInfo/Run Title", std::string("LaBaCuO, ZF, T=5K"));
-  h.Set("RunInfo/Sample Temperature",
-        TXeloRunPhysicalQuantity("Sample Temperature", 3.2, 3.2, 0.05, "K"));
-  h.Set("RunInfo/Sample Magnetic Field",
-        TXeloRunPhysicalQuantity("Sample Magnetic Field", 0.5, 0.4987, "T", "coil A"));
+  h.Set("RunInfo/Sample Temperature", TXeloRunPhysicalQuantity("Sample Temperature", 3.2, 3.2, 0.05, "K"));
+  h.Set("RunInfo/Sample Magnetic Field", TXeloRunPhysicalQuantity("Sample Magnetic Field", 0.5, 0.4987, "T", "coil A"));
   h.Set("RunInfo/RedGreen Offsets", TIntVector{0, 20});
   h.Set("RunInfo/Ring Anodes", TDoubleVector{1.5, 2.25});
   h.Set("RunInfo/Tags", TStringVector{"low T", "ZF"});
@@ -119,8 +119,7 @@ TZgoRunHeader MakeZgoHeader()
 // Every number and every line of two headers.
 void ExpectSameZgo(const TZgoRunHeader& a, const TZgoRunHeader& b)
 {
-  for (int line : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 21, 22, 23, 24,
-                   25, 26, 27})
+  for (int line : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 21, 22, 23, 24, 25, 26, 27})
     EXPECT_EQ(a.GetLine(line), b.GetLine(line)) << "line " << line;
   EXPECT_EQ(a.GetRunNumber(), b.GetRunNumber());
   EXPECT_EQ(a.GetOffsetPPCHistograms(), b.GetOffsetPPCHistograms());
@@ -220,8 +219,7 @@ TEST(RunHeaderFile, XeloFolderWrittenAndReadGivesBackEveryEntry)
   ASSERT_NE(runInfo, nullptr);
   EXPECT_EQ(runInfo->GetEntries(), 27u);
   EXPECT_EQ(runInfo->At(8)->GetName(), "008 - Run Number: 2047 -@1");
-  EXPECT_EQ(runInfo->At(20)->GetName(),
-            "020 - Sample Temperature: 3.20 +- 0.05 K; SP: 3.2 -@3");
+  EXPECT_EQ(runInfo->At(20)->GetName(), "020 - Sample Temperature: 3.20 +- 0.05 K; SP: 3.2 -@3");
 
   TXeloRunHeader back(path.c_str(), true);
   ASSERT_TRUE(back.ExtractAll(folder.get()));
@@ -250,16 +248,17 @@ TEST(RunHeaderFile, ZgoHeaderStreamedAsVersionFiveAndReadBackIdentically)
   const std::string path = TempPath("zgo_runheader.root");
   for (int compress : {0, 101}) {
     WriteRunInfo(path, std::make_unique<TZgoRunHeader>(h),
-                 {TZgoRunHeaderIO::StatsStreamerInfo(), TZgoRunHeaderIO::HeaderStreamerInfo()},
-                 compress);
+                 {TZgoRunHeaderIO::StatsStreamerInfo(), TZgoRunHeaderIO::HeaderStreamerInfo()}, compress);
 
     TFile f;
     ASSERT_TRUE(f.Open(path).ok());
     const rootio::TStreamerInfo* hdr = nullptr;
     const rootio::TStreamerInfo* stats = nullptr;
     for (const auto* info : f.GetStreamerInfos()) {
-      if (info->GetName() == "TZgoRunHeader") hdr = info;
-      if (info->GetName() == "TZgoStats") stats = info;
+      if (info->GetName() == "TZgoRunHeader")
+        hdr = info;
+      if (info->GetName() == "TZgoStats")
+        stats = info;
     }
     ASSERT_NE(hdr, nullptr);
     ASSERT_NE(stats, nullptr);
@@ -317,8 +316,7 @@ TEST(RunHeaderFile, ZgoRecordsOfOtherVersionsReadFromTheFilesOwnDescription)
   auto& members = rec->Members();
   members.erase(std::remove_if(members.begin(), members.end(),
                                [](const TGenericObject::Member& m) {
-                                 return m.name == "fOffsetPPCHistograms" ||
-                                        m.name == "fOffsetPPCHistogramsString";
+                                 return m.name == "fOffsetPPCHistograms" || m.name == "fOffsetPPCHistogramsString";
                                }),
                 members.end());
   TZgoRunHeader withOffset = h;

@@ -14,7 +14,8 @@ using rootio::TFolder;
 using rootio::TObjArray;
 using rootio::TObjString;
 
-namespace {
+namespace
+{
 
 // Names of arrays and texts of lines of one array, in slot order.
 std::vector<std::string> Content(const rootio::TCollection* coll)
@@ -80,12 +81,10 @@ TEST(XeloFolder, DefaultHeaderGivesTheFiveTopArraysAndNumberedLines)
   EXPECT_EQ(runInfo[24], "024 - RedGreen Offsets: 0 -@5");
   EXPECT_EQ(Content(Array(folder, "DetectorInfo")), std::vector<std::string>{"[Detector001]"});
   EXPECT_EQ(Content(Array(folder, "DetectorInfo/Detector001")),
-            (std::vector<std::string>{"025 - Name: n/a -@0", "026 - Histo Number: 0 -@1",
-                                      "027 - Histo Length: 0 -@1",
-                                      "028 - Time Zero Bin: 0.000000 -@2",
-                                      "029 - First Good Bin: 0 -@1", "030 - Last Good Bin: 0 -@1"}));
-  EXPECT_EQ(Content(Array(folder, "SampleEnvironmentInfo")),
-            std::vector<std::string>{"031 - Cryo: n/a -@0"});
+            (std::vector<std::string>{"025 - Name: n/a -@0", "026 - Histo Number: 0 -@1", "027 - Histo Length: 0 -@1",
+                                      "028 - Time Zero Bin: 0.000000 -@2", "029 - First Good Bin: 0 -@1",
+                                      "030 - Last Good Bin: 0 -@1"}));
+  EXPECT_EQ(Content(Array(folder, "SampleEnvironmentInfo")), std::vector<std::string>{"031 - Cryo: n/a -@0"});
   EXPECT_EQ(Content(Array(folder, "MagneticFieldEnvironmentInfo")),
             std::vector<std::string>{"032 - Magnet Name: n/a -@0"});
   EXPECT_EQ(Content(Array(folder, "BeamlineInfo")), std::vector<std::string>{"033 - Name: n/a -@0"});
@@ -100,15 +99,12 @@ TEST(XeloFolder, SubArraysComeBeforeLinesAndNewDetectorsAppend)
   TFolder folder("RunHeader", "");
   ASSERT_TRUE(h.FillFolder(&folder));
   EXPECT_EQ(Content(Array(folder, "DetectorInfo")),
-            (std::vector<std::string>{"[Detector001]", "[Detector002]",
-                                      "035 - Comment: two detectors -@0"}));
-  EXPECT_EQ(Content(Array(folder, "DetectorInfo/Detector002")),
-            std::vector<std::string>{"034 - Name: right -@0"});
+            (std::vector<std::string>{"[Detector001]", "[Detector002]", "035 - Comment: two detectors -@0"}));
+  EXPECT_EQ(Content(Array(folder, "DetectorInfo/Detector002")), std::vector<std::string>{"034 - Name: right -@0"});
   const auto runInfo = Content(Array(folder, "RunInfo"));
   ASSERT_EQ(runInfo.size(), 26u);
   EXPECT_EQ(runInfo[0], "[Sub]");
-  EXPECT_EQ(Content(Array(folder, "RunInfo/Sub/Deep")),
-            std::vector<std::string>{"036 - Value: 3 -@1"});
+  EXPECT_EQ(Content(Array(folder, "RunInfo/Sub/Deep")), std::vector<std::string>{"036 - Value: 3 -@1"});
 }
 
 TEST(XeloFolder, FillingTwiceUpdatesTheLines)
@@ -117,8 +113,7 @@ TEST(XeloFolder, FillingTwiceUpdatesTheLines)
   TFolder folder("RunHeader", "");
   ASSERT_TRUE(h.FillFolder(&folder));
   h.Set("RunInfo/Run Number", 2047);
-  h.Set("RunInfo/Sample Temperature",
-        TXeloRunPhysicalQuantity("Sample Temperature", 3.2, 3.2, 0.05, "K"));
+  h.Set("RunInfo/Sample Temperature", TXeloRunPhysicalQuantity("Sample Temperature", 3.2, 3.2, 0.05, "K"));
   h.Set("DetectorInfo/Detector001/Time Zero Bin", 0.25);
   h.Set("RunInfo/RedGreen Offsets", TIntVector{0, 20});
   h.Set("RunInfo/Run Title", std::string("second: fill"));
@@ -151,8 +146,7 @@ TEST(XeloFolder, FillFolderErrors)
   TXeloRunHeader h(true);
   testing::internal::CaptureStderr();
   EXPECT_FALSE(h.FillFolder(nullptr));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "\n>> TXeloRunHeader::FillFolder(): **ERROR** folder == 0!!\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n>> TXeloRunHeader::FillFolder(): **ERROR** folder == 0!!\n");
 
   h.Set("NoSlash", 1);
   TFolder folder("RunHeader", "");
@@ -169,8 +163,7 @@ TEST(XeloFolder, FillFolderErrors)
   odd.Add(std::make_unique<TObjString>("RunInfo"));
   testing::internal::CaptureStderr();
   EXPECT_FALSE(g.FillFolder(&odd));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("couldn't create header structure!!"),
-            std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("couldn't create header structure!!"), std::string::npos);
 }
 
 TEST(XeloFolder, FillAndExtractGiveBackEveryEntry)
@@ -180,8 +173,7 @@ TEST(XeloFolder, FillAndExtractGiveBackEveryEntry)
   h.Set("RunInfo/Run Title", std::string("LaBaCuO, ZF, T=5K"));
   h.Set("RunInfo/Sample Temperature",
         TXeloRunPhysicalQuantity("Sample Temperature", 5.0, 5.02, 0.05, "K", "cold finger"));
-  h.Set("RunInfo/Sample Magnetic Field",
-        TXeloRunPhysicalQuantity("Sample Magnetic Field", 0.5, 0.4987, "T"));
+  h.Set("RunInfo/Sample Magnetic Field", TXeloRunPhysicalQuantity("Sample Magnetic Field", 0.5, 0.4987, "T"));
   h.Set("RunInfo/Muon Beam Momentum",
         TXeloRunPhysicalQuantity("Muon Beam Momentum", MRH_UNDEFINED, 28.1, 0.5, "MeV/c"));
   h.Set("RunInfo/RedGreen Offsets", TIntVector{0, 20});
@@ -285,9 +277,8 @@ TEST(XeloFolder, HandMadeFolderLines)
   TFolder folder("RunHeader", "");
   AddArrayWithLines(folder, "RunInfo",
                     {"005 - Main Proposer: n/a -@9", "006 - File Name: x.root",
-                     "007 - Ring Anodes: 1.500000; 2.250000 -@6",
-                     "008 - Tags:  a ; b b;;c  -@4", "009 - Offsets: 3; -4 -@5",
-                     "010 - Sample Magnetic Field: 0.5 T; SP: 0.5; coil A -@3",
+                     "007 - Ring Anodes: 1.500000; 2.250000 -@6", "008 - Tags:  a ; b b;;c  -@4",
+                     "009 - Offsets: 3; -4 -@5", "010 - Sample Magnetic Field: 0.5 T; SP: 0.5; coil A -@3",
                      "011 - Run Number:  2 047 -@1", "012 - Energy: 1.25e2 -@2"});
   auto* runInfo = Array(folder, "RunInfo");
   runInfo->AddAt(std::make_unique<TObjString>("014 - Late: yes -@0"), 10); // leaves empty slots

@@ -11,22 +11,24 @@
 #include "TXeloRunHeader.h"
 #include "XeloBuildInfo.h"
 
-namespace {
+namespace
+{
 
 // Opens the formatting and parsing helpers to the tests.
-class Header : public TXeloRunHeader {
+class Header : public TXeloRunHeader
+{
 public:
-  using TXeloRunHeader::TXeloRunHeader;
   using TXeloRunHeader::GetDecimalPlace;
-  using TXeloRunHeader::GetLeastSignificantDigit;
+  using TXeloRunHeader::GetFirst;
   using TXeloRunHeader::GetLabel;
+  using TXeloRunHeader::GetLeastSignificantDigit;
+  using TXeloRunHeader::GetQuantityText;
   using TXeloRunHeader::GetStrValue;
   using TXeloRunHeader::GetType;
-  using TXeloRunHeader::GetQuantityText;
   using TXeloRunHeader::ParseQuantity;
-  using TXeloRunHeader::SplitPathName;
-  using TXeloRunHeader::GetFirst;
   using TXeloRunHeader::RemoveFirst;
+  using TXeloRunHeader::SplitPathName;
+  using TXeloRunHeader::TXeloRunHeader;
 };
 
 struct DefaultRow {
@@ -35,40 +37,40 @@ struct DefaultRow {
 };
 
 const DefaultRow kDefaults[34] = {
-  {"RunInfo/Version", "TString"},
-  {"RunInfo/Generic Validator URL", "TString"},
-  {"RunInfo/Specific Validator URL", "TString"},
-  {"RunInfo/Generator", "TString"},
-  {"RunInfo/Proposal Number", "Int_t"},
-  {"RunInfo/Main Proposer", "TString"},
-  {"RunInfo/File Name", "TString"},
-  {"RunInfo/Run Title", "TString"},
-  {"RunInfo/Run Number", "Int_t"},
-  {"RunInfo/Run Start Time", "TString"},
-  {"RunInfo/Run Stop Time", "TString"},
-  {"RunInfo/Run Duration", "TXeloRunPhysicalQuantity"},
-  {"RunInfo/Laboratory", "TString"},
-  {"RunInfo/Instrument", "TString"},
-  {"RunInfo/Muon Beam Momentum", "TXeloRunPhysicalQuantity"},
-  {"RunInfo/Muon Species", "TString"},
-  {"RunInfo/Muon Source", "TString"},
-  {"RunInfo/Setup", "TString"},
-  {"RunInfo/Comment", "TString"},
-  {"RunInfo/Sample Name", "TString"},
-  {"RunInfo/Sample Temperature", "TXeloRunPhysicalQuantity"},
-  {"RunInfo/Sample Magnetic Field", "TXeloRunPhysicalQuantity"},
-  {"RunInfo/No of Histos", "Int_t"},
-  {"RunInfo/Time Resolution", "TXeloRunPhysicalQuantity"},
-  {"RunInfo/RedGreen Offsets", "TIntVector"},
-  {"DetectorInfo/Detector001/Name", "TString"},
-  {"DetectorInfo/Detector001/Histo Number", "Int_t"},
-  {"DetectorInfo/Detector001/Histo Length", "Int_t"},
-  {"DetectorInfo/Detector001/Time Zero Bin", "Double_t"},
-  {"DetectorInfo/Detector001/First Good Bin", "Int_t"},
-  {"DetectorInfo/Detector001/Last Good Bin", "Int_t"},
-  {"SampleEnvironmentInfo/Cryo", "TString"},
-  {"MagneticFieldEnvironmentInfo/Magnet Name", "TString"},
-  {"BeamlineInfo/Name", "TString"},
+    {"RunInfo/Version", "TString"},
+    {"RunInfo/Generic Validator URL", "TString"},
+    {"RunInfo/Specific Validator URL", "TString"},
+    {"RunInfo/Generator", "TString"},
+    {"RunInfo/Proposal Number", "Int_t"},
+    {"RunInfo/Main Proposer", "TString"},
+    {"RunInfo/File Name", "TString"},
+    {"RunInfo/Run Title", "TString"},
+    {"RunInfo/Run Number", "Int_t"},
+    {"RunInfo/Run Start Time", "TString"},
+    {"RunInfo/Run Stop Time", "TString"},
+    {"RunInfo/Run Duration", "TXeloRunPhysicalQuantity"},
+    {"RunInfo/Laboratory", "TString"},
+    {"RunInfo/Instrument", "TString"},
+    {"RunInfo/Muon Beam Momentum", "TXeloRunPhysicalQuantity"},
+    {"RunInfo/Muon Species", "TString"},
+    {"RunInfo/Muon Source", "TString"},
+    {"RunInfo/Setup", "TString"},
+    {"RunInfo/Comment", "TString"},
+    {"RunInfo/Sample Name", "TString"},
+    {"RunInfo/Sample Temperature", "TXeloRunPhysicalQuantity"},
+    {"RunInfo/Sample Magnetic Field", "TXeloRunPhysicalQuantity"},
+    {"RunInfo/No of Histos", "Int_t"},
+    {"RunInfo/Time Resolution", "TXeloRunPhysicalQuantity"},
+    {"RunInfo/RedGreen Offsets", "TIntVector"},
+    {"DetectorInfo/Detector001/Name", "TString"},
+    {"DetectorInfo/Detector001/Histo Number", "Int_t"},
+    {"DetectorInfo/Detector001/Histo Length", "Int_t"},
+    {"DetectorInfo/Detector001/Time Zero Bin", "Double_t"},
+    {"DetectorInfo/Detector001/First Good Bin", "Int_t"},
+    {"DetectorInfo/Detector001/Last Good Bin", "Int_t"},
+    {"SampleEnvironmentInfo/Cryo", "TString"},
+    {"MagneticFieldEnvironmentInfo/Magnet Name", "TString"},
+    {"BeamlineInfo/Name", "TString"},
 };
 
 // The dump of a new header: every default line, with the directory lines.
@@ -131,14 +133,15 @@ TEST(XeloRunHeaderDefaults, ThirtyFourEntriesInOrderWithTypes)
     const auto& order = h->GetPathNameOrder();
     ASSERT_EQ(order.size(), 34u);
     int byType[7] = {0, 0, 0, 0, 0, 0, 0};
-    const char* names[7] = {"TString", "Int_t", "Double_t", "TXeloRunPhysicalQuantity",
+    const char* names[7] = {"TString",       "Int_t",      "Double_t",     "TXeloRunPhysicalQuantity",
                             "TStringVector", "TIntVector", "TDoubleVector"};
     for (size_t i = 0; i < 34; ++i) {
       EXPECT_EQ(order[i], kDefaults[i].path) << i;
       const std::string type = h->GetTypeOfPath(kDefaults[i].path);
       EXPECT_EQ(type, kDefaults[i].type) << kDefaults[i].path;
       for (int t = 0; t < 7; ++t)
-        if (type == names[t]) ++byType[t];
+        if (type == names[t])
+          ++byType[t];
     }
     const int expected[7] = {20, 7, 1, 5, 0, 1, 0};
     for (int t = 0; t < 7; ++t)
@@ -266,8 +269,7 @@ TEST(XeloRunHeaderSet, SamePathUnderAnotherTypeIsASecondEntry)
 TEST(XeloRunHeaderSet, ReplacedQuantityKeepsTypeAndIsCopiedWhole)
 {
   TXeloRunHeader h(true);
-  h.Set("RunInfo/Sample Temperature",
-        TXeloRunPhysicalQuantity("T sample", 3.0, 3.2, 0.05, "mK", "cold finger"));
+  h.Set("RunInfo/Sample Temperature", TXeloRunPhysicalQuantity("T sample", 3.0, 3.2, 0.05, "mK", "cold finger"));
   EXPECT_EQ(h.GetTypeOfPath("RunInfo/Sample Temperature"), "TXeloRunPhysicalQuantity");
   TXeloRunPhysicalQuantity pq;
   bool ok = false;
@@ -416,9 +418,8 @@ TEST(XeloRunHeaderDecimals, DecimalPlace)
     double x;
     unsigned int expected;
   };
-  const Case cases[] = {{0.5, 1},  {0.2, 1},  {0.15, 1}, {0.1, 2}, {0.05, 2}, {0.01, 3},
-                        {0.0, 0},  {-0.5, 0}, {-3.0, 0}, {1.0, 0}, {2.5, 0},  {1e-25, 0},
-                        {MRH_UNDEFINED, 0}};
+  const Case cases[] = {{0.5, 1},  {0.2, 1},  {0.15, 1}, {0.1, 2}, {0.05, 2},  {0.01, 3},         {0.0, 0},
+                        {-0.5, 0}, {-3.0, 0}, {1.0, 0},  {2.5, 0}, {1e-25, 0}, {MRH_UNDEFINED, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(h.GetDecimalPlace(c.x), c.expected) << c.x;
 }
@@ -430,9 +431,8 @@ TEST(XeloRunHeaderDecimals, LeastSignificantDigit)
     double x;
     unsigned int expected;
   };
-  const Case cases[] = {{3.0, 0},        {1.5, 1},       {0.123, 3}, {299.792458, 6},
-                        {1.0 / 3.0, 10}, {1e-12, 0},     {0.0, 0},   {-2.25, 2},
-                        {3.2, 1},        {MRH_UNDEFINED, 0}, {1e300, 0}};
+  const Case cases[] = {{3.0, 0}, {1.5, 1},   {0.123, 3}, {299.792458, 6},    {1.0 / 3.0, 10}, {1e-12, 0},
+                        {0.0, 0}, {-2.25, 2}, {3.2, 1},   {MRH_UNDEFINED, 0}, {1e300, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(h.GetLeastSignificantDigit(c.x), c.expected) << c.x;
 }
@@ -476,21 +476,19 @@ TEST(XeloRunHeaderLines, QuantityForms)
     const char* text;
   };
   const Case cases[] = {
-    {TXeloRunPhysicalQuantity("Sample Temperature", 3.2, 3.2, 0.05, "K"),
-     "Sample Temperature: 3.20 +- 0.05 K; SP: 3.2"},
-    {TXeloRunPhysicalQuantity("Sample Temperature", MRH_UNDEFINED, 3.21, 0.5, "K"),
-     "Sample Temperature: 3.2 +- 0.5 K"},
-    {TXeloRunPhysicalQuantity("Sample Magnetic Field", 0.125, "T"),
-     "Sample Magnetic Field: 0.125 T"},
-    {TXeloRunPhysicalQuantity("Sample Magnetic Field", 0.5, 0.4987, "T"),
-     "Sample Magnetic Field: 0.4987 T; SP: 0.5"},
-    {TXeloRunPhysicalQuantity("Sample Temperature", 3.2, 3.2, 0.05, "K", "cold finger"),
-     "Sample Temperature: 3.20 +- 0.05 K; SP: 3.2; cold finger"},
-    {TXeloRunPhysicalQuantity("T", 10.0, "K", "sensor B"), "T: 10 K; sensor B"},
-    {TXeloRunPhysicalQuantity("T", 10.0, 9.75, "K", "sensor B"), "T: 9.75 K; SP: 10; sensor B"},
-    {TXeloRunPhysicalQuantity("Energy", MRH_UNDEFINED, 15.0, 2.0, "keV"), "Energy: 15 +- 2 keV"},
-    {TXeloRunPhysicalQuantity("No Unit", 1.0, "n/a"), ""},
-    {TXeloRunPhysicalQuantity("No Value", MRH_UNDEFINED, "K"), ""},
+      {TXeloRunPhysicalQuantity("Sample Temperature", 3.2, 3.2, 0.05, "K"),
+       "Sample Temperature: 3.20 +- 0.05 K; SP: 3.2"},
+      {TXeloRunPhysicalQuantity("Sample Temperature", MRH_UNDEFINED, 3.21, 0.5, "K"),
+       "Sample Temperature: 3.2 +- 0.5 K"},
+      {TXeloRunPhysicalQuantity("Sample Magnetic Field", 0.125, "T"), "Sample Magnetic Field: 0.125 T"},
+      {TXeloRunPhysicalQuantity("Sample Magnetic Field", 0.5, 0.4987, "T"), "Sample Magnetic Field: 0.4987 T; SP: 0.5"},
+      {TXeloRunPhysicalQuantity("Sample Temperature", 3.2, 3.2, 0.05, "K", "cold finger"),
+       "Sample Temperature: 3.20 +- 0.05 K; SP: 3.2; cold finger"},
+      {TXeloRunPhysicalQuantity("T", 10.0, "K", "sensor B"), "T: 10 K; sensor B"},
+      {TXeloRunPhysicalQuantity("T", 10.0, 9.75, "K", "sensor B"), "T: 9.75 K; SP: 10; sensor B"},
+      {TXeloRunPhysicalQuantity("Energy", MRH_UNDEFINED, 15.0, 2.0, "keV"), "Energy: 15 +- 2 keV"},
+      {TXeloRunPhysicalQuantity("No Unit", 1.0, "n/a"), ""},
+      {TXeloRunPhysicalQuantity("No Value", MRH_UNDEFINED, "K"), ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(h.GetQuantityText(c.pq), c.text);
@@ -509,15 +507,15 @@ TEST(XeloRunHeaderParse, QuantityTextsParseBack)
 {
   Header h(true);
   const TXeloRunPhysicalQuantity cases[] = {
-    TXeloRunPhysicalQuantity("Sample Temperature", 3.2, 3.25, 0.05, "K"),
-    TXeloRunPhysicalQuantity("Sample Temperature", MRH_UNDEFINED, 3.25, 0.05, "K"),
-    TXeloRunPhysicalQuantity("Sample Temperature", 3.25, "K"),
-    TXeloRunPhysicalQuantity("Sample Temperature", 3.2, 3.25, "K"),
-    TXeloRunPhysicalQuantity("Sample Temperature", 3.2, 3.25, 0.05, "K", "cold finger"),
-    TXeloRunPhysicalQuantity("Sample Temperature", MRH_UNDEFINED, 3.25, 0.05, "K", "sensor"),
-    TXeloRunPhysicalQuantity("Sample Temperature", 3.25, "K", "sensor"),
-    TXeloRunPhysicalQuantity("Sample Temperature", 3.2, 3.25, "K", "sensor"),
-    TXeloRunPhysicalQuantity("Field", -3.2, -3.25, 0.05, "G"),
+      TXeloRunPhysicalQuantity("Sample Temperature", 3.2, 3.25, 0.05, "K"),
+      TXeloRunPhysicalQuantity("Sample Temperature", MRH_UNDEFINED, 3.25, 0.05, "K"),
+      TXeloRunPhysicalQuantity("Sample Temperature", 3.25, "K"),
+      TXeloRunPhysicalQuantity("Sample Temperature", 3.2, 3.25, "K"),
+      TXeloRunPhysicalQuantity("Sample Temperature", 3.2, 3.25, 0.05, "K", "cold finger"),
+      TXeloRunPhysicalQuantity("Sample Temperature", MRH_UNDEFINED, 3.25, 0.05, "K", "sensor"),
+      TXeloRunPhysicalQuantity("Sample Temperature", 3.25, "K", "sensor"),
+      TXeloRunPhysicalQuantity("Sample Temperature", 3.2, 3.25, "K", "sensor"),
+      TXeloRunPhysicalQuantity("Field", -3.2, -3.25, 0.05, "G"),
   };
   for (const auto& in : cases) {
     const std::string line = "020 - " + h.GetQuantityText(in) + " -@3";
@@ -568,7 +566,7 @@ TEST(XeloRunHeaderParse, LabelValueAndType)
   EXPECT_EQ(h.GetLabel("040 - Ratio a:b: 3 -@1"), "Ratio a");
   EXPECT_EQ(h.GetStrValue("040 - Ratio a:b: 3 -@1"), ": 3");
 
-  const char* names[7] = {"TString", "Int_t", "Double_t", "TXeloRunPhysicalQuantity",
+  const char* names[7] = {"TString",       "Int_t",      "Double_t",     "TXeloRunPhysicalQuantity",
                           "TStringVector", "TIntVector", "TDoubleVector"};
   for (int code = 0; code < 7; ++code)
     EXPECT_EQ(h.GetType("000 - A: b -@" + std::to_string(code)), names[code]);

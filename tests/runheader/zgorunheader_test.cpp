@@ -42,8 +42,7 @@ TEST(ZgoRunHeader, NewObjectValues)
   EXPECT_EQ(h.GetTdGoodSum(), 1.0);
   EXPECT_EQ(h.GetNPosDetectors(), 0);
   // No setter ran: every line is empty, the offset 20 included.
-  for (int line : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 21, 22, 23, 24,
-                   25, 26, 27})
+  for (int line : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 21, 22, 23, 24, 25, 26, 27})
     EXPECT_EQ(h.GetLine(line), "") << line;
   EXPECT_EQ(h.GetRunTitle().GetString(), "");
   EXPECT_EQ(h.GetIpSumString().GetString(), "");
@@ -74,22 +73,22 @@ TEST(ZgoRunHeader, NumberedLines)
   h.SetModerator("s-N2 200nm");
 
   const std::vector<std::pair<int, std::string>> expected = {
-    {0, "00 Title: LaBaCuO ZF"},
-    {1, "01 Setup: Konti-4"},
-    {2, "02 Run Number: 2047"},
-    {3, "03 Run Start Time: 2007-05-10 12:00:00"},
-    {4, "04 Run Stop Time: 2007-05-10 13:30:00"},
-    {5, "05 Moderator HV:    15.00( 0.01)"},
-    {6, "06 Sample HV:    -3.25( 0.10)"},
-    {7, "07 Impl. Energy:    14.10"},
-    {8, "08 Sample T:     5.02( 0.05)"},
-    {9, "09 Sample B:   100.00( 1.50)"},
-    {10, "10 Time Res.:  0.1953125"},
-    {11, "11 N Channels:    66601"},
-    {12, "12 N Histograms:      8"},
-    {13, "13 Offset PPC Histograms:     20"},
-    {14, "14 Cuts: none"},
-    {15, "15 Moderator: s-N2 200nm"},
+      {0, "00 Title: LaBaCuO ZF"},
+      {1, "01 Setup: Konti-4"},
+      {2, "02 Run Number: 2047"},
+      {3, "03 Run Start Time: 2007-05-10 12:00:00"},
+      {4, "04 Run Stop Time: 2007-05-10 13:30:00"},
+      {5, "05 Moderator HV:    15.00( 0.01)"},
+      {6, "06 Sample HV:    -3.25( 0.10)"},
+      {7, "07 Impl. Energy:    14.10"},
+      {8, "08 Sample T:     5.02( 0.05)"},
+      {9, "09 Sample B:   100.00( 1.50)"},
+      {10, "10 Time Res.:  0.1953125"},
+      {11, "11 N Channels:    66601"},
+      {12, "12 N Histograms:      8"},
+      {13, "13 Offset PPC Histograms:     20"},
+      {14, "14 Cuts: none"},
+      {15, "15 Moderator: s-N2 200nm"},
   };
   for (const auto& [line, text] : expected)
     EXPECT_EQ(h.GetLine(line), text) << line;
@@ -205,24 +204,23 @@ TEST(ZgoRunHeader, DumpTexts)
     TZgoRunHeader h;
     testing::internal::CaptureStdout();
     h.DumpHeader();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Title:         \n"
-              "Setup:         \n"
-              "Run Number:    0000\n"
-              "Start Time:    \n"
-              "Stop Time:     \n"
-              "Moderator HV:    -999.00 kV\n"
-              "Sample HV:       -999.00 kV\n"
-              "Impl. Energy:    -999.00 keV\n"
-              "Sample T:        -999.00 K\n"
-              "Sample B:        -999.00 G\n"
-              "Time Res.:    -999.0000000 ns\n"
-              "N Channels:           -1\n"
-              "N Histograms:         -1\n"
-              "Offset PPC Histograms:         20\n"
-              "Cuts:         \n"
-              "Moderator:    \n"
-              "t0: \n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Title:         \n"
+                                                      "Setup:         \n"
+                                                      "Run Number:    0000\n"
+                                                      "Start Time:    \n"
+                                                      "Stop Time:     \n"
+                                                      "Moderator HV:    -999.00 kV\n"
+                                                      "Sample HV:       -999.00 kV\n"
+                                                      "Impl. Energy:    -999.00 keV\n"
+                                                      "Sample T:        -999.00 K\n"
+                                                      "Sample B:        -999.00 G\n"
+                                                      "Time Res.:    -999.0000000 ns\n"
+                                                      "N Channels:           -1\n"
+                                                      "N Histograms:         -1\n"
+                                                      "Offset PPC Histograms:         20\n"
+                                                      "Cuts:         \n"
+                                                      "Moderator:    \n"
+                                                      "t0: \n");
   }
   {
     TZgoRunHeader h;
@@ -245,24 +243,23 @@ TEST(ZgoRunHeader, DumpTexts)
     h.SetModerator("s-N2");
     testing::internal::CaptureStdout();
     h.DumpHeader();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Title:         Sample: A\n"
-              "Setup:         Konti-4\n"
-              "Run Number:    0047\n"
-              "Start Time:    2007-05-10 12:00:00\n"
-              "Stop Time:     2007-05-10 13:30:00\n"
-              "Moderator HV:      15.00 kV\n"
-              "Sample HV:         -3.25 kV\n"
-              "Impl. Energy:      14.10 keV\n"
-              "Sample T:           5.02 K\n"
-              "Sample B:         100.00 G\n"
-              "Time Res.:     0.1953125 ns\n"
-              "N Channels:        66601\n"
-              "N Histograms:          2\n"
-              "Offset PPC Histograms:         20\n"
-              "Cuts:         none\n"
-              "Moderator:    s-N2\n"
-              "t0:  3200.50  3201.25 \n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Title:         Sample: A\n"
+                                                      "Setup:         Konti-4\n"
+                                                      "Run Number:    0047\n"
+                                                      "Start Time:    2007-05-10 12:00:00\n"
+                                                      "Stop Time:     2007-05-10 13:30:00\n"
+                                                      "Moderator HV:      15.00 kV\n"
+                                                      "Sample HV:         -3.25 kV\n"
+                                                      "Impl. Energy:      14.10 keV\n"
+                                                      "Sample T:           5.02 K\n"
+                                                      "Sample B:         100.00 G\n"
+                                                      "Time Res.:     0.1953125 ns\n"
+                                                      "N Channels:        66601\n"
+                                                      "N Histograms:          2\n"
+                                                      "Offset PPC Histograms:         20\n"
+                                                      "Cuts:         none\n"
+                                                      "Moderator:    s-N2\n"
+                                                      "t0:  3200.50  3201.25 \n");
 
     testing::internal::CaptureStdout();
     h.DrawHeader();

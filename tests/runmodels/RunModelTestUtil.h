@@ -20,20 +20,22 @@
 #include "PRunDataHandler.h"
 #include "PYflHandler.h"
 
-namespace rmtest {
+namespace rmtest
+{
 
 constexpr double kTau = 2.1969811;
 constexpr double kPi = 3.14159265358979323846;
 
 // A data-file handler whose runs are handed in by the test.
-class TestDataHandler : public PRunDataHandler {
+class TestDataHandler : public PRunDataHandler
+{
 public:
   void Add(const PRawRunData& run) { fRunDataList.push_back(run); }
 };
 
 struct Histo {
   int no;
-  double t0;           // as stored in the data file
+  double t0; // as stored in the data file
   PDoubleVector counts;
   double t0Estimated = 0.0;
 };
@@ -100,13 +102,13 @@ inline PDoubleVector PositronHisto(size_t n, double t0, double resUs, double n0,
 }
 
 // A fit description written into a file of its own and read.
-class YflFile {
+class YflFile
+{
 public:
   explicit YflFile(const std::string& text, PStartupOptions* options = nullptr)
   {
     static int counter = 0;
-    fPath = testing::TempDir() + "runmodels_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) +
-            ".yfl";
+    fPath = testing::TempDir() + "runmodels_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ".yfl";
     std::ofstream(fPath) << text;
     fHandler = std::make_unique<PYflHandler>(fPath.c_str(), options);
     fStatus = fHandler->ReadYflFile();

@@ -13,7 +13,8 @@
 
 using namespace rmtest;
 
-namespace {
+namespace
+{
 
 constexpr double kResNs = 0.5;
 constexpr double kRes = kResNs / 1000.0;
@@ -103,10 +104,15 @@ TEST(Asymmetry, AlphaBetaCases)
       // The reader refuses a block without alpha, or with an alpha function
       // not in FUNCTIONS.
       {"alpha 1\n", "", {"1.0 0", nullptr}, "", false, 0, "**ERROR** no alpha parameter given!", -1},
-      {"alpha fun1\n", "", {"1.0 0", nullptr}, "fun1 = par1 * 1\n", false, 0,
-       "alpha parameter is a function with no = 20002", PXELO_FUNC_OFFSET + 2},
-      {"alpha 1\n", "beta fun1\n", {"1.0 0", nullptr}, "fun1 = par1 * 1\n", false, 0, "beta parameter no = 20001",
-       0},
+      {"alpha fun1\n",
+       "",
+       {"1.0 0", nullptr},
+       "fun1 = par1 * 1\n",
+       false,
+       0,
+       "alpha parameter is a function with no = 20002",
+       PXELO_FUNC_OFFSET + 2},
+      {"alpha 1\n", "beta fun1\n", {"1.0 0", nullptr}, "fun1 = par1 * 1\n", false, 0, "beta parameter no = 20001", 0},
   };
   const AsymRaw r = MakeAsymRaw();
   PStartupOptions opt;
@@ -139,9 +145,14 @@ struct Case {
   Bkg bkg;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+  *os << c.name;
+}
 
-class AsymmetryCases : public testing::TestWithParam<Case> {};
+class AsymmetryCases : public testing::TestWithParam<Case>
+{
+};
 
 // Independent sum of one side: added runs aligned on each histogram's t0,
 // histograms aligned on the first one's.
@@ -270,9 +281,8 @@ TEST_P(AsymmetryCases, DataChisqAndTheoryAgreeWithIndependentComputation)
   for (size_t j = 0; j < fv.size(); ++j) {
     const double sum = fv[j] + bv[j];
     const double a = sum == 0.0 ? 0.0 : (fv[j] - bv[j]) / sum;
-    const double e = sum == 0.0
-                         ? 1.0
-                         : 2.0 / (sum * sum) * std::sqrt(bv[j] * bv[j] * fe[j] * fe[j] + fv[j] * fv[j] * be[j] * be[j]);
+    const double e =
+        sum == 0.0 ? 1.0 : 2.0 / (sum * sum) * std::sqrt(bv[j] * bv[j] * fe[j] * fe[j] + fv[j] * fv[j] * be[j] * be[j]);
     ASSERT_NEAR((*d.GetValue())[j], a, 1e-14) << j;
     ASSERT_NEAR((*d.GetError())[j], e, 1e-14 * e) << j;
   }
@@ -476,8 +486,8 @@ TEST(AsymmetryView, AlphaBetaCorrectedViewWithPlainTheory)
     ASSERT_LT(static_cast<size_t>(g), d.GetValue()->size());
     ExpectRel((*d.GetValue())[static_cast<size_t>(g)], (1.2 * mf - mb) / (1.2 * mf + mb), 1e-12);
     const double efm = std::sqrt(ef2) / p, ebm = std::sqrt(eb2) / p, s = mf + mb;
-    ExpectRel((*d.GetError())[static_cast<size_t>(g)], 2.0 / (s * s) * std::sqrt(mb * mb * efm * efm + mf * mf * ebm * ebm),
-              1e-12);
+    ExpectRel((*d.GetError())[static_cast<size_t>(g)],
+              2.0 / (s * s) * std::sqrt(mb * mb * efm * efm + mf * mf * ebm * ebm), 1e-12);
     val.push_back(0);
   }
   EXPECT_EQ(d.GetValue()->size(), val.size());

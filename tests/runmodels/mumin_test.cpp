@@ -11,7 +11,8 @@
 
 using namespace rmtest;
 
-namespace {
+namespace
+{
 
 constexpr double kResNs = 1.0;
 constexpr double kRes = kResNs / 1000.0;
@@ -48,7 +49,10 @@ PDoubleVector MuCounts(double t0, unsigned int seed)
       seed);
 }
 
-double A(double t, const PDoubleVector& p) { return p[0] * std::exp(-p[1] * t) + p[2] * std::exp(-p[3] * t) + p[4]; }
+double A(double t, const PDoubleVector& p)
+{
+  return p[0] * std::exp(-p[1] * t) + p[2] * std::exp(-p[3] * t) + p[4];
+}
 
 std::unique_ptr<PRunMuMinus> Build(YflFile& yfl, TestDataHandler& dh, std::string* err)
 {

@@ -6,18 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include "PRunBase.h"
 #include "PRunAsymmetry.h"
+#include "PRunBase.h"
 #include "PRunMuMinus.h"
 #include "PRunSingleHisto.h"
 #include "RunModelTestUtil.h"
 
 using namespace rmtest;
 
-namespace {
+namespace
+{
 
 // The base alone, with a run number of choice.
-class BareRun : public PRunBase {
+class BareRun : public PRunBase
+{
 public:
   explicit BareRun(unsigned int runNo) { fRunNo = runNo; }
   double CalcChiSquare(const PDoubleVector&) override { return 0.0; }
@@ -50,7 +52,10 @@ TEST(RunBase, SetFitRange)
   } cases[] = {
       {5, {{0.1, 8.0}}, 0.1, 8.0, nullptr},
       {1, {{0.1, 8.0}, {0.2, 7.0}, {0.3, 6.0}}, 0.2, 7.0, nullptr},
-      {3, {{0.1, 8.0}, {0.2, 7.0}, {0.3, 6.0}}, PXELO_UNDEFINED, PXELO_UNDEFINED,
+      {3,
+       {{0.1, 8.0}, {0.2, 7.0}, {0.3, 6.0}},
+       PXELO_UNDEFINED,
+       PXELO_UNDEFINED,
        ">> PRunBase::SetFitRange(): **ERROR** yfl-file run entry 3 not present in fit range vector."},
       {0, {}, PXELO_UNDEFINED, PXELO_UNDEFINED, "not present in fit range vector."},
       {0, {{5.0, 0.1}}, 0.1, 5.0, ">> PRunBase::SetFitRange(): **WARNING** start=5 is > as end=0.1"},
@@ -102,8 +107,8 @@ TEST(RunBase, KaiserFilterCoefficientsAndFilter)
   double rs = 0.0;
   for (int i = 0; i <= 37; ++i) {
     const double x = i - half;
-    const double v = std::sin(wc * dt * x) / (kPi * dt * x) * I0(beta * std::sqrt(1.0 - (x / half) * (x / half))) /
-                     I0(beta);
+    const double v =
+        std::sin(wc * dt * x) / (kPi * dt * x) * I0(beta * std::sqrt(1.0 - (x / half) * (x / half))) / I0(beta);
     ref.push_back(v);
     rs += v;
   }
@@ -222,8 +227,8 @@ TEST(RunBase, ModelsWithoutTheoryEvaluateToNothing)
   EXPECT_EQ(muMinus.GetPacking(), -1);
   EXPECT_EQ(asym.GetPacking(), -1);
   const PDoubleVector par = {1.0, 2.0};
-  for (PRunBase* r : {static_cast<PRunBase*>(&single), static_cast<PRunBase*>(&muMinus),
-                      static_cast<PRunBase*>(&asym)}) {
+  for (PRunBase* r :
+       {static_cast<PRunBase*>(&single), static_cast<PRunBase*>(&muMinus), static_cast<PRunBase*>(&asym)}) {
     EXPECT_EQ(r->CalcChiSquare(par), 0.0);
     r->CalcTheory();
     EXPECT_TRUE(r->GetData()->GetTheory()->empty());

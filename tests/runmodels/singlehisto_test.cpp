@@ -13,7 +13,8 @@
 
 using namespace rmtest;
 
-namespace {
+namespace
+{
 
 constexpr double kResNs = 1.25;
 constexpr double kRes = kResNs / 1000.0;
@@ -24,10 +25,10 @@ enum class Bkg { kFit, kFix, kRange, kRangeKxn };
 struct Case {
   const char* name;
   int packing;
-  bool group;   // histograms 1 and 2 (t0 200 and 203) instead of 1 alone
-  bool addRun;  // an ADDRUN with t0s 198 and 201
+  bool group;  // histograms 1 and 2 (t0 200 and 203) instead of 1 alone
+  bool addRun; // an ADDRUN with t0s 198 and 201
   Bkg bkg;
-  bool scale;   // SCALE_N0_BKG (default true)
+  bool scale; // SCALE_N0_BKG (default true)
 };
 
 const double kPar[] = {400.0, 4.0, 0.2, 0.3, 15.0, 2.0};
@@ -38,9 +39,11 @@ std::string SingleYfl(const Case& c)
   s << "synthetic single histogram\n"
        "FITPARAMETER\n"
        "        1 N0      "
-    << kPar[0] << "  1     none\n"
+    << kPar[0]
+    << "  1     none\n"
        "        2 bkg     "
-    << kPar[1] << "  0.1   none\n"
+    << kPar[1]
+    << "  0.1   none\n"
        "        3 asym    0.2    0.01  none\n"
        "        4 rate    0.3    0.01  none\n"
        "        5 phase   15     1     none\n"
@@ -52,10 +55,16 @@ std::string SingleYfl(const Case& c)
     s << "ADDRUN run2 MUE4 PSI mdu\n";
   s << "fittype 0\nnorm 1\n";
   switch (c.bkg) {
-    case Bkg::kFit: s << "backgr.fit 2\n"; break;
-    case Bkg::kFix: s << "backgr.fix 4.5\n"; break;
-    case Bkg::kRange:
-    case Bkg::kRangeKxn: s << "background 20 150\n"; break;
+  case Bkg::kFit:
+    s << "backgr.fit 2\n";
+    break;
+  case Bkg::kFix:
+    s << "backgr.fix 4.5\n";
+    break;
+  case Bkg::kRange:
+  case Bkg::kRangeKxn:
+    s << "background 20 150\n";
+    break;
   }
   s << (c.group ? "forward 1 2\nt0 200.0 203.0\n" : "forward 1\nt0 200.0\n");
   if (c.addRun)
@@ -107,9 +116,14 @@ PDoubleVector RefGroup(const Raw& r, const Case& c)
   return g;
 }
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+  *os << c.name;
+}
 
-class SingleHistoCases : public testing::TestWithParam<Case> {};
+class SingleHistoCases : public testing::TestWithParam<Case>
+{
+};
 
 TEST_P(SingleHistoCases, DataChisqLikelihoodsAndTheoryAgreeWithIndependentComputation)
 {
@@ -149,27 +163,31 @@ TEST_P(SingleHistoCases, DataChisqLikelihoodsAndTheoryAgreeWithIndependentComput
   // Background of the model.
   double B = 0.0;
   switch (c.bkg) {
-    case Bkg::kFit: B = kPar[1]; break;
-    case Bkg::kFix: B = 4.5; break;
-    case Bkg::kRange:
-    case Bkg::kRangeKxn: {
-      int end = 150;
-      if (c.bkg == Bkg::kRangeKxn) {
-        const double period = 0.01975;
-        const int periods = static_cast<int>(kRes * p * (150 - 20) / period);
-        end = 20 + static_cast<int>(period * periods / (kRes * p));
-        if (end == 20)
-          end = 150;
-      }
-      double s = 0.0;
-      for (int i = 20; i <= end; ++i)
-        s += g[static_cast<size_t>(i)];
-      B = s / (end - 20 + 1);
-      B = c.scale ? B / kResNs : B * p;
-      EXPECT_DOUBLE_EQ(run.GetBackground(), B);
-      EXPECT_DOUBLE_EQ(yfl.Run().GetBkgEstimated(0), B);
-      break;
+  case Bkg::kFit:
+    B = kPar[1];
+    break;
+  case Bkg::kFix:
+    B = 4.5;
+    break;
+  case Bkg::kRange:
+  case Bkg::kRangeKxn: {
+    int end = 150;
+    if (c.bkg == Bkg::kRangeKxn) {
+      const double period = 0.01975;
+      const int periods = static_cast<int>(kRes * p * (150 - 20) / period);
+      end = 20 + static_cast<int>(period * periods / (kRes * p));
+      if (end == 20)
+        end = 150;
     }
+    double s = 0.0;
+    for (int i = 20; i <= end; ++i)
+      s += g[static_cast<size_t>(i)];
+    B = s / (end - 20 + 1);
+    B = c.scale ? B / kResNs : B * p;
+    EXPECT_DOUBLE_EQ(run.GetBackground(), B);
+    EXPECT_DOUBLE_EQ(yfl.Run().GetBkgEstimated(0), B);
+    break;
+  }
   }
 
   // Fit bins of the fit range 0.01 .. 7.0.
@@ -190,7 +208,8 @@ TEST_P(SingleHistoCases, DataChisqLikelihoodsAndTheoryAgreeWithIndependentComput
   double chisq = 0.0, chisqExp = 0.0, ml = 0.0, mlExp = 0.0;
   for (int i = s0; i < e0; ++i) {
     const double t = T + i * kRes * p;
-    const double th = theta(t), v = (*d.GetValue())[static_cast<size_t>(i)], e = (*d.GetError())[static_cast<size_t>(i)];
+    const double th = theta(t), v = (*d.GetValue())[static_cast<size_t>(i)],
+                 e = (*d.GetError())[static_cast<size_t>(i)];
     chisq += (v - th) * (v - th) / (e * e);
     chisqExp += (v - th) * (v - th) / th;
     ml += v > 1e-9 ? (th - v) + v * std::log(v / th) : th - v;
@@ -216,17 +235,16 @@ TEST_P(SingleHistoCases, DataChisqLikelihoodsAndTheoryAgreeWithIndependentComput
   run.CleanUp();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SingleHistoCases,
-    testing::Values(Case{"pack1_fitbkg", 1, false, false, Bkg::kFit, true},
-                    Case{"pack5_fitbkg_noscale", 5, false, false, Bkg::kFit, false},
-                    Case{"pack1_fixbkg", 1, false, false, Bkg::kFix, true},
-                    Case{"pack4_rangebkg", 4, false, false, Bkg::kRange, true},
-                    Case{"pack8_kxnbkg_noscale", 8, false, false, Bkg::kRangeKxn, false},
-                    Case{"group_pack3", 3, true, false, Bkg::kFit, true},
-                    Case{"addrun_pack1", 1, false, true, Bkg::kRange, true},
-                    Case{"group_addrun_pack10", 10, true, true, Bkg::kFix, false}),
-    [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SingleHistoCases,
+                         testing::Values(Case{"pack1_fitbkg", 1, false, false, Bkg::kFit, true},
+                                         Case{"pack5_fitbkg_noscale", 5, false, false, Bkg::kFit, false},
+                                         Case{"pack1_fixbkg", 1, false, false, Bkg::kFix, true},
+                                         Case{"pack4_rangebkg", 4, false, false, Bkg::kRange, true},
+                                         Case{"pack8_kxnbkg_noscale", 8, false, false, Bkg::kRangeKxn, false},
+                                         Case{"group_pack3", 3, true, false, Bkg::kFit, true},
+                                         Case{"addrun_pack1", 1, false, true, Bkg::kRange, true},
+                                         Case{"group_addrun_pack10", 10, true, true, Bkg::kFix, false}),
+                         [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 //-----------------------------------------------------------------------------
 
@@ -378,9 +396,8 @@ TEST(SingleHistoPreparation, RefusedRunsLeaveTheModelInvalidWithAMessage)
     YflFile yfl(Yfl(c.runLines, c.extra, "MIGRAD\n", c.functions), &opt);
     ASSERT_EQ(yfl.Status(), PYFL_SUCCESS) << c.message;
     TestDataHandler dh;
-    dh.Add(MakeRun("run1", c.resNs,
-                   {{1, 200.0, PositronHisto(kBins, 200.0, kRes, 500.0, 5.0, 0.2, 0.3, 15.0, 2.0, 3)}}, 100.0,
-                   c.energy));
+    dh.Add(MakeRun("run1", c.resNs, {{1, 200.0, PositronHisto(kBins, 200.0, kRes, 500.0, 5.0, 0.2, 0.3, 15.0, 2.0, 3)}},
+                   100.0, c.energy));
     Built b = Build(yfl, dh);
     EXPECT_FALSE(b.run->IsValid()) << c.message;
     EXPECT_NE(b.err.find(c.message), std::string::npos) << b.err;
@@ -480,7 +497,8 @@ TEST(SingleHistoPreparation, N0EstimateAndItsRefusalForAnEmptySum)
     ExpectRel((*yfl->GetYflParamList())[0].fStep, std::sqrt(N0));
     ExpectRel((*yfl->GetYflParamList())[1].fValue, 4.0 * N0 / 400.0);
     ExpectRel((*yfl->GetYflParamList())[1].fStep, 0.1 * N0 / 400.0);
-    EXPECT_NE(b.out.find(">> PRunSingleHisto::EstimateN0: found N0=400.0000000000, will set it to N0="), std::string::npos);
+    EXPECT_NE(b.out.find(">> PRunSingleHisto::EstimateN0: found N0=400.0000000000, will set it to N0="),
+              std::string::npos);
   }
   // No positive count after t0: refused, N0 stays as written.
   {
@@ -513,8 +531,7 @@ TEST(SingleHistoPreparation, ScaleN0BkgCommand)
       {"SCALE_N0_BKG\nMIGRAD\n", true, true},
   };
   for (const auto& c : cases) {
-    YflFile yfl(Yfl("norm 1\nbackgr.fit 2\nforward 1\nt0 200.0\ndata 300 5000\nfit 0.1 5\npacking 1\n", "",
-                    c.commands),
+    YflFile yfl(Yfl("norm 1\nbackgr.fit 2\nforward 1\nt0 200.0\ndata 300 5000\nfit 0.1 5\npacking 1\n", "", c.commands),
                 &opt);
     TestDataHandler dh;
     Built b = Build(yfl, OneRun(dh));

@@ -13,7 +13,8 @@
 
 using namespace rmtest;
 
-namespace {
+namespace
+{
 
 constexpr double kResNs = 0.1953125;
 constexpr double kRes = kResNs / 1000.0;
@@ -50,7 +51,10 @@ std::unique_ptr<PRunSingleHisto> BuildView(YflFile& yfl, TestDataHandler& dh, bo
   return run;
 }
 
-double Model(double t, double N0, double B) { return B + N0 * std::exp(-t / kTau) * (1.0 + TF(t, 0.2, 0.3, 15.0, 13.0)); }
+double Model(double t, double N0, double B)
+{
+  return B + N0 * std::exp(-t / kTau) * (1.0 + TF(t, 0.2, 0.3, 15.0, 13.0));
+}
 
 TEST(SingleHistoView, RawViewScaledOnAFinerTheoryGrid)
 {

@@ -16,7 +16,8 @@
 
 namespace fs = std::filesystem;
 
-TEST(UserFcnLoader, LoadsByLibraryNameAndRegistersClasses) {
+TEST(UserFcnLoader, LoadsByLibraryNameAndRegistersClasses)
+{
   EXPECT_FALSE(PUserFcnRegistry::IsRegistered("PTestUserFcn"));
   EXPECT_EQ(PUserFcnRegistry::New("PTestUserFcn"), nullptr);
   std::string why;
@@ -34,7 +35,8 @@ TEST(UserFcnLoader, LoadsByLibraryNameAndRegistersClasses) {
   EXPECT_EQ(PUserFcnRegistry::New("PTestThrowingUserFcn"), nullptr); // construction fails
 }
 
-TEST(UserFcnLoader, FailuresHaveReasons) {
+TEST(UserFcnLoader, FailuresHaveReasons)
+{
   std::string why;
   EXPECT_EQ(PUserFcnRegistry::LoadLibrary("libNoSuchLibrary.so", &why), -1);
   EXPECT_NE(why.find("not found in"), std::string::npos) << why;
@@ -54,7 +56,8 @@ TEST(UserFcnLoader, FailuresHaveReasons) {
   EXPECT_FALSE(PUserFcnRegistry::IsRegistered("PTestNoClass"));
 }
 
-TEST(UserFcnLoader, SearchPathOrder) {
+TEST(UserFcnLoader, SearchPathOrder)
+{
   const char* old = std::getenv("LD_LIBRARY_PATH");
   const std::string saved = old ? old : "";
   setenv("LD_LIBRARY_PATH", "/opt/a::/opt/b:", 1);
@@ -72,16 +75,19 @@ TEST(UserFcnLoader, SearchPathOrder) {
     setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
 }
 
-namespace {
+namespace
+{
 struct Part {
   explicit Part(int* alive) : fAlive(alive) { ++*fAlive; }
   ~Part() { --*fAlive; }
   int* fAlive;
 };
-struct Other {};
+struct Other {
+};
 } // namespace
 
-TEST(UserFcnGlobalPart, SharedByAllUsersAndNullCountsAsAbsent) {
+TEST(UserFcnGlobalPart, SharedByAllUsersAndNullCountsAsAbsent)
+{
   std::vector<void*> v;
   int alive = 0;
   auto make = [&alive] { return new Part(&alive); };
@@ -111,8 +117,10 @@ TEST(UserFcnGlobalPart, SharedByAllUsersAndNullCountsAsAbsent) {
   EXPECT_EQ(PUserFcnGlobalPart::Acquire<Part>(v, 3, [] { return static_cast<Part*>(nullptr); }), nullptr);
 }
 
-namespace {
-class CountingHandler : public xml::SaxHandler {
+namespace
+{
+class CountingHandler : public xml::SaxHandler
+{
 public:
   int elements = 0, errors = 0;
   void OnStartElement(const char*, const xml::AttributeList&) override { ++elements; }
@@ -121,7 +129,8 @@ public:
 };
 } // namespace
 
-TEST(ParseXmlFile, MissingGoodAndBadFiles) {
+TEST(ParseXmlFile, MissingGoodAndBadFiles)
+{
   xml::SaxParser parser;
   CountingHandler h;
   parser.ConnectToHandler(&h);
@@ -129,8 +138,12 @@ TEST(ParseXmlFile, MissingGoodAndBadFiles) {
   EXPECT_EQ(h.elements, 0);
 
   const std::string good = "basker_good.xml", bad = "basker_bad.xml";
-  { std::ofstream(good) << "<?xml version=\"1.0\"?>\n<a><b>x</b><c/></a>\n"; }
-  { std::ofstream(bad) << "<a><b></a>"; }
+  {
+    std::ofstream(good) << "<?xml version=\"1.0\"?>\n<a><b>x</b><c/></a>\n";
+  }
+  {
+    std::ofstream(bad) << "<a><b></a>";
+  }
   EXPECT_EQ(parseXmlFile(&parser, good.c_str()), 0);
   EXPECT_EQ(h.elements, 3);
   EXPECT_NE(parseXmlFile(&parser, bad.c_str()), 0);

@@ -12,11 +12,18 @@
 
 using namespace theoryfcn;
 
-namespace {
+namespace
+{
 
 const double kPi = 3.14159265358979323846;
-double W(double nu) { return 2.0 * kPi * nu; }
-double Rad(double deg) { return deg * kPi / 180.0; }
+double W(double nu)
+{
+  return 2.0 * kPi * nu;
+}
+double Rad(double deg)
+{
+  return deg * kPi / 180.0;
+}
 
 struct Case {
   const char* name;
@@ -29,7 +36,8 @@ struct Case {
 
 } // namespace
 
-TEST(TheoryFunctions, FormulasAgreeWithIndependentValues) {
+TEST(TheoryFunctions, FormulasAgreeWithIndependentValues)
+{
   const double c = 0.333333333333333;
   const double e = std::exp(1.0);
   const Case cases[] = {
@@ -46,52 +54,103 @@ TEST(TheoryFunctions, FormulasAgreeWithIndependentValues) {
       {"statExpKT t=0", StaticLorentzKT, {0.8}, 0.0, 0.9999999999999989, 0.0},
       {"statExpKT minimum at at=2", StaticLorentzKT, {0.8}, 2.5, 1.0 / 3.0 - 2.0 / 3.0 * std::exp(-2.0), 1e-14},
       {"combiLGKT pure Lorentz", CombiLGKT, {0.8, 0.0}, 2.5, 1.0 / 3.0 - 2.0 / 3.0 * std::exp(-2.0), 1e-14},
-      {"combiLGKT pure Gauss", CombiLGKT, {0.0, 1.3}, std::sqrt(3.0) / 1.3, 1.0 / 3.0 - 4.0 / 3.0 * std::exp(-1.5), 1e-14},
+      {"combiLGKT pure Gauss",
+       CombiLGKT,
+       {0.0, 1.3},
+       std::sqrt(3.0) / 1.3,
+       1.0 / 3.0 - 4.0 / 3.0 * std::exp(-1.5),
+       1e-14},
       {"strKT beta 1 is statExpKT", StrKT, {0.8, 1.0}, 2.5, 1.0 / 3.0 - 2.0 / 3.0 * std::exp(-2.0), 1e-14},
       {"strKT beta < 0.1", StrKT, {0.8, 0.05}, 3.0, c, 0.0},
       {"spinGlass t=0 (limit)", SpinGlass, {1.0, 2.0, 0.5}, 0.0, 3.0 * c, 1e-15},
       {"spinGlass zero rate (limit)", SpinGlass, {0.0, 2.0, 0.5}, 1.0, 3.0 * c, 1e-15},
       {"spinGlass q=1 is statExpKT", SpinGlass, {0.8, 2.0, 1.0}, 2.5, 1.0 / 3.0 - 2.0 / 3.0 * std::exp(-2.0), 1e-14},
-      {"spinGlass", SpinGlass, {1.0, 2.0, 0.5}, 1.0,
-       c * (std::exp(-1.0) + 2.0 * (1.0 - 0.5 / std::sqrt(1.5)) * std::exp(-std::sqrt(1.5))), 1e-14},
+      {"spinGlass",
+       SpinGlass,
+       {1.0, 2.0, 0.5},
+       1.0,
+       c * (std::exp(-1.0) + 2.0 * (1.0 - 0.5 / std::sqrt(1.5)) * std::exp(-std::sqrt(1.5))),
+       1e-14},
       {"rdAnisoHf", RandomAnisotropicHyperfine, {2.0, 0.0}, 1.0, 0.0 + c * 0.5 * std::exp(-0.5), 1e-14},
       {"rdAnisoHf t=0", RandomAnisotropicHyperfine, {2.0, 1.0}, 0.0, 0.5, 1e-14},
       {"abragam", Abragam, {1.0, 2.0}, 1.0, std::exp(-0.25 * (std::exp(-2.0) + 1.0)), 1e-15},
       {"abragam no hopping (limit)", Abragam, {1.0, 0.0}, 2.0, std::exp(-2.0), 1e-15},
       {"TFieldCos", TFCos, {30.0, 1.5}, 0.2, std::cos(W(1.5) * 0.2 + Rad(30.0)), 1e-14},
-      {"internFld", InternalField, {0.6, 10.0, 2.0, 0.5, 0.1}, 0.3,
-       0.6 * std::cos(W(2.0) * 0.3 + Rad(10.0)) * std::exp(-0.15) + 0.4 * std::exp(-0.03), 1e-14},
-      {"internFldGK", InternalFieldGK, {0.6, 2.0, 0.5, 0.1, 1.0}, 0.3,
+      {"internFld",
+       InternalField,
+       {0.6, 10.0, 2.0, 0.5, 0.1},
+       0.3,
+       0.6 * std::cos(W(2.0) * 0.3 + Rad(10.0)) * std::exp(-0.15) + 0.4 * std::exp(-0.03),
+       1e-14},
+      {"internFldGK",
+       InternalFieldGK,
+       {0.6, 2.0, 0.5, 0.1, 1.0},
+       0.3,
        0.6 * (std::cos(W(2.0) * 0.3) - 0.25 * 0.3 / W(2.0) * std::sin(W(2.0) * 0.3)) * std::exp(-0.5 * 0.25 * 0.09) +
-           0.4 * std::exp(-0.03), 1e-14},
+           0.4 * std::exp(-0.03),
+       1e-14},
       {"internFldGK low frequency", InternalFieldGK, {1.0, 0.0, 1.0, 0.1, 1.0}, 1.0, 0.0, 1e-15},
-      {"internFldLL", InternalFieldLL, {0.6, 2.0, 0.5, 0.1, 1.0}, 0.3,
-       0.6 * (std::cos(W(2.0) * 0.3) - 0.5 / W(2.0) * std::sin(W(2.0) * 0.3)) * std::exp(-0.15) + 0.4 * std::exp(-0.03), 1e-14},
+      {"internFldLL",
+       InternalFieldLL,
+       {0.6, 2.0, 0.5, 0.1, 1.0},
+       0.3,
+       0.6 * (std::cos(W(2.0) * 0.3) - 0.5 / W(2.0) * std::sin(W(2.0) * 0.3)) * std::exp(-0.15) + 0.4 * std::exp(-0.03),
+       1e-14},
       {"internFldLL low frequency", InternalFieldLL, {1.0, 0.005, 1.0, 0.1, 1.0}, 1.0, 0.0, 1e-15},
       // J0 at its first zero 2.404825557695773
       {"bessel zero", Bessel, {0.0, 2.404825557695773 / W(1.0)}, 1.0, 0.0, 1e-14},
       {"bessel", Bessel, {90.0, 0.0}, 1.0, std::cyl_bessel_j(0.0, kPi / 2.0), 1e-14},
       {"internBsl", InternalBessel, {0.5, 0.0, 0.0, 1.0, 2.0}, 1.0, 0.5 * std::exp(-1.0) + 0.5 * std::exp(-2.0), 1e-14},
-      {"skewedGss equal rates", SkewedGauss, {20.0, 1.0, 0.7, 0.7}, 0.8,
-       std::cos(W(1.0) * 0.8 + Rad(20.0)) * std::exp(-0.5 * 0.49 * 0.64), 1e-12},
+      {"skewedGss equal rates",
+       SkewedGauss,
+       {20.0, 1.0, 0.7, 0.7},
+       0.8,
+       std::cos(W(1.0) * 0.8 + Rad(20.0)) * std::exp(-0.5 * 0.49 * 0.64),
+       1e-12},
       {"skewedGss both rates 0", SkewedGauss, {20.0, 1.0, 0.0, 0.0}, 0.8, std::cos(W(1.0) * 0.8 + Rad(20.0)), 1e-15},
       // e^{-z^2} M(1/2, 3/2, z^2) z 2/sqrt(pi) = (2/sqrt(pi)) D(z), D Dawson's integral
-      {"skewedGss", SkewedGauss, {20.0, 1.0, 0.5, 1.5}, 0.8,
-       std::cos(W(1.0) * 0.8 + Rad(20.0)) * (0.75 * std::exp(-0.5 * 2.25 * 0.64) + 0.25 * std::exp(-0.5 * 0.25 * 0.64)) +
+      {"skewedGss",
+       SkewedGauss,
+       {20.0, 1.0, 0.5, 1.5},
+       0.8,
+       std::cos(W(1.0) * 0.8 + Rad(20.0)) *
+               (0.75 * std::exp(-0.5 * 2.25 * 0.64) + 0.25 * std::exp(-0.5 * 0.25 * 0.64)) +
            std::sin(W(1.0) * 0.8 + Rad(20.0)) * 2.0 / std::sqrt(kPi) *
-               (0.25 * gsl_sf_dawson(0.4 / std::sqrt(2.0)) - 0.75 * gsl_sf_dawson(1.2 / std::sqrt(2.0))), 1e-10},
-      {"skewedGss beyond cut-off", SkewedGauss, {0.0, 1.0, 40.0, 40.0}, 1.0, std::cos(W(1.0)) * std::exp(-800.0), 1e-300},
-      {"staticNKZF R=0 is statGssKt", StaticNKZF, {1.3, 0.0}, std::sqrt(3.0) / 1.3,
-       c + 2.0 / 3.0 * (1.0 - 3.0) * std::exp(-1.5), 1e-14},
+               (0.25 * gsl_sf_dawson(0.4 / std::sqrt(2.0)) - 0.75 * gsl_sf_dawson(1.2 / std::sqrt(2.0))),
+       1e-10},
+      {"skewedGss beyond cut-off",
+       SkewedGauss,
+       {0.0, 1.0, 40.0, 40.0},
+       1.0,
+       std::cos(W(1.0)) * std::exp(-800.0),
+       1e-300},
+      {"staticNKZF R=0 is statGssKt",
+       StaticNKZF,
+       {1.3, 0.0},
+       std::sqrt(3.0) / 1.3,
+       c + 2.0 / 3.0 * (1.0 - 3.0) * std::exp(-1.5),
+       1e-14},
       {"staticNKZF", StaticNKZF, {1.0, 1.0}, 1.0, c + 2.0 / 3.0 * std::pow(0.5, 1.5) * 0.5 * std::exp(-0.25), 1e-14},
       {"staticNKTF", StaticNKTF, {0.0, 0.0, 1.0, 1.0}, 1.0, std::sqrt(0.5) * std::exp(-0.25), 1e-14},
       {"dynamicNKZF static limit", DynamicNKZF, {1.0, 0.0, 0.0}, 2.0, std::exp(-4.0), 1e-14},
-      {"dynamicNKZF", DynamicNKZF, {1.0, 1.0, 1.0}, 1.0,
-       1.0 / std::sqrt(1.0 + 4.0 / e) * std::exp(-2.0 / e / (1.0 + 4.0 / e)), 1e-14},
-      {"dynamicNKTF", DynamicNKTF, {0.0, 0.0, 1.0, 1.0, 1.0}, 1.0,
-       1.0 / std::sqrt(1.0 + 2.0 / e) * std::exp(-1.0 / e / (1.0 + 2.0 / e)), 1e-14},
-      {"muMinusExpTF", MuMinusExpTF, {100.0, 2.0, 0.3, 0.5, 0.0, 0.0}, 1.0,
-       100.0 * std::exp(-0.5) * (1.0 + 0.3 * std::exp(-0.5)), 1e-12},
+      {"dynamicNKZF",
+       DynamicNKZF,
+       {1.0, 1.0, 1.0},
+       1.0,
+       1.0 / std::sqrt(1.0 + 4.0 / e) * std::exp(-2.0 / e / (1.0 + 4.0 / e)),
+       1e-14},
+      {"dynamicNKTF",
+       DynamicNKTF,
+       {0.0, 0.0, 1.0, 1.0, 1.0},
+       1.0,
+       1.0 / std::sqrt(1.0 + 2.0 / e) * std::exp(-1.0 / e / (1.0 + 2.0 / e)),
+       1e-14},
+      {"muMinusExpTF",
+       MuMinusExpTF,
+       {100.0, 2.0, 0.3, 0.5, 0.0, 0.0},
+       1.0,
+       100.0 * std::exp(-0.5) * (1.0 + 0.3 * std::exp(-0.5)),
+       1e-12},
   };
   for (const auto& cs : cases) {
     const double got = cs.f(cs.par.data(), cs.t);
@@ -103,7 +162,8 @@ TEST(TheoryFunctions, FormulasAgreeWithIndependentValues) {
   }
 }
 
-TEST(TheoryFunctions, StaticGaussKTMinimumLiesAtSqrt3OverDelta) {
+TEST(TheoryFunctions, StaticGaussKTMinimumLiesAtSqrt3OverDelta)
+{
   const double delta[] = {0.3, 1.0, 4.5};
   for (double d : delta) {
     const double tm = std::sqrt(3.0) / d;
@@ -113,18 +173,21 @@ TEST(TheoryFunctions, StaticGaussKTMinimumLiesAtSqrt3OverDelta) {
   }
 }
 
-TEST(TheoryFunctions, Polynom) {
+TEST(TheoryFunctions, Polynom)
+{
   const double p[] = {0.5, 1.0, 2.0, 3.0};
-  EXPECT_EQ(Polynom(p, 1, 2.0), 0.0);                   // only the time shift
+  EXPECT_EQ(Polynom(p, 1, 2.0), 0.0);                    // only the time shift
   EXPECT_DOUBLE_EQ(Polynom(p, 3, 2.0), 1.0 + 2.0 * 1.5); // ts, 1, 2
-  EXPECT_DOUBLE_EQ(Polynom(p, 4, 0.5), 1.0);            // pow(0, 0) = 1
+  EXPECT_DOUBLE_EQ(Polynom(p, 4, 0.5), 1.0);             // pow(0, 0) = 1
   EXPECT_DOUBLE_EQ(Polynom(p, 4, 1.5), 1.0 + 2.0 + 3.0);
 }
 
-namespace {
+namespace
+{
 
 // Hayano's longitudinal-field Gaussian KT by composite Simpson quadrature.
-double GaussLF(double nu, double s, double t) {
+double GaussLF(double nu, double s, double t)
+{
   const double w = W(nu);
   const int n = 20000;
   const double h = t / n;
@@ -140,7 +203,8 @@ double GaussLF(double nu, double s, double t) {
 }
 
 // Lorentzian longitudinal-field KT (Uemura) by Simpson quadrature.
-double LorentzLF(double nu, double a, double t) {
+double LorentzLF(double nu, double a, double t)
+{
   const double w = W(nu);
   const int n = 20000;
   const double h = t / n;
@@ -157,7 +221,8 @@ double LorentzLF(double nu, double a, double t) {
 
 } // namespace
 
-TEST(KuboToyabeLF, StaticTablesAgreeWithQuadrature) {
+TEST(KuboToyabeLF, StaticTablesAgreeWithQuadrature)
+{
   struct {
     double nu, w, t;
   } pts[] = {{0.5, 1.0, 0.7}, {0.5, 1.0, 3.0}, {0.2, 1.0, 5.0}, {2.0, 3.0, 1.1}, {0.1, 0.3, 8.0}};
@@ -169,7 +234,8 @@ TEST(KuboToyabeLF, StaticTablesAgreeWithQuadrature) {
   }
 }
 
-TEST(KuboToyabeLF, LimitsAndEdges) {
+TEST(KuboToyabeLF, LimitsAndEdges)
+{
   PKuboToyabeLF kt;
   const double c = 0.333333333333333;
   // below 0.02 MHz, or sigma/nu beyond 79.5775: zero-field form, no table
@@ -178,7 +244,7 @@ TEST(KuboToyabeLF, LimitsAndEdges) {
   const double ratio[2] = {0.1, 8.0};
   EXPECT_DOUBLE_EQ(kt.StaticGaussKTLF(ratio, 1.0), StaticGaussKT(&ratio[1], 1.0));
   EXPECT_EQ(kt.GetLFIntegralBuilds(), 0u); // both ratios beyond the limit: no table
-  const double lowNu2[2] = {0.01, 0.5};     // ratio 50: a table, but the zero-field form is read
+  const double lowNu2[2] = {0.01, 0.5};    // ratio 50: a table, but the zero-field form is read
   EXPECT_DOUBLE_EQ(kt.StaticGaussKTLF(lowNu2, 1.0), StaticGaussKT(&lowNu2[1], 1.0));
   EXPECT_EQ(kt.GetLFIntegralBuilds(), 1u);
   const double lz[2] = {0.01, 0.8};
@@ -205,7 +271,8 @@ TEST(KuboToyabeLF, LimitsAndEdges) {
   EXPECT_LE(a.GetLFIntegral().size() * a.GetSamplingTime(), 20.0 + 2 * a.GetSamplingTime());
 }
 
-TEST(KuboToyabeLF, TablesAreRebuiltOnlyWhenParametersChange) {
+TEST(KuboToyabeLF, TablesAreRebuiltOnlyWhenParametersChange)
+{
   PKuboToyabeLF s;
   const double v[2] = {0.5, 1.0};
   s.StaticGaussKTLF(v, 0.1);
@@ -232,7 +299,8 @@ TEST(KuboToyabeLF, TablesAreRebuiltOnlyWhenParametersChange) {
   EXPECT_EQ(f.GetDynLFBuilds(), 0u);
 }
 
-TEST(KuboToyabeLF, DynamicTableSize) {
+TEST(KuboToyabeLF, DynamicTableSize)
+{
   PKuboToyabeLF a, b;
   const double p1[3] = {1.0, 0.05, 0.1}, p2[3] = {0.5, 0.05, 0.1};
   a.DynamicGaussKTLF(p1, 1.0);
@@ -246,7 +314,8 @@ TEST(KuboToyabeLF, DynamicTableSize) {
   EXPECT_EQ(PKuboToyabeLF::DynKTLFPoints(wide, 1), 1000u); // 500/(2/4)
 }
 
-TEST(KuboToyabeLF, DynamicFunctionsAgreeWithTheirLimits) {
+TEST(KuboToyabeLF, DynamicFunctionsAgreeWithTheirLimits)
+{
   // no hopping: the dynamic function is the static one
   PKuboToyabeLF d, s;
   const double p[3] = {0.3, 0.8, 0.0};
@@ -269,7 +338,8 @@ TEST(KuboToyabeLF, DynamicFunctionsAgreeWithTheirLimits) {
     EXPECT_NEAR(dl.DynamicLorentzKTLF(r, t), sl.StaticLorentzKTLF(r, t), 2e-3) << t;
 }
 
-TEST(KuboToyabeLF, FastStrongCollisionSolverAgreesWithDirectSums) {
+TEST(KuboToyabeLF, FastStrongCollisionSolverAgreesWithDirectSums)
+{
   // sizes below, at and above the direct limit, and not powers of two
   for (std::size_t n : {300u, 8192u, 8193u, 20000u, 33000u}) {
     std::vector<double> g(n);
@@ -293,7 +363,8 @@ TEST(KuboToyabeLF, FastStrongCollisionSolverAgreesWithDirectSums) {
 // The strong-collision model in the Laplace domain: with g0 the static
 // function, the dynamic one has the transform G(s) = g0(s + Gamma) /
 // (1 - Gamma g0(s + Gamma)). Both sides by independent quadratures.
-TEST(KuboToyabeLF, DynamicTableSatisfiesTheStrongCollisionTransform) {
+TEST(KuboToyabeLF, DynamicTableSatisfiesTheStrongCollisionTransform)
+{
   const double sigma = 20.0, gamma = 20.0; // table path (Gamma/sigma <= 5), zero field
   PKuboToyabeLF kt;
   const double v[3] = {0.0, sigma, gamma};

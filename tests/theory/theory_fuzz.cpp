@@ -11,15 +11,18 @@
 #include "PYflHandler.h"
 #include "StrUtil.h"
 
-namespace {
+namespace
+{
 
-class FuzzYfl : public PYflHandler {
+class FuzzYfl : public PYflHandler
+{
 public:
   FuzzYfl() : PYflHandler("fuzz.yfl") {}
   int GetFuncIndex(int funNo) const override { return (funNo >= 1 && funNo <= 3) ? funNo - 1 : -1; }
 };
 
-bool NamesUserFcn(const std::string& line) {
+bool NamesUserFcn(const std::string& line)
+{
   if (strutil::ContainsNoCase(line, "userfcn"))
     return true;
   const auto words = strutil::Tokenize(line, " \t");
@@ -28,7 +31,8 @@ bool NamesUserFcn(const std::string& line) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
   if (size > 4096)
     return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -13,16 +13,19 @@
 #include "PUserFcnBase.h"
 #include "PYflHandler.h"
 
-namespace {
+namespace
+{
 
 // A file handler filled by hand: THEORY lines (file lines 11, 12, ...), a
 // number of fit parameters, one RUN block per map and the function numbers
 // of the FUNCTIONS block in their order.
-class TestYfl : public PYflHandler {
+class TestYfl : public PYflHandler
+{
 public:
   TestYfl(const std::vector<std::string>& theory, unsigned int noOfParams,
           const std::vector<PIntVector>& maps = {PIntVector{}}, const std::vector<int>& funcNos = {})
-      : PYflHandler("test.yfl"), fFuncNos(funcNos) {
+      : PYflHandler("test.yfl"), fFuncNos(funcNos)
+  {
     GetYflTheory()->push_back({10, "THEORY"});
     int no = 11;
     for (const auto& l : theory)
@@ -35,13 +38,15 @@ public:
       GetYflRunList()->push_back(run);
     }
   }
-  int GetFuncIndex(int funNo) const override {
+  int GetFuncIndex(int funNo) const override
+  {
     for (std::size_t i = 0; i < fFuncNos.size(); ++i)
       if (fFuncNos[i] == funNo)
         return static_cast<int>(i);
     return -1;
   }
-  std::vector<std::string> Lines() {
+  std::vector<std::string> Lines()
+  {
     std::vector<std::string> out;
     for (std::size_t i = 1; i < GetYflTheory()->size(); ++i)
       out.push_back((*GetYflTheory())[i].fLine);
@@ -58,7 +63,8 @@ struct Built {
   std::string err, out;
 };
 
-Built Build(PYflHandler& yfl, unsigned int runNo = 0) {
+Built Build(PYflHandler& yfl, unsigned int runNo = 0)
+{
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
   Built b;
@@ -69,7 +75,8 @@ Built Build(PYflHandler& yfl, unsigned int runNo = 0) {
   return b;
 }
 
-int PluginCounter(const char* name) {
+int PluginCounter(const char* name)
+{
   using Fn = int (*)();
   auto fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, name));
   return fn ? fn() : -1;
@@ -77,7 +84,8 @@ int PluginCounter(const char* name) {
 
 } // namespace
 
-TEST(TheoryTable, ThirtyRowsInTypeOrder) {
+TEST(TheoryTable, ThirtyRowsInTypeOrder)
+{
   for (unsigned int i = 0; i < THEORY_MAX; ++i)
     EXPECT_EQ(fgTheoDataBase[i].fType, i);
   EXPECT_STREQ(fgTheoDataBase[THEORY_SIMPLE_EXP].fAbbrev, "se");
@@ -87,7 +95,8 @@ TEST(TheoryTable, ThirtyRowsInTypeOrder) {
   EXPECT_STREQ(fgTheoDataBase[THEORY_USER_FCN].fName, "userFcn");
 }
 
-TEST(TheoryParse, LinesToNodes) {
+TEST(TheoryParse, LinesToNodes)
+{
   struct Case {
     std::string line;
     bool valid;
@@ -116,7 +125,11 @@ TEST(TheoryParse, LinesToNodes) {
       {"asymmetry funX", false, THEORY_ASYMMETRY, {}, ""},
       {"asymmetry 0", false, THEORY_ASYMMETRY, {}, "parameter '0' out of range 1..8"},
       {"asymmetry 9", false, THEORY_ASYMMETRY, {}, "parameter '9' out of range 1..8"},
-      {"foo 1", false, THEORY_UNDEFINED, {}, ">> PTheory::PTheory: **ERROR** Theory line 'foo 1'\n>>  in line no 11 is undefined!"},
+      {"foo 1",
+       false,
+       THEORY_UNDEFINED,
+       {},
+       ">> PTheory::PTheory: **ERROR** Theory line 'foo 1'\n>>  in line no 11 is undefined!"},
       {"(simplExpo 2)", false, THEORY_UNDEFINED, {}, "is undefined!"},
       {"   (rate)", false, THEORY_UNDEFINED, {}, "is undefined!"},
       {"userFcn libTestUserFcn.so", false, THEORY_USER_FCN, {}, "needs the library and the class name"},
@@ -140,7 +153,8 @@ TEST(TheoryParse, LinesToNodes) {
   }
 }
 
-TEST(TheoryParse, FunctionPositionAndMapPerRun) {
+TEST(TheoryParse, FunctionPositionAndMapPerRun)
+{
   TestYfl first({"asymmetry fun3"}, 4, {PIntVector{}}, {3});
   EXPECT_EQ(Build(first).theory->GetParamIndices(), PUIntVector{20000});
   // the same line under the maps of two RUN blocks
@@ -149,7 +163,8 @@ TEST(TheoryParse, FunctionPositionAndMapPerRun) {
   EXPECT_EQ(Build(runs, 1).theory->GetParamIndices(), PUIntVector{3});
 }
 
-TEST(TheoryParse, EmptyBlockAndTrailingPlusAreRefused) {
+TEST(TheoryParse, EmptyBlockAndTrailingPlusAreRefused)
+{
   TestYfl empty({}, 2);
   Built a = Build(empty);
   EXPECT_FALSE(a.valid);
@@ -160,7 +175,8 @@ TEST(TheoryParse, EmptyBlockAndTrailingPlusAreRefused) {
   EXPECT_NE(b.err.find("ends with '+' (line no 12)"), std::string::npos) << b.err;
 }
 
-TEST(TheoryEval, SumOfProducts) {
+TEST(TheoryEval, SumOfProducts)
+{
   TestYfl yfl({"asymmetry 1", "simplExpo 2", "+", "asymmetry 3", "TFieldCos 4 5"}, 5);
   Built b = Build(yfl);
   ASSERT_TRUE(b.valid) << b.err;
@@ -174,8 +190,8 @@ TEST(TheoryEval, SumOfProducts) {
 
   const PDoubleVector par = {0.2, 0.5, 0.3, 10.0, 1.0};
   for (double t : {0.0, 0.7, 3.1}) {
-    const double expected = 0.2 * std::exp(-0.5 * t) +
-                            0.3 * std::cos(6.283185307179586 * t + 10.0 * 0.017453292519943295);
+    const double expected =
+        0.2 * std::exp(-0.5 * t) + 0.3 * std::cos(6.283185307179586 * t + 10.0 * 0.017453292519943295);
     EXPECT_NEAR(b.theory->Func(t, par, {}), expected, 1e-14) << t;
   }
 
@@ -190,7 +206,8 @@ TEST(TheoryEval, SumOfProducts) {
   EXPECT_DOUBLE_EQ(d.theory->Func(2.0, {0.5, 1.0, 2.0}, {0.0, 0.25}), 0.25 * (1.0 + 2.0 * 1.5));
 }
 
-TEST(TheoryEval, TablesFollowTheParameters) {
+TEST(TheoryEval, TablesFollowTheParameters)
+{
   TestYfl yfl({"statGssKTLF 1 2 3"}, 3);
   Built b = Build(yfl);
   ASSERT_TRUE(b.valid);
@@ -207,7 +224,8 @@ TEST(TheoryEval, TablesFollowTheParameters) {
   EXPECT_EQ(b.theory->Func(0.05, par, {}), 1.0); // before the time shift
 }
 
-TEST(TheoryRewrite, CanonicalFormAndIdempotence) {
+TEST(TheoryRewrite, CanonicalFormAndIdempotence)
+{
   const std::vector<std::string> in = {
       "se 4",
       "SE 4 fun2",
@@ -264,7 +282,8 @@ TEST(TheoryRewrite, CanonicalFormAndIdempotence) {
   EXPECT_DOUBLE_EQ(again.theory->Func(1.3, par, {0.05, 0.7}), b.theory->Func(1.3, par, {0.05, 0.7}));
 }
 
-TEST(TheoryRewrite, StopsAtAnUnknownOrShortLine) {
+TEST(TheoryRewrite, StopsAtAnUnknownOrShortLine)
+{
   TestYfl yfl({"asymmetry 1"}, 2);
   Built b = Build(yfl);
   PYflLines lines = {{1, "THEORY"}, {2, "se 1"}, {3, "foo 2"}, {4, "se 2"}};
@@ -278,8 +297,10 @@ TEST(TheoryRewrite, StopsAtAnUnknownOrShortLine) {
   EXPECT_EQ(shortLine[2].fLine, "se 2");
 }
 
-TEST(TheoryUserFcn, IndexCountsUserFcnLines) {
-  TestYfl yfl({"asymmetry 1", "userFcn libTestUserFcn.so PTestUserFcn 1", "+", "U libTestUserFcn.so PTestUserFcn 2"}, 2);
+TEST(TheoryUserFcn, IndexCountsUserFcnLines)
+{
+  TestYfl yfl({"asymmetry 1", "userFcn libTestUserFcn.so PTestUserFcn 1", "+", "U libTestUserFcn.so PTestUserFcn 2"},
+              2);
   Built b = Build(yfl);
   ASSERT_TRUE(b.valid) << b.err;
   EXPECT_EQ(b.theory->GetUserFcnIdx(0), -1);
@@ -289,7 +310,8 @@ TEST(TheoryUserFcn, IndexCountsUserFcnLines) {
   EXPECT_EQ(b.theory->GetNextSummand()->GetUserFcnIndex(), 1);
 }
 
-TEST(TheoryUserFcn, LoadedByLibraryAndClassName) {
+TEST(TheoryUserFcn, LoadedByLibraryAndClassName)
+{
   TestYfl yfl({"userFcn libTestUserFcn.so PTestUserFcn 1 2"}, 2);
   Built b = Build(yfl);
   ASSERT_TRUE(b.valid) << b.err;
@@ -309,7 +331,8 @@ TEST(TheoryUserFcn, LoadedByLibraryAndClassName) {
   EXPECT_DOUBLE_EQ(c.theory->Func(0.5, {0.0}, {}), 0.5);
 }
 
-TEST(TheoryUserFcn, EachLoadingFailurePrintsItsText) {
+TEST(TheoryUserFcn, EachLoadingFailurePrintsItsText)
+{
   struct Case {
     std::string line;
     std::string message;
@@ -347,7 +370,8 @@ TEST(TheoryUserFcn, EachLoadingFailurePrintsItsText) {
   }
 }
 
-TEST(TheoryUserFcn, RunsShareOneGlobalPartThatOutlivesItsCreator) {
+TEST(TheoryUserFcn, RunsShareOneGlobalPartThatOutlivesItsCreator)
+{
   TestYfl yfl({"asymmetry 1", "userFcn libTestUserFcn.so PTestGlobalUserFcn 2"}, 2, {PIntVector{}, PIntVector{}});
   Built run1 = Build(yfl, 0);
   ASSERT_TRUE(run1.valid) << run1.err;
@@ -368,7 +392,8 @@ TEST(TheoryUserFcn, RunsShareOneGlobalPartThatOutlivesItsCreator) {
   EXPECT_EQ(PluginCounter("TestUserFcnPartsAlive"), 0);
 }
 
-TEST(TheoryUserFcn, TwoLinesWithGlobalPartsWorkTogether) {
+TEST(TheoryUserFcn, TwoLinesWithGlobalPartsWorkTogether)
+{
   TestYfl yfl({"userFcn libTestUserFcn.so PTestGlobalUserFcn 1", "+", "userFcn libTestUserFcn.so PTestGlobalUserFcn 2"},
               2, {PIntVector{}, PIntVector{}});
   const int before = std::max(0, PluginCounter("TestUserFcnPartsCreated"));
@@ -387,7 +412,8 @@ TEST(TheoryUserFcn, TwoLinesWithGlobalPartsWorkTogether) {
 // A fit description read from a file: each RUN block gets its tree with
 // its own map, the FUNCTIONS values come from the file handler, the stored
 // THEORY lines are rewritten and the user function's global part is shared.
-TEST(TheoryFromFile, TwoRunsOfOneFitDescription) {
+TEST(TheoryFromFile, TwoRunsOfOneFitDescription)
+{
   PYflHandler yfl(XELO_TEST_DATA_DIR "/theory/two_runs.yfl");
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();

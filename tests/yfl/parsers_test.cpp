@@ -547,7 +547,8 @@ TEST(YflStatistic, StoredValues)
       {"STATISTIC ---\n  expected chisq = 600.5, NDF = 510, expected chisq/NDF = 1.17", kUnknownDate, false, -1.0, 510,
        600.5},
       // The expected value of a maximum-likelihood fit is not its minimum.
-      {"STATISTIC --- 2024-03-11 14:22:07\n  maxLH = 12.5, NDF = 100, maxLH/NDF = 0.125\n  expected maxLH = 11.0, NDF = "
+      {"STATISTIC --- 2024-03-11 14:22:07\n  maxLH = 12.5, NDF = 100, maxLH/NDF = 0.125\n  expected maxLH = 11.0, NDF "
+       "= "
        "100, expected maxLH/NDF = 0.11",
        "2024-03-11, 14:22:07", true, 12.5, 100, 11.0},
       {"STATISTIC --- 2024\n# note\n  chisq = x, NDF = -5", kUnknownDate, true, -1.0, 0, 0.0},

@@ -5,8 +5,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -21,7 +21,8 @@
 #include "PStartupHandler.h"
 #include "YflTestUtil.h"
 
-namespace {
+namespace
+{
 
 std::string ReadFile(const std::string& path)
 {
@@ -36,7 +37,8 @@ const char* const kMinimal =
 
 // A directory per test with the four places a startup file may lie; the
 // environment and the working directory are restored afterwards.
-class StartupEnv : public testing::Test {
+class StartupEnv : public testing::Test
+{
 protected:
   void SetUp() override
   {
@@ -101,19 +103,19 @@ TEST_F(StartupEnv, SearchMatrix)
 {
   enum Where { kCwd = 1, kHome = 2, kXPath = 4, kRootSys = 8 };
   struct Case {
-    int files;     // where a startup file lies
-    int env;       // which of HOME, XELOFITPATH, ROOTSYS are set (kHome, kXPath, kRootSys)
-    int expected;  // where it is found; 0: the default is written
+    int files;    // where a startup file lies
+    int env;      // which of HOME, XELOFITPATH, ROOTSYS are set (kHome, kXPath, kRootSys)
+    int expected; // where it is found; 0: the default is written
     bool rootsysWarning;
   };
   const Case cases[] = {
       {kCwd | kHome | kXPath | kRootSys, kHome | kXPath | kRootSys, kCwd, false},
       {kHome | kXPath | kRootSys, kHome | kXPath | kRootSys, kHome, false},
-      {kHome | kXPath | kRootSys, kXPath | kRootSys, kXPath, false},  // HOME unset
+      {kHome | kXPath | kRootSys, kXPath | kRootSys, kXPath, false}, // HOME unset
       {kXPath | kRootSys, kHome | kXPath | kRootSys, kXPath, false},
-      {kXPath | kRootSys, kHome | kRootSys, kRootSys, true},          // XELOFITPATH unset
-      {kRootSys, kHome | kXPath | kRootSys, kRootSys, true},          // XELOFITPATH set, no file there
-      {kRootSys, kHome | kXPath, 0, false},                           // ROOTSYS unset
+      {kXPath | kRootSys, kHome | kRootSys, kRootSys, true}, // XELOFITPATH unset
+      {kRootSys, kHome | kXPath | kRootSys, kRootSys, true}, // XELOFITPATH set, no file there
+      {kRootSys, kHome | kXPath, 0, false},                  // ROOTSYS unset
       {0, kHome, 0, false},
   };
   int n = 0;
@@ -247,8 +249,7 @@ TEST_F(StartupEnv, UnwritableDefaultGoesOn)
   std::cout.clear();
   std::cerr.clear();
   EXPECT_FALSE(handler->StartupFileFound());
-  EXPECT_TRUE(Has(err, "**ERROR** couldn't open '" + home + "/.xelofit/xelofit_startup.xml' for writing."))
-      << err;
+  EXPECT_TRUE(Has(err, "**ERROR** couldn't open '" + home + "/.xelofit/xelofit_startup.xml' for writing.")) << err;
   struct stat st;
   EXPECT_NE(stat((home + "/.xelofit/xelofit_startup.xml").c_str(), &st), 0);
 }
@@ -326,14 +327,16 @@ TEST_F(StartupEnv, ElementValues)
          EXPECT_EQ(h.GetColorList(), (PIntVector{4, PColorRegistry::Instance().GetColor(12, 34, 56)}));
        }},
       {"<data_path>/a/b</data_path><data_path>/c</data_path>", "",
-       [](const PStartupHandler& h) { EXPECT_EQ(h.GetDataPathList(), (PStringVector{"/a/b", "/c"})); }},
+       [](const PStartupHandler& h) {
+         EXPECT_EQ(h.GetDataPathList(), (PStringVector{"/a/b", "/c"}));
+       }},
   };
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE("case " + std::to_string(n++) + ": " + c.body);
     PStartupHandler h;
-    const std::string path = WriteTempFile("values.xml", std::string("<?xml version=\"1.0\"?>\n<xelofit>") + c.body +
-                                                             "</xelofit>\n");
+    const std::string path =
+        WriteTempFile("values.xml", std::string("<?xml version=\"1.0\"?>\n<xelofit>") + c.body + "</xelofit>\n");
     testing::internal::CaptureStderr();
     ASSERT_EQ(Parse(h, path), 0);
     const std::string warn = testing::internal::GetCapturedStderr();

@@ -10,7 +10,8 @@
 
 std::vector<void*> gGlobalUserFcn;
 
-int parseXmlFile(xml::SaxParser* parser, const char* path) {
+int parseXmlFile(xml::SaxParser* parser, const char* path)
+{
   if (!path)
     return 1;
   std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -29,25 +30,30 @@ int parseXmlFile(xml::SaxParser* parser, const char* path) {
   return parser->ParseBuffer(buffer.data(), buffer.size());
 }
 
-namespace PUserFcnGlobalPart {
-namespace {
+namespace PUserFcnGlobalPart
+{
+namespace
+{
 
 struct Entry {
   std::weak_ptr<void> part;
   std::type_index type;
 };
 
-std::mutex& Mutex() {
+std::mutex& Mutex()
+{
   static std::mutex m;
   return m;
 }
 
-std::map<void*, Entry>& Parts() {
+std::map<void*, Entry>& Parts()
+{
   static std::map<void*, Entry> parts;
   return parts;
 }
 
-void DropExpired(std::map<void*, Entry>& parts) {
+void DropExpired(std::map<void*, Entry>& parts)
+{
   for (auto it = parts.begin(); it != parts.end();) {
     if (it->second.part.expired())
       it = parts.erase(it);
@@ -58,7 +64,8 @@ void DropExpired(std::map<void*, Entry>& parts) {
 
 } // namespace
 
-std::shared_ptr<void> Lookup(void* raw, const std::type_info& type) {
+std::shared_ptr<void> Lookup(void* raw, const std::type_info& type)
+{
   std::lock_guard<std::mutex> lock(Mutex());
   auto& parts = Parts();
   auto it = parts.find(raw);
@@ -67,7 +74,8 @@ std::shared_ptr<void> Lookup(void* raw, const std::type_info& type) {
   return it->second.part.lock();
 }
 
-void Register(const std::shared_ptr<void>& part, const std::type_info& type) {
+void Register(const std::shared_ptr<void>& part, const std::type_info& type)
+{
   std::lock_guard<std::mutex> lock(Mutex());
   auto& parts = Parts();
   DropExpired(parts);

@@ -9,37 +9,45 @@
 
 #include "StrUtil.h"
 
-namespace PUserFcnRegistry {
-namespace {
+namespace PUserFcnRegistry
+{
+namespace
+{
 
-std::mutex& Mutex() {
+std::mutex& Mutex()
+{
   static std::mutex m;
   return m;
 }
 
-std::map<std::string, Factory>& Classes() {
+std::map<std::string, Factory>& Classes()
+{
   static std::map<std::string, Factory> classes;
   return classes;
 }
 
-bool HasSoSuffix(const std::string& name) {
+bool HasSoSuffix(const std::string& name)
+{
   return strutil::EndsWith(name, ".so") || name.find(".so.") != std::string::npos;
 }
 
 } // namespace
 
-bool Register(const char* className, Factory factory) {
+bool Register(const char* className, Factory factory)
+{
   std::lock_guard<std::mutex> lock(Mutex());
   Classes()[className] = factory;
   return true;
 }
 
-bool IsRegistered(const std::string& className) {
+bool IsRegistered(const std::string& className)
+{
   std::lock_guard<std::mutex> lock(Mutex());
   return Classes().count(className) > 0;
 }
 
-PUserFcnBase* New(const std::string& className) {
+PUserFcnBase* New(const std::string& className)
+{
   Factory factory = nullptr;
   {
     std::lock_guard<std::mutex> lock(Mutex());
@@ -56,7 +64,8 @@ PUserFcnBase* New(const std::string& className) {
   }
 }
 
-std::string GetOwnLibDirectory() {
+std::string GetOwnLibDirectory()
+{
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&GetOwnLibDirectory), &info) == 0 || !info.dli_fname)
     return "";
@@ -67,7 +76,8 @@ std::string GetOwnLibDirectory() {
   return p.parent_path().string();
 }
 
-std::vector<std::string> GetLibrarySearchPath() {
+std::vector<std::string> GetLibrarySearchPath()
+{
   std::vector<std::string> dirs;
   auto add = [&dirs](const std::string& d) {
     if (d.empty())
@@ -85,7 +95,8 @@ std::vector<std::string> GetLibrarySearchPath() {
   return dirs;
 }
 
-int LoadLibrary(const std::string& libName, std::string* errorText) {
+int LoadLibrary(const std::string& libName, std::string* errorText)
+{
   std::vector<std::string> candidates;
   if (libName.find('/') != std::string::npos) {
     candidates.push_back(libName);

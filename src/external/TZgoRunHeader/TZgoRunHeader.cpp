@@ -5,7 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 // printf into a string of any length.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -61,8 +62,8 @@ int ClampCount(int n)
 // TZgoStats
 
 TZgoStats::TZgoStats()
-  : fIpSum(1.0), fScalerClockSum(1.0), fTdcClockSum(1.0), fNevents(1.0), fTdSum(1.0),
-    fTdCleanSum(1.0), fTdGoodSum(1.0), fNPosDetectors(0)
+    : fIpSum(1.0), fScalerClockSum(1.0), fTdcClockSum(1.0), fNevents(1.0), fTdSum(1.0), fTdCleanSum(1.0),
+      fTdGoodSum(1.0), fNPosDetectors(0)
 {
   std::fill(fPosSum, fPosSum + NHIST, -1.0);
 }
@@ -127,11 +128,10 @@ void TZgoStats::SetPosSum(const double* value)
 // TZgoRunHeader
 
 TZgoRunHeader::TZgoRunHeader()
-  : fOffsetPPCHistograms(20), fRunNumber(0), fStartTime(0), fStopTime(0), fModeratorHV(-999.0f),
-    fModeratorHVError(-999.0f), fSampleHV(-999.0f), fSampleHVError(-999.0f),
-    fImpEnergy(-999.0f), fSampleTemperature(-999.0f), fSampleTemperatureError(-999.0f),
-    fSampleBField(-999.0f), fSampleBFieldError(-999.0f), fTimeResolution(-999.0f),
-    fNChannels(-1), fNHist(-1)
+    : fOffsetPPCHistograms(20), fRunNumber(0), fStartTime(0), fStopTime(0), fModeratorHV(-999.0f),
+      fModeratorHVError(-999.0f), fSampleHV(-999.0f), fSampleHVError(-999.0f), fImpEnergy(-999.0f),
+      fSampleTemperature(-999.0f), fSampleTemperatureError(-999.0f), fSampleBField(-999.0f),
+      fSampleBFieldError(-999.0f), fTimeResolution(-999.0f), fNChannels(-1), fNHist(-1)
 {
   std::fill(fTimeZero, fTimeZero + NHIST, -1.0);
 }
@@ -242,42 +242,86 @@ void TZgoRunHeader::SetTimeZero(const double* value)
   fTimeZeroString.SetString(line);
 }
 
-rootio::TObjString TZgoRunHeader::GetRunTitle() const { return StripLabel(fRunTitle); }
-rootio::TObjString TZgoRunHeader::GetZgoSetup() const { return StripLabel(fZgoSetup); }
-rootio::TObjString TZgoRunHeader::GetStartTimeString() const { return StripLabel(fStartTimeString); }
-rootio::TObjString TZgoRunHeader::GetStopTimeString() const { return StripLabel(fStopTimeString); }
-rootio::TObjString TZgoRunHeader::GetCuts() const { return StripLabel(fCuts); }
-rootio::TObjString TZgoRunHeader::GetModerator() const { return StripLabel(fModerator); }
+rootio::TObjString TZgoRunHeader::GetRunTitle() const
+{
+  return StripLabel(fRunTitle);
+}
+rootio::TObjString TZgoRunHeader::GetZgoSetup() const
+{
+  return StripLabel(fZgoSetup);
+}
+rootio::TObjString TZgoRunHeader::GetStartTimeString() const
+{
+  return StripLabel(fStartTimeString);
+}
+rootio::TObjString TZgoRunHeader::GetStopTimeString() const
+{
+  return StripLabel(fStopTimeString);
+}
+rootio::TObjString TZgoRunHeader::GetCuts() const
+{
+  return StripLabel(fCuts);
+}
+rootio::TObjString TZgoRunHeader::GetModerator() const
+{
+  return StripLabel(fModerator);
+}
 
 std::string TZgoRunHeader::GetLine(int number) const
 {
   switch (number) {
-  case 0: return fRunTitle.GetString();
-  case 1: return fZgoSetup.GetString();
-  case 2: return fRunNumberString.GetString();
-  case 3: return fStartTimeString.GetString();
-  case 4: return fStopTimeString.GetString();
-  case 5: return fModeratorHVString.GetString();
-  case 6: return fSampleHVString.GetString();
-  case 7: return fImpEnergyString.GetString();
-  case 8: return fSampleTemperatureString.GetString();
-  case 9: return fSampleBFieldString.GetString();
-  case 10: return fTimeResolutionString.GetString();
-  case 11: return fNChannelsString.GetString();
-  case 12: return fNHistString.GetString();
-  case 13: return fOffsetPPCHistogramsString.GetString();
-  case 14: return fCuts.GetString();
-  case 15: return fModerator.GetString();
-  case 16: return fTimeZeroString.GetString();
-  case 20: return fIpSumString.GetString();
-  case 21: return fScalerClockSumString.GetString();
-  case 22: return fTdcClockSumString.GetString();
-  case 23: return fNeventsString.GetString();
-  case 24: return fTdSumString.GetString();
-  case 25: return fTdCleanSumString.GetString();
-  case 26: return fTdGoodSumString.GetString();
-  case 27: return fPosSumString.GetString();
-  default: return std::string();
+  case 0:
+    return fRunTitle.GetString();
+  case 1:
+    return fZgoSetup.GetString();
+  case 2:
+    return fRunNumberString.GetString();
+  case 3:
+    return fStartTimeString.GetString();
+  case 4:
+    return fStopTimeString.GetString();
+  case 5:
+    return fModeratorHVString.GetString();
+  case 6:
+    return fSampleHVString.GetString();
+  case 7:
+    return fImpEnergyString.GetString();
+  case 8:
+    return fSampleTemperatureString.GetString();
+  case 9:
+    return fSampleBFieldString.GetString();
+  case 10:
+    return fTimeResolutionString.GetString();
+  case 11:
+    return fNChannelsString.GetString();
+  case 12:
+    return fNHistString.GetString();
+  case 13:
+    return fOffsetPPCHistogramsString.GetString();
+  case 14:
+    return fCuts.GetString();
+  case 15:
+    return fModerator.GetString();
+  case 16:
+    return fTimeZeroString.GetString();
+  case 20:
+    return fIpSumString.GetString();
+  case 21:
+    return fScalerClockSumString.GetString();
+  case 22:
+    return fTdcClockSumString.GetString();
+  case 23:
+    return fNeventsString.GetString();
+  case 24:
+    return fTdSumString.GetString();
+  case 25:
+    return fTdCleanSumString.GetString();
+  case 26:
+    return fTdGoodSumString.GetString();
+  case 27:
+    return fPosSumString.GetString();
+  default:
+    return std::string();
   }
 }
 
@@ -316,23 +360,23 @@ void TZgoRunHeader::DrawHeader() const
   for (int i = 0; i < ClampCount(fNHist); ++i)
     t0 += Format(" %7.2f ", fTimeZero[i]);
   const std::string lines[] = {
-    "Title: " + GetRunTitle().GetString(),
-    "Setup: " + GetZgoSetup().GetString(),
-    "Run Start: " + GetStartTimeString().GetString(),
-    "Run Stop: " + GetStopTimeString().GetString(),
-    Format("Run Number:   %10u", fRunNumber),
-    Format("Moderator HV: %10.2f kV", fModeratorHV),
-    Format("Sample HV:    %10.2f kV", fSampleHV),
-    Format("Impl. Energy: %10.2f keV", fImpEnergy),
-    Format("Sample T:     %10.2f K", fSampleTemperature),
-    Format("Sample B:     %10.2f G", fSampleBField),
-    Format("Time Res.:    %10.7f ns", fTimeResolution),
-    Format("N Channels:   %10d", fNChannels),
-    Format("N Histograms: %10d", fNHist),
-    Format("Offset PPC Histograms: %10u", fOffsetPPCHistograms),
-    "Cuts: " + GetCuts().GetString(),
-    "Moderator: " + GetModerator().GetString(),
-    t0,
+      "Title: " + GetRunTitle().GetString(),
+      "Setup: " + GetZgoSetup().GetString(),
+      "Run Start: " + GetStartTimeString().GetString(),
+      "Run Stop: " + GetStopTimeString().GetString(),
+      Format("Run Number:   %10u", fRunNumber),
+      Format("Moderator HV: %10.2f kV", fModeratorHV),
+      Format("Sample HV:    %10.2f kV", fSampleHV),
+      Format("Impl. Energy: %10.2f keV", fImpEnergy),
+      Format("Sample T:     %10.2f K", fSampleTemperature),
+      Format("Sample B:     %10.2f G", fSampleBField),
+      Format("Time Res.:    %10.7f ns", fTimeResolution),
+      Format("N Channels:   %10d", fNChannels),
+      Format("N Histograms: %10d", fNHist),
+      Format("Offset PPC Histograms: %10u", fOffsetPPCHistograms),
+      "Cuts: " + GetCuts().GetString(),
+      "Moderator: " + GetModerator().GetString(),
+      t0,
   };
   for (const auto& line : lines)
     std::printf("  %s\n", line.c_str());

@@ -14,7 +14,8 @@
 constexpr int NHIST = 32;
 
 // Run statistics: sums of the scalers and detectors.
-class TZgoStats : public rootio::TUserObject {
+class TZgoStats : public rootio::TUserObject
+{
   ROOTIO_CLASSDEF(TZgoStats)
 public:
   static constexpr int kClassVersion = 2;
@@ -80,7 +81,8 @@ protected:
   int fNPosDetectors;
 };
 
-class TZgoRunHeader : public TZgoStats {
+class TZgoRunHeader : public TZgoStats
+{
   ROOTIO_CLASSDEF(TZgoRunHeader)
 public:
   static constexpr int kClassVersion = 5;

@@ -13,7 +13,8 @@ using rootio::TObjString;
 using rootio::TStreamerInfo;
 using rootio::TValue;
 
-namespace {
+namespace
+{
 
 TValue Line(const TObjString& s)
 {
@@ -26,7 +27,8 @@ TValue Reals(const double* v)
 }
 
 // Reads the members of one record by name; remembers the first problem.
-class RecordReader {
+class RecordReader
+{
 public:
   explicit RecordReader(const TGenericObject& rec) : fRec(rec) {}
 
@@ -73,8 +75,7 @@ public:
     if (!v)
       return;
     ++fFound;
-    if (!v->IsArray() || v->kind() == TValue::Kind::kStringArray ||
-        v->kind() == TValue::Kind::kObjectArray) {
+    if (!v->IsArray() || v->kind() == TValue::Kind::kStringArray || v->kind() == TValue::Kind::kObjectArray) {
       Fail(name, "is not an array of numbers");
       return;
     }
@@ -253,8 +254,8 @@ bool TZgoRunHeaderIO::FromRecord(const rootio::TObject* record, TZgoRunHeader& h
   }
   const auto* rec = dynamic_cast<const TGenericObject*>(record);
   if (rec == nullptr || std::string(rec->ClassName()) != "TZgoRunHeader") {
-    message = std::string("the object is a ") + (record ? record->ClassName() : "null pointer") +
-              ", not a TZgoRunHeader";
+    message =
+        std::string("the object is a ") + (record ? record->ClassName() : "null pointer") + ", not a TZgoRunHeader";
     return false;
   }
 
@@ -300,7 +301,8 @@ bool TZgoRunHeaderIO::FromRecord(const rootio::TObject* record, TZgoRunHeader& h
   }
   if (r.found() == 0) {
     message = "the record holds none of the members of TZgoRunHeader (no StreamerInfo of class"
-              " version " + std::to_string(rec->GetClassVersion()) + " in the file?)";
+              " version " +
+              std::to_string(rec->GetClassVersion()) + " in the file?)";
     return false;
   }
 
@@ -337,7 +339,8 @@ bool TZgoRunHeaderIO::FromRecord(const rootio::TObject* record, TZgoRunHeader& h
   return true;
 }
 
-namespace {
+namespace
+{
 
 std::unique_ptr<rootio::TObject> ConvertRecord(TGenericObject& record)
 {
@@ -364,8 +367,7 @@ void TZgoRunHeaderIO::AddStreamerInfos(rootio::TFile& file)
   file.AddStreamerInfo(HeaderStreamerInfo());
 }
 
-bool TZgoRunHeaderIO::ReadFromFolder(const rootio::TFolder& folder, TZgoRunHeader& header,
-                                     std::string& message)
+bool TZgoRunHeaderIO::ReadFromFolder(const rootio::TFolder& folder, TZgoRunHeader& header, std::string& message)
 {
   const rootio::TObject* obj = static_cast<const rootio::TObject&>(folder).FindObject("TZgoRunHeader");
   if (obj == nullptr) {
@@ -379,8 +381,8 @@ bool TZgoRunHeaderIO::ReadFromFolder(const rootio::TFolder& folder, TZgoRunHeade
   }
   if (const auto* rec = dynamic_cast<const TGenericObject*>(obj)) {
     if (!FromRecord(rec, header, message)) {
-      message = "TZgoRunHeader of class version " + std::to_string(rec->GetClassVersion()) +
-                " cannot be read: " + message;
+      message =
+          "TZgoRunHeader of class version " + std::to_string(rec->GetClassVersion()) + " cannot be read: " + message;
       return false;
     }
     return true;

@@ -12,12 +12,14 @@
 #include "rootio/TGenericObject.h"
 #include "rootio/TStreamerInfo.h"
 
-namespace rootio {
+namespace rootio
+{
 class TFile;
 class TFolder;
-}
+} // namespace rootio
 
-class TZgoRunHeaderIO {
+class TZgoRunHeaderIO
+{
 public:
   static rootio::TStreamerInfo StatsStreamerInfo();
   static rootio::TStreamerInfo HeaderStreamerInfo();
@@ -38,8 +40,7 @@ public:
   static void AddStreamerInfos(rootio::TFile& file);
   // Takes the object "TZgoRunHeader" of a folder read from a file (the
   // file's folder "RunInfo"), converted or as a record.
-  static bool ReadFromFolder(const rootio::TFolder& folder, TZgoRunHeader& header,
-                             std::string& message);
+  static bool ReadFromFolder(const rootio::TFolder& folder, TZgoRunHeader& header, std::string& message);
 };
 
 #endif

@@ -9,11 +9,12 @@
 #include "XeloBuildInfo.h"
 
 const char* const MRH_GENERIC_VALIDATOR_URL =
-  "http://xelo.example.org/facilities/software/XeloRoot/Validation/XeloRoot.xsd";
+    "http://xelo.example.org/facilities/software/XeloRoot/Validation/XeloRoot.xsd";
 
-namespace {
+namespace
+{
 
-const char* const kTypeNames[7] = {"TString", "Int_t", "Double_t", "TXeloRunPhysicalQuantity",
+const char* const kTypeNames[7] = {"TString",       "Int_t",      "Double_t",     "TXeloRunPhysicalQuantity",
                                    "TStringVector", "TIntVector", "TDoubleVector"};
 
 // An empty or all-blank description is stored as "n/a".
@@ -41,32 +42,31 @@ std::string FormatFixed(double val, unsigned int decimals)
 // TXeloRunPhysicalQuantity
 
 TXeloRunPhysicalQuantity::TXeloRunPhysicalQuantity()
-  : fLabel("n/a"), fDemand(MRH_UNDEFINED), fValue(MRH_UNDEFINED), fError(MRH_UNDEFINED),
-    fUnit("n/a"), fDescription("n/a")
+    : fLabel("n/a"), fDemand(MRH_UNDEFINED), fValue(MRH_UNDEFINED), fError(MRH_UNDEFINED), fUnit("n/a"),
+      fDescription("n/a")
 {
 }
 
-TXeloRunPhysicalQuantity::TXeloRunPhysicalQuantity(std::string label, double demand, double value,
-                                                   double error, std::string unit,
-                                                   std::string description)
+TXeloRunPhysicalQuantity::TXeloRunPhysicalQuantity(std::string label, double demand, double value, double error,
+                                                   std::string unit, std::string description)
 {
   Set(std::move(label), demand, value, error, std::move(unit), std::move(description));
 }
 
-TXeloRunPhysicalQuantity::TXeloRunPhysicalQuantity(std::string label, double demand, double value,
-                                                   std::string unit, std::string description)
+TXeloRunPhysicalQuantity::TXeloRunPhysicalQuantity(std::string label, double demand, double value, std::string unit,
+                                                   std::string description)
 {
   Set(std::move(label), demand, value, std::move(unit), std::move(description));
 }
 
-TXeloRunPhysicalQuantity::TXeloRunPhysicalQuantity(std::string label, double value,
-                                                   std::string unit, std::string description)
+TXeloRunPhysicalQuantity::TXeloRunPhysicalQuantity(std::string label, double value, std::string unit,
+                                                   std::string description)
 {
   Set(std::move(label), value, std::move(unit), std::move(description));
 }
 
-void TXeloRunPhysicalQuantity::Set(std::string label, double demand, double value, double error,
-                                   std::string unit, std::string description)
+void TXeloRunPhysicalQuantity::Set(std::string label, double demand, double value, double error, std::string unit,
+                                   std::string description)
 {
   fLabel = std::move(label);
   fDemand = demand;
@@ -76,17 +76,15 @@ void TXeloRunPhysicalQuantity::Set(std::string label, double demand, double valu
   fDescription = NormDescription(description);
 }
 
-void TXeloRunPhysicalQuantity::Set(std::string label, double demand, double value,
-                                   std::string unit, std::string description)
+void TXeloRunPhysicalQuantity::Set(std::string label, double demand, double value, std::string unit,
+                                   std::string description)
 {
   Set(std::move(label), demand, value, MRH_UNDEFINED, std::move(unit), std::move(description));
 }
 
-void TXeloRunPhysicalQuantity::Set(std::string label, double value, std::string unit,
-                                   std::string description)
+void TXeloRunPhysicalQuantity::Set(std::string label, double value, std::string unit, std::string description)
 {
-  Set(std::move(label), MRH_UNDEFINED, value, MRH_UNDEFINED, std::move(unit),
-      std::move(description));
+  Set(std::move(label), MRH_UNDEFINED, value, MRH_UNDEFINED, std::move(unit), std::move(description));
 }
 
 // ---------------------------------------------------------------------------
@@ -133,8 +131,7 @@ void TXeloRunHeader::Init(std::string fileName)
   Set("RunInfo/Comment", std::string("n/a"));
   Set("RunInfo/Sample Name", std::string("n/a"));
   Set("RunInfo/Sample Temperature", TXeloRunPhysicalQuantity("Sample Temperature", 0.0, "K"));
-  Set("RunInfo/Sample Magnetic Field",
-      TXeloRunPhysicalQuantity("Sample Magnetic Field", 1000.0, "T"));
+  Set("RunInfo/Sample Magnetic Field", TXeloRunPhysicalQuantity("Sample Magnetic Field", 1000.0, "T"));
   Set("RunInfo/No of Histos", 0);
   Set("RunInfo/Time Resolution", TXeloRunPhysicalQuantity("Time Resolution", 0.0, "ns"));
   Set("RunInfo/RedGreen Offsets", TIntVector{0});
@@ -162,15 +159,13 @@ void TXeloRunHeader::CleanUp()
 }
 
 template <class T>
-void TXeloRunHeader::SetEntry(std::vector<TXeloRunObject<T>>& list, const char* typeName,
-                              const std::string& pathName, const T& value)
+void TXeloRunHeader::SetEntry(std::vector<TXeloRunObject<T>>& list, const char* typeName, const std::string& pathName,
+                              const T& value)
 {
   for (auto& entry : list) {
     if (strutil::EqualsNoCase(entry.GetPathName(), pathName)) {
       if (!fQuiet) {
-        std::cerr << std::endl
-                  << ">> **WARNING** " << pathName << " already exists, will replace it."
-                  << std::endl;
+        std::cerr << std::endl << ">> **WARNING** " << pathName << " already exists, will replace it." << std::endl;
       }
       entry.SetType(typeName);
       entry.SetValue(value);
@@ -182,8 +177,8 @@ void TXeloRunHeader::SetEntry(std::vector<TXeloRunObject<T>>& list, const char* 
 }
 
 template <class T>
-void TXeloRunHeader::GetEntry(const std::vector<TXeloRunObject<T>>& list,
-                              const std::string& pathName, T& value, bool& ok)
+void TXeloRunHeader::GetEntry(const std::vector<TXeloRunObject<T>>& list, const std::string& pathName, T& value,
+                              bool& ok)
 {
   ok = false;
   for (const auto& entry : list) {
@@ -268,19 +263,26 @@ void TXeloRunHeader::Get(std::string pathName, TDoubleVector& value, bool& ok) c
 std::string TXeloRunHeader::GetTypeOfPath(std::string pathName) const
 {
   for (const auto& e : fStringObj)
-    if (e.GetPathName() == pathName) return e.GetType();
+    if (e.GetPathName() == pathName)
+      return e.GetType();
   for (const auto& e : fIntObj)
-    if (e.GetPathName() == pathName) return e.GetType();
+    if (e.GetPathName() == pathName)
+      return e.GetType();
   for (const auto& e : fDoubleObj)
-    if (e.GetPathName() == pathName) return e.GetType();
+    if (e.GetPathName() == pathName)
+      return e.GetType();
   for (const auto& e : fXeloRunPhysQuantityObj)
-    if (e.GetPathName() == pathName) return e.GetType();
+    if (e.GetPathName() == pathName)
+      return e.GetType();
   for (const auto& e : fStringVectorObj)
-    if (e.GetPathName() == pathName) return e.GetType();
+    if (e.GetPathName() == pathName)
+      return e.GetType();
   for (const auto& e : fIntVectorObj)
-    if (e.GetPathName() == pathName) return e.GetType();
+    if (e.GetPathName() == pathName)
+      return e.GetType();
   for (const auto& e : fDoubleVectorObj)
-    if (e.GetPathName() == pathName) return e.GetType();
+    if (e.GetPathName() == pathName)
+      return e.GetType();
   return "undef";
 }
 
@@ -337,8 +339,7 @@ std::string TXeloRunHeader::GetQuantityText(const TXeloRunPhysicalQuantity& pq) 
   std::string str = pq.GetLabel() + ": ";
   if (hasError) {
     const unsigned int d1 = self->GetDecimalPlace(pq.GetError());
-    str += FormatFixed(pq.GetValue(), d1) + " +- " + FormatFixed(pq.GetError(), d1) + " " +
-           pq.GetUnit();
+    str += FormatFixed(pq.GetValue(), d1) + " +- " + FormatFixed(pq.GetError(), d1) + " " + pq.GetUnit();
   } else {
     str += FormatFixed(pq.GetValue(), GetLeastSignificantDigit(pq.GetValue())) + " " + pq.GetUnit();
   }
@@ -367,7 +368,8 @@ std::string TXeloRunHeader::GetHeaderLine(unsigned int idx) const
   auto join = [](const auto& vec, auto toText) {
     std::string s;
     for (size_t i = 0; i < vec.size(); ++i) {
-      if (i > 0) s += "; ";
+      if (i > 0)
+        s += "; ";
       s += toText(vec[i]);
     }
     return s;
@@ -388,12 +390,10 @@ std::string TXeloRunHeader::GetHeaderLine(unsigned int idx) const
       result = line(GetQuantityText(e.GetValue()), MRH_TXELO_RUN_PHYSICAL_QUANTITY);
   for (const auto& e : fStringVectorObj)
     if (e.GetPathName() == pathName)
-      result = line(name + ": " + join(e.GetValue(), [](const std::string& s) { return s; }),
-                    MRH_TSTRING_VECTOR);
+      result = line(name + ": " + join(e.GetValue(), [](const std::string& s) { return s; }), MRH_TSTRING_VECTOR);
   for (const auto& e : fIntVectorObj)
     if (e.GetPathName() == pathName)
-      result = line(name + ": " + join(e.GetValue(), [](int i) { return std::to_string(i); }),
-                    MRH_INT_VECTOR);
+      result = line(name + ": " + join(e.GetValue(), [](int i) { return std::to_string(i); }), MRH_INT_VECTOR);
   for (const auto& e : fDoubleVectorObj)
     if (e.GetPathName() == pathName)
       result = line(name + ": " + join(e.GetValue(), dbl), MRH_DOUBLE_VECTOR);
@@ -410,8 +410,8 @@ std::string TXeloRunHeader::GetLabel(std::string str) const
   if (a == std::string::npos || b == std::string::npos) {
     if (!fQuiet) {
       std::cerr << std::endl
-                << ">> TXeloRunHeader::GetLabel(): **WARNING** str='" << str
-                << "', seems not correctly encoded." << std::endl
+                << ">> TXeloRunHeader::GetLabel(): **WARNING** str='" << str << "', seems not correctly encoded."
+                << std::endl
                 << ">>   Will omit it." << std::endl;
     }
     return "n/a";
@@ -428,8 +428,8 @@ std::string TXeloRunHeader::GetStrValue(std::string str) const
   if (a == std::string::npos || b == std::string::npos) {
     if (!fQuiet) {
       std::cerr << std::endl
-                << ">> TXeloRunHeader::GetStrValue(): **WARNING** str='" << str
-                << "', seems not correctly encoded." << std::endl
+                << ">> TXeloRunHeader::GetStrValue(): **WARNING** str='" << str << "', seems not correctly encoded."
+                << std::endl
                 << ">>   Will omit it." << std::endl;
     }
     return "n/a";
@@ -457,13 +457,12 @@ std::string TXeloRunHeader::GetType(std::string str) const
     if (code >= 0 && code <= 6)
       return kTypeNames[code];
     std::cerr << std::endl
-              << ">> TXeloRunHeader::GetType(): **ERROR** found unsupport type encoded with: "
-              << code << "." << std::endl;
+              << ">> TXeloRunHeader::GetType(): **ERROR** found unsupport type encoded with: " << code << "."
+              << std::endl;
     return "n/a";
   }
   std::cerr << std::endl
-            << ">> TXeloRunHeader::GetType(): **ERROR** typeStr=" << typeStr
-            << " is not supported." << std::endl;
+            << ">> TXeloRunHeader::GetType(): **ERROR** typeStr=" << typeStr << " is not supported." << std::endl;
   return "n/a";
 }
 
@@ -484,8 +483,7 @@ std::string TXeloRunHeader::GetFirst(std::string& str, const char splitter) cons
   return str.substr(0, pos);
 }
 
-TXeloRunPhysicalQuantity TXeloRunHeader::ParseQuantity(const std::string& label,
-                                                       std::string value) const
+TXeloRunPhysicalQuantity TXeloRunHeader::ParseQuantity(const std::string& label, std::string value) const
 {
   TXeloRunPhysicalQuantity pq;
   pq.SetLabel(label);

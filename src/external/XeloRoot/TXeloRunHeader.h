@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-namespace rootio {
+namespace rootio
+{
 class TObject;
 class TFolder;
 class TObjArray;
 class TObjString;
-}
+} // namespace rootio
 
 constexpr double MRH_UNDEFINED = -9.99e99;
 constexpr int MRH_DOUBLE_PREC = 6;
@@ -34,15 +35,15 @@ using TDoubleVector = std::vector<double>;
 
 // A measured quantity with its set point. Unset numbers are MRH_UNDEFINED,
 // an empty description is "n/a".
-class TXeloRunPhysicalQuantity {
+class TXeloRunPhysicalQuantity
+{
 public:
   TXeloRunPhysicalQuantity();
-  TXeloRunPhysicalQuantity(std::string label, double demand, double value, double error,
-                           std::string unit, std::string description = "n/a");
-  TXeloRunPhysicalQuantity(std::string label, double demand, double value,
-                           std::string unit, std::string description = "n/a");
-  TXeloRunPhysicalQuantity(std::string label, double value, std::string unit,
+  TXeloRunPhysicalQuantity(std::string label, double demand, double value, double error, std::string unit,
                            std::string description = "n/a");
+  TXeloRunPhysicalQuantity(std::string label, double demand, double value, std::string unit,
+                           std::string description = "n/a");
+  TXeloRunPhysicalQuantity(std::string label, double value, std::string unit, std::string description = "n/a");
   virtual ~TXeloRunPhysicalQuantity() = default;
 
   virtual std::string GetLabel() const { return fLabel; }
@@ -52,12 +53,10 @@ public:
   virtual std::string GetUnit() const { return fUnit; }
   virtual std::string GetDescription() const { return fDescription; }
 
-  virtual void Set(std::string label, double demand, double value, double error,
-                   std::string unit, std::string description = "n/a");
-  virtual void Set(std::string label, double demand, double value,
-                   std::string unit, std::string description = "n/a");
-  virtual void Set(std::string label, double value, std::string unit,
+  virtual void Set(std::string label, double demand, double value, double error, std::string unit,
                    std::string description = "n/a");
+  virtual void Set(std::string label, double demand, double value, std::string unit, std::string description = "n/a");
+  virtual void Set(std::string label, double value, std::string unit, std::string description = "n/a");
 
   virtual void SetLabel(const std::string& label) { fLabel = label; }
   virtual void SetLabel(const char* label) { fLabel = label ? label : ""; }
@@ -79,12 +78,14 @@ private:
 };
 
 // One header entry: its full path, its type name and its value.
-template <class T>
-class TXeloRunObject {
+template <class T> class TXeloRunObject
+{
 public:
   TXeloRunObject() : fPathName("n/a"), fType("n/a"), fValue() {}
   TXeloRunObject(const std::string& pathName, const std::string& type, const T& value)
-    : fPathName(pathName), fType(type), fValue(value) {}
+      : fPathName(pathName), fType(type), fValue(value)
+  {
+  }
   virtual ~TXeloRunObject() = default;
 
   virtual std::string GetPathName() const { return fPathName; }
@@ -101,7 +102,8 @@ private:
   T fValue;
 };
 
-class TXeloRunHeader {
+class TXeloRunHeader
+{
 public:
   explicit TXeloRunHeader(bool quiet = false);
   TXeloRunHeader(const char* fileName, bool quiet = false);
@@ -193,11 +195,10 @@ private:
   std::vector<std::string> fPathNameOrder;
 
   template <class T>
-  void SetEntry(std::vector<TXeloRunObject<T>>& list, const char* typeName,
-                const std::string& pathName, const T& value);
+  void SetEntry(std::vector<TXeloRunObject<T>>& list, const char* typeName, const std::string& pathName,
+                const T& value);
   template <class T>
-  static void GetEntry(const std::vector<TXeloRunObject<T>>& list,
-                       const std::string& pathName, T& value, bool& ok);
+  static void GetEntry(const std::vector<TXeloRunObject<T>>& list, const std::string& pathName, T& value, bool& ok);
 };
 
 #endif

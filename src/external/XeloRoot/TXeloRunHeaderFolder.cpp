@@ -10,7 +10,8 @@
 #include "rootio/TFolder.h"
 #include "rootio/TObject.h"
 
-namespace {
+namespace
+{
 
 bool IsClass(const rootio::TObject* obj, const char* name)
 {
@@ -39,8 +40,7 @@ rootio::TObjString TXeloRunHeader::GetHeaderString(unsigned int idx)
 bool TXeloRunHeader::FillFolder(rootio::TFolder* folder)
 {
   if (folder == nullptr) {
-    std::cerr << std::endl
-              << ">> TXeloRunHeader::FillFolder(): **ERROR** folder == 0!!" << std::endl;
+    std::cerr << std::endl << ">> TXeloRunHeader::FillFolder(): **ERROR** folder == 0!!" << std::endl;
     return false;
   }
 
@@ -51,8 +51,7 @@ bool TXeloRunHeader::FillFolder(rootio::TFolder* folder)
   for (const auto& pathName : fPathNameOrder) {
     if (!UpdateFolder(folder, pathName)) {
       std::cerr << std::endl
-                << ">> TXeloRunHeader::FillFolder(): **ERROR** couldn't create header structure!!"
-                << std::endl;
+                << ">> TXeloRunHeader::FillFolder(): **ERROR** couldn't create header structure!!" << std::endl;
       return false;
     }
   }
@@ -62,16 +61,15 @@ bool TXeloRunHeader::FillFolder(rootio::TFolder* folder)
     const size_t pos = pathName.rfind('/');
     if (pos == std::string::npos) {
       std::cerr << std::endl
-                << ">> TXeloRunHeader::FillFolder(): **ERROR** somethig is wrong with the path="
-                << pathName << " !!" << std::endl;
+                << ">> TXeloRunHeader::FillFolder(): **ERROR** somethig is wrong with the path=" << pathName << " !!"
+                << std::endl;
       return false;
     }
     rootio::TObject* obj = FindObject(folder, pathName.substr(0, pos));
     auto* array = IsClass(obj, "TObjArray") ? static_cast<rootio::TObjArray*>(obj) : nullptr;
     if (array == nullptr) {
       std::cerr << std::endl
-                << ">> TXeloRunHeader::FillFolder(): **ERROR** couldn't create header structure!!"
-                << std::endl;
+                << ">> TXeloRunHeader::FillFolder(): **ERROR** couldn't create header structure!!" << std::endl;
       return false;
     }
 
@@ -118,9 +116,7 @@ bool TXeloRunHeader::UpdateFolder(rootio::TObject* treeObj, std::string path)
     const std::string component = GetFirst(path, '/');
     rootio::TObject* found = treeObj->FindObject(component);
     if (!RemoveFirst(path, '/')) {
-      std::cerr << std::endl
-                << ">> TXeloRunHeader::UpdateFolder(): **ERROR** couldn't tokenize path!!"
-                << std::endl;
+      std::cerr << std::endl << ">> TXeloRunHeader::UpdateFolder(): **ERROR** couldn't tokenize path!!" << std::endl;
       return false;
     }
 
@@ -134,8 +130,7 @@ bool TXeloRunHeader::UpdateFolder(rootio::TObject* treeObj, std::string path)
         static_cast<rootio::TObjArray*>(treeObj)->AddLast(std::move(array));
       } else {
         std::cerr << std::endl
-                  << ">> TXeloRunHeader::UpdateFolder(): **ERROR** couldn't create header structure!!"
-                  << std::endl;
+                  << ">> TXeloRunHeader::UpdateFolder(): **ERROR** couldn't create header structure!!" << std::endl;
         return false;
       }
     }
@@ -162,8 +157,7 @@ rootio::TObject* TXeloRunHeader::FindObject(rootio::TObject* treeObj, std::strin
 bool TXeloRunHeader::ExtractAll(rootio::TFolder* folder)
 {
   if (folder == nullptr) {
-    std::cerr << std::endl
-              << ">> TXeloRunHeader::ExtractAll(): **ERROR** folder == 0!!" << std::endl;
+    std::cerr << std::endl << ">> TXeloRunHeader::ExtractAll(): **ERROR** folder == 0!!" << std::endl;
     return false;
   }
 
@@ -181,8 +175,7 @@ bool TXeloRunHeader::ExtractAll(rootio::TFolder* folder)
   return true;
 }
 
-bool TXeloRunHeader::ExtractHeaderInformation(rootio::TObjArray* headerInfo,
-                                              std::string requestedPath)
+bool TXeloRunHeader::ExtractHeaderInformation(rootio::TObjArray* headerInfo, std::string requestedPath)
 {
   if (headerInfo == nullptr)
     return false;

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <string>
 
-namespace kxnbytes {
+namespace kxnbytes
+{
 
 inline int16_t I16(const unsigned char* p)
 {
@@ -22,8 +23,8 @@ inline uint16_t U16(const unsigned char* p)
 
 inline int32_t I32(const unsigned char* p)
 {
-  uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-               (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+               (static_cast<uint32_t>(p[3]) << 24);
   return static_cast<int32_t>(v);
 }
 

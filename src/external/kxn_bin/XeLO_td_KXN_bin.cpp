@@ -11,10 +11,11 @@
 
 using namespace kxnbytes;
 
-namespace {
+namespace
+{
 
 constexpr int kBinHeaderSize = 1024;
-constexpr int kBinHeaderSlots = 16;  // per-histogram slots of the KXN-BIN header
+constexpr int kBinHeaderSlots = 16; // per-histogram slots of the KXN-BIN header
 
 } // namespace
 
@@ -111,8 +112,7 @@ int XeLO_td_KXN_bin::read(const char* fileName)
   fFormatId[1] = id[1];
   fFormatId[2] = '\0';
   if (fFormatId[0] == '1' && fFormatId[1] != 'N') {
-    std::cout << "**WARNING** found '" << std::string(id, 2) << "'. Will change it to '1N'"
-              << std::endl;
+    std::cout << "**WARNING** found '" << std::string(id, 2) << "'. Will change it to '1N'" << std::endl;
     fFormatId[1] = 'N';
   }
 
@@ -199,8 +199,8 @@ int XeLO_td_KXN_bin::readbin(const char* fileName)
   if (U16(h + 134) != 1) {
     std::cout << "ERROR number of histograms/record not equals 1!"
               << " Required algorithm is not implemented!" << std::endl;
-    fReadStatus = "ERROR Algorithm to read multiple histograms in one block - necessary to read " +
-                  fn + " - is not implemented!";
+    fReadStatus =
+        "ERROR Algorithm to read multiple histograms in one block - necessary to read " + fn + " - is not implemented!";
     return 4;
   }
 
@@ -219,8 +219,7 @@ int XeLO_td_KXN_bin::readbin(const char* fileName)
     return 3;
   }
   try {
-    fHisto.assign(static_cast<size_t>(fNumberHisto),
-                  std::vector<int32_t>(static_cast<size_t>(fLengthHisto), 0));
+    fHisto.assign(static_cast<size_t>(fNumberHisto), std::vector<int32_t>(static_cast<size_t>(fLengthHisto), 0));
   } catch (const std::bad_alloc&) {
     fReadStatus = "ERROR Allocating histo[] failed!";
     ClearKeepStatus();
@@ -235,8 +234,8 @@ int XeLO_td_KXN_bin::readbin(const char* fileName)
   const long long blockWords = records * recordLength;
   if (records < 0 || recordLength < 0 || recordsPerHisto < 0 ||
       (fNumberHisto - 1) * histoStride + fLengthHisto > blockWords) {
-    fReadStatus = "ERROR Data records in " + fn + " do not hold " + std::to_string(fNumberHisto) +
-                  " histograms of " + std::to_string(fLengthHisto) + " bins!";
+    fReadStatus = "ERROR Data records in " + fn + " do not hold " + std::to_string(fNumberHisto) + " histograms of " +
+                  std::to_string(fLengthHisto) + " bins!";
     ClearKeepStatus();
     return 6;
   }

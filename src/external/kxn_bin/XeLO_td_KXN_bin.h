@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-class XeLO_td_KXN_bin {
+class XeLO_td_KXN_bin
+{
 public:
   XeLO_td_KXN_bin();
   ~XeLO_td_KXN_bin();
@@ -126,45 +127,37 @@ public:
   std::vector<double> get_histo_fromt0_vector(int histoNo, int binning, int offset = 0) const;
   double* get_histo_goodBins_array(int histoNo, int binning) const;
   std::vector<double> get_histo_goodBins_vector(int histoNo, int binning) const;
-  double* get_histo_fromt0_minus_bckgrd_array(int histoNo, int lower_bckgrd, int upper_bckgrd,
-                                              int binning, int offset = 0) const;
-  std::vector<double> get_histo_fromt0_minus_bckgrd_vector(int histoNo, int lower_bckgrd,
-                                                           int upper_bckgrd, int binning,
+  double* get_histo_fromt0_minus_bckgrd_array(int histoNo, int lower_bckgrd, int upper_bckgrd, int binning,
+                                              int offset = 0) const;
+  std::vector<double> get_histo_fromt0_minus_bckgrd_vector(int histoNo, int lower_bckgrd, int upper_bckgrd, int binning,
                                                            int offset = 0) const;
-  double* get_histo_goodBins_minus_bckgrd_array(int histoNo, int lower_bckgrd, int upper_bckgrd,
-                                                int binning) const;
-  std::vector<double> get_histo_goodBins_minus_bckgrd_vector(int histoNo, int lower_bckgrd,
-                                                             int upper_bckgrd, int binning) const;
+  double* get_histo_goodBins_minus_bckgrd_array(int histoNo, int lower_bckgrd, int upper_bckgrd, int binning) const;
+  std::vector<double> get_histo_goodBins_minus_bckgrd_vector(int histoNo, int lower_bckgrd, int upper_bckgrd,
+                                                             int binning) const;
 
   // forward/backward asymmetries
-  double* get_asymmetry_array(int histoNo_F, int histoNo_B, double alpha_param, int binning,
-                              int lower_bckgrd_F, int upper_bckgrd_F, int lower_bckgrd_B,
-                              int upper_bckgrd_B, int offset = 0, double y_offset = 0.0) const;
-  std::vector<double> get_asymmetry_vector(int histoNo_F, int histoNo_B, double alpha_param,
-                                           int binning, int lower_bckgrd_F, int upper_bckgrd_F,
-                                           int lower_bckgrd_B, int upper_bckgrd_B, int offset = 0,
-                                           double y_offset = 0.0) const;
-  double* get_error_asymmetry_array(int histoNo_F, int histoNo_B, double alpha_param, int binning,
-                                    int lower_bckgrd_F, int upper_bckgrd_F, int lower_bckgrd_B,
-                                    int upper_bckgrd_B, int offset = 0) const;
-  std::vector<double> get_error_asymmetry_vector(int histoNo_F, int histoNo_B, double alpha_param,
-                                                 int binning, int lower_bckgrd_F,
-                                                 int upper_bckgrd_F, int lower_bckgrd_B,
+  double* get_asymmetry_array(int histoNo_F, int histoNo_B, double alpha_param, int binning, int lower_bckgrd_F,
+                              int upper_bckgrd_F, int lower_bckgrd_B, int upper_bckgrd_B, int offset = 0,
+                              double y_offset = 0.0) const;
+  std::vector<double> get_asymmetry_vector(int histoNo_F, int histoNo_B, double alpha_param, int binning,
+                                           int lower_bckgrd_F, int upper_bckgrd_F, int lower_bckgrd_B,
+                                           int upper_bckgrd_B, int offset = 0, double y_offset = 0.0) const;
+  double* get_error_asymmetry_array(int histoNo_F, int histoNo_B, double alpha_param, int binning, int lower_bckgrd_F,
+                                    int upper_bckgrd_F, int lower_bckgrd_B, int upper_bckgrd_B, int offset = 0) const;
+  std::vector<double> get_error_asymmetry_vector(int histoNo_F, int histoNo_B, double alpha_param, int binning,
+                                                 int lower_bckgrd_F, int upper_bckgrd_F, int lower_bckgrd_B,
                                                  int upper_bckgrd_B, int offset = 0) const;
-  double* get_asymmetry_goodBins_array(int histoNo_F, int histoNo_B, double alpha_param,
-                                       int binning, int lower_bckgrd_F, int upper_bckgrd_F,
-                                       int lower_bckgrd_B, int upper_bckgrd_B) const;
-  std::vector<double> get_asymmetry_goodBins_vector(int histoNo_F, int histoNo_B,
-                                                    double alpha_param, int binning,
-                                                    int lower_bckgrd_F, int upper_bckgrd_F,
-                                                    int lower_bckgrd_B, int upper_bckgrd_B) const;
-  double* get_error_asymmetry_goodBins_array(int histoNo_F, int histoNo_B, double alpha_param,
-                                             int binning, int lower_bckgrd_F, int upper_bckgrd_F,
-                                             int lower_bckgrd_B, int upper_bckgrd_B) const;
-  std::vector<double> get_error_asymmetry_goodBins_vector(int histoNo_F, int histoNo_B,
-                                                          double alpha_param, int binning,
-                                                          int lower_bckgrd_F, int upper_bckgrd_F,
-                                                          int lower_bckgrd_B,
+  double* get_asymmetry_goodBins_array(int histoNo_F, int histoNo_B, double alpha_param, int binning,
+                                       int lower_bckgrd_F, int upper_bckgrd_F, int lower_bckgrd_B,
+                                       int upper_bckgrd_B) const;
+  std::vector<double> get_asymmetry_goodBins_vector(int histoNo_F, int histoNo_B, double alpha_param, int binning,
+                                                    int lower_bckgrd_F, int upper_bckgrd_F, int lower_bckgrd_B,
+                                                    int upper_bckgrd_B) const;
+  double* get_error_asymmetry_goodBins_array(int histoNo_F, int histoNo_B, double alpha_param, int binning,
+                                             int lower_bckgrd_F, int upper_bckgrd_F, int lower_bckgrd_B,
+                                             int upper_bckgrd_B) const;
+  std::vector<double> get_error_asymmetry_goodBins_vector(int histoNo_F, int histoNo_B, double alpha_param, int binning,
+                                                          int lower_bckgrd_F, int upper_bckgrd_F, int lower_bckgrd_B,
                                                           int upper_bckgrd_B) const;
 
   int Show() const;
@@ -195,7 +188,7 @@ private:
   char fDateStop[10];
   char fTimeStart[9];
   char fTimeStop[9];
-  double fBinWidth;  // microseconds
+  double fBinWidth; // microseconds
   int32_t fNumberHisto;
   int32_t fLengthHisto;
   char fNameHisto[kMaxHisto][12];
@@ -212,7 +205,7 @@ private:
   int32_t fNumberTemper;
   float fTemper[kMaxTemper];
   float fTempDeviation[kMaxTemper];
-  std::vector<std::vector<int32_t>> fHisto;  // one buffer per histogram, or none
+  std::vector<std::vector<int32_t>> fHisto; // one buffer per histogram, or none
 
   // Slots in use: the number of histograms, within the 32 slots (a refused
   // header may leave a larger count behind).
@@ -220,14 +213,12 @@ private:
   bool ValidHisto(int histoNo) const { return histoNo >= 0 && histoNo < Slots(); }
   bool HistoReadable(int histoNo) const;
   void ClearKeepStatus();
-  bool Series(std::vector<double>& out, int histoNo, int binning, long long start,
-              long long count, double subtract) const;
+  bool Series(std::vector<double>& out, int histoNo, int binning, long long start, long long count,
+              double subtract) const;
   bool Background(int histoNo, int lower, int upper, double& bckgrd) const;
-  bool FromT0MinusBckgrd(std::vector<double>& out, int histoNo, int lower, int upper, int binning,
-                         int offset) const;
-  bool Asymmetry(std::vector<double>& out, bool error, bool goodBins, int histoNo_F,
-                 int histoNo_B, double alpha, int binning, int lowerF, int upperF, int lowerB,
-                 int upperB, int offset, double y_offset) const;
+  bool FromT0MinusBckgrd(std::vector<double>& out, int histoNo, int lower, int upper, int binning, int offset) const;
+  bool Asymmetry(std::vector<double>& out, bool error, bool goodBins, int histoNo_F, int histoNo_B, double alpha,
+                 int binning, int lowerF, int upperF, int lowerB, int upperB, int offset, double y_offset) const;
 };
 
 #endif

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <iostream>
 
-namespace {
+namespace
+{
 
 double* ToArray(const std::vector<double>& values)
 {
@@ -183,8 +184,7 @@ std::vector<double> XeLO_td_KXN_bin::get_devTemperatures_vector() const
 
 bool XeLO_td_KXN_bin::HistoReadable(int histoNo) const
 {
-  return fReadingOK && ValidHisto(histoNo) && static_cast<size_t>(histoNo) < fHisto.size() &&
-         fLengthHisto >= 0 &&
+  return fReadingOK && ValidHisto(histoNo) && static_cast<size_t>(histoNo) < fHisto.size() && fLengthHisto >= 0 &&
          fHisto[static_cast<size_t>(histoNo)].size() >= static_cast<size_t>(fLengthHisto);
 }
 
@@ -212,8 +212,8 @@ int* XeLO_td_KXN_bin::get_histo_array_int(int histoNo) const
 
 // Binned sums from bin start on, count values of binning bins each, minus
 // subtract per value. Refuses a request whose bins leave the histogram.
-bool XeLO_td_KXN_bin::Series(std::vector<double>& out, int histoNo, int binning, long long start,
-                             long long count, double subtract) const
+bool XeLO_td_KXN_bin::Series(std::vector<double>& out, int histoNo, int binning, long long start, long long count,
+                             double subtract) const
 {
   out.clear();
   if (!HistoReadable(histoNo) || binning < 1)
@@ -270,8 +270,7 @@ std::vector<double> XeLO_td_KXN_bin::get_histo_vector_no0(int histoNo, int binni
   return v;
 }
 
-std::vector<double> XeLO_td_KXN_bin::get_histo_fromt0_vector(int histoNo, int binning,
-                                                             int offset) const
+std::vector<double> XeLO_td_KXN_bin::get_histo_fromt0_vector(int histoNo, int binning, int offset) const
 {
   std::vector<double> v;
   if (binning < 1 || !ValidHisto(histoNo))
@@ -313,8 +312,8 @@ double* XeLO_td_KXN_bin::get_histo_goodBins_array(int histoNo, int binning) cons
   return ToArray(v);
 }
 
-bool XeLO_td_KXN_bin::FromT0MinusBckgrd(std::vector<double>& out, int histoNo, int lower,
-                                        int upper, int binning, int offset) const
+bool XeLO_td_KXN_bin::FromT0MinusBckgrd(std::vector<double>& out, int histoNo, int lower, int upper, int binning,
+                                        int offset) const
 {
   out.clear();
   double bckgrd = 0.0;
@@ -324,17 +323,17 @@ bool XeLO_td_KXN_bin::FromT0MinusBckgrd(std::vector<double>& out, int histoNo, i
   return Series(out, histoNo, binning, start, (fLengthHisto - start) / binning, binning * bckgrd);
 }
 
-std::vector<double> XeLO_td_KXN_bin::get_histo_fromt0_minus_bckgrd_vector(
-    int histoNo, int lower_bckgrd, int upper_bckgrd, int binning, int offset) const
+std::vector<double> XeLO_td_KXN_bin::get_histo_fromt0_minus_bckgrd_vector(int histoNo, int lower_bckgrd,
+                                                                          int upper_bckgrd, int binning,
+                                                                          int offset) const
 {
   std::vector<double> v;
   FromT0MinusBckgrd(v, histoNo, lower_bckgrd, upper_bckgrd, binning, offset);
   return v;
 }
 
-double* XeLO_td_KXN_bin::get_histo_fromt0_minus_bckgrd_array(int histoNo, int lower_bckgrd,
-                                                             int upper_bckgrd, int binning,
-                                                             int offset) const
+double* XeLO_td_KXN_bin::get_histo_fromt0_minus_bckgrd_array(int histoNo, int lower_bckgrd, int upper_bckgrd,
+                                                             int binning, int offset) const
 {
   std::vector<double> v;
   if (!FromT0MinusBckgrd(v, histoNo, lower_bckgrd, upper_bckgrd, binning, offset))
@@ -342,8 +341,8 @@ double* XeLO_td_KXN_bin::get_histo_fromt0_minus_bckgrd_array(int histoNo, int lo
   return ToArray(v);
 }
 
-std::vector<double> XeLO_td_KXN_bin::get_histo_goodBins_minus_bckgrd_vector(
-    int histoNo, int lower_bckgrd, int upper_bckgrd, int binning) const
+std::vector<double> XeLO_td_KXN_bin::get_histo_goodBins_minus_bckgrd_vector(int histoNo, int lower_bckgrd,
+                                                                            int upper_bckgrd, int binning) const
 {
   std::vector<double> v;
   double bckgrd = 0.0;
@@ -354,8 +353,7 @@ std::vector<double> XeLO_td_KXN_bin::get_histo_goodBins_minus_bckgrd_vector(
   return v;
 }
 
-double* XeLO_td_KXN_bin::get_histo_goodBins_minus_bckgrd_array(int histoNo, int lower_bckgrd,
-                                                               int upper_bckgrd,
+double* XeLO_td_KXN_bin::get_histo_goodBins_minus_bckgrd_array(int histoNo, int lower_bckgrd, int upper_bckgrd,
                                                                int binning) const
 {
   std::vector<double> v;
@@ -363,17 +361,15 @@ double* XeLO_td_KXN_bin::get_histo_goodBins_minus_bckgrd_array(int histoNo, int 
   if (binning < 1 || !Background(histoNo, lower_bckgrd, upper_bckgrd, bckgrd))
     return nullptr;
   const long long start = fFirstGood[histoNo];
-  if (!Series(v, histoNo, binning, start, (fLastGood[histoNo] - start) / binning,
-              binning * bckgrd))
+  if (!Series(v, histoNo, binning, start, (fLastGood[histoNo] - start) / binning, binning * bckgrd))
     return nullptr;
   return ToArray(v);
 }
 
 // Asymmetry (f - a g) / (f + a g) + y of the background-corrected series of
 // F and B, or its error 2 a sqrt(f g (f + g)) / (f + a g)^2.
-bool XeLO_td_KXN_bin::Asymmetry(std::vector<double>& out, bool error, bool goodBins,
-                                int histoNo_F, int histoNo_B, double alpha, int binning,
-                                int lowerF, int upperF, int lowerB, int upperB, int offset,
+bool XeLO_td_KXN_bin::Asymmetry(std::vector<double>& out, bool error, bool goodBins, int histoNo_F, int histoNo_B,
+                                double alpha, int binning, int lowerF, int upperF, int lowerB, int upperB, int offset,
                                 double y_offset) const
 {
   out.clear();
@@ -400,8 +396,7 @@ bool XeLO_td_KXN_bin::Asymmetry(std::vector<double>& out, bool error, bool goodB
     const long long spanB = static_cast<long long>(fLastGood[histoNo_B]) - fFirstGood[histoNo_B];
     count = (std::min(spanF, spanB) + 1) / binning;
   }
-  const long long available =
-      std::min(static_cast<long long>(f.size()), static_cast<long long>(g.size())) - first;
+  const long long available = std::min(static_cast<long long>(f.size()), static_cast<long long>(g.size())) - first;
   if (count > available)
     count = available;
   if (count <= 0)
@@ -427,97 +422,89 @@ bool XeLO_td_KXN_bin::Asymmetry(std::vector<double>& out, bool error, bool goodB
   return true;
 }
 
-double* XeLO_td_KXN_bin::get_asymmetry_array(int histoNo_F, int histoNo_B, double alpha_param,
-                                             int binning, int lower_bckgrd_F, int upper_bckgrd_F,
-                                             int lower_bckgrd_B, int upper_bckgrd_B, int offset,
-                                             double y_offset) const
+double* XeLO_td_KXN_bin::get_asymmetry_array(int histoNo_F, int histoNo_B, double alpha_param, int binning,
+                                             int lower_bckgrd_F, int upper_bckgrd_F, int lower_bckgrd_B,
+                                             int upper_bckgrd_B, int offset, double y_offset) const
 {
   std::vector<double> v;
-  if (!Asymmetry(v, false, false, histoNo_F, histoNo_B, alpha_param, binning, lower_bckgrd_F,
-                 upper_bckgrd_F, lower_bckgrd_B, upper_bckgrd_B, offset, y_offset))
+  if (!Asymmetry(v, false, false, histoNo_F, histoNo_B, alpha_param, binning, lower_bckgrd_F, upper_bckgrd_F,
+                 lower_bckgrd_B, upper_bckgrd_B, offset, y_offset))
     return nullptr;
   return ToArray(v);
 }
 
-std::vector<double> XeLO_td_KXN_bin::get_asymmetry_vector(int histoNo_F, int histoNo_B,
-                                                          double alpha_param, int binning,
-                                                          int lower_bckgrd_F, int upper_bckgrd_F,
-                                                          int lower_bckgrd_B, int upper_bckgrd_B,
-                                                          int offset, double y_offset) const
+std::vector<double> XeLO_td_KXN_bin::get_asymmetry_vector(int histoNo_F, int histoNo_B, double alpha_param, int binning,
+                                                          int lower_bckgrd_F, int upper_bckgrd_F, int lower_bckgrd_B,
+                                                          int upper_bckgrd_B, int offset, double y_offset) const
 {
   std::vector<double> v;
-  Asymmetry(v, false, false, histoNo_F, histoNo_B, alpha_param, binning, lower_bckgrd_F,
-            upper_bckgrd_F, lower_bckgrd_B, upper_bckgrd_B, offset, y_offset);
+  Asymmetry(v, false, false, histoNo_F, histoNo_B, alpha_param, binning, lower_bckgrd_F, upper_bckgrd_F, lower_bckgrd_B,
+            upper_bckgrd_B, offset, y_offset);
   return v;
 }
 
-double* XeLO_td_KXN_bin::get_error_asymmetry_array(int histoNo_F, int histoNo_B,
-                                                   double alpha_param, int binning,
-                                                   int lower_bckgrd_F, int upper_bckgrd_F,
-                                                   int lower_bckgrd_B, int upper_bckgrd_B,
-                                                   int offset) const
+double* XeLO_td_KXN_bin::get_error_asymmetry_array(int histoNo_F, int histoNo_B, double alpha_param, int binning,
+                                                   int lower_bckgrd_F, int upper_bckgrd_F, int lower_bckgrd_B,
+                                                   int upper_bckgrd_B, int offset) const
 {
   std::vector<double> v;
-  if (!Asymmetry(v, true, false, histoNo_F, histoNo_B, alpha_param, binning, lower_bckgrd_F,
-                 upper_bckgrd_F, lower_bckgrd_B, upper_bckgrd_B, offset, 0.0))
+  if (!Asymmetry(v, true, false, histoNo_F, histoNo_B, alpha_param, binning, lower_bckgrd_F, upper_bckgrd_F,
+                 lower_bckgrd_B, upper_bckgrd_B, offset, 0.0))
     return nullptr;
   return ToArray(v);
 }
 
-std::vector<double> XeLO_td_KXN_bin::get_error_asymmetry_vector(
-    int histoNo_F, int histoNo_B, double alpha_param, int binning, int lower_bckgrd_F,
-    int upper_bckgrd_F, int lower_bckgrd_B, int upper_bckgrd_B, int offset) const
+std::vector<double> XeLO_td_KXN_bin::get_error_asymmetry_vector(int histoNo_F, int histoNo_B, double alpha_param,
+                                                                int binning, int lower_bckgrd_F, int upper_bckgrd_F,
+                                                                int lower_bckgrd_B, int upper_bckgrd_B,
+                                                                int offset) const
 {
   std::vector<double> v;
-  Asymmetry(v, true, false, histoNo_F, histoNo_B, alpha_param, binning, lower_bckgrd_F,
-            upper_bckgrd_F, lower_bckgrd_B, upper_bckgrd_B, offset, 0.0);
+  Asymmetry(v, true, false, histoNo_F, histoNo_B, alpha_param, binning, lower_bckgrd_F, upper_bckgrd_F, lower_bckgrd_B,
+            upper_bckgrd_B, offset, 0.0);
   return v;
 }
 
-double* XeLO_td_KXN_bin::get_asymmetry_goodBins_array(int histoNo_F, int histoNo_B,
-                                                      double alpha_param, int binning,
-                                                      int lower_bckgrd_F, int upper_bckgrd_F,
-                                                      int lower_bckgrd_B,
+double* XeLO_td_KXN_bin::get_asymmetry_goodBins_array(int histoNo_F, int histoNo_B, double alpha_param, int binning,
+                                                      int lower_bckgrd_F, int upper_bckgrd_F, int lower_bckgrd_B,
                                                       int upper_bckgrd_B) const
 {
   std::vector<double> v;
-  if (!Asymmetry(v, false, true, histoNo_F, histoNo_B, alpha_param, binning, lower_bckgrd_F,
-                 upper_bckgrd_F, lower_bckgrd_B, upper_bckgrd_B, 0, 0.0))
+  if (!Asymmetry(v, false, true, histoNo_F, histoNo_B, alpha_param, binning, lower_bckgrd_F, upper_bckgrd_F,
+                 lower_bckgrd_B, upper_bckgrd_B, 0, 0.0))
     return nullptr;
   return ToArray(v);
 }
 
-std::vector<double> XeLO_td_KXN_bin::get_asymmetry_goodBins_vector(
-    int histoNo_F, int histoNo_B, double alpha_param, int binning, int lower_bckgrd_F,
-    int upper_bckgrd_F, int lower_bckgrd_B, int upper_bckgrd_B) const
+std::vector<double> XeLO_td_KXN_bin::get_asymmetry_goodBins_vector(int histoNo_F, int histoNo_B, double alpha_param,
+                                                                   int binning, int lower_bckgrd_F, int upper_bckgrd_F,
+                                                                   int lower_bckgrd_B, int upper_bckgrd_B) const
 {
   std::vector<double> v;
-  Asymmetry(v, false, true, histoNo_F, histoNo_B, alpha_param, binning, lower_bckgrd_F,
-            upper_bckgrd_F, lower_bckgrd_B, upper_bckgrd_B, 0, 0.0);
+  Asymmetry(v, false, true, histoNo_F, histoNo_B, alpha_param, binning, lower_bckgrd_F, upper_bckgrd_F, lower_bckgrd_B,
+            upper_bckgrd_B, 0, 0.0);
   return v;
 }
 
-double* XeLO_td_KXN_bin::get_error_asymmetry_goodBins_array(int histoNo_F, int histoNo_B,
-                                                            double alpha_param, int binning,
-                                                            int lower_bckgrd_F,
-                                                            int upper_bckgrd_F,
-                                                            int lower_bckgrd_B,
-                                                            int upper_bckgrd_B) const
+double* XeLO_td_KXN_bin::get_error_asymmetry_goodBins_array(int histoNo_F, int histoNo_B, double alpha_param,
+                                                            int binning, int lower_bckgrd_F, int upper_bckgrd_F,
+                                                            int lower_bckgrd_B, int upper_bckgrd_B) const
 {
   std::vector<double> v;
-  if (!Asymmetry(v, true, true, histoNo_F, histoNo_B, alpha_param, binning, lower_bckgrd_F,
-                 upper_bckgrd_F, lower_bckgrd_B, upper_bckgrd_B, 0, 0.0))
+  if (!Asymmetry(v, true, true, histoNo_F, histoNo_B, alpha_param, binning, lower_bckgrd_F, upper_bckgrd_F,
+                 lower_bckgrd_B, upper_bckgrd_B, 0, 0.0))
     return nullptr;
   return ToArray(v);
 }
 
-std::vector<double> XeLO_td_KXN_bin::get_error_asymmetry_goodBins_vector(
-    int histoNo_F, int histoNo_B, double alpha_param, int binning, int lower_bckgrd_F,
-    int upper_bckgrd_F, int lower_bckgrd_B, int upper_bckgrd_B) const
+std::vector<double> XeLO_td_KXN_bin::get_error_asymmetry_goodBins_vector(int histoNo_F, int histoNo_B,
+                                                                         double alpha_param, int binning,
+                                                                         int lower_bckgrd_F, int upper_bckgrd_F,
+                                                                         int lower_bckgrd_B, int upper_bckgrd_B) const
 {
   std::vector<double> v;
-  Asymmetry(v, true, true, histoNo_F, histoNo_B, alpha_param, binning, lower_bckgrd_F,
-            upper_bckgrd_F, lower_bckgrd_B, upper_bckgrd_B, 0, 0.0);
+  Asymmetry(v, true, true, histoNo_F, histoNo_B, alpha_param, binning, lower_bckgrd_F, upper_bckgrd_F, lower_bckgrd_B,
+            upper_bckgrd_B, 0, 0.0);
   return v;
 }
 
@@ -545,8 +532,8 @@ int XeLO_td_KXN_bin::Show() const
   std::cout << "Default binning is      " << fDefaultBinning << std::endl;
   std::cout << "Total number of events is " << fTotalEvents << std::endl;
   for (int h = 0; h < Slots(); ++h) {
-    std::cout << "Histogram " << h << " Name is >" << fNameHisto[h]
-              << "<  Events per histogram is " << fEventsPerHisto[h] << std::endl;
+    std::cout << "Histogram " << h << " Name is >" << fNameHisto[h] << "<  Events per histogram is "
+              << fEventsPerHisto[h] << std::endl;
     std::cout << "      real t0 is              " << fRealT0[h] << std::endl;
     std::cout << "      t0 is                   " << fIntegerT0[h] << std::endl;
     std::cout << "      first good bin is       " << fFirstGood[h] << std::endl;
@@ -554,11 +541,9 @@ int XeLO_td_KXN_bin::Show() const
   }
   std::cout << "Number of scalers is " << fNumberScaler << std::endl;
   for (int k = 0; k < fNumberScaler && k < kMaxScaler; ++k)
-    std::cout << "Scaler " << k << " Name is >" << fNameScalers[k] << "<   Value is "
-              << fScalers[k] << std::endl;
+    std::cout << "Scaler " << k << " Name is >" << fNameScalers[k] << "<   Value is " << fScalers[k] << std::endl;
   std::cout << "Number of temperatures is " << fNumberTemper << std::endl;
   for (int k = 0; k < fNumberTemper && k < kMaxTemper; ++k)
-    std::cout << "Temperature " << k << " is " << fTemper[k] << "   Deviation is "
-              << fTempDeviation[k] << std::endl;
+    std::cout << "Temperature " << k << " is " << fTemper[k] << "   Deviation is " << fTempDeviation[k] << std::endl;
   return 0;
 }

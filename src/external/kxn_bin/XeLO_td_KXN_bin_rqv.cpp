@@ -14,7 +14,8 @@
 
 using namespace kxnbytes;
 
-namespace {
+namespace
+{
 
 constexpr int kFileHeaderSize = 512;
 constexpr int kTagSize = 60;
@@ -233,10 +234,18 @@ int XeLO_td_KXN_bin::readrqv(const char* fileName)
     fBinWidth = 1.953125e-05 * static_cast<double>(1 << (resolution - 6));
   } else {
     switch (resolution) {
-    case 25: fBinWidth = 2.44140625e-05; break;
-    case 100: fBinWidth = 9.765625e-05; break;
-    case 200: fBinWidth = 0.0001953125; break;
-    case 800: fBinWidth = 0.00078125; break;
+    case 25:
+      fBinWidth = 2.44140625e-05;
+      break;
+    case 100:
+      fBinWidth = 9.765625e-05;
+      break;
+    case 200:
+      fBinWidth = 0.0001953125;
+      break;
+    case 800:
+      fBinWidth = 0.00078125;
+      break;
     default:
       fReadStatus = "ERROR " + fn + " settings resolution code failed!";
       return 1;
@@ -269,8 +278,8 @@ int XeLO_td_KXN_bin::readrqv(const char* fileName)
   if (isM3) {
     const int32_t headerCount = I32(h + 188);
     if (count != headerCount)
-      std::cout << "Number of found histos " << count << " and number in header " << headerCount
-                << " differ!" << std::endl;
+      std::cout << "Number of found histos " << count << " and number in header " << headerCount << " differ!"
+                << std::endl;
     if (length >= 1)
       --length;
   }

@@ -11,7 +11,8 @@
 
 using namespace kxnbytes;
 
-namespace {
+namespace
+{
 
 constexpr int kBinHeaderSize = 1024;
 constexpr int kBinHeaderSlots = 16;
@@ -435,9 +436,9 @@ int XeLO_td_KXN_bin::writebin(const char* fileName)
 
   // per-histogram header slots exist for the first 16 histograms only
   if (n > kBinHeaderSlots)
-    std::cerr << "**WARNING** the KXN-BIN header holds names, t0, good bins and events of "
-              << kBinHeaderSlots << " histograms: those of histograms " << kBinHeaderSlots + 1
-              << " to " << n << " are not written." << std::endl;
+    std::cerr << "**WARNING** the KXN-BIN header holds names, t0, good bins and events of " << kBinHeaderSlots
+              << " histograms: those of histograms " << kBinHeaderSlots + 1 << " to " << n << " are not written."
+              << std::endl;
   uint32_t total = 0;
   for (int i = 0; i < n; ++i) {
     uint32_t sum = 0;
@@ -480,8 +481,7 @@ int XeLO_td_KXN_bin::writebin(const char* fileName)
           break;
         PutI32(record.data() + 4 * w, fHisto[i][j]);
       }
-      out.write(reinterpret_cast<const char*>(record.data()),
-                static_cast<std::streamsize>(record.size()));
+      out.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
     }
   }
   out.flush();

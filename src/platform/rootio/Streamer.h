@@ -25,9 +25,9 @@ constexpr uint32_t kNewClassTag = 0xFFFFFFFFu;
 constexpr uint32_t kClassMask = 0x80000000u;
 constexpr uint32_t kMapOffset = 2;
 constexpr uint16_t kStreamedMemberWise = 0x4000;
-constexpr int kMaxDepth = 100;              // nesting of objects in one record
-constexpr uint32_t kIsReferenced = 0x10;    // TObject bit
-constexpr uint32_t kHasRange = 0x40;        // element bit: the title holds a range
+constexpr int kMaxDepth = 100;           // nesting of objects in one record
+constexpr uint32_t kIsReferenced = 0x10; // TObject bit
+constexpr uint32_t kHasRange = 0x40;     // element bit: the title holds a range
 
 bool IsTArray(const std::string& className);
 int TArrayElementType(const std::string& className);

@@ -5,12 +5,23 @@
 #include <climits>
 #include <cstdlib>
 
-namespace strutil {
+namespace strutil
+{
 
-namespace {
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-bool IsDec(char c) { return c >= '0' && c <= '9'; }
+namespace
+{
+bool IsBlank(char c)
+{
+  return c == ' ' || c == '\t';
+}
+char Lower(char c)
+{
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+bool IsDec(char c)
+{
+  return c >= '0' && c <= '9';
+}
 
 std::string DropBlanks(std::string_view s)
 {
@@ -142,7 +153,10 @@ double Atof(std::string_view s)
   return v;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+  return CompareNoCase(a, b) == 0;
+}
 
 int CompareNoCase(std::string_view a, std::string_view b)
 {

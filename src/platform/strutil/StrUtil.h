@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-namespace strutil {
+namespace strutil
+{
 
 // Splits at any character of delims; empty pieces are dropped.
 std::vector<std::string> Tokenize(std::string_view s, std::string_view delims);

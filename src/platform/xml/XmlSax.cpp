@@ -7,23 +7,31 @@
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
-namespace xml {
-namespace {
+namespace xml
+{
+namespace
+{
 
 // State of one parse, handed to libxml2 as its user data.
 struct ParseState {
   SaxHandler* handler = nullptr;
   xmlParserCtxtPtr ctxt = nullptr;
-  std::string text;       // pending character data
+  std::string text; // pending character data
   bool failedInHandler = false;
 };
 
-ParseState* State(void* ctx) { return static_cast<ParseState*>(ctx); }
-const char* Str(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
+ParseState* State(void* ctx)
+{
+  return static_cast<ParseState*>(ctx);
+}
+const char* Str(const xmlChar* s)
+{
+  return s ? reinterpret_cast<const char*>(s) : "";
+}
 
 // A handler that throws stops the parse; nothing passes through the C code.
-template <class F>
-void Guarded(ParseState* st, F&& f) {
+template <class F> void Guarded(ParseState* st, F&& f)
+{
   if (st->failedInHandler)
     return;
   try {
@@ -35,7 +43,8 @@ void Guarded(ParseState* st, F&& f) {
   }
 }
 
-void FlushText(ParseState* st) {
+void FlushText(ParseState* st)
+{
   if (st->text.empty())
     return;
   std::string text;
@@ -43,18 +52,21 @@ void FlushText(ParseState* st) {
   Guarded(st, [&] { st->handler->OnCharacters(text.c_str()); });
 }
 
-void OnStartDocument(void* ctx) {
+void OnStartDocument(void* ctx)
+{
   ParseState* st = State(ctx);
   Guarded(st, [&] { st->handler->OnStartDocument(); });
 }
 
-void OnEndDocument(void* ctx) {
+void OnEndDocument(void* ctx)
+{
   ParseState* st = State(ctx);
   FlushText(st);
   Guarded(st, [&] { st->handler->OnEndDocument(); });
 }
 
-std::string QName(const xmlChar* prefix, const xmlChar* localname) {
+std::string QName(const xmlChar* prefix, const xmlChar* localname)
+{
   std::string name;
   if (prefix) {
     name = Str(prefix);
@@ -66,9 +78,9 @@ std::string QName(const xmlChar* prefix, const xmlChar* localname) {
 
 // Namespace declarations are handed over as ordinary attributes, in front of
 // the others, as a plain SAX parser sees them.
-void OnStartElementNs(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*,
-                      int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
-                      const xmlChar** attributes) {
+void OnStartElementNs(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int nbNamespaces,
+                      const xmlChar** namespaces, int nbAttributes, int, const xmlChar** attributes)
+{
   ParseState* st = State(ctx);
   FlushText(st);
   Guarded(st, [&] {
@@ -87,30 +99,35 @@ void OnStartElementNs(void* ctx, const xmlChar* localname, const xmlChar* prefix
   });
 }
 
-void OnEndElementNs(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*) {
+void OnEndElementNs(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*)
+{
   ParseState* st = State(ctx);
   FlushText(st);
   Guarded(st, [&] { st->handler->OnEndElement(QName(prefix, localname).c_str()); });
 }
 
-void OnCharacters(void* ctx, const xmlChar* ch, int len) {
+void OnCharacters(void* ctx, const xmlChar* ch, int len)
+{
   ParseState* st = State(ctx);
   Guarded(st, [&] { st->text.append(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len)); });
 }
 
-void OnComment(void* ctx, const xmlChar* value) {
+void OnComment(void* ctx, const xmlChar* value)
+{
   ParseState* st = State(ctx);
   FlushText(st);
   Guarded(st, [&] { st->handler->OnComment(Str(value)); });
 }
 
-void OnCdataBlock(void* ctx, const xmlChar* value, int len) {
+void OnCdataBlock(void* ctx, const xmlChar* value, int len)
+{
   ParseState* st = State(ctx);
   FlushText(st);
   Guarded(st, [&] { st->handler->OnCdataBlock(Str(value), len); });
 }
 
-void OnStructuredError(void* ctx, xmlErrorPtr err) {
+void OnStructuredError(void* ctx, xmlErrorPtr err)
+{
   ParseState* st = State(ctx);
   if (!st || !err)
     return;
@@ -122,16 +139,23 @@ void OnStructuredError(void* ctx, xmlErrorPtr err) {
     msg = "line " + std::to_string(err->line) + ": " + msg;
   Guarded(st, [&] {
     switch (err->level) {
-      case XML_ERR_WARNING: st->handler->OnWarning(msg.c_str()); break;
-      case XML_ERR_ERROR: st->handler->OnError(msg.c_str()); break;
-      default: st->handler->OnFatalError(msg.c_str()); break;
+    case XML_ERR_WARNING:
+      st->handler->OnWarning(msg.c_str());
+      break;
+    case XML_ERR_ERROR:
+      st->handler->OnError(msg.c_str());
+      break;
+    default:
+      st->handler->OnFatalError(msg.c_str());
+      break;
     }
   });
 }
 
 } // namespace
 
-int SaxParser::ParseBuffer(const char* buffer, std::size_t size) {
+int SaxParser::ParseBuffer(const char* buffer, std::size_t size)
+{
   if (!fHandler || size > static_cast<std::size_t>(INT_MAX) || (!buffer && size > 0))
     return -1;
 
@@ -164,7 +188,8 @@ int SaxParser::ParseBuffer(const char* buffer, std::size_t size) {
   return result;
 }
 
-int SaxParser::ParseFile(const std::string& path) {
+int SaxParser::ParseFile(const std::string& path)
+{
   std::ifstream in(path, std::ios::binary);
   if (!in)
     return 1;

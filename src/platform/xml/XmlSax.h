@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-namespace xml {
+namespace xml
+{
 
 // One attribute of a start tag: name and value, in the order of the tag.
 using Attribute = std::pair<std::string, std::string>;
@@ -17,13 +18,16 @@ using AttributeList = std::vector<Attribute>;
 // Receives the events of one parse. Every callback does nothing by default.
 // Text between two markup events is delivered in one OnCharacters call (the
 // chunks libxml2 hands out are joined).
-class SaxHandler {
+class SaxHandler
+{
 public:
   virtual ~SaxHandler() = default;
   virtual void OnStartDocument() {}
   virtual void OnEndDocument() {}
-  virtual void OnStartElement(const char* name, const AttributeList& attributes) {
-    (void)name; (void)attributes;
+  virtual void OnStartElement(const char* name, const AttributeList& attributes)
+  {
+    (void)name;
+    (void)attributes;
   }
   virtual void OnEndElement(const char* name) { (void)name; }
   virtual void OnCharacters(const char* text) { (void)text; }
@@ -31,12 +35,17 @@ public:
   virtual void OnWarning(const char* text) { (void)text; }
   virtual void OnError(const char* text) { (void)text; }
   virtual void OnFatalError(const char* text) { (void)text; }
-  virtual void OnCdataBlock(const char* text, int len) { (void)text; (void)len; }
+  virtual void OnCdataBlock(const char* text, int len)
+  {
+    (void)text;
+    (void)len;
+  }
 };
 
 // Parses XML text and calls the connected handler. The parser loads no
 // external entities or DTDs and never goes to the network.
-class SaxParser {
+class SaxParser
+{
 public:
   SaxParser() = default;
   SaxParser(const SaxParser&) = delete;

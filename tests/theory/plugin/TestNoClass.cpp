@@ -1,2 +1,5 @@
 // A plug-in library that registers no class.
-extern "C" int TestNoClassMarker() { return 42; }
+extern "C" int TestNoClassMarker()
+{
+  return 42;
+}

@@ -1,0 +1,283 @@
+// Text and date helpers of PRunDataHandler. All scanning is done here by
+// hand in the C locale, so a program that switched its locale (the Qt
+// programs do) still reads "12.5" and "MAY" the same way.
+#include "PRunDataHandler.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "PRunDataHandlerDetail.h"
+#include "StrUtil.h"
+
+namespace pxelo_detail
+{
+
+bool IsCWhitespace(unsigned char c)
+{
+  return c == ' ' || c == '\t' || c < 32 || c == 127;
+}
+
+static bool IsCSpace(char c)
+{
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool ScanDouble(const std::string& str, size_t pos, double& value, size_t* endPos)
+{
+  size_t i = pos;
+  while (i < str.size() && IsCSpace(str[i]))
+    ++i;
+  if (i < str.size() && str[i] == '+') {
+    ++i;
+    if (i < str.size() && (str[i] == '+' || str[i] == '-'))
+      return false;
+  }
+  if (i >= str.size())
+    return false;
+  const char* first = str.data() + i;
+  const char* last = str.data() + str.size();
+  double v = 0.0;
+  auto res = std::from_chars(first, last, v, std::chars_format::general);
+  if (res.ptr == first)
+    return false;
+  if (res.ec == std::errc::result_out_of_range) {
+    // underflow reads as 0, overflow is no usable number
+    const std::string part(first, res.ptr);
+    const size_t e = part.find_first_of("eE");
+    if (e == std::string::npos || e + 1 >= part.size() || part[e + 1] != '-')
+      return false;
+    v = 0.0;
+  }
+  value = v;
+  if (endPos)
+    *endPos = static_cast<size_t>(res.ptr - str.data());
+  return true;
+}
+
+bool ScanInt(const std::string& str, size_t pos, int& value, size_t* endPos)
+{
+  size_t i = pos;
+  while (i < str.size() && IsCSpace(str[i]))
+    ++i;
+  bool neg = false;
+  if (i < str.size() && (str[i] == '+' || str[i] == '-')) {
+    neg = (str[i] == '-');
+    ++i;
+  }
+  if (i >= str.size() || !std::isdigit(static_cast<unsigned char>(str[i])))
+    return false;
+  long long v = 0;
+  while (i < str.size() && std::isdigit(static_cast<unsigned char>(str[i]))) {
+    if (v < (1LL << 40))
+      v = v * 10 + (str[i] - '0');
+    ++i;
+  }
+  if (neg)
+    v = -v;
+  if (v > std::numeric_limits<int>::max())
+    v = std::numeric_limits<int>::max();
+  if (v < std::numeric_limits<int>::min())
+    v = std::numeric_limits<int>::min();
+  value = static_cast<int>(v);
+  if (endPos)
+    *endPos = i;
+  return true;
+}
+
+} // namespace pxelo_detail
+
+using pxelo_detail::IsCWhitespace;
+
+bool PRunDataHandler::StripWhitespace(std::string& str)
+{
+  size_t first = 0;
+  while (first < str.size() && IsCWhitespace(static_cast<unsigned char>(str[first])))
+    ++first;
+  if (first == str.size())
+    return false;
+  size_t last = str.size() - 1;
+  while (last > first && IsCWhitespace(static_cast<unsigned char>(str[last])))
+    --last;
+  str = str.substr(first, last - first + 1);
+  return true;
+}
+
+bool PRunDataHandler::IsWhitespace(const char* str)
+{
+  if (str == nullptr)
+    return true;
+  for (const char* p = str; *p != '\0'; ++p) {
+    if (!IsCWhitespace(static_cast<unsigned char>(*p)))
+      return false;
+  }
+  return true;
+}
+
+double PRunDataHandler::ToDouble(const std::string& str, bool& ok)
+{
+  ok = true;
+  double value = 0.0;
+  if (pxelo_detail::ScanDouble(str, 0, value, nullptr))
+    return value;
+  ok = false;
+  return 0.0;
+}
+
+int PRunDataHandler::ToInt(const std::string& str, bool& ok)
+{
+  ok = true;
+  int value = 0;
+  if (pxelo_detail::ScanInt(str, 0, value, nullptr))
+    return value;
+  ok = false;
+  return 0;
+}
+
+namespace
+{
+
+const char* const kMonthNames[12] = {"january", "february", "march",     "april",   "may",      "june",
+                                     "july",    "august",   "september", "october", "november", "december"};
+
+// Reads at most maxDigits digits after optional blanks (as strptime's number
+// conversions do); the value must lie in [lo, hi].
+bool ScanField(const std::string& s, size_t& pos, int maxDigits, int lo, int hi, int& value)
+{
+  while (pos < s.size() && std::isspace(static_cast<unsigned char>(s[pos])))
+    ++pos;
+  int v = 0;
+  int n = 0;
+  while (pos < s.size() && n < maxDigits && std::isdigit(static_cast<unsigned char>(s[pos]))) {
+    v = v * 10 + (s[pos] - '0');
+    ++pos;
+    ++n;
+  }
+  if (n == 0 || v < lo || v > hi)
+    return false;
+  value = v;
+  return true;
+}
+
+bool ScanChar(const std::string& s, size_t& pos, char c)
+{
+  if (pos < s.size() && s[pos] == c) {
+    ++pos;
+    return true;
+  }
+  return false;
+}
+
+// Month name, full or abbreviated to three letters, any case.
+bool ScanMonthName(const std::string& s, size_t& pos, int& month)
+{
+  for (int m = 0; m < 12; ++m) {
+    if (strutil::BeginsWithNoCase(std::string_view(s).substr(pos), kMonthNames[m])) {
+      pos += std::strlen(kMonthNames[m]);
+      month = m + 1;
+      return true;
+    }
+  }
+  for (int m = 0; m < 12; ++m) {
+    if (strutil::BeginsWithNoCase(std::string_view(s).substr(pos), std::string_view(kMonthNames[m], 3))) {
+      pos += 3;
+      month = m + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+// "%Y-%m-%d" followed by separator (blanks, or 'T') and "%H:%M:%S".
+bool ScanIsoDateTime(const std::string& s, bool tSeparator, int (&v)[6])
+{
+  size_t pos = 0;
+  if (!ScanField(s, pos, 4, 0, 9999, v[0]) || !ScanChar(s, pos, '-'))
+    return false;
+  if (!ScanField(s, pos, 2, 1, 12, v[1]) || !ScanChar(s, pos, '-'))
+    return false;
+  if (!ScanField(s, pos, 2, 1, 31, v[2]))
+    return false;
+  if (tSeparator) {
+    if (!ScanChar(s, pos, 'T'))
+      return false;
+  } else {
+    while (pos < s.size() && std::isspace(static_cast<unsigned char>(s[pos])))
+      ++pos;
+  }
+  if (!ScanField(s, pos, 2, 0, 23, v[3]) || !ScanChar(s, pos, ':'))
+    return false;
+  if (!ScanField(s, pos, 2, 0, 59, v[4]) || !ScanChar(s, pos, ':'))
+    return false;
+  return ScanField(s, pos, 2, 0, 61, v[5]);
+}
+
+} // namespace
+
+bool PRunDataHandler::DateToISO8601(std::string inDate, std::string& iso8601Date)
+{
+  iso8601Date.clear();
+  size_t pos = 0;
+  int day = 0, month = 0, yy = 0;
+  if (!ScanField(inDate, pos, 2, 1, 31, day) || !ScanChar(inDate, pos, '-'))
+    return false;
+  while (pos < inDate.size() && std::isspace(static_cast<unsigned char>(inDate[pos])))
+    ++pos;
+  if (!ScanMonthName(inDate, pos, month) || !ScanChar(inDate, pos, '-'))
+    return false;
+  if (!ScanField(inDate, pos, 2, 0, 99, yy))
+    return false;
+  const int year = (yy >= 69) ? 1900 + yy : 2000 + yy;
+  char buf[32];
+  std::snprintf(buf, sizeof(buf), "%04d-%02d-%02d", year, month, day);
+  iso8601Date = buf;
+  return true;
+}
+
+void PRunDataHandler::SplitTimeDate(std::string timeDate, std::string& time, std::string& date, bool& ok)
+{
+  int v[6] = {0, 0, 0, 0, 0, 0};
+  if (!ScanIsoDateTime(timeDate, false, v) && !ScanIsoDateTime(timeDate, true, v)) {
+    ok = false;
+    return;
+  }
+  char buf[64];
+  std::snprintf(buf, sizeof(buf), "%02d:%02d:%02d", v[3], v[4], v[5]);
+  time = buf;
+  std::snprintf(buf, sizeof(buf), "%04d-%02d-%02d", v[0], v[1], v[2]);
+  date = buf;
+}
+
+std::string PRunDataHandler::GetMonth(int month)
+{
+  static const char* const kMonth[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  if (month < 1 || month > 12)
+    return "???";
+  return kMonth[month - 1];
+}
+
+std::string PRunDataHandler::GetYear(int year)
+{
+  char buf[16];
+  if (year > 1900 && year < 2000)
+    std::snprintf(buf, sizeof(buf), "%02d", year - 1900);
+  else if (year >= 2000 && year < 2100)
+    std::snprintf(buf, sizeof(buf), "%02d", year - 2000);
+  else
+    return "??";
+  return buf;
+}
+
+int PRunDataHandler::GetDataTagIndex(const std::string& tag, const PStringVector* tags)
+{
+  if (tags == nullptr)
+    return -1;
+  for (size_t i = 0; i < tags->size(); ++i) {
+    if (strutil::EqualsNoCase(tag, (*tags)[i]))
+      return static_cast<int>(i);
+  }
+  return -1;
+}

@@ -1,0 +1,425 @@
+#include "PRunListCollection.h"
+
+#include <iostream>
+
+#include <type_traits>
+
+#include "PRunAsymmetry.h"
+#include "PRunAsymmetryBNMR.h"
+#include "PRunAsymmetryRRF.h"
+#include "PRunDataHandler.h"
+#include "PRunMuMinus.h"
+#include "PRunNonXelo.h"
+#include "PRunSingleHisto.h"
+#include "PRunSingleHistoRRF.h"
+#include "PYflHandler.h"
+
+namespace
+{
+
+template <class List> double SumChisq(const List& list, const PDoubleVector& par)
+{
+  double sum = 0.0;
+  for (const auto& run : list)
+    sum += run->CalcChiSquare(par);
+  return sum;
+}
+
+template <class List> double SumMaxLH(const List& list, const PDoubleVector& par)
+{
+  double sum = 0.0;
+  for (const auto& run : list)
+    sum += run->CalcMaxLikelihood(par);
+  return sum;
+}
+
+template <class List>
+PRunData* Lookup(List& list, unsigned int index, PRunListCollection::EDataSwitch tag, const char* text)
+{
+  if (tag == PRunListCollection::kIndex) {
+    if (index >= list.size()) {
+      std::cerr << "\n" << text << index << " out of bounds\n";
+      return nullptr;
+    }
+    list[index]->CalcTheory();
+    return list[index]->GetData();
+  }
+  if (tag == PRunListCollection::kRunNo) {
+    for (auto& run : list) {
+      if (run->GetRunNo() == index)
+        return run->GetData();
+    }
+  }
+  return nullptr;
+}
+
+void OutOfRange(const char* text, unsigned int idx, unsigned int n)
+{
+  std::cerr << text << idx << " is out of range [0.." << n << "[\n\n";
+}
+
+} // namespace
+
+PRunListCollection::PRunListCollection(PYflHandler* yflHandler, PRunDataHandler* dataHandler, bool theoAsData)
+    : fTheoAsData(theoAsData), fYflHandler(yflHandler), fDataHandler(dataHandler)
+{
+}
+
+template <class Fn> void PRunListCollection::ForEachList(Fn fn) const
+{
+  fn(fSingleHistoRuns);
+  fn(fSingleHistoRRFRuns);
+  fn(fAsymmetryRuns);
+  fn(fAsymmetryRRFRuns);
+  fn(fAsymmetryBNMRRuns);
+  fn(fMuMinusRuns);
+  fn(fNonXeloRuns);
+}
+
+template <class Fn> bool PRunListCollection::AtPosition(int fitType, unsigned int pos, Fn fn) const
+{
+  auto at = [&](const auto& list) {
+    if (pos >= list.size())
+      return false;
+    fn(*list[pos]);
+    return true;
+  };
+  switch (fitType) {
+  case 0:
+    return at(fSingleHistoRuns);
+  case 1:
+    return at(fSingleHistoRRFRuns);
+  case 2:
+    return at(fAsymmetryRuns);
+  case 3:
+    return at(fAsymmetryRRFRuns);
+  case 4:
+    return at(fMuMinusRuns);
+  case 5:
+    return at(fAsymmetryBNMRRuns);
+  case 8:
+    return at(fNonXeloRuns);
+  default:
+    return false;
+  }
+}
+
+template <class Fn> bool PRunListCollection::AtRunBlock(unsigned int idx, const char* query, Fn fn) const
+{
+  int type = -1;
+  unsigned int pos = 0;
+  if (!RunPosition(idx, type, pos)) {
+    OutOfRange(query, idx, fYflHandler ? fYflHandler->GetNoOfRuns() : 0);
+    return false;
+  }
+  return AtPosition(type, pos, fn);
+}
+
+PRunListCollection::~PRunListCollection()
+{
+  auto clear = [](auto& list) {
+    for (auto& r : list)
+      r->CleanUp();
+    list.clear();
+  };
+  clear(fSingleHistoRuns);
+  clear(fSingleHistoRRFRuns);
+  clear(fAsymmetryRuns);
+  clear(fAsymmetryRRFRuns);
+  clear(fAsymmetryBNMRRuns);
+  clear(fMuMinusRuns);
+  clear(fNonXeloRuns);
+}
+
+bool PRunListCollection::Add(int runNo, EPXeloHandleTag tag)
+{
+  if (fYflHandler == nullptr || runNo < 0 || static_cast<unsigned int>(runNo) >= fYflHandler->GetNoOfRuns())
+    return false;
+  const unsigned int idx = static_cast<unsigned int>(runNo);
+  int fitType = (*fYflHandler->GetYflRunList())[idx].GetFitType();
+  if (fitType == -1)
+    fitType = fYflHandler->GetYflGlobal()->GetFitType();
+
+  auto add = [&](auto& list) {
+    using Model = typename std::decay_t<decltype(list)>::value_type::element_type;
+    list.push_back(std::make_unique<Model>(fYflHandler, fDataHandler, idx, tag, fTheoAsData));
+    return list.back()->IsValid();
+  };
+  switch (fitType) {
+  case 0:
+    return add(fSingleHistoRuns);
+  case 1:
+    return add(fSingleHistoRRFRuns);
+  case 2:
+    return add(fAsymmetryRuns);
+  case 3:
+    return add(fAsymmetryRRFRuns);
+  case 4:
+    return add(fMuMinusRuns);
+  case 5:
+    return add(fAsymmetryBNMRRuns);
+  case 8:
+    return add(fNonXeloRuns);
+  default:
+    return false;
+  }
+}
+
+void PRunListCollection::SetFitRange(PDoublePairVector fitRange)
+{
+  ForEachList([&](const auto& list) {
+    for (const auto& r : list) {
+      r->SetFitRange(fitRange);
+      // recounts the fitted bins (x/y models count on every call)
+      if constexpr (!std::is_same_v<std::decay_t<decltype(*r)>, PRunNonXelo>)
+        r->GetNoOfFitBins();
+    }
+  });
+}
+
+void PRunListCollection::SetFitRange(std::string fitRange)
+{
+  ForEachList([&](const auto& list) {
+    for (const auto& r : list)
+      r->SetFitRangeBin(fitRange);
+  });
+}
+
+double PRunListCollection::GetSingleHistoChisq(const PDoubleVector& par) const
+{
+  return SumChisq(fSingleHistoRuns, par);
+}
+double PRunListCollection::GetSingleHistoRRFChisq(const PDoubleVector& par) const
+{
+  return SumChisq(fSingleHistoRRFRuns, par);
+}
+double PRunListCollection::GetAsymmetryChisq(const PDoubleVector& par) const
+{
+  return SumChisq(fAsymmetryRuns, par);
+}
+double PRunListCollection::GetAsymmetryRRFChisq(const PDoubleVector& par) const
+{
+  return SumChisq(fAsymmetryRRFRuns, par);
+}
+double PRunListCollection::GetAsymmetryBNMRChisq(const PDoubleVector& par) const
+{
+  return SumChisq(fAsymmetryBNMRRuns, par);
+}
+double PRunListCollection::GetMuMinusChisq(const PDoubleVector& par) const
+{
+  return SumChisq(fMuMinusRuns, par);
+}
+double PRunListCollection::GetNonXeloChisq(const PDoubleVector& par) const
+{
+  return SumChisq(fNonXeloRuns, par);
+}
+
+double PRunListCollection::GetSingleHistoMaximumLikelihood(const PDoubleVector& par) const
+{
+  return SumMaxLH(fSingleHistoRuns, par);
+}
+double PRunListCollection::GetSingleHistoRRFMaximumLikelihood(const PDoubleVector& par) const
+{
+  return SumMaxLH(fSingleHistoRRFRuns, par);
+}
+double PRunListCollection::GetAsymmetryMaximumLikelihood(const PDoubleVector& par) const
+{
+  return SumMaxLH(fAsymmetryRuns, par);
+}
+double PRunListCollection::GetAsymmetryRRFMaximumLikelihood(const PDoubleVector& par) const
+{
+  return SumMaxLH(fAsymmetryRRFRuns, par);
+}
+double PRunListCollection::GetAsymmetryBNMRMaximumLikelihood(const PDoubleVector& par) const
+{
+  return SumMaxLH(fAsymmetryBNMRRuns, par);
+}
+double PRunListCollection::GetMuMinusMaximumLikelihood(const PDoubleVector& par) const
+{
+  return SumMaxLH(fMuMinusRuns, par);
+}
+double PRunListCollection::GetNonXeloMaximumLikelihood(const PDoubleVector& par) const
+{
+  return SumMaxLH(fNonXeloRuns, par);
+}
+
+bool PRunListCollection::RunPosition(unsigned int idx, int& fitType, unsigned int& pos) const
+{
+  if (fYflHandler == nullptr || idx >= fYflHandler->GetNoOfRuns())
+    return false;
+  const PYflRunList& runs = *fYflHandler->GetYflRunList();
+  const int globalType = fYflHandler->GetYflGlobal()->GetFitType();
+  auto effective = [&](unsigned int i) {
+    const int t = runs[i].GetFitType();
+    return t == -1 ? globalType : t;
+  };
+  fitType = effective(idx);
+  pos = 0;
+  for (unsigned int i = 0; i < idx; ++i) {
+    if (effective(i) == fitType)
+      ++pos;
+  }
+  return true;
+}
+
+double PRunListCollection::GetSingleRunChisq(const PDoubleVector& par, unsigned int idx) const
+{
+  double v = 0.0;
+  AtRunBlock(
+      idx, ">> PRunListCollection::GetSingleRunChisq() **ERROR** idx=", [&](auto& run) { v = run.CalcChiSquare(par); });
+  return v;
+}
+
+double PRunListCollection::GetSingleRunChisqExpected(const PDoubleVector& par, unsigned int idx) const
+{
+  double v = 0.0;
+  AtRunBlock(idx, ">> PRunListCollection::GetSingleRunChisqExpected() **ERROR** idx=", [&](auto& run) {
+    v = run.CalcChiSquareExpected(par);
+  });
+  return v;
+}
+
+// Maximum likelihood per RUN block: single-histogram blocks only.
+double PRunListCollection::GetSingleRunMaximumLikelihood(const PDoubleVector& par, unsigned int idx) const
+{
+  double v = 0.0;
+  AtRunBlock(idx, ">> PRunListCollection::GetSingleRunMaximumLikelihood() **ERROR** idx=", [&](auto& run) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(run)>, PRunSingleHisto>)
+      v = run.CalcMaxLikelihood(par);
+  });
+  return v;
+}
+
+double PRunListCollection::GetSingleRunMaximumLikelihoodExpected(const PDoubleVector& par, unsigned int idx) const
+{
+  double v = 0.0;
+  AtRunBlock(idx, ">> PRunListCollection::GetSingleRunMaximumLikelihoodExpected() **ERROR** idx=", [&](auto& run) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(run)>, PRunSingleHisto>)
+      v = run.CalcMaxLikelihoodExpected(par);
+  });
+  return v;
+}
+
+unsigned int PRunListCollection::GetNoOfBinsFitted(unsigned int idx) const
+{
+  unsigned int n = 0;
+  AtRunBlock(idx,
+             ">> PRunListCollection::GetNoOfBinsFitted() **ERROR** idx=", [&](auto& run) { n = run.GetNoOfFitBins(); });
+  return n;
+}
+
+unsigned int PRunListCollection::GetTotalNoOfBinsFitted() const
+{
+  unsigned int n = 0;
+  ForEachList([&](const auto& list) {
+    for (const auto& r : list)
+      n += r->GetNoOfFitBins();
+  });
+  return n;
+}
+
+PRunData* PRunListCollection::GetSingleHisto(unsigned int index, EDataSwitch tag)
+{
+  return Lookup(fSingleHistoRuns, index, tag, ">> PRunListCollection::GetSingleHisto(): **ERROR** index = ");
+}
+
+PRunData* PRunListCollection::GetSingleHistoRRF(unsigned int index, EDataSwitch tag)
+{
+  return Lookup(fSingleHistoRRFRuns, index, tag, ">> PRunListCollection::GetSingleHistoRRF(): **ERROR** index = ");
+}
+
+PRunData* PRunListCollection::GetAsymmetry(unsigned int index, EDataSwitch tag)
+{
+  return Lookup(fAsymmetryRuns, index, tag, ">> PRunListCollection::GetAsymmetry(): **ERROR** index = ");
+}
+
+PRunData* PRunListCollection::GetAsymmetryRRF(unsigned int index, EDataSwitch tag)
+{
+  return Lookup(fAsymmetryRRFRuns, index, tag, ">> PRunListCollection::GetAsymmetryRRF(): **ERROR** index = ");
+}
+
+PRunData* PRunListCollection::GetAsymmetryBNMR(unsigned int index, EDataSwitch tag)
+{
+  return Lookup(fAsymmetryBNMRRuns, index, tag, ">> PRunListCollection::GetAsymmetryBNMR(): **ERROR** index = ");
+}
+
+PRunData* PRunListCollection::GetMuMinus(unsigned int index, EDataSwitch tag)
+{
+  return Lookup(fMuMinusRuns, index, tag, ">> PRunListCollection::GetMuMinus(): **ERROR** index = ");
+}
+
+// By position the x/y data are not handed out: their points have x values,
+// not a time grid, and the dumps (the only callers by position) write times.
+PRunData* PRunListCollection::GetNonXelo(unsigned int index, EDataSwitch tag)
+{
+  if (tag == kIndex) {
+    if (index >= fNonXeloRuns.size())
+      std::cerr << "\n>> PRunListCollection::GetNonXelo(): **ERROR** index = " << index << " out of bounds\n";
+    return nullptr;
+  }
+  return Lookup(fNonXeloRuns, index, tag, ">> PRunListCollection::GetNonXelo(): **ERROR** index = ");
+}
+
+const PRawRunData* PRunListCollection::Raw(const std::string& runName) const
+{
+  return fDataHandler != nullptr ? fDataHandler->GetRunData(runName) : nullptr;
+}
+
+const PDoublePairVector* PRunListCollection::GetTemp(const std::string& runName) const
+{
+  const PRawRunData* raw = Raw(runName);
+  return raw != nullptr ? raw->GetTemperature() : nullptr;
+}
+
+double PRunListCollection::GetField(const std::string& runName) const
+{
+  const PRawRunData* raw = Raw(runName);
+  return raw != nullptr ? raw->GetField() : PXELO_UNDEFINED;
+}
+
+double PRunListCollection::GetEnergy(const std::string& runName) const
+{
+  const PRawRunData* raw = Raw(runName);
+  return raw != nullptr ? raw->GetEnergy() : PXELO_UNDEFINED;
+}
+
+const char* PRunListCollection::GetSetup(const std::string& runName) const
+{
+  const PRawRunData* raw = Raw(runName);
+  return raw != nullptr ? raw->GetSetup()->c_str() : nullptr;
+}
+
+// ASCII files: the first (x) or second (y) label; otherwise the label of
+// the column that the x/y model of RUN block idx reads.
+const char* PRunListCollection::AxisTitle(const std::string& runName, unsigned int idx, bool x) const
+{
+  const PRawRunData* raw = Raw(runName);
+  if (raw == nullptr)
+    return nullptr;
+  const PNonXeloRawRunData* xy = raw->GetDataNonXelo();
+  const PStringVector& labels = *xy->GetLabels();
+  size_t col = x ? 0 : 1;
+  if (!xy->FromAscii()) {
+    PRunNonXelo* model = nullptr;
+    for (const auto& r : fNonXeloRuns) {
+      if (r->GetRunNo() == idx) {
+        model = r.get();
+        break;
+      }
+    }
+    if (model == nullptr)
+      return nullptr;
+    col = x ? model->GetXIndex() : model->GetYIndex();
+  }
+  return col < labels.size() ? labels[col].c_str() : nullptr;
+}
+
+const char* PRunListCollection::GetXAxisTitle(const std::string& runName, unsigned int idx) const
+{
+  return AxisTitle(runName, idx, true);
+}
+
+const char* PRunListCollection::GetYAxisTitle(const std::string& runName, unsigned int idx) const
+{
+  return AxisTitle(runName, idx, false);
+}

@@ -1,0 +1,459 @@
+// Asymmetry run model: data preparation, chi-square, theory and view data.
+#include "PRunAsymmetry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+#include "PRunAsymSteps.h"
+#include "PRunDataHandler.h"
+#include "PRunHistoSteps.h"
+#include "PTheory.h"
+#include "PYflHandler.h"
+
+namespace
+{
+
+constexpr const char* kCls = "PRunAsymmetry";
+
+// Asymmetry of forward and backward values with its error.
+void AsymPoint(double f, double b, double ef, double eb, double alpha, double beta, double& value, double& error)
+{
+  const double s = f + b;
+  if (s == 0.0) {
+    value = 0.0;
+    error = 1.0;
+    return;
+  }
+  value = (alpha * f - b) / (alpha * beta * f + b);
+  error = 2.0 / (s * s) * std::sqrt(b * b * ef * ef + f * f * eb * eb);
+}
+
+} // namespace
+
+PRunAsymmetry::PRunAsymmetry() : PRunHistoModel(kCls, false), fAlphaBetaTag(1) {}
+
+PRunAsymmetry::PRunAsymmetry(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo, EPXeloHandleTag tag,
+                             bool theoAsData)
+    : PRunHistoModel(kCls, yflHandler, rawData, runNo, tag, theoAsData), fAlphaBetaTag(1)
+{
+  if (!fValid)
+    return;
+  if (!TakePacking("PRunAsymmetry::PRunAsymmetry():"))
+    return;
+
+  const PYflParamList& params = *fYflHandler->GetYflParamList();
+  const int F = static_cast<int>(fYflHandler->GetNoOfFuncs());
+
+  const int a = fRunBlock->GetAlphaParamNo();
+  bool alphaFixedToOne = false;
+  if (a == -1) {
+    std::cerr << std::endl
+              << ">> PRunAsymmetry::PRunAsymmetry(): **ERROR** no alpha parameter given! This is needed for an "
+                 "asymmetry fit!"
+              << std::endl;
+    fValid = false;
+    return;
+  }
+  if (a < PXELO_FUNC_OFFSET) {
+    if (!ParamNoInBounds("PRunAsymmetry::PRunAsymmetry():", "alpha", a))
+      return;
+    alphaFixedToOne = asymsteps::FixedToOne(params, a);
+  } else if (a - PXELO_FUNC_OFFSET < 1 || a - PXELO_FUNC_OFFSET > F) {
+    std::cerr << std::endl
+              << ">> PRunAsymmetry::PRunAsymmetry(): **ERROR** alpha parameter is a function with no = " << a
+              << std::endl
+              << ">> This is out of bound, since there are only " << F << " functions." << std::endl;
+    fValid = false;
+    return;
+  }
+
+  const int b = fRunBlock->GetBetaParamNo();
+  bool betaFixedToOne = true;
+  if (b != -1) {
+    if (!ParamNoInBounds("PRunAsymmetry::PRunAsymmetry():", "beta", b))
+      return;
+    betaFixedToOne = asymsteps::FixedToOne(params, b);
+  }
+
+  if (alphaFixedToOne && betaFixedToOne)
+    fAlphaBetaTag = 1;
+  else if (betaFixedToOne)
+    fAlphaBetaTag = 2;
+  else if (alphaFixedToOne)
+    fAlphaBetaTag = 3;
+  else
+    fAlphaBetaTag = 4;
+
+  if (!PrepareData())
+    fValid = false;
+}
+
+PRunAsymmetry::~PRunAsymmetry() = default;
+
+void PRunAsymmetry::ClearWork()
+{
+  fForward.clear();
+  fForwardErr.clear();
+  fBackward.clear();
+  fBackwardErr.clear();
+}
+
+bool PRunAsymmetry::PrepareData()
+{
+  if (!fValid)
+    return false;
+  PRawRunData* raw = nullptr;
+  PUIntVector forwardNo, backwardNo;
+  if (!PreparePair(raw, forwardNo, backwardNo, fBackward))
+    return false;
+
+  if (fRunBlock->GetBkgFix(0) == PXELO_UNDEFINED) {
+    if (fRunBlock->GetBkgRange(0) < 0)
+      asymsteps::DefaultBkgRanges(kCls, fRunBlock, fT0s[0], fT0s[1], "WARRANTY");
+    if (!SubtractEstimatedBkg())
+      return false;
+  } else if (!SubtractFixBkg()) {
+    return false;
+  }
+
+  unsigned int histoNo[2] = {forwardNo[0], backwardNo[0]};
+  if (!GetProperPairDataRange(raw, histoNo))
+    return false;
+  GetProperFitRange(fYflHandler->GetYflGlobal());
+
+  switch (fPurpose) {
+  case kView:
+    if (FirstPlot().fRRFPacking != 0)
+      return PrepareRRFViewData(raw, histoNo);
+    return PrepareViewData(raw, histoNo);
+  case kFit:
+    return PrepareFitData();
+  default:
+    return false;
+  }
+}
+
+bool PRunAsymmetry::SubtractFixBkg()
+{
+  if (fRunBlock->GetBkgFix(0) == PXELO_UNDEFINED) {
+    std::cerr << "PRunAsymmetry::SubtractFixBkg(): **ERROR** no fixed bkg for forward set. Will do nothing here."
+              << std::endl;
+    return false;
+  }
+  if (fRunBlock->GetBkgFix(1) == PXELO_UNDEFINED) {
+    std::cerr << "PRunAsymmetry::SubtractFixBkg(): **ERROR** no fixed bkg for backward set. Will do nothing here."
+              << std::endl
+              << "   you need an entry like:" << std::endl
+              << "   backgr.fix      2  3" << std::endl
+              << "   i.e. two entries for forward and backward." << std::endl;
+    return false;
+  }
+  const double bf = fRunBlock->GetBkgFix(0), bb = fRunBlock->GetBkgFix(1);
+  for (double& f : fForward) {
+    fForwardErr.push_back(f == 0.0 ? 1.0 : std::sqrt(f));
+    f -= bf;
+  }
+  for (double& b : fBackward) {
+    fBackwardErr.push_back(b == 0.0 ? 1.0 : std::sqrt(b));
+    b -= bb;
+  }
+  return true;
+}
+
+bool PRunAsymmetry::SubtractEstimatedBkg()
+{
+  const std::string* inst = fRunBlock->GetInstitute(0);
+  const double period = inst ? PAcceleratorPeriod(*inst) : 0.0;
+  int start[2] = {fRunBlock->GetBkgRange(0), fRunBlock->GetBkgRange(2)};
+  int end[2] = {fRunBlock->GetBkgRange(1), fRunBlock->GetBkgRange(3)};
+  for (int s = 0; s < 2; ++s) {
+    if (end[s] < start[s]) {
+      std::cout << std::endl
+                << "PRunAsymmetry::SubtractEstimatedBkg(): end = " << end[s] << " > start = " << start[s]
+                << "! Will swap them!";
+      std::swap(start[s], end[s]);
+    }
+    if (period != 0.0) {
+      end[s] = runsteps::ShortenToPeriods(start[s], end[s], period, fTimeResolution * fPacking,
+                                          fRunBlock->GetBkgRange(2 * s + 1));
+      std::cout << "PRunAsymmetry::SubtractEstimatedBkg(): Background " << start[s] << ", " << end[s] << std::endl;
+    }
+  }
+  const int lenF = static_cast<int>(fForward.size()), lenB = static_cast<int>(fBackward.size());
+  if (start[0] < 0 || start[0] >= lenF || start[1] < 0 || start[1] >= lenB) {
+    std::cerr << std::endl
+              << ">> PRunAsymmetry::SubtractEstimatedBkg(): **ERROR** background bin values out of bound!" << std::endl
+              << ">> histo lengths (f/b)  = (" << lenF << "/" << lenB << ")." << std::endl
+              << ">> background start (f/b) = (" << start[0] << "/" << start[1] << ").";
+    return false;
+  }
+  if (end[0] < 0 || end[0] >= lenF || end[1] < 0 || end[1] >= lenB) {
+    std::cerr << std::endl
+              << ">> PRunAsymmetry::SubtractEstimatedBkg(): **ERROR** background bin values out of bound!" << std::endl
+              << ">> histo lengths (f/b)  = (" << lenF << "/" << lenB << ")." << std::endl
+              << ">> background end (f/b) = (" << end[0] << "/" << end[1] << ").";
+    return false;
+  }
+  const double bkgF = runsteps::RangeMean(fForward, start[0], end[0]);
+  const double bkgB = runsteps::RangeMean(fBackward, start[1], end[1]);
+  std::cout << std::endl
+            << ">> estimated forward histo background: " << bkgF << std::endl
+            << ">> estimated backward histo background: " << bkgB << std::endl;
+  const double nF = end[0] - start[0] + 1, nB = end[1] - start[1] + 1;
+  const double sF = bkgF * nF, sB = bkgB * nB;
+  for (double& f : fForward) {
+    fForwardErr.push_back(f > 0.0 ? std::sqrt(f + sF / (nF * nF)) : 1.0);
+    f -= bkgF;
+  }
+  for (double& b : fBackward) {
+    fBackwardErr.push_back(b > 0.0 ? std::sqrt(b + sB / (nB * nB)) : 1.0);
+    b -= bkgB;
+  }
+  fRunBlock->SetBkgEstimated(bkgF, 0);
+  fRunBlock->SetBkgEstimated(bkgB, 1);
+  return true;
+}
+
+bool PRunAsymmetry::PrepareFitData()
+{
+  PDoubleVector fv, fe, bv, be;
+  runsteps::PackMeans(fForward, fForwardErr, fGoodBins[0], fGoodBins[1], fPacking, fv, fe);
+  runsteps::PackMeans(fBackward, fBackwardErr, fGoodBins[2], fGoodBins[3], fPacking, bv, be);
+  fData.SetDataTimeStart(fTimeResolution * (fGoodBins[0] - 0.5 + fPacking * 0.5 - fT0s[0]));
+  fData.SetDataTimeStep(fTimeResolution * fPacking);
+  const size_t n = std::min(fv.size(), bv.size());
+  for (size_t j = 0; j < n; ++j) {
+    double value, error;
+    AsymPoint(fv[j], bv[j], fe[j], be[j], 1.0, 1.0, value, error);
+    fData.AppendValue(value);
+    fData.AppendErrorValue(error);
+  }
+  CalcNoOfFitBins();
+  ClearWork();
+  return true;
+}
+
+//-----------------------------------------------------------------------------
+// Chi-square and theory
+//-----------------------------------------------------------------------------
+
+void PRunAsymmetry::AlphaBeta(const PDoubleVector& par, double& alpha, double& beta)
+{
+  AlphaBetaOfTag(fAlphaBetaTag, par, alpha, beta);
+}
+
+double PRunAsymmetry::CalcChiSquare(const PDoubleVector& par)
+{
+  if (!fTheory)
+    return 0.0;
+  CalcFuncValues(par);
+  double alpha, beta;
+  AlphaBeta(par, alpha, beta);
+  fTheory->Func(1.0, par, fFuncValues);
+  const double* val = fData.GetValue()->data();
+  const double* err = fData.GetError()->data();
+  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
+  const PTheory* theo = fTheory.get();
+  const PDoubleVector& fv = fFuncValues;
+  return SumOver(fStartTimeBin, fEndTimeBin, [&](int from, int to) {
+    double sum = 0.0;
+    for (int i = from; i < to; ++i) {
+      const double d = val[i] - Asym(theo->Func(T + i * dT, par, fv), alpha, beta);
+      sum += d * d / (err[i] * err[i]);
+    }
+    return sum;
+  });
+}
+
+double PRunAsymmetry::CalcChiSquareExpected(const PDoubleVector& /*par*/)
+{
+  return 0.0;
+}
+
+double PRunAsymmetry::CalcMaxLikelihood(const PDoubleVector& /*par*/)
+{
+  std::cout << std::endl << "PRunAsymmetry::CalcMaxLikelihood(): not implemented yet ..." << std::endl;
+  return 1.0;
+}
+
+void PRunAsymmetry::CalcTheory()
+{
+  if (!fTheory)
+    return;
+  const PDoubleVector par = CurrentParams();
+  CalcFuncValues(par);
+  double alpha, beta;
+  AlphaBeta(par, alpha, beta);
+  const size_t n = fData.GetValue()->size();
+  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
+  for (size_t i = 0; i < n; ++i) {
+    const double P = fTheory->Func(T + static_cast<double>(i) * dT, par, fFuncValues);
+    fData.AppendTheoryValue(fAlphaBetaTag >= 1 && fAlphaBetaTag <= 4 ? Asym(P, alpha, beta) : 0.0);
+  }
+}
+
+//-----------------------------------------------------------------------------
+// View data
+//-----------------------------------------------------------------------------
+
+bool PRunAsymmetry::ViewStart(const char* proc, unsigned int p, int& sF, int& sB, int& tF, int& tB)
+{
+  int gF = fGoodBins[0], gB = fGoodBins[2];
+  tF = static_cast<int>(fT0s[0]);
+  tB = static_cast<int>(fT0s[1]);
+  if (gF - tF != gB - tB) {
+    if (std::abs(gF - tF) > std::abs(gB - tB)) {
+      std::cerr << std::endl
+                << ">> PRunAsymmetry::" << proc << "(): **WARNING** needed to shift backward fgb from " << gB << " to "
+                << (gF - tF + tB) << std::endl;
+      gB = gF - tF + tB;
+    } else {
+      std::cerr << std::endl
+                << ">> PRunAsymmetry::" << proc << "(): **WARNING** needed to shift forward fgb from " << gF << " to "
+                << (gB + tF - tB) << std::endl;
+      gF = gB + tF - tB;
+    }
+  }
+  const int r = gF % static_cast<int>(p);
+  const int o = gB < gF ? static_cast<int>(p) : 0;
+  if (o == 0) {
+    sF = r;
+    sB = sF + (gB - gF);
+  } else {
+    int k = 1;
+    do {
+      sF = r + k * o;
+      sB = sF + (gB - gF);
+      ++k;
+    } while (sB < 0);
+  }
+  return true;
+}
+
+bool PRunAsymmetry::PrepareViewData(PRawRunData* runData, unsigned int histoNo[2])
+{
+  const PYflPlotStructure plot = FirstPlot();
+  const int p = plot.fViewPacking > 0 ? plot.fViewPacking : fPacking;
+  const PDoubleVector par = CurrentParams();
+  const int lenF = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[0]))->size());
+  const int lenB = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[1]))->size());
+
+  int sF, sB, tF, tB;
+  ViewStart("PrepareViewData", static_cast<unsigned int>(p), sF, sB, tF, tB);
+  const int nF = lenF > sF ? (lenF - sF) / p : 0, nB = lenB > sB ? (lenB - sB) / p : 0;
+  const int n = std::min(nF, nB);
+  int eF = sF + n * p, eB = sB + n * p;
+  if (eF < sF)
+    std::swap(sF, eF);
+  if (eB < sB)
+    std::swap(sB, eB);
+  if (!CheckViewBins("PrepareViewData", sF, eF, lenF, tF, true) ||
+      !CheckViewBins("PrepareViewData", sB, eB, lenB, tB, true))
+    return false;
+
+  PDoubleVector fv, fe, bv, be;
+  runsteps::PackMeans(fForward, fForwardErr, sF, eF, p, fv, fe);
+  runsteps::PackMeans(fBackward, fBackwardErr, sB, eB, p, bv, be);
+  fData.SetDataTimeStart(fTimeResolution * (sF - 0.5 + p * 0.5 - tF));
+  fData.SetDataTimeStep(fTimeResolution * p);
+
+  double alpha, beta;
+  AlphaBeta(par, alpha, beta);
+  for (size_t j = 0; j < fv.size() && j < bv.size(); ++j) {
+    double value, error;
+    AsymPoint(fv[j], bv[j], fe[j], be[j], alpha, beta, value, error);
+    fData.AppendValue(value);
+    fData.AppendErrorValue(error);
+  }
+  CalcNoOfFitBins();
+  ClearWork();
+  CalcFuncValues(par);
+  FillViewTheory(static_cast<size_t>(lenF / p), par);
+  return true;
+}
+
+bool PRunAsymmetry::PrepareRRFViewData(PRawRunData* runData, unsigned int histoNo[2])
+{
+  const PYflPlotStructure plot = FirstPlot();
+  if (plot.fRRFPacking < 1 || plot.fRRFFreq == 0.0) {
+    std::cerr << std::endl
+              << ">> PRunAsymmetry::PrepareRRFViewData(): **ERROR** the rotating-frame view needs a positive RRF "
+                 "packing and an RRF frequency (packing "
+              << plot.fRRFPacking << ", frequency " << plot.fRRFFreq << ")." << std::endl;
+    return false;
+  }
+  const unsigned int p = static_cast<unsigned int>(plot.fRRFPacking);
+  const PDoubleVector par = CurrentParams();
+  const int lenF = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[0]))->size());
+  const int lenB = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[1]))->size());
+
+  int sF, sB, tF, tB;
+  ViewStart("PrepareRRFViewData", p, sF, sB, tF, tB);
+  const int n = std::max(0, std::min(lenF - sF, lenB - sB));
+  int eF = sF + n, eB = sB + n;
+  if (!CheckViewBins("PrepareRRFViewData", sF, eF, lenF, tF, true) ||
+      !CheckViewBins("PrepareRRFViewData", sB, eB, lenB, tB, true))
+    return false;
+
+  double alpha, beta;
+  AlphaBeta(par, alpha, beta);
+  const double omega = runsteps::RRFUnitFactor(plot.fRRFUnit) * plot.fRRFFreq;
+  const double phi = plot.fRRFPhase * M_PI / 180.0;
+  const double dt = fTimeResolution;
+  PDoubleVector a, sig;
+  for (int j = 0; j < n && sF + j < static_cast<int>(fForward.size()) && sB + j < static_cast<int>(fBackward.size());
+       ++j) {
+    double value, error;
+    AsymPoint(fForward[static_cast<size_t>(sF + j)], fBackward[static_cast<size_t>(sB + j)],
+              fForwardErr[static_cast<size_t>(sF + j)], fBackwardErr[static_cast<size_t>(sB + j)], alpha, beta, value,
+              error);
+    a.push_back(value * 2.0 * std::cos(phi + omega * dt * (sF - tF + j)));
+    sig.push_back(error);
+  }
+  ClearWork();
+
+  double sum = 0.0, sumSq = 0.0;
+  for (size_t j = 0; j < a.size(); ++j) {
+    if (j != 0 && j % p == 0) {
+      fData.AppendValue(sum / p);
+      fData.AppendErrorValue(std::sqrt(sumSq) / p);
+      sum = sumSq = 0.0;
+    }
+    sum += a[j];
+    sumSq += sig[j] * sig[j];
+  }
+  fData.SetDataTimeStart(dt * (p * 0.5 + sF - 0.5 - tF));
+  fData.SetDataTimeStep(dt * p);
+
+  const double T = (M_PI / 2.0) / omega;
+  unsigned int q = static_cast<unsigned int>(T / dt);
+  if (q == 0)
+    q = 1;
+  const double tstart = fData.GetDataTimeStart();
+  const double step = T / q;
+  CalcFuncValues(par);
+  PDoubleVector theo;
+  for (size_t j = 0; j < a.size(); ++j) {
+    const double t = tstart + static_cast<double>(j) * step;
+    const double v = fTheory->Func(t, par, fFuncValues) * 2.0 * std::cos(phi + omega * t);
+    theo.push_back(std::fabs(v) > 10.0 ? 0.0 : v);
+  }
+  PDoubleVector avg;
+  sum = 0.0;
+  for (size_t j = 0; j < theo.size(); ++j) {
+    if (j != 0 && j % q == 0) {
+      avg.push_back(sum / q);
+      sum = 0.0;
+    }
+    sum += theo[j];
+  }
+  fData.ReplaceTheory(avg);
+  fData.SetTheoryTimeStart(tstart + step * (q - 1) * 0.5);
+  fData.SetTheoryTimeStep(step * q);
+  CalculateKaiserFilterCoeff(omega, 60.0, 0.2);
+  FilterTheo();
+  CalcNoOfFitBins();
+  return true;
+}

@@ -1,0 +1,238 @@
+// The steps the histogram run models share (see PRunHistoModel.h).
+#include "PRunHistoModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "PRunAsymSteps.h"
+#include "PRunDataHandler.h"
+#include "PRunHistoSteps.h"
+#include "PTheory.h"
+#include "PYflHandler.h"
+
+PRunHistoModel::PRunHistoModel(const char* cls, bool theoAsData)
+    : fCls(cls), fNoOfFitBins(0), fPacking(-1), fTheoAsData(theoAsData), fGoodBins{-1, -1, -1, -1}, fStartTimeBin(-1),
+      fEndTimeBin(-1)
+{
+}
+
+PRunHistoModel::PRunHistoModel(const char* cls, PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo,
+                               EPXeloHandleTag tag, bool theoAsData)
+    : PRunBase(yflHandler, rawData, runNo, tag), fCls(cls), fNoOfFitBins(0), fPacking(-1),
+      fTheoAsData(theoAsData), fGoodBins{-1, -1, -1, -1}, fStartTimeBin(-1), fEndTimeBin(-1)
+{
+}
+
+PRunHistoModel::~PRunHistoModel() = default;
+
+bool PRunHistoModel::TakePacking(const char* where)
+{
+  fPacking = fRunBlock->GetPacking();
+  if (fPacking == -1)
+    fPacking = fYflHandler->GetYflGlobal()->GetPacking();
+  if (fPacking == -1) {
+    std::cerr << std::endl
+              << ">> " << where << " **SEVERE ERROR**: Couldn't find any packing information!" << std::endl
+              << ">> This is very bad :-(, will quit ..." << std::endl;
+    fValid = false;
+    return false;
+  }
+  if (fPacking < 1) {
+    std::cerr << std::endl
+              << ">> " << where << " **SEVERE ERROR**: packing " << fPacking
+              << " is not allowed, it must be at least 1!" << std::endl;
+    fValid = false;
+    return false;
+  }
+  return true;
+}
+
+bool PRunHistoModel::ParamNoInBounds(const char* where, const char* name, int no)
+{
+  const int N = static_cast<int>(fYflHandler->GetYflParamList()->size());
+  if (no >= 1 && no <= N)
+    return true;
+  std::cerr << std::endl
+            << ">> " << where << " **ERROR** " << name << " parameter no = " << no << std::endl
+            << ">> This is out of bound, since there are only " << N << " parameters." << std::endl;
+  fValid = false;
+  return false;
+}
+
+void PRunHistoModel::AlphaBetaOfTag(int tag, const PDoubleVector& par, double& alpha, double& beta) const
+{
+  alpha = 1.0;
+  beta = 1.0;
+  if (tag == 2 || tag == 4)
+    alpha = ParamValue(fRunBlock->GetAlphaParamNo(), par);
+  if (tag == 5 || tag == 6)
+    alpha = fRunBlock->GetEstimatedAlpha();
+  if (tag == 3 || tag == 4 || tag == 6)
+    beta = ParamValue(fRunBlock->GetBetaParamNo(), par);
+}
+
+void PRunHistoModel::PrepareOrInvalidate(const char* where)
+{
+  if (PrepareData())
+    return;
+  std::cerr << std::endl
+            << ">> " << where << " **SEVERE ERROR**: Couldn't prepare data for fitting!" << std::endl
+            << ">> This is very bad :-(, will quit ..." << std::endl;
+  fValid = false;
+}
+
+void PRunHistoModel::GetProperFitRange(PYflGlobalBlock* globalBlock)
+{
+  runsteps::GetProperFitRange(fCls, fRunBlock, globalBlock, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution,
+                              fFitStartTime, fFitEndTime);
+}
+
+void PRunHistoModel::SetFitRangeBin(const std::string fitRange)
+{
+  if (fT0s.empty())
+    return;
+  runsteps::SetFitRangeBin(fCls, fitRange, fRunNo, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution, fFitStartTime,
+                           fFitEndTime);
+}
+
+void PRunHistoModel::CalcNoOfFitBins()
+{
+  runsteps::CalcNoOfFitBins(fFitStartTime, fFitEndTime, fData.GetDataTimeStart(), fData.GetDataTimeStep(),
+                            static_cast<unsigned int>(fData.GetValue()->size()), fStartTimeBin, fEndTimeBin,
+                            fNoOfFitBins);
+}
+
+unsigned int PRunHistoModel::GetNoOfFitBins()
+{
+  CalcNoOfFitBins();
+  return fNoOfFitBins;
+}
+
+bool PRunHistoModel::PrepareForward(const char* label, bool endBeyondIsError, PRawRunData*& raw, PUIntVector& histoNo)
+{
+  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
+  raw = TakeRun(fCls);
+  if (raw == nullptr)
+    return false;
+  if (!TakeHistoNos(fCls, raw, true, label, histoNo))
+    return false;
+  if (!TakeMetaData(raw, fCls))
+    return false;
+  if (!GetProperForwardT0(raw, global, histoNo))
+    return false;
+  PUIntVector slots;
+  for (unsigned int k = 0; k < histoNo.size(); ++k)
+    slots.push_back(k);
+  if (!SumGroup(fCls, raw, histoNo, slots, fForward))
+    return false;
+  if (!GetProperForwardDataRange(endBeyondIsError))
+    return false;
+  GetProperFitRange(global);
+  return true;
+}
+
+bool PRunHistoModel::GetProperForwardT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& histoNo)
+{
+  std::vector<runsteps::PT0Slot> slots;
+  for (unsigned int k = 0; k < histoNo.size(); ++k)
+    slots.push_back({k, static_cast<int>(histoNo[k]), "forward"});
+  return runsteps::GetProperT0(fCls, fRunBlock, globalBlock, fDataHandler, runData, slots,
+                               static_cast<unsigned int>(histoNo.size()), false, true, fT0s, fAddT0s);
+}
+
+bool PRunHistoModel::GetProperForwardDataRange(bool endBeyondIsError)
+{
+  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
+  int start, end;
+  runsteps::DefaultDataRangeStart(fCls, fRunBlock, global, 0, "", fT0s[0], fTimeResolution, start);
+  runsteps::DefaultDataRangeEnd(fCls, fRunBlock, global, 1, "", static_cast<int>(fForward.size()), end);
+  if (!runsteps::CheckDataRange(fCls, static_cast<int>(fForward.size()), endBeyondIsError, true, start, end))
+    return false;
+  fGoodBins[0] = start;
+  fGoodBins[1] = end;
+  return true;
+}
+
+void PRunHistoModel::FillViewTheory(size_t n, const PDoubleVector& par)
+{
+  const double start = fData.GetDataTimeStart();
+  double step = fData.GetDataTimeStep();
+  if (!fTheoAsData) {
+    n *= 8;
+    step /= 8.0;
+  }
+  fData.SetTheoryTimeStart(start);
+  fData.SetTheoryTimeStep(step);
+  for (size_t j = 0; j < n; ++j) {
+    const double v = fTheory ? fTheory->Func(start + static_cast<double>(j) * step, par, fFuncValues) : 0.0;
+    fData.AppendTheoryValue(std::fabs(v) > 10.0 ? 0.0 : v);
+  }
+}
+
+bool PRunHistoModel::PreparePair(PRawRunData*& raw, PUIntVector& forwardNo, PUIntVector& backwardNo,
+                                 PDoubleVector& backward)
+{
+  PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
+  raw = TakeRun(fCls);
+  if (raw == nullptr)
+    return false;
+  if (!TakeHistoNos(fCls, raw, true, "forwardHistoNo", forwardNo) ||
+      !TakeHistoNos(fCls, raw, false, "backwardHistoNo", backwardNo))
+    return false;
+  if (!TakeMetaData(raw, fCls))
+    return false;
+  if (!GetProperPairT0(raw, global, forwardNo, backwardNo))
+    return false;
+
+  PUIntVector fSlots, bSlots;
+  for (unsigned int k = 0; k < forwardNo.size(); ++k)
+    fSlots.push_back(2 * k);
+  for (unsigned int k = 0; k < backwardNo.size(); ++k)
+    bSlots.push_back(2 * k + 1);
+  return SumGroup(fCls, raw, forwardNo, fSlots, fForward) && SumGroup(fCls, raw, backwardNo, bSlots, backward);
+}
+
+bool PRunHistoModel::GetProperPairT0(PRawRunData* runData, PYflGlobalBlock* globalBlock, PUIntVector& forwardHisto,
+                                     PUIntVector& backwardHistoNo)
+{
+  std::vector<runsteps::PT0Slot> slots;
+  for (unsigned int k = 0; k < forwardHisto.size(); ++k)
+    slots.push_back({2 * k, static_cast<int>(forwardHisto[k]), "forward"});
+  for (unsigned int k = 0; k < backwardHistoNo.size(); ++k)
+    slots.push_back({2 * k + 1, static_cast<int>(backwardHistoNo[k]), "backward"});
+  const unsigned int size = 2 * static_cast<unsigned int>(std::max(forwardHisto.size(), backwardHistoNo.size()));
+  return runsteps::GetProperT0(fCls, fRunBlock, globalBlock, fDataHandler, runData, slots, size, true, false, fT0s,
+                               fAddT0s);
+}
+
+bool PRunHistoModel::GetProperPairDataRange(PRawRunData* runData, unsigned int histoNo[2])
+{
+  const int lenF = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[0]))->size());
+  const int lenB = static_cast<int>(runData->GetDataBin(static_cast<int>(histoNo[1]))->size());
+  return asymsteps::DataRange(fCls, fRunBlock, fYflHandler->GetYflGlobal(), lenF, lenB, fT0s[0], fT0s[1],
+                              fTimeResolution, fGoodBins);
+}
+
+bool PRunHistoModel::CheckViewBins(const char* proc, int start, int end, int len, int t0, bool checkT0)
+{
+  const char* msg = nullptr;
+  if (start < 0 || start > len)
+    msg = "start data bin doesn't make any sense!";
+  else if (end < 0 || end > len)
+    msg = "end data bin doesn't make any sense!";
+  else if (checkT0 && (t0 < 0 || t0 > len))
+    msg = "t0 data bin doesn't make any sense!";
+  if (msg == nullptr)
+    return true;
+  std::cerr << std::endl << ">> " << fCls << "::" << proc << "(): **ERROR** " << msg << std::endl;
+  return false;
+}
+
+bool PRunHistoModel::ViewRange(int p, const char* proc, int& start, int& end)
+{
+  const int len = static_cast<int>(fForward.size());
+  start = fGoodBins[0] % p;
+  end = start + ((len - start) / p) * p;
+  return CheckViewBins(proc, start, end, len);
+}

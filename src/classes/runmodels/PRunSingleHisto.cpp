@@ -1,0 +1,608 @@
+// Single-histogram run model: data preparation, chi-square, likelihoods,
+// theory and view data.
+#include "PRunSingleHisto.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "PRunDataHandler.h"
+#include "PRunHistoSteps.h"
+#include "PTheory.h"
+#include "PYflHandler.h"
+#include "StrUtil.h"
+
+namespace
+{
+constexpr const char* kCls = "PRunSingleHisto";
+constexpr double kMuonLifetime = 2.1969811;
+} // namespace
+
+PRunSingleHisto::PRunSingleHisto() : PRunHistoModel(kCls, false), fScaleN0AndBkg(true), fBackground(0.0) {}
+
+PRunSingleHisto::PRunSingleHisto(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo,
+                                 EPXeloHandleTag tag, bool theoAsData)
+    : PRunHistoModel(kCls, yflHandler, rawData, runNo, tag, theoAsData), fScaleN0AndBkg(true), fBackground(0.0)
+{
+  if (!fValid)
+    return;
+  fScaleN0AndBkg = IsScaleN0AndBkg();
+
+  if (!TakePacking("PRunSingleHisto::PRunSingleHisto:"))
+    return;
+
+  PrepareOrInvalidate("PRunSingleHisto::PRunSingleHisto:");
+}
+
+PRunSingleHisto::~PRunSingleHisto() = default;
+
+bool PRunSingleHisto::IsScaleN0AndBkg()
+{
+  bool result = true;
+  for (const auto& line : *fYflHandler->GetYflCommands()) {
+    if (!strutil::ContainsNoCase(line.fLine, "SCALE_N0_BKG"))
+      continue;
+    const PStringVector tok = strutil::Tokenize(line.fLine, " \t");
+    if (tok.size() == 2) {
+      if (strutil::EqualsNoCase(tok[1], "FALSE"))
+        result = false;
+    } else {
+      std::cerr << std::endl
+                << ">> PRunSingleHisto::IsScaleN0AndBkg(): **WARNING** Found uncorrect 'SCALE_N0_BKG' command, will "
+                   "ignore it."
+                << std::endl
+                << ">> Allowed commands: SCALE_N0_BKG TRUE | FALSE" << std::endl;
+      return result;
+    }
+  }
+  return result;
+}
+
+bool PRunSingleHisto::PrepareData()
+{
+  if (!fValid)
+    return false;
+  PRawRunData* raw = nullptr;
+  PUIntVector histoNo;
+  if (!PrepareForward("histoNo", false, raw, histoNo))
+    return false;
+
+  switch (fPurpose) {
+  case kFit:
+    return PrepareFitData(raw, histoNo[0]);
+  case kView:
+    if (FirstPlot().fLifeTimeCorrection)
+      return PrepareViewData(raw, histoNo[0]);
+    return PrepareRawViewData(raw, histoNo[0]);
+  default:
+    return false;
+  }
+}
+
+bool PRunSingleHisto::PrepareFitData(PRawRunData* /*runData*/, const unsigned int histoNo)
+{
+  if (fYflHandler->EstimateN0())
+    EstimateN0();
+
+  if (fRunBlock->GetBkgFitParamNo() == -1 && fRunBlock->GetBkgFix(0) == PXELO_UNDEFINED) {
+    if (fRunBlock->GetBkgRange(0) < 0) {
+      const int s = static_cast<int>(fT0s[0] * 0.1), e = static_cast<int>(fT0s[0] * 0.6);
+      fRunBlock->SetBkgRange(s, 0);
+      fRunBlock->SetBkgRange(e, 1);
+      std::cerr << std::endl
+                << ">> PRunSingleHisto::PrepareFitData(): **WARNING** Neither fix background nor background bins are "
+                   "given!"
+                << std::endl
+                << ">> Will try the following: bkg start = " << s << ", bkg end = " << e << std::endl
+                << ">> NO WARRANTY THAT THIS MAKES ANY SENSE! Better check ..." << std::endl;
+    }
+    if (!EstimateBkg(histoNo))
+      return false;
+  }
+
+  const double norm = fScaleN0AndBkg ? fTimeResolution * 1000.0 * fPacking : 1.0;
+  fData.SetDataTimeStart(fTimeResolution *
+                         (fGoodBins[0] - 0.5 + static_cast<double>(fPacking) / 2.0 - std::trunc(fT0s[0])));
+  fData.SetDataTimeStep(fTimeResolution * fPacking);
+
+  PDoubleVector sums;
+  runsteps::PackSums(fForward, fGoodBins[0], fGoodBins[1], fPacking, sums);
+  for (double sum : sums) {
+    const double value = sum / norm;
+    fData.AppendValue(value);
+    fData.AppendErrorValue(value == 0.0 ? 1.0 / norm : std::sqrt(value));
+  }
+  CalcNoOfFitBins();
+  return true;
+}
+
+bool PRunSingleHisto::EstimateN0()
+{
+  const int n = fRunBlock->GetNormParamNo();
+  if (static_cast<unsigned int>(n) > 10000u)
+    return true;
+  PYflParamList* params = fYflHandler->GetYflParamList();
+  if (n > static_cast<int>(params->size()) || n < 1) {
+    std::cerr << std::endl
+              << ">> PRunSingleHisto::EstimateN0: **ERROR** found parameter number " << n
+              << ", which is larger than the number of parameters = " << params->size() << std::endl;
+    return false;
+  }
+  if ((*params)[static_cast<size_t>(n) - 1].fStep == 0.0)
+    return true;
+
+  const int b = fRunBlock->GetBkgFitParamNo();
+  const bool scaleBkg = b != -1 && b <= 10000;
+  double bkgValue = 0.0, bkgStep = 1.0;
+  if (scaleBkg && b >= 1 && b <= static_cast<int>(params->size())) {
+    bkgValue = (*params)[static_cast<size_t>(b) - 1].fValue;
+    bkgStep = (*params)[static_cast<size_t>(b) - 1].fStep;
+  }
+
+  const double dt = fTimeResolution;
+  const long t0 = std::lround(fT0s[0]);
+  const long N = static_cast<long>(fForward.size());
+  double s1 = 0.0, s2 = 0.0;
+  for (long k = 0; t0 >= 0 && t0 + k < N; ++k) {
+    const double w = std::exp(-dt * static_cast<double>(k) / kMuonLifetime);
+    s1 += w;
+    const double d = fForward[static_cast<size_t>(t0 + k)];
+    if (d > 0.0)
+      s2 += w * w / d;
+  }
+  // Without a positive count after t0 there is nothing to estimate from.
+  if (s2 == 0.0) {
+    std::cerr << std::endl
+              << ">> PRunSingleHisto::EstimateN0: **ERROR** no positive counts after t0 in run "
+              << *fRunBlock->GetRunName(0)
+              << ", N0 cannot be estimated; keeping N0=" << (*params)[static_cast<size_t>(n) - 1].fValue << "."
+              << std::endl;
+    return false;
+  }
+  const double N0 = fScaleN0AndBkg ? s1 / s2 / (dt * 1000.0) : s1 / s2 * fPacking;
+  const double oldN0 = (*params)[static_cast<size_t>(n) - 1].fValue;
+  std::cout << ">> PRunSingleHisto::EstimateN0: found N0=" << oldN0 << ", will set it to N0=" << N0 << std::endl;
+  if (scaleBkg) {
+    double newValue = bkgValue, newStep = bkgStep;
+    if (oldN0 != 0.0) {
+      newValue = bkgValue * N0 / oldN0;
+      newStep = bkgStep * N0 / oldN0;
+    }
+    std::cout << ">> PRunSingleHisto::EstimateN0: found Bkg=" << bkgValue << ", will set it to Bkg=" << newValue
+              << std::endl;
+    if (b >= 1 && b <= static_cast<int>(params->size())) {
+      fYflHandler->SetYflParamValue(static_cast<unsigned int>(b) - 1, newValue);
+      fYflHandler->SetYflParamStep(static_cast<unsigned int>(b) - 1, newStep);
+    }
+  }
+  fYflHandler->SetYflParamValue(static_cast<unsigned int>(n) - 1, N0);
+  fYflHandler->SetYflParamStep(static_cast<unsigned int>(n) - 1, std::sqrt(std::fabs(N0)));
+  return true;
+}
+
+bool PRunSingleHisto::EstimateBkg(unsigned int /*histoNo*/)
+{
+  const std::string* inst = fRunBlock->GetInstitute(0);
+  const double period = inst ? PAcceleratorPeriod(*inst) : 0.0;
+  int start = fRunBlock->GetBkgRange(0), end = fRunBlock->GetBkgRange(1);
+  if (end < start) {
+    std::cout << std::endl
+              << "PRunSingleHisto::EstimatBkg(): end = " << end << " > start = " << start << "! Will swap them!";
+    std::swap(start, end);
+  }
+  if (period != 0.0) {
+    end = runsteps::ShortenToPeriods(start, end, period, fTimeResolution * fPacking, fRunBlock->GetBkgRange(1));
+    std::cout << std::endl << "PRunSingleHisto::EstimatBkg(): Background " << start << ", " << end;
+  }
+  const int len = static_cast<int>(fForward.size());
+  if (start < 0 || start >= len) {
+    std::cerr << std::endl
+              << ">> PRunSingleHisto::EstimatBkg(): **ERROR** background bin values out of bound!" << std::endl
+              << ">> histo lengths    = " << len << std::endl
+              << ">> background start = " << start << std::endl;
+    return false;
+  }
+  if (end < 0 || end >= len) {
+    std::cerr << std::endl
+              << ">> PRunSingleHisto::EstimatBkg(): **ERROR** background bin values out of bound!" << std::endl
+              << ">> histo lengths  = " << len << std::endl
+              << ">> background end = " << end << std::endl;
+    return false;
+  }
+  double bkg = runsteps::RangeMean(fForward, start, end);
+  if (fScaleN0AndBkg)
+    bkg /= fTimeResolution * 1000.0;
+  else
+    bkg *= fPacking;
+  fBackground = bkg;
+  fRunBlock->SetBkgEstimated(bkg, 0);
+  return true;
+}
+
+//-----------------------------------------------------------------------------
+// Chi-square, likelihoods, theory
+//-----------------------------------------------------------------------------
+
+void PRunSingleHisto::ModelParams(const PDoubleVector& par, double& N0, double& tau, double& B)
+{
+  N0 = ParamValue(fRunBlock->GetNormParamNo(), par);
+  tau = fRunBlock->GetLifetimeParamNo() != -1 ? ParamValue(fRunBlock->GetLifetimeParamNo(), par) : kMuonLifetime;
+  if (fRunBlock->GetBkgFitParamNo() != -1)
+    B = ParamValue(fRunBlock->GetBkgFitParamNo(), par);
+  else if (fRunBlock->GetBkgFix(0) != PXELO_UNDEFINED)
+    B = fRunBlock->GetBkgFix(0);
+  else
+    B = fBackground;
+}
+
+// exp(-t_i / tau) of every data point, kept while tau and the grid stay.
+const double* PRunSingleHisto::LifetimeFactors(double tau)
+{
+  const size_t n = fData.GetValue()->size();
+  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
+  if (tau != fFactorTau || fFactor.size() != n || T != fFactorT || dT != fFactorDT) {
+    fFactor.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      const double t = T + static_cast<double>(static_cast<int>(i)) * dT;
+      fFactor[i] = std::exp(-t / tau);
+    }
+    fFactorTau = tau;
+    fFactorT = T;
+    fFactorDT = dT;
+  }
+  return fFactor.data();
+}
+
+double PRunSingleHisto::CalcChiSquare(const PDoubleVector& par)
+{
+  if (!fTheory)
+    return 0.0;
+  double N0, tau, B;
+  ModelParams(par, N0, tau, B);
+  CalcFuncValues(par);
+  fTheory->Func(1.0, par, fFuncValues);
+
+  const double* val = fData.GetValue()->data();
+  const double* err = fData.GetError()->data();
+  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
+  const PTheory* theo = fTheory.get();
+  const PDoubleVector& fv = fFuncValues;
+  const double* life = LifetimeFactors(tau);
+  double chisq = SumOver(fStartTimeBin, fEndTimeBin, [&](int from, int to) {
+    double sum = 0.0;
+    for (int i = from; i < to; ++i) {
+      const double t = T + i * dT;
+      const double theta = B + N0 * life[i] * (1.0 + theo->Func(t, par, fv));
+      const double d = val[i] - theta;
+      sum += d * d / (err[i] * err[i]);
+    }
+    return sum;
+  });
+  if (fScaleN0AndBkg)
+    chisq *= fTimeResolution * 1000.0 * fPacking;
+  return chisq;
+}
+
+double PRunSingleHisto::CalcChiSquareExpected(const PDoubleVector& par)
+{
+  if (!fTheory)
+    return 0.0;
+  double N0, tau, B;
+  ModelParams(par, N0, tau, B);
+  CalcFuncValues(par);
+  fTheory->Func(1.0, par, fFuncValues);
+
+  const double* val = fData.GetValue()->data();
+  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
+  const PTheory* theo = fTheory.get();
+  const PDoubleVector& fv = fFuncValues;
+  const double* life = LifetimeFactors(tau);
+  double chisq = SumOver(fStartTimeBin, fEndTimeBin, [&](int from, int to) {
+    double sum = 0.0;
+    for (int i = from; i < to; ++i) {
+      const double t = T + i * dT;
+      const double theta = B + N0 * life[i] * (1.0 + theo->Func(t, par, fv));
+      const double d = val[i] - theta;
+      sum += d * d / theta;
+    }
+    return sum;
+  });
+  if (fScaleN0AndBkg)
+    chisq *= fTimeResolution * 1000.0 * fPacking;
+  return chisq;
+}
+
+namespace
+{
+
+// Twice the negative Poisson log-likelihood ratio of data val against the
+// model theta over the block [from, to); with expected only the
+// d ln(d/theta) terms. Points with theta <= 0 are warned about and left out.
+template <typename Model>
+double PoissonBlock(const char* cls, const double* val, double T, double dT, int from, int to, bool expected,
+                    Model model)
+{
+  double sum = 0.0;
+  for (int i = from; i < to; ++i) {
+    const double theta = model(i, T + i * dT);
+    if (theta <= 0.0) {
+#pragma omp critical(xelo_negative_theory)
+      std::cerr << ">> " << cls << "::CalcMaxLikelihood: **WARNING** NEGATIVE theory!!" << std::endl;
+      continue;
+    }
+    const double d = val[i];
+    if (expected) {
+      if (d > 1.0e-9)
+        sum += d * std::log(d / theta);
+    } else {
+      sum += (d > 1.0e-9) ? (theta - d) + d * std::log(d / theta) : (theta - d);
+    }
+  }
+  return sum;
+}
+
+} // namespace
+
+double PRunSingleHisto::CalcMaxLikelihood(const PDoubleVector& par)
+{
+  if (!fTheory)
+    return 0.0;
+  double N0, tau, B;
+  ModelParams(par, N0, tau, B);
+  CalcFuncValues(par);
+  double factor = 2.0;
+  if (fScaleN0AndBkg)
+    factor *= fTimeResolution * 1000.0 * fPacking;
+  fTheory->Func(1.0, par, fFuncValues);
+  if (fStartTimeBin >= fEndTimeBin)
+    return 0.0;
+  const PTheory* theo = fTheory.get();
+  const PDoubleVector& fv = fFuncValues;
+  const double* life = LifetimeFactors(tau);
+  auto model = [&](int i, double t) { return B + N0 * life[i] * (1.0 + theo->Func(t, par, fv)); };
+  const double* val = fData.GetValue()->data();
+  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
+  return factor * SumOver(fStartTimeBin, fEndTimeBin,
+                          [&](int from, int to) { return PoissonBlock(kCls, val, T, dT, from, to, false, model); });
+}
+
+double PRunSingleHisto::CalcMaxLikelihoodExpected(const PDoubleVector& par)
+{
+  if (!fTheory)
+    return 0.0;
+  double N0, tau, B;
+  ModelParams(par, N0, tau, B);
+  CalcFuncValues(par);
+  double factor = 2.0;
+  if (fScaleN0AndBkg)
+    factor *= fTimeResolution * 1000.0 * fPacking;
+  fTheory->Func(1.0, par, fFuncValues);
+  if (fStartTimeBin >= fEndTimeBin)
+    return 0.0;
+  const PTheory* theo = fTheory.get();
+  const PDoubleVector& fv = fFuncValues;
+  const double* life = LifetimeFactors(tau);
+  auto model = [&](int i, double t) { return B + N0 * life[i] * (1.0 + theo->Func(t, par, fv)); };
+  const double* val = fData.GetValue()->data();
+  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
+  return factor * SumOver(fStartTimeBin, fEndTimeBin,
+                          [&](int from, int to) { return PoissonBlock(kCls, val, T, dT, from, to, true, model); });
+}
+
+void PRunSingleHisto::CalcTheory()
+{
+  if (!fTheory)
+    return;
+  const PDoubleVector par = CurrentParams();
+  double N0, tau, B;
+  ModelParams(par, N0, tau, B);
+  CalcFuncValues(par);
+  const size_t n = fData.GetValue()->size();
+  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
+  for (size_t i = 0; i < n; ++i) {
+    const double t = T + static_cast<double>(i) * dT;
+    fData.AppendTheoryValue(B + N0 * std::exp(-t / tau) * (1.0 + fTheory->Func(t, par, fFuncValues)));
+  }
+}
+
+//-----------------------------------------------------------------------------
+// View data
+//-----------------------------------------------------------------------------
+
+bool PRunSingleHisto::ViewModelParams(const PDoubleVector& par, const char* proc, double& N0, double& tau, double& B)
+{
+  N0 = ParamValue(fRunBlock->GetNormParamNo(), par);
+  tau = fRunBlock->GetLifetimeParamNo() != -1 ? ParamValue(fRunBlock->GetLifetimeParamNo(), par) : kMuonLifetime;
+  if (fRunBlock->GetBkgFitParamNo() != -1) {
+    B = ParamValue(fRunBlock->GetBkgFitParamNo(), par);
+  } else if (fRunBlock->GetBkgFix(0) != PXELO_UNDEFINED) {
+    B = fRunBlock->GetBkgFix(0);
+  } else {
+    if (fRunBlock->GetBkgRange(0) < 0) {
+      const int s = static_cast<int>(fT0s[0] * 0.1), e = static_cast<int>(fT0s[0] * 0.6);
+      fRunBlock->SetBkgRange(s, 0);
+      fRunBlock->SetBkgRange(e, 1);
+      std::cerr << std::endl
+                << ">> PRunSingleHisto::" << proc
+                << "(): **WARNING** Neither fix background nor background bins are given!" << std::endl
+                << ">> Will try the following: bkg start = " << s << ", bkg end = " << e << std::endl
+                << ">> NO WARRANTY THAT THIS MAKES ANY SENSE! Better check ..." << std::endl;
+    }
+    if (!EstimateBkg(0))
+      return false;
+    B = fBackground;
+  }
+  return true;
+}
+
+bool PRunSingleHisto::PrepareRawViewData(PRawRunData* /*runData*/, const unsigned int /*histoNo*/)
+{
+  const PYflPlotStructure plot = FirstPlot();
+  const int p = plot.fViewPacking >= 1 ? plot.fViewPacking : fPacking;
+  double e = 1.0, g = 1.0;
+  if (fScaleN0AndBkg)
+    e = 1.0 / (fTimeResolution * 1000.0 * p);
+  else if (plot.fViewPacking >= 1)
+    g = static_cast<double>(plot.fViewPacking) / fPacking;
+  int start, end;
+  if (!ViewRange(p, "PrepareRawViewData", start, end))
+    return false;
+
+  const double t0i = std::trunc(fT0s[0]);
+  fData.SetDataTimeStart(fTimeResolution * ((start - 0.5) + static_cast<double>(p) / 2.0 - t0i));
+  fData.SetDataTimeStep(fTimeResolution * p);
+  PDoubleVector sums;
+  runsteps::PackSums(fForward, start, end, p, sums);
+  if (p == 1 && !sums.empty())
+    sums.pop_back(); // as with larger packings, the last group is not shown
+  for (double sum : sums) {
+    const double value = e * sum;
+    fData.AppendValue(value);
+    fData.AppendErrorValue(value == 0.0 ? 1.0 : std::sqrt(e * value));
+  }
+  CalcNoOfFitBins();
+
+  const PDoubleVector par = CurrentParams();
+  double N0, tau, B;
+  if (!ViewModelParams(par, "PrepareRawViewData", N0, tau, B))
+    return false;
+  CalcFuncValues(par);
+
+  const double start_t = fData.GetDataTimeStart();
+  double step = fData.GetDataTimeStep();
+  size_t n = fForward.size();
+  if (!fTheoAsData) {
+    step /= 8.0;
+    n *= 8;
+  }
+  fData.SetTheoryTimeStart(start_t);
+  fData.SetTheoryTimeStep(step);
+  for (size_t i = 0; i < n; ++i) {
+    const double t = start_t + static_cast<double>(i) * step;
+    double A = fTheory->Func(t, par, fFuncValues);
+    if (std::fabs(A) > 1.0e10)
+      A = 0.0;
+    fData.AppendTheoryValue(g * B + g * N0 * std::exp(-t / tau) * (1.0 + A));
+  }
+  return true;
+}
+
+bool PRunSingleHisto::PrepareViewData(PRawRunData* /*runData*/, const unsigned int /*histoNo*/)
+{
+  const PYflPlotStructure plot = FirstPlot();
+  int p = plot.fViewPacking >= 1 ? plot.fViewPacking : fPacking;
+  if (plot.fRRFPacking != 0)
+    p = plot.fRRFPacking;
+  if (p < 1) {
+    std::cerr << std::endl
+              << ">> PRunSingleHisto::PrepareViewData(): **ERROR** view packing " << p << " is not allowed!"
+              << std::endl;
+    return false;
+  }
+  double e = 1.0, g = 1.0;
+  if (fScaleN0AndBkg)
+    e = 1.0 / (fTimeResolution * 1000.0 * p);
+  else if (plot.fViewPacking >= 1)
+    g = static_cast<double>(plot.fViewPacking) / fPacking;
+  int start, end;
+  if (!ViewRange(p, "PrepareViewData", start, end))
+    return false;
+  const double t0i = std::trunc(fT0s[0]);
+
+  const PDoubleVector par = CurrentParams();
+  double N0, tau, B;
+  if (!ViewModelParams(par, "PrepareViewData", N0, tau, B))
+    return false;
+  if (g * N0 == 0.0) {
+    std::cerr << std::endl
+              << ">> PRunSingleHisto::PrepareViewData(): **ERROR** N0 is 0, the lifetime-corrected view cannot be "
+                 "computed."
+              << std::endl;
+    return false;
+  }
+
+  fData.SetDataTimeStart(fTimeResolution * ((start - 0.5) + static_cast<double>(p) / 2.0 - t0i));
+  fData.SetDataTimeStep(fTimeResolution * p);
+
+  const bool rrf = plot.fRRFFreq != 0.0;
+  const double omega = runsteps::RRFUnitFactor(plot.fRRFUnit) * plot.fRRFFreq;
+  const double phi = plot.fRRFPhase / 180.0 * M_PI;
+  const int nBins = end - start;
+  if (!rrf) {
+    double sum = 0.0;
+    for (int i = 0; i < nBins; ++i) {
+      if (i > 0 && i % p == 0) {
+        const double t = fTimeResolution * (start + i - 0.5 - static_cast<double>(p) / 2.0 - t0i);
+        const double w = std::exp(t / tau) / (g * N0);
+        fData.AppendValue((e * sum - g * B) * w - 1.0);
+        fData.AppendErrorValue(w * e * std::sqrt(sum));
+        sum = 0.0;
+      }
+      sum += fForward[static_cast<size_t>(start + i)];
+    }
+  } else {
+    double acc = 0.0, accE = 0.0, w = 0.0;
+    for (int i = 0; i < nBins; ++i) {
+      if (i > 0 && i % p == 0) {
+        fData.AppendValue(2.0 * acc / p);
+        fData.AppendErrorValue(w * std::sqrt(accE / p));
+        acc = accE = 0.0;
+      }
+      const int b = start + i;
+      const double t = (b - t0i) * fTimeResolution;
+      w = std::exp(t / tau) / (g * N0);
+      const double d = fForward[static_cast<size_t>(b)];
+      acc += std::cos(phi + omega * t) * (w * (d / (fTimeResolution * 1000.0) - g * B) - 1.0);
+      accE += e * d;
+    }
+  }
+
+  CalcNoOfFitBins();
+  CalcFuncValues(par);
+
+  size_t E = fForward.size() / static_cast<size_t>(p);
+  const double tstart = fData.GetDataTimeStart();
+  double step;
+  size_t M = 0;
+  if (rrf) {
+    const double q = (M_PI / 2.0) / omega;
+    M = static_cast<size_t>(q / fTimeResolution);
+    step = M > 0 ? q / static_cast<double>(M) : q;
+  } else if (fTheoAsData) {
+    step = fData.GetDataTimeStep();
+  } else {
+    E *= 8;
+    step = fData.GetDataTimeStep() / 8.0;
+  }
+  fData.SetTheoryTimeStart(tstart);
+  fData.SetTheoryTimeStep(step);
+  for (size_t i = 0; i < E; ++i) {
+    const double t = tstart + static_cast<double>(i) * step;
+    double v = fTheory->Func(t, par, fFuncValues);
+    if (rrf)
+      v *= 2.0 * std::cos(phi + omega * t);
+    if (std::fabs(v) > 10.0)
+      v = 0.0;
+    fData.AppendTheoryValue(v);
+  }
+
+  if (rrf && M != 0) {
+    const PDoubleVector& theo = *fData.GetTheory();
+    PDoubleVector avg;
+    double sum = 0.0;
+    for (size_t k = 0; k < theo.size(); ++k) {
+      if (k > 0 && k % M == 0) {
+        avg.push_back(sum / static_cast<double>(M));
+        sum = 0.0;
+      }
+      sum += theo[k];
+    }
+    fData.SetTheoryTimeStart(tstart + step * (static_cast<double>(M) - 1.0) / 2.0);
+    fData.SetTheoryTimeStep(step * static_cast<double>(M));
+    fData.ReplaceTheory(avg);
+  }
+  if (rrf) {
+    CalculateKaiserFilterCoeff(omega, 60.0, 0.2);
+    FilterTheo();
+  }
+  return true;
+}
