@@ -4,6 +4,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$root/build}
 shift || true
-jobs=$(nproc 2>/dev/null || echo 4)
+jobs=${XELO_JOBS:-$(nproc 2>/dev/null || echo 4)}
 cmake -S "$root" -B "$dir" -G Ninja "$@"
 cmake --build "$dir" -j "$jobs"

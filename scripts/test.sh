@@ -4,7 +4,7 @@
 # XELO_SKIP_ASAN=1 skips the sanitizer pass.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc 2>/dev/null || echo 4)
+jobs=${XELO_JOBS:-$(nproc 2>/dev/null || echo 4)}
 
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/check-format.sh"
