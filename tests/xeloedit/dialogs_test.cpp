@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "EditorTestUtil.h"
 #include "PAdmin.h"
 #include "PChangeDefaultPathsDialog.h"
@@ -324,6 +327,23 @@ TEST_F(DataPathsTest, FailuresAreReportedAndKeepTheDialogOpen)
   EXPECT_TRUE(d.isVisible());
   EXPECT_EQ(ReadText(path), odd);
   EXPECT_EQ(Messages().back().title, "ERROR");
+
+  // A write that fails half-way (the disk is full): the old file stays.
+  const QString full = QString(kStartup);
+  WriteText(path, full);
+  PChangeDefaultPathsDialog big;
+  ASSERT_TRUE(big.isValid());
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limit = saved;
+  limit.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  Child<QDialogButtonBox>(&big, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(Messages().back().text, "Cannot write to './xelofit_startup.xml'.");
+  EXPECT_EQ(ReadText(path), full);
+  EXPECT_EQ(QDir(work.path()).entryList(QDir::Files), QStringList{"xelofit_startup.xml"});
 
   // The file gone before OK: "Cannot read", the dialog stays with its edits.
   QFile::remove(path);

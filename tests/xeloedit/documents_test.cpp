@@ -121,6 +121,14 @@ TEST_F(DocumentsTest, ClosingAskesOnlyForUnsavedChangesAndCancelKeepsTheTab)
   EXPECT_EQ(Messages()[0].defaultButton, QMessageBox::Cancel);
   EXPECT_EQ(Titles(*w), QStringList{"a.yfl*"});
 
+  // A "*" that begins the title is part of a file name, not the mark.
+  WriteText(Work("*star.yfl"), "s\n");
+  w->load(Work("*star.yfl"));
+  EXPECT_EQ(Titles(*w), (QStringList{"a.yfl*", "*star.yfl"}));
+  w->fileClose(true);
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Titles(*w), QStringList{"a.yfl*"});
+
   dialogs.buttons.push_back(QMessageBox::Close);
   QAction* close = ActionOf(MenuOf(*w, "F&ile"), "&Close");
   close->trigger();
