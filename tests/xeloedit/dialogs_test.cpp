@@ -189,7 +189,7 @@ const char* const kStartup = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                              "        Defines default settings\n"
                              "    </comment>\n"
                              "    <data_path>/data/psi/gps</data_path>\n"
-                             "  <data_path>/data/a&amp;b</data_path>\n"
+                             "  <data_path>/data/<![CDATA[a&b]]></data_path>\n"
                              "    <data_path>/data/triumf</data_path>\n"
                              "    <fourier_settings>\n"
                              "        <units>Gauss</units>\n"
@@ -200,7 +200,7 @@ TEST(DataPaths, RewriteTable)
 {
   const QStringList file = QString(kStartup).split('\n');
   QString expected = QString(kStartup).replace("    <data_path>/data/psi/gps</data_path>\n"
-                                               "  <data_path>/data/a&amp;b</data_path>\n"
+                                               "  <data_path>/data/<![CDATA[a&b]]></data_path>\n"
                                                "    <data_path>/data/triumf</data_path>\n",
                                                "    <data_path>/x/1</data_path>\n"
                                                "    <data_path>/y&amp;z &lt;2&gt;</data_path>\n") +
@@ -259,7 +259,7 @@ TEST_F(DataPathsTest, DialogEditsAndRewritesTheStartupFileAtomically)
   QStringList shown;
   for (int i = 0; i < list->count(); ++i)
     shown << list->item(i)->text();
-  // An entity does not split one path into several.
+  // Text in several pieces (a CDATA section) is still one path.
   EXPECT_EQ(shown, (QStringList{"/data/psi/gps", "/data/a&b", "/data/triumf"}));
 
   // Add with nothing selected goes to the top; cancelling adds nothing;
