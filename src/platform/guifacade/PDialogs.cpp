@@ -3,6 +3,9 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
 
 namespace xelo::gui
 {
@@ -27,7 +30,10 @@ PDialogs& Dialogs()
   return gInstalled ? *gInstalled : real;
 }
 
-void SetDialogs(PDialogs* d) { gInstalled = d; }
+void SetDialogs(PDialogs* d)
+{
+  gInstalled = d;
+}
 
 QMessageBox::StandardButton PQtDialogs::Message(QWidget* parent, BoxKind kind, const QString& title,
                                                 const QString& text, QMessageBox::StandardButtons buttons,
@@ -78,13 +84,56 @@ QString PQtDialogs::Item(QWidget* parent, const QString& title, const QString& l
   return QInputDialog::getItem(parent, title, label, items, current, false, ok);
 }
 
-bool PQtDialogs::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool PQtDialogs::OpenUrl(const QUrl& url)
+{
+  return QDesktopServices::openUrl(url);
+}
 
-QMessageBox::StandardButton PScriptedDialogs::Message(QWidget*, BoxKind kind, const QString& title,
-                                                      const QString& text, QMessageBox::StandardButtons buttonSet,
+int PQtDialogs::Choice(QWidget* parent, BoxKind kind, const QString& title, const QString& text,
+                       const QStringList& customButtons, QMessageBox::StandardButtons standardButtons)
+{
+  QMessageBox::Icon icon = QMessageBox::Information;
+  switch (kind) {
+  case BoxKind::Information:
+    icon = QMessageBox::Information;
+    break;
+  case BoxKind::Warning:
+    icon = QMessageBox::Warning;
+    break;
+  case BoxKind::Critical:
+    icon = QMessageBox::Critical;
+    break;
+  case BoxKind::Question:
+    icon = QMessageBox::Question;
+    break;
+  }
+  QMessageBox box(icon, title, text, standardButtons, parent);
+  std::vector<QAbstractButton*> custom;
+  for (const QString& label : customButtons)
+    custom.push_back(box.addButton(label, QMessageBox::AcceptRole));
+  box.exec();
+  for (std::size_t i = 0; i < custom.size(); ++i)
+    if (box.clickedButton() == custom[i])
+      return static_cast<int>(i);
+  return -1;
+}
+
+bool PQtDialogs::PrintSetup(QWidget* parent, QPrinter* printer)
+{
+  QPrintDialog dialog(printer, parent);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+void PQtDialogs::AboutQt(QWidget* parent, const QString& title)
+{
+  QMessageBox::aboutQt(parent, title);
+}
+
+QMessageBox::StandardButton PScriptedDialogs::Message(QWidget*, BoxKind kind, const QString& title, const QString& text,
+                                                      QMessageBox::StandardButtons buttonSet,
                                                       QMessageBox::StandardButton defaultButton)
 {
-  requests.push_back({PDialogRequest::Type::Message, kind, title, text, {}});
+  requests.push_back({PDialogRequest::Type::Message, kind, title, text, {}, buttonSet, defaultButton});
   if (!buttons.empty()) {
     const auto b = buttons.front();
     buttons.pop_front();
@@ -157,6 +206,33 @@ bool PScriptedDialogs::OpenUrl(const QUrl& url)
 {
   requests.push_back({PDialogRequest::Type::OpenUrl, BoxKind::Information, {}, url.toString(), {}});
   return urlOpens;
+}
+
+int PScriptedDialogs::Choice(QWidget*, BoxKind kind, const QString& title, const QString& text,
+                             const QStringList& customButtons, QMessageBox::StandardButtons standardButtons)
+{
+  requests.push_back({PDialogRequest::Type::Choice, kind, title, text, customButtons, standardButtons});
+  if (choices.empty())
+    return -1;
+  const int c = choices.front();
+  choices.pop_front();
+  return c;
+}
+
+bool PScriptedDialogs::PrintSetup(QWidget*, QPrinter* printer)
+{
+  requests.push_back({PDialogRequest::Type::PrintSetup, BoxKind::Information, {}, {}, {}});
+  const QStringList f = NextFiles(files);
+  if (f.isEmpty() || f.front().isEmpty() || printer == nullptr)
+    return false;
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  printer->setOutputFileName(f.front());
+  return true;
+}
+
+void PScriptedDialogs::AboutQt(QWidget*, const QString& title)
+{
+  requests.push_back({PDialogRequest::Type::AboutQt, BoxKind::Information, title, {}, {}});
 }
 
 std::vector<PDialogRequest> PScriptedDialogs::Of(PDialogRequest::Type type) const

@@ -13,35 +13,51 @@
 #include <deque>
 #include <vector>
 
+class QPrinter;
 class QWidget;
 
-namespace xelo::gui {
+namespace xelo::gui
+{
 
 enum class BoxKind { Information, Warning, Critical, Question };
 
-class PDialogs {
+class PDialogs
+{
 public:
   virtual ~PDialogs() = default;
 
-  virtual QMessageBox::StandardButton Message(QWidget* parent, BoxKind kind, const QString& title,
-                                              const QString& text,
+  virtual QMessageBox::StandardButton Message(QWidget* parent, BoxKind kind, const QString& title, const QString& text,
                                               QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                               QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) = 0;
   // Empty result: cancelled.
-  virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir,
-                               const QString& filter) = 0;
+  virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) = 0;
   virtual QStringList OpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
                                     const QString& filter) = 0;
-  virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                               const QString& filter) = 0;
+  virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) = 0;
   virtual QString ExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) = 0;
   // ok is false when cancelled.
-  virtual QString Text(QWidget* parent, const QString& title, const QString& label, const QString& text,
-                       bool* ok) = 0;
+  virtual QString Text(QWidget* parent, const QString& title, const QString& label, const QString& text, bool* ok) = 0;
   virtual QString Item(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
                        int current, bool* ok) = 0;
   // Opens a help page or other address in the desktop's browser.
   virtual bool OpenUrl(const QUrl& url) = 0;
+  // A message box with buttons of its own (customButtons, accept role) and
+  // standard ones: the index of the custom button chosen, or -1 for a
+  // standard button or a closed box.
+  virtual int Choice(QWidget* parent, BoxKind kind, const QString& title, const QString& text,
+                     const QStringList& customButtons, QMessageBox::StandardButtons standardButtons)
+  {
+    (void)parent, (void)kind, (void)title, (void)text, (void)customButtons, (void)standardButtons;
+    return -1;
+  }
+  // The print dialog over printer; false when cancelled.
+  virtual bool PrintSetup(QWidget* parent, QPrinter* printer)
+  {
+    (void)parent, (void)printer;
+    return false;
+  }
+  // Qt's own about box.
+  virtual void AboutQt(QWidget* parent, const QString& title) { (void)parent, (void)title; }
 
   // Conveniences over Message().
   void Information(QWidget* parent, const QString& title, const QString& text)
@@ -65,7 +81,8 @@ public:
 };
 
 // The real dialogs (QMessageBox, QFileDialog, QInputDialog, QDesktopServices).
-class PQtDialogs : public PDialogs {
+class PQtDialogs : public PDialogs
+{
 public:
   QMessageBox::StandardButton Message(QWidget* parent, BoxKind kind, const QString& title, const QString& text,
                                       QMessageBox::StandardButtons buttons,
@@ -79,25 +96,47 @@ public:
   QString Item(QWidget* parent, const QString& title, const QString& label, const QStringList& items, int current,
                bool* ok) override;
   bool OpenUrl(const QUrl& url) override;
+  int Choice(QWidget* parent, BoxKind kind, const QString& title, const QString& text, const QStringList& customButtons,
+             QMessageBox::StandardButtons standardButtons) override;
+  bool PrintSetup(QWidget* parent, QPrinter* printer) override;
+  void AboutQt(QWidget* parent, const QString& title) override;
 };
 
 // One request as a scripted facade saw it.
 struct PDialogRequest {
-  enum class Type { Message, OpenFileName, OpenFileNames, SaveFileName, ExistingDirectory, Text, Item, OpenUrl };
+  enum class Type {
+    Message,
+    OpenFileName,
+    OpenFileNames,
+    SaveFileName,
+    ExistingDirectory,
+    Text,
+    Item,
+    OpenUrl,
+    Choice,
+    PrintSetup,
+    AboutQt
+  };
   Type type;
-  BoxKind kind = BoxKind::Information; // for messages
-  QString title;                       // title or caption
-  QString text;                        // message text, label, start folder or URL
-  QStringList items;                   // for Item
+  BoxKind kind = BoxKind::Information;                               // for messages
+  QString title;                                                     // title or caption
+  QString text;                                                      // message text, label, start folder or URL
+  QStringList items;                                                 // for Item; the custom buttons of Choice
+  QMessageBox::StandardButtons buttons = QMessageBox::NoButton;      // for messages and Choice
+  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton; // for messages
 };
 
 // Answers from queues filled by the test; an empty queue gives the default
 // (the default button, or the first of Ok/Yes; cancelled file dialogs; ok=false).
-class PScriptedDialogs : public PDialogs {
+class PScriptedDialogs : public PDialogs
+{
 public:
   std::deque<QMessageBox::StandardButton> buttons;
   std::deque<QStringList> files; // one entry per file request (OpenFileName uses the first name)
   std::deque<QString> texts;     // answers of Text and Item; a null QString means cancel
+  std::deque<int> choices;       // answers of Choice; empty: -1 (a standard button)
+  // PrintSetup takes the next entry of files: its first name becomes the
+  // printer's PDF output file; an empty entry or queue cancels.
   bool urlOpens = true;
   std::vector<PDialogRequest> requests;
 
@@ -113,6 +152,10 @@ public:
   QString Item(QWidget* parent, const QString& title, const QString& label, const QStringList& items, int current,
                bool* ok) override;
   bool OpenUrl(const QUrl& url) override;
+  int Choice(QWidget* parent, BoxKind kind, const QString& title, const QString& text, const QStringList& customButtons,
+             QMessageBox::StandardButtons standardButtons) override;
+  bool PrintSetup(QWidget* parent, QPrinter* printer) override;
+  void AboutQt(QWidget* parent, const QString& title) override;
 
   // Requests of one type, in order.
   std::vector<PDialogRequest> Of(PDialogRequest::Type type) const;

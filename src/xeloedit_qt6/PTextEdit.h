@@ -1,0 +1,225 @@
+// The main window of the editor xeloedit: one tab (PSubTextEdit) per open
+// fit description, menus and toolbars with a plain and a dark icon set, the
+// document and editing commands, the preferences and the help. The program
+// launchers of the XeloFit menu and the file watcher's reaction live in
+// PTextEditLaunch.cpp.
+//
+// Every question, message and file dialog goes through xelo::gui::Dialogs().
+#ifndef PTEXTEDIT_H
+#define PTEXTEDIT_H
+
+#include <QFileInfo>
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include "PFindReplaceData.h"
+#include "PYfl2DataParam.h"
+
+class PAdmin;
+class PSubTextEdit;
+class QAction;
+class QComboBox;
+class QFileSystemWatcher;
+class QIcon;
+class QMenu;
+class QPrinter;
+class QTabWidget;
+class QToolBar;
+
+// The desktop theme as the window reads it.
+struct PThemeFlags {
+  bool determined = false; // the theme could be read; the flags override the preferences
+  bool darkMenu = false;
+  bool darkToolbar = false;
+};
+// From the icon-theme name (an empty name determines nothing).
+PThemeFlags ThemeFromIconThemeName(const QString& name);
+// From a KDE "kdeglobals" file (a missing file, or one without a
+// "ColorScheme" line, determines nothing).
+PThemeFlags ThemeFromKdeGlobals(const QString& path);
+
+class PTextEdit : public QMainWindow
+{
+  Q_OBJECT
+
+public:
+  // Opens the files named on the application's command line.
+  explicit PTextEdit(QWidget* parent = nullptr);
+  // args as the application's argument list: the program, then the files.
+  explicit PTextEdit(const QStringList& args, QWidget* parent = nullptr);
+  ~PTextEdit() override;
+
+  bool getTheme();
+  PSubTextEdit* currentEditor() const;
+  void doConnections(PSubTextEdit* editor);
+  void fillRecentFiles();
+
+  void load(const QString& fileName, const int index = -1);
+  bool fileAlreadyOpen(QFileInfo& finfo, int& idx);
+
+  // For the tests and the launchers.
+  PAdmin* admin() const { return fAdmin; }
+  QTabWidget* tabWidget() const { return fTabWidget; }
+  QAction* action(const QString& key) const { return fActions.value(key); }
+  QString filePath(PSubTextEdit* editor) const { return fFilenames.value(editor); }
+  bool darkMenuIcons() const { return fDarkMenuIcon; }
+  bool darkToolbarIcons() const { return fDarkToolbarIcon; }
+  bool fileSystemWatcherActive() const { return fFileSystemWatcherActive; }
+  QFileSystemWatcher* fileSystemWatcher() const { return fFileSystemWatcher; }
+  PFindReplaceData* findReplaceData() const { return fFindReplaceData; }
+  // Draws the current tab onto printer (page header on every page).
+  void printTo(QPrinter& printer);
+  // Saves the current tab (through the save dialog when asked or when it
+  // has no file yet); true when the file was written.
+  bool saveCurrent(bool askName);
+
+public slots:
+  void aboutToQuit();
+
+  // Block insertion (on the current tab).
+  void insertTitle();
+  void insertParameterBlock();
+  void insertTheoryBlock();
+  void insertTheoryFunction(QAction* action);
+  void insertFunctionBlock();
+  void insertAsymRunBlock();
+  void insertSingleHistRunBlock();
+  void insertNonXeloRunBlock();
+  void insertCommandBlock();
+  void insertFourierBlock();
+  void insertPlotBlock();
+  void insertStatisticBlock();
+
+  // Documents.
+  void fileNew();
+  void fileOpen();
+  void fileOpenRecent();
+  void fileReload();
+  void fileOpenPrefs();
+  void fileSave();
+  void fileSaveAs();
+  void fileSavePrefs();
+  void filePrint();
+  void fileClose(const bool check = true);
+  void fileCloseAll();
+  void fileCloseAllOthers();
+  void fileExit();
+  void fileSystemWatcherActivation();
+
+  // Editing.
+  void editUndo();
+  void editRedo();
+  void editSelectAll();
+  void editCut();
+  void editCopy();
+  void editPaste();
+  void editFind();
+  void editFindNext();
+  void editFindPrevious();
+  void editFindAndReplace();
+  void editComment();
+  void editUncomment();
+  void replace();
+  void replaceAndClose();
+  void replaceAll();
+
+  void textFamily(const QString& f);
+  void textSize(const QString& p);
+
+  // The suite's programs (PTextEditLaunch.cpp).
+  void xeloWiz();
+  void xeloCalcChisq();
+  void xeloFit();
+  void xeloSwapYflYbak();
+  void xeloSetSteps();
+  void xeloYfl2Data();
+  void vesk();
+  void xeloView();
+  void xeloT0();
+  void xeloFT();
+  void xeloPrefs();
+  void xeloDump();
+
+  void helpContents();
+  void helpAboutQt();
+  void helpAbout();
+
+  void exitStatusXeloWiz(int exitCode, QProcess::ExitStatus exitStatus);
+  void fileChanged(const QString& fileName);
+  void setFileSystemWatcherActive();
+  void textChanged(const bool forced = false);
+  void currentCursorPosition();
+  void applyFontSettings(int);
+
+  // Icons of the menu and the toolbar actions from the settings' flags.
+  void switchMenuIcons();
+  void switchToolbarIcons();
+
+signals:
+  void close();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  bool fDarkMenuIcon;
+  bool fDarkToolbarIcon;
+  PAdmin* fAdmin;
+  QFileSystemWatcher* fFileSystemWatcher;
+  bool fFileSystemWatcherActive;
+  QString fLastDirInUse;
+  QList<QString> fXeloFTArguments;
+  QMap<QString, QAction*> fActions;
+  QAction* fXeloT0Action;
+  PYfl2DataParam* fYfl2DataParam;
+  PFindReplaceData* fFindReplaceData;
+  QComboBox* fComboFont;
+  QComboBox* fComboSize;
+  bool fFontChanging;
+  QTabWidget* fTabWidget;
+  QMap<PSubTextEdit*, QString> fFilenames;
+  QMenu* fRecentFilesMenu;
+  QAction* fRecentFilesAction[5];
+
+  void setupFileActions();
+  void setupEditActions();
+  void setupTextActions();
+  void setupXeloActions();
+  void setupHelpActions();
+
+  // One icon-bearing entry: the menu action under key, the toolbar action
+  // under key + "-tb".
+  QAction* addIconAction(QMenu* menu, QToolBar* toolBar, const QString& key, const QString& text,
+                         const QString& shortcut, const QString& statusTip, void (PTextEdit::*slot)(),
+                         const QString& toolbarText = QString());
+  // A menu entry without icon.
+  QAction* addAction(QMenu* menu, const QString& text, const QString& shortcut, const QString& statusTip,
+                     void (PTextEdit::*slot)());
+
+  PSubTextEdit* newEditor();
+  bool isModified(int index) const;
+  bool anyModified() const;
+  // Removes the tab at index with its watched path and its path entry.
+  void removeTab(int index);
+  // The file's tab is made current and read again; a tab with unsaved
+  // changes is only reloaded after the user agreed.
+  void reloadOpenTab(int index);
+  // Deletes an untouched first "noname" tab (after files were opened).
+  void dropUntouchedNoname();
+  void focusCurrent();
+  // Writes editor's text to path atomically; false (and the reason) on failure.
+  bool writeFile(PSubTextEdit* editor, const QString& path, QString* error);
+  void followIconSettings();
+  // The preferences file of Open Prefs or Save Prefs: "Default" (confirmed)
+  // or "Custom" (a file dialog); false when the user cancelled.
+  bool prefsPath(bool forSaving, QString& path);
+  QAction* newAction(const QIcon& icon, const QString& text, const QString& shortcut, const QString& statusTip);
+  void fontChanged(const QFont& font);
+  bool findInCurrent(int flags);
+};
+
+#endif

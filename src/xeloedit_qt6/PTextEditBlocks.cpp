@@ -1,0 +1,101 @@
+// Block insertion on the current tab and the start of the wizard.
+#include "PTextEdit.h"
+
+#include <QAction>
+#include <QDir>
+
+#include "PAdmin.h"
+#include "PChildProcess.h"
+#include "PDialogs.h"
+#include "PSubTextEdit.h"
+
+void PTextEdit::insertTitle()
+{
+  if (PSubTextEdit* e = currentEditor())
+    e->insertTitle();
+}
+
+void PTextEdit::insertParameterBlock()
+{
+  if (PSubTextEdit* e = currentEditor())
+    e->insertParameterBlock();
+}
+
+void PTextEdit::insertTheoryBlock()
+{
+  if (PSubTextEdit* e = currentEditor())
+    e->insertTheoryBlock();
+}
+
+void PTextEdit::insertTheoryFunction(QAction* action)
+{
+  if (PSubTextEdit* e = currentEditor(); e && action)
+    e->insertTheoryFunction(action->text());
+}
+
+void PTextEdit::insertFunctionBlock()
+{
+  if (PSubTextEdit* e = currentEditor())
+    e->insertFunctionBlock();
+}
+
+void PTextEdit::insertAsymRunBlock()
+{
+  if (PSubTextEdit* e = currentEditor())
+    e->insertAsymRunBlock();
+}
+
+void PTextEdit::insertSingleHistRunBlock()
+{
+  if (PSubTextEdit* e = currentEditor())
+    e->insertSingleHistRunBlock();
+}
+
+void PTextEdit::insertNonXeloRunBlock()
+{
+  if (PSubTextEdit* e = currentEditor())
+    e->insertNonXeloRunBlock();
+}
+
+void PTextEdit::insertCommandBlock()
+{
+  if (PSubTextEdit* e = currentEditor())
+    e->insertCommandBlock();
+}
+
+void PTextEdit::insertFourierBlock()
+{
+  if (PSubTextEdit* e = currentEditor())
+    e->insertFourierBlock();
+}
+
+void PTextEdit::insertPlotBlock()
+{
+  if (PSubTextEdit* e = currentEditor())
+    e->insertPlotBlock();
+}
+
+void PTextEdit::insertStatisticBlock()
+{
+  if (PSubTextEdit* e = currentEditor())
+    e->insertStatisticBlock();
+}
+
+void PTextEdit::xeloWiz()
+{
+  if (fAdmin == nullptr)
+    return;
+  const QString program = fAdmin->getExecPath() + "/xeloWiz";
+
+  // The process stays a child of the window; its end goes to
+  // exitStatusXeloWiz, which opens the file the wizard wrote.
+  QProcess* proc = new QProcess(this);
+  connect(proc, &QProcess::finished, this,
+          [this](int exitCode, QProcess::ExitStatus exitStatus) { exitStatusXeloWiz(exitCode, exitStatus); });
+  proc->setWorkingDirectory(QDir::currentPath());
+  proc->setProcessEnvironment(childProcessEnvironment());
+  proc->start(program, {"--log"});
+  if (!proc->waitForStarted(30000))
+    xelo::gui::Dialogs().Message(nullptr, xelo::gui::BoxKind::Critical, tr("FATAL ERROR"),
+                                 tr("Could not execute the output command: ") + program, QMessageBox::Close);
+}

@@ -1,0 +1,441 @@
+// Documents: new, open, recent files, reload, save, save as, print, close,
+// exit, and loading and saving the preferences.
+#include "PTextEdit.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QPainter>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <string>
+
+#include "PAdmin.h"
+#include "PDialogs.h"
+#include "PFileUtil.h"
+#include "PSubTextEdit.h"
+
+using xelo::gui::BoxKind;
+using xelo::gui::Dialogs;
+
+namespace
+{
+
+const char* const kNoname = "noname";
+
+QString Bare(QString text)
+{
+  return text.remove('&');
+}
+
+bool IsNoname(const QString& path)
+{
+  return path.isEmpty() || path == kNoname;
+}
+
+// Close (or OK) and Cancel, Cancel the default; true unless Cancel was chosen.
+bool Confirm(QWidget* parent, const QString& text)
+{
+  return Dialogs().Message(parent, BoxKind::Warning, QObject::tr("WARNING"), text,
+                           QMessageBox::Close | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Cancel;
+}
+
+} // namespace
+
+PSubTextEdit* PTextEdit::newEditor()
+{
+  PSubTextEdit* e = new PSubTextEdit(fAdmin);
+  if (fAdmin)
+    e->setFont(QFont(fAdmin->getFontName(), fAdmin->getFontSize()));
+  return e;
+}
+
+bool PTextEdit::isModified(int index) const
+{
+  return fTabWidget->tabText(index).indexOf('*') > 0;
+}
+
+bool PTextEdit::anyModified() const
+{
+  for (int i = 0; i < fTabWidget->count(); ++i)
+    if (isModified(i))
+      return true;
+  return false;
+}
+
+void PTextEdit::focusCurrent()
+{
+  if (PSubTextEdit* e = currentEditor())
+    e->viewport()->setFocus();
+}
+
+void PTextEdit::removeTab(int index)
+{
+  QWidget* w = fTabWidget->widget(index);
+  PSubTextEdit* e = qobject_cast<PSubTextEdit*>(w);
+  if (e && fFilenames.contains(e)) {
+    const QString path = fFilenames.take(e);
+    bool stillOpen = false;
+    for (auto it = fFilenames.cbegin(); it != fFilenames.cend(); ++it)
+      stillOpen = stillOpen || it.value() == path;
+    if (!IsNoname(path) && !stillOpen)
+      fFileSystemWatcher->removePath(path);
+  }
+  fTabWidget->removeTab(index);
+  delete w;
+}
+
+void PTextEdit::load(const QString& fileName, const int index)
+{
+  if (!QFileInfo(fileName).isFile())
+    return;
+
+  PSubTextEdit* e = newEditor();
+  const QString title = QFileInfo(fileName).fileName();
+  if (index == -1)
+    fTabWidget->addTab(e, title);
+  else
+    fTabWidget->insertTab(index, e, title);
+
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly))
+    return; // the empty tab stays, without a file
+
+  fAdmin->addRecentFile(fileName);
+  fillRecentFiles();
+  fFileSystemWatcher->addPath(fileName);
+  e->setPlainText(QString::fromUtf8(file.readAll()));
+  doConnections(e);
+  fTabWidget->setCurrentWidget(e);
+  e->viewport()->setFocus();
+  fFilenames.remove(e);
+  fFilenames.insert(e, fileName);
+}
+
+void PTextEdit::fileNew()
+{
+  PSubTextEdit* e = newEditor();
+  doConnections(e);
+  fTabWidget->addTab(e, tr(kNoname));
+  fTabWidget->setCurrentWidget(e);
+  fFilenames.insert(e, kNoname);
+  e->viewport()->setFocus();
+}
+
+bool PTextEdit::fileAlreadyOpen(QFileInfo& finfo, int& idx)
+{
+  for (int i = 0; i < fTabWidget->count(); ++i) {
+    PSubTextEdit* e = qobject_cast<PSubTextEdit*>(fTabWidget->widget(i));
+    if (e == nullptr || !fFilenames.contains(e))
+      continue;
+    if (QFileInfo(fFilenames.value(e)).absoluteFilePath() == finfo.absoluteFilePath()) {
+      idx = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+void PTextEdit::reloadOpenTab(int index)
+{
+  fTabWidget->setCurrentIndex(index);
+  if (isModified(index) && !Confirm(this, tr("Do you really want to close this file.\nChanges will be lost")))
+    return;
+  fileReload();
+}
+
+void PTextEdit::dropUntouchedNoname()
+{
+  if (fTabWidget->count() == 0)
+    return;
+  PSubTextEdit* e = qobject_cast<PSubTextEdit*>(fTabWidget->widget(0));
+  if (e && Bare(fTabWidget->tabText(0)) == kNoname && fFilenames.value(e) == kNoname)
+    removeTab(0);
+}
+
+void PTextEdit::fileOpen()
+{
+  const QStringList names = Dialogs().OpenFileNames(this, tr("Open yfl-/ybak-File"), fLastDirInUse,
+                                                    tr("yfl-Files (*.yfl);;yfl-Files (*.yfl *.ybak);;All Files (*)"));
+  if (!names.isEmpty())
+    fLastDirInUse = QFileInfo(names.front()).absolutePath();
+
+  for (const QString& name : names) {
+    QFileInfo info(name);
+    int idx = 0;
+    if (fileAlreadyOpen(info, idx))
+      reloadOpenTab(idx);
+    else
+      load(name, -1);
+  }
+  dropUntouchedNoname();
+}
+
+void PTextEdit::fileOpenRecent()
+{
+  QAction* a = qobject_cast<QAction*>(sender());
+  if (a == nullptr)
+    return;
+  const QString path = a->data().isValid() ? a->data().toString() : Bare(a->text());
+
+  QFileInfo info(path);
+  int idx = 0;
+  if (fileAlreadyOpen(info, idx)) {
+    reloadOpenTab(idx);
+  } else if (QFileInfo::exists(path)) {
+    load(path, -1);
+  } else {
+    Dialogs().Critical(this, tr("ERROR"), tr("File '%1' does not exist.\nWill not do anything.").arg(path));
+    return;
+  }
+  dropUntouchedNoname();
+}
+
+void PTextEdit::fileReload()
+{
+  PSubTextEdit* e = currentEditor();
+  if (e == nullptr)
+    return;
+  const QString path = fFilenames.value(e);
+  if (IsNoname(path)) {
+    Dialogs().Critical(this, tr("ERROR"), tr("Cannot reload a file not previously saved ;-)"));
+    return;
+  }
+  // A file gone from the disk: the tab holds the only copy of the text.
+  if (!QFileInfo(path).isFile()) {
+    Dialogs().Critical(this, tr("ERROR"), tr("File '%1' does not exist.\nWill not do anything.").arg(path));
+    return;
+  }
+  const int idx = fTabWidget->currentIndex();
+  fileClose(false);
+  load(path, idx);
+}
+
+void PTextEdit::fileClose(const bool check)
+{
+  if (fTabWidget->count() == 0)
+    return;
+  const int idx = fTabWidget->currentIndex();
+  if (check && isModified(idx) && !Confirm(this, tr("Do you really want to close this file.\nChanges will be lost")))
+    return;
+  removeTab(idx);
+  focusCurrent();
+}
+
+bool PTextEdit::writeFile(PSubTextEdit* editor, const QString& path, QString* error)
+{
+  std::string why;
+  const bool ok =
+      pxelo::WriteFileAtomic(QFile::encodeName(path).toStdString(), editor->toPlainText().toUtf8().toStdString(), &why);
+  if (!ok && error)
+    *error = QString::fromStdString(why);
+  return ok;
+}
+
+bool PTextEdit::saveCurrent(bool askName)
+{
+  PSubTextEdit* e = currentEditor();
+  if (e == nullptr)
+    return false;
+  const bool hadEntry = fFilenames.contains(e);
+  const QString old = fFilenames.value(e);
+  if (askName || IsNoname(old)) {
+    const QString name = Dialogs().SaveFileName(this, tr("Save yfl-/ybak-file As"), hadEntry ? old : kNoname,
+                                                tr("yfl-Files (*.yfl *.ybak);;All Files (*)"));
+    if (name.isEmpty())
+      return false;
+    fFilenames.insert(e, name);
+  }
+  const QString path = fFilenames.value(e);
+  QString error;
+  if (!writeFile(e, path, &error)) {
+    // The tab keeps its file and its mark; the old file is untouched.
+    if (hadEntry)
+      fFilenames.insert(e, old);
+    else
+      fFilenames.remove(e);
+    Dialogs().Critical(this, tr("ERROR"), tr("Couldn't save the file!\nDisk full?\nNo write access?"));
+    return false;
+  }
+  fTabWidget->setTabText(fTabWidget->indexOf(e), QFileInfo(path).fileName());
+  e->document()->setModified(false);
+  return true;
+}
+
+void PTextEdit::fileSave()
+{
+  if (currentEditor() == nullptr)
+    return;
+  fFileSystemWatcherActive = false;
+  saveCurrent(false);
+  fileSystemWatcherActivation();
+}
+
+void PTextEdit::fileSaveAs()
+{
+  if (currentEditor() == nullptr)
+    return;
+  fFileSystemWatcherActive = false;
+  saveCurrent(true);
+  fileSystemWatcherActivation();
+}
+
+void PTextEdit::fileSystemWatcherActivation()
+{
+  QTimer::singleShot(2000, this, &PTextEdit::setFileSystemWatcherActive);
+}
+
+void PTextEdit::setFileSystemWatcherActive()
+{
+  fFileSystemWatcherActive = true;
+}
+
+bool PTextEdit::prefsPath(bool forSaving, QString& path)
+{
+  const int choice =
+      Dialogs().Choice(nullptr, BoxKind::Question, QString(), tr("Which Preferences do you want to open?"),
+                       {tr("Default"), tr("Custom")}, QMessageBox::Cancel);
+  if (choice < 0)
+    return false;
+  if (choice == 0) {
+    path = fAdmin->getDefaultPrefPathName();
+    return Dialogs().Message(this, BoxKind::Information, tr("INFO"),
+                             tr("Current Default Preferences Path-Name:\n") + path,
+                             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Cancel;
+  }
+  if (forSaving)
+    path = Dialogs().SaveFileName(this, tr("Save Prefs As"), PAdmin::kPrefFileName,
+                                  tr("xml-Files (*.xml);;All Files (*)"));
+  else
+    path = Dialogs().OpenFileName(this, tr("Open Prefs"), fLastDirInUse, tr("xml-Files (*.xml);; All Files (*)"));
+  return true;
+}
+
+void PTextEdit::fileOpenPrefs()
+{
+  QString path;
+  if (!prefsPath(false, path))
+    return;
+  if (fAdmin->loadPrefs(path))
+    Dialogs().Information(nullptr, tr("INFO"), tr("Prefs from '") + path + tr("' loaded."));
+
+  if (getTheme()) {
+    switchMenuIcons();
+    switchToolbarIcons();
+  }
+  followIconSettings();
+}
+
+void PTextEdit::fileSavePrefs()
+{
+  QString path;
+  if (!prefsPath(true, path) || path.isEmpty())
+    return;
+  if (fAdmin->savePrefs(path))
+    Dialogs().Information(nullptr, tr("INFO"), tr("Prefs to '") + path + tr("' saved."));
+  else
+    Dialogs().Critical(this, tr("ERROR"),
+                       tr("Couldn't save the preferences to '%1':\n%2").arg(path, fAdmin->getLastError()));
+}
+
+void PTextEdit::filePrint()
+{
+  if (currentEditor() == nullptr)
+    return;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setFullPage(true);
+  if (!Dialogs().PrintSetup(this, &printer))
+    return;
+  statusBar()->showMessage(tr("Printing..."));
+  printTo(printer);
+}
+
+void PTextEdit::printTo(QPrinter& printer)
+{
+  PSubTextEdit* e = currentEditor();
+  if (e == nullptr)
+    return;
+  QPainter p;
+  if (!p.begin(&printer))
+    return;
+
+  QFont font = e->font();
+  font.setPointSize(10);
+  p.setFont(font);
+  const int L = p.fontMetrics().lineSpacing();
+  const int margin = static_cast<int>(printer.logicalDpiY() * 2 / 2.54);
+  const int width = printer.width();
+  const int height = printer.height();
+  const int flags = Qt::TextExpandTabs | Qt::TextDontClip;
+
+  const QString path = fFilenames.value(e, kNoname);
+  const QString modified = QFileInfo(path).lastModified().toString("dd.MM.yyyy - hh:mm:ss");
+  int y = 0;
+  auto header = [&]() {
+    QFont small = font;
+    small.setPointSize(8);
+    p.setFont(small);
+    p.drawText(margin, margin, width, L, flags, path);
+    p.drawText(margin, margin + L, width, L, flags, tr("last modified: ") + modified);
+    p.drawText(margin, margin + 2 * L, width, L, flags, QString(37, '-'));
+    p.setFont(font);
+    y = static_cast<int>(1.5 * L + 2 * L);
+  };
+
+  const QStringList lines = e->toPlainText().split('\n');
+  bool first = true;
+  for (const QString& line : lines) {
+    if (first) {
+      header();
+      first = false;
+    } else if (margin + y > height - margin) {
+      printer.newPage();
+      header();
+    }
+    p.drawText(margin, margin + y, width, L, flags, line);
+    y += L;
+  }
+  p.end();
+}
+
+void PTextEdit::fileCloseAll()
+{
+  if (currentEditor() == nullptr)
+    return;
+  if (anyModified() &&
+      !Confirm(this, tr("Do you really want to close all files.\nChanges of unsaved files will be lost")))
+    return;
+  while (fTabWidget->count() > 0) {
+    removeTab(fTabWidget->currentIndex());
+    focusCurrent();
+  }
+}
+
+void PTextEdit::fileCloseAllOthers()
+{
+  if (currentEditor() == nullptr)
+    return;
+  if (anyModified() &&
+      !Confirm(this, tr("Do you really want to close all files.\nChanges of unsaved files will be lost")))
+    return;
+  const QString title = fTabWidget->tabText(fTabWidget->currentIndex());
+  int i = 0;
+  while (fTabWidget->count() > 1 && i < fTabWidget->count()) {
+    if (fTabWidget->tabText(i) != title)
+      removeTab(i);
+    else
+      ++i;
+  }
+  focusCurrent();
+}
+
+void PTextEdit::fileExit()
+{
+  if (anyModified() && !Confirm(this, tr("Do you really want to exit from the applcation.\nChanges will be lost")))
+    return;
+  QCoreApplication::quit();
+}

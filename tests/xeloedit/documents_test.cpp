@@ -1,0 +1,396 @@
+// Documents as the user handles them: open (command line, dialog, recent
+// files), edit, save, save as, reload, close, close all others, print.
+#include <QFileSystemWatcher>
+#include <QPrinter>
+#include <QProcess>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "EditorTestUtil.h"
+#include "PAdmin.h"
+
+using namespace edtest;
+using xelo::gui::BoxKind;
+using xelo::gui::PDialogRequest;
+
+namespace
+{
+
+class DocumentsTest : public EditorTest
+{
+};
+
+TEST_F(DocumentsTest, OpenFromTheDialogEditSaveSaveAsAndReload)
+{
+  WriteText(Work("run.yfl"), "title run 2345\n");
+  auto w = Start();
+  ASSERT_EQ(Titles(*w), QStringList{"noname"});
+
+  // Open through the dialog: the untouched "noname" tab goes.
+  dialogs.files.push_back({Work("run.yfl")});
+  w->action("Open")->trigger();
+  const auto open = dialogs.Of(PDialogRequest::Type::OpenFileNames);
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0].title, "Open yfl-/ybak-File");
+  EXPECT_EQ(open[0].text, QDir::currentPath());
+  EXPECT_EQ(Titles(*w), QStringList{"run.yfl"});
+
+  // Edit: the title gets its mark; undoing every change takes it away.
+  Type(*w, "x");
+  EXPECT_EQ(Titles(*w), QStringList{"run.yfl*"});
+  w->editUndo();
+  EXPECT_EQ(Titles(*w), QStringList{"run.yfl"});
+
+  // Save writes the text and clears the mark.
+  Type(*w, "FITPARAMETER\n");
+  w->action("Save")->trigger();
+  EXPECT_EQ(ReadText(Work("run.yfl")), "title run 2345\nFITPARAMETER\n");
+  EXPECT_EQ(Titles(*w), QStringList{"run.yfl"});
+
+  // Save As: a new file; the tab follows it.
+  Type(*w, "# more\n");
+  dialogs.files.push_back({Work("copy.yfl")});
+  w->fileSaveAs();
+  EXPECT_EQ(dialogs.Of(PDialogRequest::Type::SaveFileName).back().title, "Save yfl-/ybak-file As");
+  EXPECT_EQ(dialogs.Of(PDialogRequest::Type::SaveFileName).back().text, Work("run.yfl"));
+  EXPECT_EQ(ReadText(Work("copy.yfl")), "title run 2345\nFITPARAMETER\n# more\n");
+  EXPECT_EQ(ReadText(Work("run.yfl")), "title run 2345\nFITPARAMETER\n");
+  EXPECT_EQ(Titles(*w), QStringList{"copy.yfl"});
+  EXPECT_EQ(w->filePath(w->currentEditor()), Work("copy.yfl"));
+
+  // Reload drops the edits and reads the file again, at the same place.
+  Type(*w, "junk");
+  WriteText(Work("copy.yfl"), "changed outside\n");
+  w->action("Reload")->trigger();
+  EXPECT_EQ(Titles(*w), QStringList{"copy.yfl"});
+  EXPECT_EQ(w->currentEditor()->toPlainText(), "changed outside\n");
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(DocumentsTest, SavingNonameGoesThroughTheDialogAndCancelKeepsIt)
+{
+  auto w = Start();
+  Type(*w, "title new\n");
+  w->fileSave(); // cancelled dialog
+  EXPECT_EQ(Titles(*w), QStringList{"noname*"});
+  EXPECT_FALSE(w->fileSystemWatcherActive());
+  EXPECT_TRUE(QTest::qWaitFor([&]() { return w->fileSystemWatcherActive(); }, 10000));
+
+  dialogs.files.push_back({Work("new.yfl")});
+  w->fileSave();
+  EXPECT_EQ(ReadText(Work("new.yfl")), "title new\n");
+  EXPECT_EQ(Titles(*w), QStringList{"new.yfl"});
+
+  // Reloading a never-saved tab is refused.
+  w->fileNew();
+  w->fileReload();
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].title, "ERROR");
+  EXPECT_EQ(Messages()[0].text, "Cannot reload a file not previously saved ;-)");
+  EXPECT_EQ(w->tabWidget()->count(), 2);
+}
+
+TEST_F(DocumentsTest, DialogCancelledWithOnlyAnUntouchedNonameTabLeavesNoTab)
+{
+  auto w = Start();
+  w->fileOpen();
+  EXPECT_EQ(w->tabWidget()->count(), 0);
+}
+
+TEST_F(DocumentsTest, ClosingAskesOnlyForUnsavedChangesAndCancelKeepsTheTab)
+{
+  WriteText(Work("a.yfl"), "a\n");
+  WriteText(Work("b.yfl"), "b\n");
+  auto w = Start({Work("a.yfl"), Work("b.yfl")});
+
+  // Unchanged: closes without a question and stops watching the file.
+  w->fileClose(true);
+  EXPECT_EQ(Titles(*w), QStringList{"a.yfl"});
+  EXPECT_FALSE(w->fileSystemWatcher()->files().contains(Work("b.yfl")));
+  EXPECT_TRUE(Messages().empty());
+
+  // Changed: the question; Cancel (also the default) keeps the tab.
+  Type(*w, "x");
+  w->fileClose(true);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].kind, BoxKind::Warning);
+  EXPECT_EQ(Messages()[0].title, "WARNING");
+  EXPECT_EQ(Messages()[0].text, "Do you really want to close this file.\nChanges will be lost");
+  EXPECT_EQ(Messages()[0].buttons, QMessageBox::Close | QMessageBox::Cancel);
+  EXPECT_EQ(Messages()[0].defaultButton, QMessageBox::Cancel);
+  EXPECT_EQ(Titles(*w), QStringList{"a.yfl*"});
+
+  // A "*" that begins the title is part of a file name, not the mark.
+  WriteText(Work("*star.yfl"), "s\n");
+  w->load(Work("*star.yfl"));
+  EXPECT_EQ(Titles(*w), (QStringList{"a.yfl*", "*star.yfl"}));
+  w->fileClose(true);
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Titles(*w), QStringList{"a.yfl*"});
+
+  dialogs.buttons.push_back(QMessageBox::Close);
+  QAction* close = ActionOf(MenuOf(*w, "F&ile"), "&Close");
+  close->trigger();
+  EXPECT_EQ(w->tabWidget()->count(), 0);
+  EXPECT_EQ(ReadText(Work("a.yfl")), "a\n");
+}
+
+TEST_F(DocumentsTest, CloseAllOthersKeepsTabsTitledLikeTheCurrentOne)
+{
+  QDir().mkpath(Work("d1"));
+  QDir().mkpath(Work("d2"));
+  WriteText(Work("d1/run.yfl"), "1\n");
+  WriteText(Work("d2/run.yfl"), "2\n");
+  WriteText(Work("other.yfl"), "o\n");
+  WriteText(Work("more.yfl"), "m\n");
+  auto w = Start({Work("other.yfl"), Work("d1/run.yfl"), Work("more.yfl"), Work("d2/run.yfl")});
+  w->tabWidget()->setCurrentIndex(1);
+
+  // A changed tab: one question, Cancel keeps all.
+  w->tabWidget()->setCurrentIndex(2);
+  Type(*w, "x");
+  w->tabWidget()->setCurrentIndex(1);
+  w->fileCloseAllOthers();
+  EXPECT_EQ(w->tabWidget()->count(), 4);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].text, "Do you really want to close all files.\nChanges of unsaved files will be lost");
+
+  dialogs.buttons.push_back(QMessageBox::Close);
+  ActionOf(MenuOf(*w, "F&ile"), "Clo&se All Others")->trigger();
+  EXPECT_EQ(Titles(*w), (QStringList{"run.yfl", "run.yfl"}));
+  EXPECT_EQ(w->currentEditor()->toPlainText(), "1\n");
+  EXPECT_EQ(Messages().size(), 2u);
+
+  // Close All leaves no tab.
+  w->fileCloseAll();
+  EXPECT_EQ(w->tabWidget()->count(), 0);
+}
+
+TEST_F(DocumentsTest, ReopeningAModifiedOpenFileAsksBeforeDroppingTheEdits)
+{
+  WriteText(Work("run.yfl"), "disk\n");
+  auto w = Start({Work("run.yfl")});
+  Type(*w, "edit");
+
+  // From the dialog: Cancel keeps the edits.
+  dialogs.files.push_back({Work("run.yfl")});
+  w->fileOpen();
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].text, "Do you really want to close this file.\nChanges will be lost");
+  EXPECT_EQ(w->currentEditor()->toPlainText(), "disk\nedit");
+  EXPECT_EQ(Titles(*w), QStringList{"run.yfl*"});
+
+  // From the recent files: Close reads the file again.
+  dialogs.buttons.push_back(QMessageBox::Close);
+  QMenu* recent = ActionOf(MenuOf(*w, "F&ile"), "Recent Files")->menu();
+  recent->actions().front()->trigger();
+  EXPECT_EQ(Messages().size(), 2u);
+  EXPECT_EQ(w->currentEditor()->toPlainText(), "disk\n");
+  EXPECT_EQ(Titles(*w), QStringList{"run.yfl"});
+
+  // An unchanged open file is read again without a question.
+  WriteText(Work("run.yfl"), "newer\n");
+  dialogs.files.push_back({Work("run.yfl")});
+  w->fileOpen();
+  EXPECT_EQ(Messages().size(), 2u);
+  EXPECT_EQ(w->currentEditor()->toPlainText(), "newer\n");
+  EXPECT_EQ(w->tabWidget()->count(), 1);
+}
+
+TEST_F(DocumentsTest, RecentFilesSurviveARestart)
+{
+  QDir().mkpath(Work("a&b"));
+  const QStringList files = {Work("1.yfl"), Work("2.yfl"), Work("3.yfl"), Work("a&b/4.yfl")};
+  for (const QString& f : files)
+    WriteText(f, f + "\n");
+  {
+    auto w = Start({files[0], files[1]});
+    dialogs.files.push_back({files[2], files[3]});
+    w->fileOpen();
+  }
+  // The preferences file below the temporary home holds them.
+  const QString prefs = home.filePath(".xelofit/xeloedit/xeloedit_startup.xml");
+  ASSERT_TRUE(QFile::exists(prefs));
+
+  auto w = Start();
+  QMenu* recent = ActionOf(MenuOf(*w, "F&ile"), "Recent Files")->menu();
+  QStringList shown;
+  for (QAction* a : recent->actions())
+    if (a->isVisible())
+      shown << a->data().toString();
+  EXPECT_EQ(shown, (QStringList{files[3], files[2], files[1], files[0]}));
+  EXPECT_FALSE(recent->actions()[4]->isVisible());
+
+  // The entry with an "&" in its path opens the right file.
+  recent->actions()[0]->trigger();
+  EXPECT_EQ(Titles(*w), QStringList{"4.yfl"}); // the untouched noname tab went
+  EXPECT_EQ(w->currentEditor()->toPlainText(), files[3] + "\n");
+
+  // A recent file that is gone: the error, nothing else.
+  QFile::remove(files[0]);
+  recent->actions()[3]->trigger();
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].text, "File '" + files[0] + "' does not exist.\nWill not do anything.");
+  EXPECT_EQ(w->tabWidget()->count(), 1);
+}
+
+TEST_F(DocumentsTest, FailedSaveKeepsTheOldFileAndSaysSo)
+{
+  const QString path = Work("run.yfl");
+  const QString old = "title old\n";
+  WriteText(path, old);
+  auto w = Start({path});
+  // More text than the file-size limit below lets through: the disk is full
+  // in the middle of the write.
+  w->currentEditor()->setPlainText(QString(200000, 'x'));
+  Type(*w, "y");
+
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limit = saved;
+  limit.rlim_cur = 65536;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  w->fileSave();
+  setrlimit(RLIMIT_FSIZE, &saved);
+
+  EXPECT_EQ(ReadText(path), old);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].kind, BoxKind::Critical);
+  EXPECT_EQ(Messages()[0].title, "ERROR");
+  EXPECT_EQ(Messages()[0].text, "Couldn't save the file!\nDisk full?\nNo write access?");
+  EXPECT_EQ(Titles(*w), QStringList{"run.yfl*"});
+  QDir dir(work.path());
+  EXPECT_EQ(dir.entryList(QDir::Files), QStringList{"run.yfl"}); // no temporary file left
+
+  // A failed Save As keeps the tab on its old file.
+  dialogs.files.push_back({Work("no/such/dir/x.yfl")});
+  w->fileSaveAs();
+  EXPECT_EQ(w->filePath(w->currentEditor()), path);
+  EXPECT_EQ(Messages().size(), 2u);
+}
+
+TEST_F(DocumentsTest, SaveKeepsTheModeAndTheSymbolicLink)
+{
+  const QString target = Work("real.yfl");
+  WriteText(target, "a\n");
+  QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+  ASSERT_TRUE(QFile::link(target, Work("link.yfl")));
+  auto w = Start({Work("link.yfl")});
+  Type(*w, "b");
+  w->fileSave();
+  EXPECT_TRUE(QFileInfo(Work("link.yfl")).isSymLink());
+  EXPECT_EQ(ReadText(target), "a\nb");
+  EXPECT_EQ(Mode(target), 0640u);
+}
+
+TEST_F(DocumentsTest, ExitAndWindowCloseAskForUnsavedChanges)
+{
+  WriteText(Work("a.yfl"), "a\n");
+  auto w = Start({Work("a.yfl")});
+  w->fileExit();
+  EXPECT_TRUE(Messages().empty());
+
+  Type(*w, "x");
+  w->fileExit();
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].text, "Do you really want to exit from the applcation.\nChanges will be lost");
+
+  w->show();
+  EXPECT_FALSE(w->QWidget::close()); // Cancel
+  dialogs.buttons.push_back(QMessageBox::Close);
+  EXPECT_TRUE(w->QWidget::close());
+}
+
+// The text pdftotext reads from each page of a PDF.
+QStringList PdfPages(const QString& pdf)
+{
+  QProcess p;
+  p.start("pdftotext", {"-layout", pdf, "-"});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0)
+    return {"<pdftotext failed>"};
+  QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split('\f');
+  if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
+    pages.removeLast();
+  return pages;
+}
+
+TEST_F(DocumentsTest, PrintingToPdfPutsTheHeaderOnEveryPage)
+{
+  QString text;
+  for (int i = 1; i <= 150; ++i)
+    text += QString("line %1 of the fit description\n").arg(i);
+  const QString path = Work("long.yfl");
+  WriteText(path, text);
+  WriteText(Work("empty.yfl"), "");
+  const QString stamp = QFileInfo(path).lastModified().toString("dd.MM.yyyy - hh:mm:ss");
+  auto w = Start({path, Work("empty.yfl")});
+  w->tabWidget()->setCurrentIndex(0);
+
+  dialogs.files.push_back({Work("long.pdf")});
+  w->action("Print")->trigger();
+  EXPECT_EQ(dialogs.Of(PDialogRequest::Type::PrintSetup).size(), 1u);
+  const QStringList pages = PdfPages(Work("long.pdf"));
+  ASSERT_GE(pages.size(), 3);
+  QString all;
+  for (const QString& page : pages) {
+    EXPECT_TRUE(page.contains(path)) << page.left(200).toStdString();
+    EXPECT_TRUE(page.contains("last modified: " + stamp)) << page.left(200).toStdString();
+    EXPECT_TRUE(page.contains(QString(37, '-'))) << page.left(200).toStdString();
+    all += page;
+  }
+  for (int i = 1; i <= 150; ++i)
+    EXPECT_TRUE(all.contains(QString("line %1 of the fit description").arg(i))) << i;
+
+  // An empty text gives one page with its header.
+  w->tabWidget()->setCurrentIndex(1);
+  dialogs.files.push_back({Work("empty.pdf")});
+  w->filePrint();
+  const QStringList one = PdfPages(Work("empty.pdf"));
+  ASSERT_EQ(one.size(), 1);
+  EXPECT_TRUE(one[0].contains(Work("empty.yfl")));
+
+  // A cancelled print dialog prints nothing.
+  w->filePrint();
+  EXPECT_EQ(dialogs.Of(PDialogRequest::Type::PrintSetup).size(), 3u);
+}
+
+TEST_F(DocumentsTest, PreferencesAreLoadedAndSavedThroughTheirMenuEntries)
+{
+  auto w = Start();
+  // Save the defaults as a custom file, with the toolbar set dark.
+  w->admin()->setDarkThemeIconsToolbarFlag(true);
+  w->admin()->setTimeout(99);
+  dialogs.choices.push_back(1);
+  dialogs.files.push_back({Work("mine.xml")});
+  ActionOf(MenuOf(*w, "F&ile"), "Save Prefs...")->trigger();
+  const auto choice = dialogs.Of(PDialogRequest::Type::Choice);
+  ASSERT_EQ(choice.size(), 1u);
+  EXPECT_EQ(choice[0].text, "Which Preferences do you want to open?");
+  EXPECT_EQ(choice[0].items, (QStringList{"Default", "Custom"}));
+  EXPECT_EQ(dialogs.Of(PDialogRequest::Type::SaveFileName).back().title, "Save Prefs As");
+  EXPECT_EQ(Messages().back().text, "Prefs to '" + Work("mine.xml") + "' saved.");
+
+  // Load it back into a fresh window: the values and the toolbar icons follow.
+  auto v = Start();
+  EXPECT_FALSE(v->darkToolbarIcons());
+  dialogs.choices.push_back(1);
+  dialogs.files.push_back({Work("mine.xml")});
+  ActionOf(MenuOf(*v, "F&ile"), "Open Prefs...")->trigger();
+  EXPECT_EQ(dialogs.Of(PDialogRequest::Type::OpenFileName).back().title, "Open Prefs");
+  EXPECT_EQ(Messages().back().text, "Prefs from '" + Work("mine.xml") + "' loaded.");
+  EXPECT_EQ(v->admin()->getTimeout(), 99);
+  EXPECT_TRUE(v->darkToolbarIcons());
+
+  // Default: the path is shown first; Cancel (the default) stops.
+  dialogs.choices.push_back(0);
+  const size_t before = Messages().size();
+  v->fileOpenPrefs();
+  ASSERT_EQ(Messages().size(), before + 1);
+  EXPECT_EQ(Messages().back().text,
+            "Current Default Preferences Path-Name:\n" + home.filePath(".xelofit/xeloedit/xeloedit_startup.xml"));
+  EXPECT_EQ(Messages().back().defaultButton, QMessageBox::Cancel);
+}
+
+} // namespace
