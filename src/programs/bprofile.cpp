@@ -121,7 +121,8 @@ bool tesk_read_yfl(const std::string& fileName, std::vector<double>& params)
 
 bool SameFile(const std::string& a, const std::string& b)
 {
-  struct stat sa{}, sb{};
+  struct stat sa {
+  }, sb{};
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -148,8 +149,8 @@ int main(int argc, char* argv[])
     const std::string a = argv[i];
     if (a == "--version") {
       std::cout << std::endl
-                << "bprofile version: 1.0.0, git-branch: " << XELO_GIT_BRANCH << ", git-rev: " << XELO_GIT_HASH
-                << " (" << XELO_BUILD_DATE << ")" << std::endl
+                << "bprofile version: 1.0.0, git-branch: " << XELO_GIT_BRANCH << ", git-rev: " << XELO_GIT_HASH << " ("
+                << XELO_BUILD_DATE << ")" << std::endl
                 << std::endl;
       return 0;
     }
@@ -240,8 +241,10 @@ int main(int argc, char* argv[])
     row(z, b0);
   // The table ends after the line whose b differs from the previous one by
   // less than 1e-10. Two samples in the same cell of the computed profile
-  // (a step below its resolution dz) are always equal, so only samples in
-  // different cells are compared.
+  // (a step below its resolution dz) are always equal, and so are two in
+  // mirror cells of a film, which is symmetric about its middle: only samples
+  // in different cells are compared, and in a film only beyond its thickness.
+  const double filmEnd = params[2] < profile->zMax ? params[2] : 0.0;
   double prevB = 0.0;
   long prevCell = -1;
   bool first = true;
@@ -250,7 +253,7 @@ int main(int argc, char* argv[])
     const double b = profile->At(z - dead);
     row(z, b0 * b);
     const long cell = cellOf(z - dead);
-    if ((first || cell != prevCell) && std::fabs(b - prevB) < 1.0e-10)
+    if ((first || cell != prevCell) && z - dead >= filmEnd && std::fabs(b - prevB) < 1.0e-10)
       break;
     first = false;
     prevB = b;

@@ -75,8 +75,7 @@ inline std::string TrimSpXml(const std::string& root, const std::string& extra, 
 {
   std::ostringstream x;
   x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" << root << ">\n" << extra;
-  x << "  <trim_sp>\n    <data_path>" << dataPath << "</data_path>\n    <rge_fln_pre>" << prefix
-    << "</rge_fln_pre>\n"
+  x << "  <trim_sp>\n    <data_path>" << dataPath << "</data_path>\n    <rge_fln_pre>" << prefix << "</rge_fln_pre>\n"
     << energies << "  </trim_sp>\n</" << root << ">\n";
   return x.str();
 }

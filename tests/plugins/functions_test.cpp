@@ -43,8 +43,7 @@ double KuboToyabeLF(double b, double delta, double t)
     s += (i == 0 || i == n ? 1.0 : (i % 2 ? 4.0 : 2.0)) * f;
   }
   s *= h / 3.0;
-  return 1.0 - 2.0 * d / (w * w) * (1.0 - std::exp(-0.5 * d * t * t) * std::cos(w * t)) +
-         2.0 * d * d / (w * w * w) * s;
+  return 1.0 - 2.0 * d / (w * w) * (1.0 - std::exp(-0.5 * d * t * t) * std::cos(w * t)) + 2.0 * d * d / (w * w * w) * s;
 }
 
 double KuboToyabeZF(double delta, double t)
@@ -57,8 +56,8 @@ double KuboToyabeZF(double delta, double t)
 
 TEST(UserFcnPlugins, EachClassIsRegisteredByItsLibrary)
 {
-  for (const char* cls : {"PSkewedLorentzian", "PGbGLF", "PPhotoMeissner", "PNL_PippardFitter",
-                          "PMagProximityFitter", "PDepthProfile"})
+  for (const char* cls :
+       {"PSkewedLorentzian", "PGbGLF", "PPhotoMeissner", "PNL_PippardFitter", "PMagProximityFitter", "PDepthProfile"})
     EXPECT_TRUE(PUserFcnRegistry::IsRegistered(cls)) << cls;
 }
 
@@ -187,7 +186,8 @@ TEST(SkewedLorentzian, StartupFile)
                      "Doesn't make sense, will set it to 101."),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find(">>   Found range value < 1.0 (0.5). Doesn't make sense, will set it to 10.0."), std::string::npos);
+  EXPECT_NE(out.find(">>   Found range value < 1.0 (0.5). Doesn't make sense, will set it to 10.0."),
+            std::string::npos);
   EXPECT_EQ(out.find("Couldn't find"), std::string::npos);
 
   f = MakeSkewed(SvXml("1500", "5"), &out);

@@ -463,8 +463,8 @@ protected:
   void SetUp() override
   {
     WriteProfiles("profiles", "Syn_E", {3000, 8000});
-    WriteText("mag_proximity_startup.xml", TrimSpXml("mag_proximity", "", "profiles", "Syn_E",
-                                                     "<energy>3000</energy><energy>8000</energy>"));
+    WriteText("mag_proximity_startup.xml",
+              TrimSpXml("mag_proximity", "", "profiles", "Syn_E", "<energy>3000</energy><energy>8000</energy>"));
     testing::internal::CaptureStdout();
     fF.SetGlobalPart(fParts, 0);
     testing::internal::GetCapturedStdout();
@@ -643,8 +643,8 @@ TEST_F(DepthProfile, LayerSums)
   for (double keV : {6.0, 5.2, 6.85}) {
     SCOPED_TRACE(keV);
     // v(0) P(0, z1) + v(1) P(z1, z2) + v(2) P(z2, zmax)
-    const double expect5 = 0.3 * (C(1, 20.0) - C(1, 0.0)) + 1.1 * (C(1, 45.0) - C(1, 20.0)) +
-                           0.8 * (C(1, zmax) - C(1, 45.0));
+    const double expect5 =
+        0.3 * (C(1, 20.0) - C(1, 0.0)) + 1.1 * (C(1, 45.0) - C(1, 20.0)) + 0.8 * (C(1, zmax) - C(1, 45.0));
     EXPECT_NEAR(fF(keV, {0.3, 1.1, 0.8, 20.0, 45.0}), expect5, 1e-12);
     // the layers cover everything but the first bin
     EXPECT_NEAR(fF(keV, {1.0, 1.0, 1.0, 20.0, 45.0}), 1.0 - C(1, 0.0), 1e-12);

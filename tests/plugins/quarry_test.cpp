@@ -63,8 +63,8 @@ TEST_F(Quarry, EnergyListsAndFileNames)
   }
   // mixed elements keep document order and duplicates; a trailing '/' gives the same names
   {
-    Loaded l = Load(Section("    <energy>5000</energy>\n" + EnergyVect(1000, 2000, 1000) + "    <energy>5000</energy>\n",
-                            "prof/"));
+    Loaded l = Load(
+        Section("    <energy>5000</energy>\n" + EnergyVect(1000, 2000, 1000) + "    <energy>5000</energy>\n", "prof/"));
     ASSERT_TRUE(l.handler->IsValid()) << l.err;
     const PRgeDataList d = l.handler->GetRgeData();
     ASSERT_EQ(d.size(), 4u);
@@ -205,9 +205,8 @@ TEST_F(Quarry, EnergyWindowAndDensity)
     int index;
   };
   // 500 below and 899 above are in, 900 away on either side out; the first of two within reach wins
-  for (const Case c : {Case{7000, 0}, Case{6500, 0}, Case{7899, 0}, Case{7000 - 900, -1}, Case{7400, 0},
-                       Case{8399, 1}, Case{7500 + 900, -1}, Case{1000, 2}, Case{101, 2}, Case{100, -1}, Case{0, -1},
-                       Case{50000, -1}})
+  for (const Case c : {Case{7000, 0}, Case{6500, 0}, Case{7899, 0}, Case{7000 - 900, -1}, Case{7400, 0}, Case{8399, 1},
+                       Case{7500 + 900, -1}, Case{1000, 2}, Case{101, 2}, Case{100, -1}, Case{0, -1}, Case{50000, -1}})
     EXPECT_EQ(h.GetEnergyIndex(c.energy), c.index) << c.energy;
 
   EXPECT_EQ(h.GetZmax(0), 3.0);
@@ -220,8 +219,8 @@ TEST_F(Quarry, EnergyWindowAndDensity)
   struct N {
     double z, n;
   };
-  for (const N c : {N{0.0, 0.0}, N{0.5, 0.125}, N{1.0, 0.25}, N{1.5, 0.375}, N{2.0, 0.5}, N{3.0, 0.25},
-                    N{3.0001, 0.0}, N{-0.1, 0.0}})
+  for (const N c : {N{0.0, 0.0}, N{0.5, 0.125}, N{1.0, 0.25}, N{1.5, 0.375}, N{2.0, 0.5}, N{3.0, 0.25}, N{3.0001, 0.0},
+                    N{-0.1, 0.0}})
     EXPECT_DOUBLE_EQ(h.Get_n(0, c.z), c.n) << c.z;
   EXPECT_EQ(h.Get_n(-1, 1.0), 0.0);
   EXPECT_EQ(h.Get_n(3, 1.0), 0.0);

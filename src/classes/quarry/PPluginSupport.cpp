@@ -19,7 +19,8 @@ bool Readable(const std::string& path)
 
 bool Exists(const std::string& path)
 {
-  struct stat st{};
+  struct stat st {
+  };
   return stat(path.c_str(), &st) == 0;
 }
 

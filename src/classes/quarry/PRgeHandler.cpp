@@ -68,7 +68,8 @@ const char* Ending(ENumber e)
 
 bool FileExists(const std::string& name)
 {
-  struct stat st{};
+  struct stat st {
+  };
   return stat(name.c_str(), &st) == 0;
 }
 
@@ -330,8 +331,8 @@ bool PRgeHandler::ReadRgeFile(const std::string& fileName, PRgeData& data)
       if (e == ENumber::kOk && rest == 0)
         return;
       const std::string ending = e == ENumber::kOk ? leftOver : Ending(e);
-      Report("**ERROR** in rge-file: " + fileName + ": lineNo: " + std::to_string(lineNo) + "\n   The found " +
-             what + " '" + token + ending);
+      Report("**ERROR** in rge-file: " + fileName + ": lineNo: " + std::to_string(lineNo) + "\n   The found " + what +
+             " '" + token + ending);
       fValid = false;
     };
     double depth = 0.0, count = 0.0;
@@ -351,8 +352,7 @@ bool PRgeHandler::Normalise(const std::string& fileName, PRgeData& data)
 {
   const std::size_t n = data.depth.size();
   if (n < 2) {
-    Report("**ERROR** rge-file: " + fileName + " holds " + std::to_string(n) +
-           " data line(s), at least 2 are needed.");
+    Report("**ERROR** rge-file: " + fileName + " holds " + std::to_string(n) + " data line(s), at least 2 are needed.");
     return false;
   }
   double sum = 0.0, area = 0.0;

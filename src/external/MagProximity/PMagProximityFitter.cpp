@@ -120,7 +120,8 @@ unsigned long PMagProximityFitterGlobal::GetNoOfFieldCalculations() const
   return fNoOfCalculations;
 }
 
-std::shared_ptr<const PMagProximityField> PMagProximityFitterGlobal::CalculateField(const std::vector<double>& param) const
+std::shared_ptr<const PMagProximityField>
+PMagProximityFitterGlobal::CalculateField(const std::vector<double>& param) const
 {
   std::lock_guard<std::mutex> lock(fMutex);
   if (fField && fPreviousParam.size() == param.size()) {

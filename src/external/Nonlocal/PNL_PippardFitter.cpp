@@ -102,8 +102,8 @@ PNL_PippardFitterGlobal::PNL_PippardFitterGlobal()
     fValid = false;
   } else if (fFourierPoints > kMaxFourierPoints) {
     std::cout << std::endl
-              << ">> PNL_PippardFitterGlobal::PNL_PippardFitterGlobal: **WARNING** fourier_points = "
-              << fFourierPoints << " is too large, will use " << kMaxFourierPoints << "." << std::endl;
+              << ">> PNL_PippardFitterGlobal::PNL_PippardFitterGlobal: **WARNING** fourier_points = " << fFourierPoints
+              << " is too large, will use " << kMaxFourierPoints << "." << std::endl;
     fFourierPoints = kMaxFourierPoints;
   }
 
@@ -239,13 +239,15 @@ std::shared_ptr<const PNL_FieldProfile> PNL_PippardFitterGlobal::Compute(const s
     if (!fFieldq)
       fFieldq = fftw_alloc_complex(static_cast<std::size_t>(nPoints));
     if (!fFieldq) {
-      std::cout << std::endl << "PPippard::CalculateField(): **ERROR** couldn't allocate memory for fFieldq" << std::endl;
+      std::cout << std::endl
+                << "PPippard::CalculateField(): **ERROR** couldn't allocate memory for fFieldq" << std::endl;
       return nullptr;
     }
     if (!fFieldB)
       fFieldB = fftw_alloc_complex(static_cast<std::size_t>(nPoints));
     if (!fFieldB) {
-      std::cout << std::endl << "PPippard::CalculateField(): **ERROR** couldn't allocate memory for fFieldB" << std::endl;
+      std::cout << std::endl
+                << "PPippard::CalculateField(): **ERROR** couldn't allocate memory for fFieldB" << std::endl;
       return nullptr;
     }
 
@@ -331,8 +333,8 @@ double PNL_PippardFitter::operator()(double t, const std::vector<double>& param)
     if (fWarned.First("profile"))
       std::cerr << std::endl
                 << ">> PNL_PippardFitter::operator(): **ERROR** no field profile for t = " << param[1]
-                << ", d = " << param[2] << ", l = " << param[3] << ", xi0 = " << param[4]
-                << ", lambdaL = " << param[5] << "; the function gives 0." << std::endl;
+                << ", d = " << param[2] << ", l = " << param[3] << ", xi0 = " << param[4] << ", lambdaL = " << param[5]
+                << "; the function gives 0." << std::endl;
     return 0.0;
   }
   const int idx = fPippardFitterGlobal->GetEnergyIndex(param[0]);

@@ -95,7 +95,7 @@ private:
 
   bool fValid = true;
   std::unique_ptr<PRgeHandler> fRgeHandler;
-  double f_dx = 0.02;    // step in x = q xiP
+  double f_dx = 0.02;     // step in x = q xiP
   int fFourierPoints = 0; // N
 
   mutable std::mutex fMutex; // guards everything below and f_nn

@@ -32,7 +32,7 @@ public:
   struct Shape {
     bool film = false, fiveB0 = false, failed = false;
     double nu = 0.0, x = 0.0, ell = 0.0, d0 = 0.0, b0 = 0.0, dFilm = 0.0;
-    double ix = 0.0;                            // half-space: exp(-X) I_nu(X)
+    double ix = 0.0;                                   // half-space: exp(-X) I_nu(X)
     double is0 = 0.0, ks0 = 0.0, is1 = 0.0, ks1 = 0.0; // film, scaled, at u0 and u1
     double u0 = 0.0, u1 = 0.0;
   };
