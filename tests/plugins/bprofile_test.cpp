@@ -59,8 +59,8 @@ std::string NonlocalYfl(const std::string& d, const std::string& line = "1 2 3 4
          "        7 B0          100       1         none\n"
          "        8 phase       10        1         none\n"
          "        9 dead        3.05      0         none\n" +
-         extraParam +
-         "\nTHEORY\nasymmetry 1\nuserFcn libvellum.so PNL_PippardFitter " + line + "\n\nCOMMANDS\nMIGRAD\n";
+         extraParam + "\nTHEORY\nasymmetry 1\nuserFcn libvellum.so PNL_PippardFitter " + line +
+         "\n\nCOMMANDS\nMIGRAD\n";
 }
 
 std::vector<std::pair<double, double>> ReadTable(const std::string& path, std::string* header)
@@ -95,9 +95,8 @@ protected:
   void SetUp() override
   {
     WriteProfiles("profiles", "Syn_E", {5000});
-    WriteText("nonlocal_startup.xml",
-              TrimSpXml("nonlocal", "  <fourier_points>262144</fourier_points>\n", "./profiles", "Syn_E",
-                        "<energy>5000</energy>"));
+    WriteText("nonlocal_startup.xml", TrimSpXml("nonlocal", "  <fourier_points>262144</fourier_points>\n", "./profiles",
+                                                "Syn_E", "<energy>5000</energy>"));
     WriteText("film.yfl", NonlocalYfl("150"));
   }
   ScopedWorkDir fDir;
@@ -119,13 +118,18 @@ TEST_F(Bprofile, CommandLineAndExitCodes)
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{}, 0, "\nusage: bprofile [<yfl-file> --out <field-dump> [--step <stepVal>] | --version | --help]\n"
-              "   <yfl-file> : nonlocal yfl-file name.\n"},
-      {{"--help"}, 0, "   --step <stepVal>   : this optional parameters allows to define the z-value step size in (nm)."},
+      {{},
+       0,
+       "\nusage: bprofile [<yfl-file> --out <field-dump> [--step <stepVal>] | --version | --help]\n"
+       "   <yfl-file> : nonlocal yfl-file name.\n"},
+      {{"--help"},
+       0,
+       "   --step <stepVal>   : this optional parameters allows to define the z-value step size in (nm)."},
       {{"--version"}, 0, "\nbprofile version: 1.0.0, git-branch: "},
       {{"film.yfl", "--out"}, 255, "\nbprofile: **ERROR** found option --out without <field-dump>\n"},
       {{"film.yfl", "--out", "B.dat", "--step"}, 255, "bprofile: **ERROR** found option --step without <stepVal>"},
-      {{"film.yfl", "--step", "abc", "--out", "B.dat"}, 255,
+      {{"film.yfl", "--step", "abc", "--out", "B.dat"},
+       255,
        "bprofile: **ERROR** <stepVal> 'abc' seems not to be a double.\n\nusage: bprofile"},
       // a negative step never leaves the dead layer
       {{"film.yfl", "--step", "-0.5", "--out", "B.dat"}, 255, "<stepVal> '-0.5' must be a positive number."},
@@ -168,7 +172,8 @@ TEST_F(Bprofile, TableOfTheFilm)
   chmod("B.dat", 0640);
   const Result r = RunBprofile(d, {"film.yfl", "-x", "--out", "B.dat"});
   ASSERT_EQ(r.code, 0) << r.out;
-  struct stat st{};
+  struct stat st {
+  };
   ASSERT_EQ(stat("B.dat", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u); // replaced, mode kept
   std::string header;
@@ -231,9 +236,8 @@ TEST_F(Bprofile, FieldAgreesWithNumpy)
     std::string out;
     o.captureStdout = &out;
     o.stderrToStdout = true;
-    const auto check = pxelo::RunProcess({"/usr/bin/python3", kCheck, "B.dat", "262144", "0.3", c.d, "500", "100",
-                                          "40", "100", "3.05", c.n},
-                                         o);
+    const auto check = pxelo::RunProcess(
+        {"/usr/bin/python3", kCheck, "B.dat", "262144", "0.3", c.d, "500", "100", "40", "100", "3.05", c.n}, o);
     EXPECT_TRUE(check.Succeeded()) << c.yfl << ": " << check.Describe() << "\n" << out;
     std::cout << c.yfl << ": " << out;
   }

@@ -81,8 +81,6 @@ TEST_P(PluginFit, RecoversTheParameters)
 
 INSTANTIATE_TEST_SUITE_P(Plugins, PluginFit,
                          testing::Values(Case{"skewed", "PSkewedLorentzian"}, Case{"gbglf", "PGbGLF"},
-                                         Case{"photomeissner", "PPhotoMeissner"},
-                                         Case{"nonlocal", "PNL_PippardFitter"},
-                                         Case{"magprox", "PMagProximityFitter"},
-                                         Case{"depthprofile", "PDepthProfile"}),
+                                         Case{"photomeissner", "PPhotoMeissner"}, Case{"nonlocal", "PNL_PippardFitter"},
+                                         Case{"magprox", "PMagProximityFitter"}, Case{"depthprofile", "PDepthProfile"}),
                          [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.function); });

@@ -41,11 +41,11 @@ struct Run {
 struct Spec {
   std::string lib, cls;
   std::vector<Par> params;
-  std::string line;   // parameter words of the userFcn line (parameter numbers, "map1")
-  bool amplitude;     // "asymmetry 1" in front of the user function
+  std::string line; // parameter words of the userFcn line (parameter numbers, "map1")
+  bool amplitude;   // "asymmetry 1" in front of the user function
   std::vector<Run> runs;
-  double x0, x1, dx;  // abscissa grid
-  double sigma;       // noise of y
+  double x0, x1, dx; // abscissa grid
+  double sigma;      // noise of y
 };
 
 std::vector<int> Energies(int start, int stop, int step)
@@ -73,11 +73,21 @@ bool Setup(const std::string& fn, Spec& s)
          "2 3 4 5",
          true,
          {{"skewed", 0}},
-         0.02, 8.0, 0.02, 0.004};
+         0.02,
+         8.0,
+         0.02,
+         0.004};
   } else if (fn == "gbglf") {
-    s = {"libgarnet", "PGbGLF", {{"Ampl", 0.25, 0.23, 0.01}, {"B", 0.0, 0.0, 0.0}, {"Delta0", 0.5, 0.45, 0.01},
-                                 {"Rb", 0.3, 0.2, 0.02}},
-         "2 3 4", true, {{"gbglf", 0}}, 0.025, 10.0, 0.025, 0.003};
+    s = {"libgarnet",
+         "PGbGLF",
+         {{"Ampl", 0.25, 0.23, 0.01}, {"B", 0.0, 0.0, 0.0}, {"Delta0", 0.5, 0.45, 0.01}, {"Rb", 0.3, 0.2, 0.02}},
+         "2 3 4",
+         true,
+         {{"gbglf", 0}},
+         0.025,
+         10.0,
+         0.025,
+         0.003};
   } else if (fn == "photomeissner") {
     WriteProfiles("profiles", "Syn_E", {5000});
     WriteText("photoMeissner_startup.xml",
@@ -95,11 +105,14 @@ bool Setup(const std::string& fn, Spec& s)
          "2 3 4 5 6 7 8",
          true,
          {{"pm", 0}},
-         0.02, 8.0, 0.02, 0.003};
+         0.02,
+         8.0,
+         0.02,
+         0.003};
   } else if (fn == "nonlocal") {
     WriteProfiles("profiles", "Syn_E", Energies(1000, 20000, 1000));
-    WriteText("nonlocal_startup.xml", TrimSpXml("nonlocal", "  <fourier_points>65536</fourier_points>\n",
-                                                "./profiles", "Syn_E", all));
+    WriteText("nonlocal_startup.xml",
+              TrimSpXml("nonlocal", "  <fourier_points>65536</fourier_points>\n", "./profiles", "Syn_E", all));
     s = {"libvellum",
          "PNL_PippardFitter",
          {{"Ampl", 0.2, 0.19, 0.01},
@@ -116,7 +129,10 @@ bool Setup(const std::string& fn, Spec& s)
          "map1 4 5 6 7 8 9 10 11",
          true,
          {{"nl5keV", 2}, {"nl15keV", 3}},
-         0.02, 8.0, 0.02, 0.003};
+         0.02,
+         8.0,
+         0.02,
+         0.003};
   } else if (fn == "magprox") {
     WriteProfiles("profiles", "Syn_E", {5000});
     WriteText("mag_proximity_startup.xml",
@@ -134,12 +150,23 @@ bool Setup(const std::string& fn, Spec& s)
          "2 3 4 5 6 7 8",
          true,
          {{"mp", 0}},
-         0.04, 6.0, 0.04, 0.01};
+         0.04,
+         6.0,
+         0.04,
+         0.01};
   } else if (fn == "depthprofile") {
     WriteProfiles("profiles", "Syn_E", Energies(1000, 20000, 1000), 1.0); // 0.1 nm bins
     WriteText("depth_profile_startup.xml", TrimSpXml("depth_profile", "", "./profiles", "Syn_E", all));
-    s = {"libstrata", "PDepthProfile", {{"v0", 0.2, 0.25, 0.01}, {"v1", 1.0, 0.9, 0.01}, {"z1", 40.0, 40.0, 0.0}},
-         "1 2 3", false, {{"dp", 0}}, 1.0, 20.0, 1.0, 0.005};
+    s = {"libstrata",
+         "PDepthProfile",
+         {{"v0", 0.2, 0.25, 0.01}, {"v1", 1.0, 0.9, 0.01}, {"z1", 40.0, 40.0, 0.0}},
+         "1 2 3",
+         false,
+         {{"dp", 0}},
+         1.0,
+         20.0,
+         1.0,
+         0.005};
   } else {
     return false;
   }

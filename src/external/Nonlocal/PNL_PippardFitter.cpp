@@ -114,6 +114,13 @@ PNL_PippardFitterGlobal::PNL_PippardFitterGlobal()
               << ">>  rge data handler too unhappy. Will terminate unfriendly, sorry." << std::endl;
     fValid = false;
   }
+  for (unsigned int i = 0; i < fRgeHandler->GetNoOfRgeDataSets(); ++i) {
+    const int idx = static_cast<int>(i);
+    std::vector<double> n(static_cast<std::size_t>(std::ceil(fRgeHandler->GetZmax(idx))) + 2);
+    for (std::size_t z = 0; z < n.size(); ++z)
+      n[z] = fRgeHandler->Get_n(idx, static_cast<double>(z));
+    fDensityPerNm.push_back(std::move(n));
+  }
 }
 
 PNL_PippardFitterGlobal::~PNL_PippardFitterGlobal()
@@ -141,6 +148,13 @@ int PNL_PippardFitterGlobal::GetEnergyIndex(const double energy) const
 double PNL_PippardFitterGlobal::GetMuonStoppingDensity(const int energyIndex, const double z) const
 {
   return fRgeHandler->Get_n(energyIndex, z);
+}
+
+const std::vector<double>* PNL_PippardFitterGlobal::GetDensityPerNm(const int energyIndex) const
+{
+  if (energyIndex < 0 || static_cast<std::size_t>(energyIndex) >= fDensityPerNm.size())
+    return nullptr;
+  return &fDensityPerNm[static_cast<std::size_t>(energyIndex)];
 }
 
 double PNL_PippardFitterGlobal::GetMagneticField(const double z) const
@@ -345,11 +359,13 @@ double PNL_PippardFitter::operator()(double t, const std::vector<double>& param)
   const double omega = param[6] * kGammaMu;
   const double phase = param[7] * kDegToRad;
   const double dead = param[8];
+  const std::vector<double>* density = fPippardFitterGlobal->GetDensityPerNm(idx);
+  const std::size_t depths = density ? density->size() : 0;
   double sum = 0.0;
   int small = 0;
-  for (int iz = 0;; ++iz) {
-    const double z = iz;
-    const double nz = fPippardFitterGlobal->GetMuonStoppingDensity(idx, z);
+  for (std::size_t iz = 0;; ++iz) {
+    const double z = static_cast<double>(iz);
+    const double nz = iz < depths ? (*density)[iz] : 0.0;
     const double b = z >= dead ? profile->At(z - dead) : 1.0;
     const double term = nz * std::cos(omega * b * t + phase);
     sum += term;

@@ -75,6 +75,9 @@ public:
   virtual std::shared_ptr<const PNL_FieldProfile> CalculateField(const std::vector<double>& param) const;
   virtual int GetEnergyIndex(const double energy) const;
   virtual double GetMuonStoppingDensity(const int energyIndex, const double z) const;
+  // The same at the depths 0, 1, 2, ... nm of the sum over depth (0 beyond
+  // the table); null for an index without profile.
+  const std::vector<double>* GetDensityPerNm(const int energyIndex) const;
   // B(z)/B0 of the last computed profile; -1 before any (or when it is not valid).
   virtual double GetMagneticField(const double z) const;
 
@@ -97,6 +100,7 @@ private:
   std::unique_ptr<PRgeHandler> fRgeHandler;
   double f_dx = 0.02;     // step in x = q xiP
   int fFourierPoints = 0; // N
+  std::vector<std::vector<double>> fDensityPerNm;
 
   mutable std::mutex fMutex; // guards everything below and f_nn
   double f_nn = 4.0;
