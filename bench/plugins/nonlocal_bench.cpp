@@ -124,8 +124,8 @@ int main(int argc, char** argv)
     for (int e = 1000; e <= 20000; e += 1000)
       energies.push_back(e);
     WriteProfiles("profiles", "Syn_E", energies);
-    WriteText("nonlocal_startup.xml", TrimSpXml("nonlocal", "  <fourier_points>262144</fourier_points>\n",
-                                                "./profiles", "Syn_E", EnergyVect(1000, 20000, 1000)));
+    WriteText("nonlocal_startup.xml", TrimSpXml("nonlocal", "  <fourier_points>262144</fourier_points>\n", "./profiles",
+                                                "Syn_E", EnergyVect(1000, 20000, 1000)));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -75,29 +75,48 @@ private:
 bool PluginParamsUsable(const char* className, const std::vector<double>& param, std::size_t need,
                         const PWarnOnce& warned);
 
-// SetGlobalPart of the user functions with a global part: the part at
-// entry idx when one of type T lives there (created for an earlier run),
-// else a new one, stored at idx only when it is valid. created tells which;
-// a null result means the new part was not valid (reported here). The part
-// is shared: it lives as long as any user function holds it.
-template <class T>
-std::shared_ptr<T> AcquireGlobalPart(std::vector<void*>& globalPart, unsigned int idx, const char* className,
-                                     bool& created)
+// The user functions with a global part of type TGlobal (default
+// constructor, IsValid()), shared by all runs of one THEORY line: SetGlobalPart
+// takes the part at entry idx when one of type TGlobal lives there (created
+// for an earlier run), else makes a new one and stores it at idx only when
+// it is valid (fInvokedGlobal: this object made it). The part is owned
+// jointly: it lives as long as any user function holds it.
+template <class TGlobal> class PUserFcnWithGlobalPart : public PUserFcnBase
 {
-  created = false;
-  std::shared_ptr<T> part = PUserFcnGlobalPart::Acquire<T>(globalPart, idx, [&created]() -> T* {
-    std::unique_ptr<T> p(new T());
-    if (!p->IsValid())
-      return nullptr;
-    created = true;
-    return p.release();
-  });
-  if (!part)
-    std::cerr << std::endl
-              << ">> " << className
-              << "::SetGlobalPart(): **ERROR** initialization of global user function object failed, sorry ..."
-              << std::endl;
-  return part;
-}
+public:
+  bool NeedGlobalPart() const override { return true; }
+  void SetGlobalPart(std::vector<void*>& globalPart, unsigned int idx) override
+  {
+    fIdxGlobal = static_cast<int>(idx);
+    bool& created = fInvokedGlobal;
+    created = false;
+    fGlobal = PUserFcnGlobalPart::Acquire<TGlobal>(globalPart, idx, [&created]() -> TGlobal* {
+      std::unique_ptr<TGlobal> p(new TGlobal());
+      if (!p->IsValid())
+        return nullptr;
+      created = true;
+      return p.release();
+    });
+    fValid = fGlobal != nullptr;
+    if (!fValid)
+      std::cerr << std::endl
+                << ">> " << fClassName
+                << "::SetGlobalPart(): **ERROR** initialization of global user function object failed, sorry ..."
+                << std::endl;
+  }
+  bool GlobalPartIsValid() const override { return fValid && fGlobal && fGlobal->IsValid(); }
+
+  const TGlobal* GetGlobalPart() const { return fGlobal.get(); }
+
+protected:
+  PUserFcnWithGlobalPart(const char* className, bool valid) : fClassName(className), fValid(valid) {}
+
+  const char* fClassName;
+  bool fValid;
+  bool fInvokedGlobal = false;
+  int fIdxGlobal = -1;
+  std::shared_ptr<TGlobal> fGlobal;
+  PWarnOnce fWarned;
+};
 
 #endif

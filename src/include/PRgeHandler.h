@@ -81,6 +81,9 @@ public:
   virtual double Get_n(const int index, const double z) const;
   // The first profile whose energy lies less than 900 eV from energy; -1 when none.
   virtual int GetEnergyIndex(const double energy) const;
+  // Get_n(index, z) at z = 0, 1, 2, ... nm up to the first depth beyond the
+  // profile (empty for no profile): the sums over depth in 1 nm steps.
+  PDoubleVector GetDensitiesPerNm(const int index) const;
 
   // The file of one energy: path, "/" unless the path ends with it, prefix, energy, ".rge".
   static std::string RgeFileName(const std::string& path, const std::string& prefix, int energy);

@@ -415,3 +415,15 @@ double PRgeHandler::Get_n(const double energy, const double z) const
 {
   return Get_n(GetEnergyIndex(energy), z);
 }
+
+PDoubleVector PRgeHandler::GetDensitiesPerNm(const int index) const
+{
+  const double zmax = GetZmax(index);
+  PDoubleVector n;
+  if (zmax < 0.0)
+    return n;
+  n.resize(static_cast<std::size_t>(std::floor(zmax)) + 2);
+  for (std::size_t z = 0; z < n.size(); ++z)
+    n[z] = Get_n(index, static_cast<double>(z));
+  return n;
+}

@@ -73,21 +73,9 @@ double PDepthProfileGlobal::GetZmax(const double energy) const
 // ---------------------------------------------------------------------------
 // PDepthProfile
 
-void PDepthProfile::SetGlobalPart(std::vector<void*>& globalPart, unsigned int idx)
-{
-  fIdxGlobal = static_cast<int>(idx);
-  fDepthProfileGlobal = AcquireGlobalPart<PDepthProfileGlobal>(globalPart, idx, "PDepthProfile", fInvokedGlobal);
-  fValid = fDepthProfileGlobal != nullptr;
-}
-
-bool PDepthProfile::GlobalPartIsValid() const
-{
-  return fValid && fDepthProfileGlobal && fDepthProfileGlobal->IsValid();
-}
-
 double PDepthProfile::operator()(double energy, const std::vector<double>& param) const
 {
-  if (!PluginParamsUsable("PDepthProfile", param, 3, fWarned) || !fDepthProfileGlobal)
+  if (!PluginParamsUsable("PDepthProfile", param, 3, fWarned) || !fGlobal)
     return 0.0;
   const std::size_t n = param.size();
   const std::size_t m = (n - 1) / 2;
@@ -106,7 +94,7 @@ double PDepthProfile::operator()(double energy, const std::vector<double>& param
   }
 
   const double e = 1000.0 * energy; // keV -> eV
-  const PDepthProfileGlobal& g = *fDepthProfileGlobal;
+  const PDepthProfileGlobal& g = *fGlobal;
   double sum = param[0] * g.GetStoppingProbability(0.0, param[m + 1], e);
   for (std::size_t i = m + 1; i + 1 < n; ++i)
     sum += param[i - m] * g.GetStoppingProbability(param[i], param[i + 1], e);

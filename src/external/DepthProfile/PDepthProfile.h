@@ -40,24 +40,12 @@ private:
 // Parameters for K layers: the values v(0) .. v(K-1) from the surface down,
 // then the boundaries z1 .. z(K-1) (nm, increasing). The abscissa is the
 // implantation energy in keV.
-class PDepthProfile : public PUserFcnBase
+class PDepthProfile : public PUserFcnWithGlobalPart<PDepthProfileGlobal>
 {
 public:
-  PDepthProfile() = default;
+  PDepthProfile() : PUserFcnWithGlobalPart("PDepthProfile", true) {}
 
-  bool NeedGlobalPart() const override { return true; }
-  void SetGlobalPart(std::vector<void*>& globalPart, unsigned int idx) override;
-  bool GlobalPartIsValid() const override;
   double operator()(double energy, const std::vector<double>& param) const override;
-
-  const PDepthProfileGlobal* GetGlobalPart() const { return fDepthProfileGlobal.get(); }
-
-private:
-  bool fValid = true;
-  bool fInvokedGlobal = false;
-  int fIdxGlobal = -1;
-  std::shared_ptr<PDepthProfileGlobal> fDepthProfileGlobal;
-  PWarnOnce fWarned;
 };
 
 #endif

@@ -12,6 +12,8 @@ namespace
 {
 constexpr double kGammaMu = 0.0851615503527; // rad/(us G)
 constexpr double kDegToRad = 0.0174532925199;
+constexpr double kSumStep = 0.1; // nm
+constexpr double kSmall = 1.0e-5;
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -157,6 +159,14 @@ PMagProximityFitterGlobal::CalculateField(const std::vector<double>& param) cons
     const double z = field->z0 + static_cast<double>(k) * dz;
     field->samples[k] = xi == 0.0 ? 0.0 : b1 + b2 * std::exp(-(field->z1 - z) / xi);
   }
+  const int idx = fRgeHandler->GetEnergyIndex(param[0]);
+  for (long i = 0, small = 0; small < 11; ++i) {
+    const double z = field->z0 + kSumStep * static_cast<double>(i);
+    const double n = fRgeHandler->Get_n(idx, z);
+    field->sumDensity.push_back(n);
+    field->sumField.push_back(field->At(z));
+    small = std::fabs(n) < kSmall ? small + 1 : 0;
+  }
   fField = field;
   ++fNoOfCalculations;
   return fField;
@@ -165,42 +175,23 @@ PMagProximityFitterGlobal::CalculateField(const std::vector<double>& param) cons
 // ---------------------------------------------------------------------------
 // PMagProximityFitter
 
-void PMagProximityFitter::SetGlobalPart(std::vector<void*>& globalPart, unsigned int idx)
-{
-  fIdxGlobal = static_cast<int>(idx);
-  fMagProximityFitterGlobal =
-      AcquireGlobalPart<PMagProximityFitterGlobal>(globalPart, idx, "PMagProximityFitter", fInvokedGlobal);
-  fValid = fMagProximityFitterGlobal != nullptr;
-}
-
-bool PMagProximityFitter::GlobalPartIsValid() const
-{
-  return fValid && fMagProximityFitterGlobal && fMagProximityFitterGlobal->IsValid();
-}
-
 double PMagProximityFitter::operator()(double t, const std::vector<double>& param) const
 {
-  if (!PluginParamsUsable("PMagProximityFitter", param, 7, fWarned) || !fMagProximityFitterGlobal)
+  if (!PluginParamsUsable("PMagProximityFitter", param, 7, fWarned) || !fGlobal)
     return 0.0;
   if (t <= 0.0 || param[5] <= 0.0)
     return 1.0;
 
-  const std::shared_ptr<const PMagProximityField> field = fMagProximityFitterGlobal->CalculateField(param);
-  const int idx = fMagProximityFitterGlobal->GetEnergyIndex(param[0]);
+  const std::shared_ptr<const PMagProximityField> field = fGlobal->CalculateField(param);
+  // stops after the eleventh term in a row below 1e-5; the table ends where
+  // that holds whatever t is
   const double phase = param[6] * kDegToRad;
   double sum = 0.0;
   int small = 0;
-  for (long i = 0;; ++i) {
-    const double z = param[1] + 0.1 * static_cast<double>(i);
-    const double term =
-        fMagProximityFitterGlobal->GetMuonStoppingDensity(idx, z) * std::cos(field->At(z) * kGammaMu * t + phase);
+  for (std::size_t i = 0; i < field->sumDensity.size() && small < 11; ++i) {
+    const double term = field->sumDensity[i] * std::cos(field->sumField[i] * kGammaMu * t + phase);
     sum += term;
-    if (std::fabs(term) < 1.0e-5) {
-      if (++small == 11)
-        break;
-    } else {
-      small = 0;
-    }
+    small = std::fabs(term) < kSmall ? small + 1 : 0;
   }
   return 0.1 * sum;
 }

@@ -42,6 +42,9 @@ private:
 struct PMagProximityField {
   double z0 = 0.0, z1 = 0.0, dz = 0.01; // nm
   std::vector<double> samples;          // G, at z0 + k dz
+  // The sum over depth at z0 + 0.1 i nm: stopping density and field, up to
+  // eleven densities in a row below 1e-5 (there every term is small).
+  std::vector<double> sumDensity, sumField;
 
   // 0 outside [z0, z1]; linear between the samples.
   double At(double z) const;
@@ -83,24 +86,12 @@ private:
 
 // Parameters: energy (eV), start depth z0 (nm), interface depth z1 (nm),
 // constant field B1 (G), amplitude B2 (G), decay length xi (nm), phase (degrees).
-class PMagProximityFitter : public PUserFcnBase
+class PMagProximityFitter : public PUserFcnWithGlobalPart<PMagProximityFitterGlobal>
 {
 public:
-  PMagProximityFitter() = default;
+  PMagProximityFitter() : PUserFcnWithGlobalPart("PMagProximityFitter", false) {}
 
-  bool NeedGlobalPart() const override { return true; }
-  void SetGlobalPart(std::vector<void*>& globalPart, unsigned int idx) override;
-  bool GlobalPartIsValid() const override;
   double operator()(double t, const std::vector<double>& param) const override;
-
-  const PMagProximityFitterGlobal* GetGlobalPart() const { return fMagProximityFitterGlobal.get(); }
-
-private:
-  bool fValid = false;
-  bool fInvokedGlobal = false;
-  int fIdxGlobal = -1;
-  std::shared_ptr<PMagProximityFitterGlobal> fMagProximityFitterGlobal;
-  PWarnOnce fWarned;
 };
 
 #endif

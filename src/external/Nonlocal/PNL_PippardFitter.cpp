@@ -114,13 +114,8 @@ PNL_PippardFitterGlobal::PNL_PippardFitterGlobal()
               << ">>  rge data handler too unhappy. Will terminate unfriendly, sorry." << std::endl;
     fValid = false;
   }
-  for (unsigned int i = 0; i < fRgeHandler->GetNoOfRgeDataSets(); ++i) {
-    const int idx = static_cast<int>(i);
-    std::vector<double> n(static_cast<std::size_t>(std::ceil(fRgeHandler->GetZmax(idx))) + 2);
-    for (std::size_t z = 0; z < n.size(); ++z)
-      n[z] = fRgeHandler->Get_n(idx, static_cast<double>(z));
-    fDensityPerNm.push_back(std::move(n));
-  }
+  for (unsigned int i = 0; i < fRgeHandler->GetNoOfRgeDataSets(); ++i)
+    fDensityPerNm.push_back(fRgeHandler->GetDensitiesPerNm(static_cast<int>(i)));
 }
 
 PNL_PippardFitterGlobal::~PNL_PippardFitterGlobal()
@@ -322,27 +317,14 @@ std::shared_ptr<const PNL_FieldProfile> PNL_PippardFitterGlobal::Compute(const s
 // ---------------------------------------------------------------------------
 // PNL_PippardFitter
 
-void PNL_PippardFitter::SetGlobalPart(std::vector<void*>& globalPart, unsigned int idx)
-{
-  fIdxGlobal = static_cast<int>(idx);
-  fPippardFitterGlobal =
-      AcquireGlobalPart<PNL_PippardFitterGlobal>(globalPart, idx, "PNL_PippardFitter", fInvokedGlobal);
-  fValid = fPippardFitterGlobal != nullptr;
-}
-
-bool PNL_PippardFitter::GlobalPartIsValid() const
-{
-  return fValid && fPippardFitterGlobal && fPippardFitterGlobal->IsValid();
-}
-
 double PNL_PippardFitter::operator()(double t, const std::vector<double>& param) const
 {
-  if (!PluginParamsUsable("PNL_PippardFitter", param, 9, fWarned) || !fPippardFitterGlobal)
+  if (!PluginParamsUsable("PNL_PippardFitter", param, 9, fWarned) || !fGlobal)
     return 0.0;
   if (t <= 0.0)
     return 1.0;
 
-  const std::shared_ptr<const PNL_FieldProfile> profile = fPippardFitterGlobal->CalculateField(param);
+  const std::shared_ptr<const PNL_FieldProfile> profile = fGlobal->CalculateField(param);
   if (!profile || !profile->valid) {
     if (fWarned.First("profile"))
       std::cerr << std::endl
@@ -351,7 +333,7 @@ double PNL_PippardFitter::operator()(double t, const std::vector<double>& param)
                 << "; the function gives 0." << std::endl;
     return 0.0;
   }
-  const int idx = fPippardFitterGlobal->GetEnergyIndex(param[0]);
+  const int idx = fGlobal->GetEnergyIndex(param[0]);
   if (idx < 0 && fWarned.First("energy " + std::to_string(param[0])))
     std::cerr << std::endl
               << ">> PNL_PippardFitter::operator() energy " << param[0] << " not found. Will terminate." << std::endl;
@@ -359,7 +341,7 @@ double PNL_PippardFitter::operator()(double t, const std::vector<double>& param)
   const double omega = param[6] * kGammaMu;
   const double phase = param[7] * kDegToRad;
   const double dead = param[8];
-  const std::vector<double>* density = fPippardFitterGlobal->GetDensityPerNm(idx);
+  const std::vector<double>* density = fGlobal->GetDensityPerNm(idx);
   const std::size_t depths = density ? density->size() : 0;
   double sum = 0.0;
   int small = 0;

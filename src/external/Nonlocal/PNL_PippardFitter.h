@@ -117,24 +117,12 @@ private:
 // Parameters: energy (eV), reduced temperature t, film thickness d (nm),
 // mean free path l (nm), coherence length xi0 (nm), lambdaL(0) (nm), field
 // B0 (G), phase (degrees), dead layer (nm)[, exponent n of lambdaL(T)].
-class PNL_PippardFitter : public PUserFcnBase
+class PNL_PippardFitter : public PUserFcnWithGlobalPart<PNL_PippardFitterGlobal>
 {
 public:
-  PNL_PippardFitter() = default;
+  PNL_PippardFitter() : PUserFcnWithGlobalPart("PNL_PippardFitter", true) {}
 
-  bool NeedGlobalPart() const override { return true; }
-  void SetGlobalPart(std::vector<void*>& globalPart, unsigned int idx) override;
-  bool GlobalPartIsValid() const override;
   double operator()(double t, const std::vector<double>& param) const override;
-
-  const PNL_PippardFitterGlobal* GetGlobalPart() const { return fPippardFitterGlobal.get(); }
-
-private:
-  bool fValid = true;
-  bool fInvokedGlobal = false; // this object created the global part
-  int fIdxGlobal = -1;
-  std::shared_ptr<PNL_PippardFitterGlobal> fPippardFitterGlobal;
-  PWarnOnce fWarned;
 };
 
 #endif

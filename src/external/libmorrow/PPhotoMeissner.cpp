@@ -55,8 +55,10 @@ PPhotoMeissner::PPhotoMeissner()
     fValid = false;
   }
   double zmax = 0.0;
-  for (unsigned int i = 0; i < fRgeHandler->GetNoOfRgeDataSets(); ++i)
+  for (unsigned int i = 0; i < fRgeHandler->GetNoOfRgeDataSets(); ++i) {
     zmax = std::max(zmax, fRgeHandler->GetZmax(static_cast<int>(i)));
+    fDensityPerNm.push_back(fRgeHandler->GetDensitiesPerNm(static_cast<int>(i)));
+  }
   fNoOfDepths = static_cast<int>(std::ceil(zmax)) + 6;
 }
 
@@ -185,10 +187,13 @@ double PPhotoMeissner::operator()(double t, const std::vector<double>& param) co
   const int idx = fRgeHandler->GetEnergyIndex(param[0]);
   const double phase = param[6] * kDegToRad;
   const auto fields = Fields(param);
+  static const std::vector<double> kNone;
+  const std::vector<double>& density = idx < 0 ? kNone : fDensityPerNm[static_cast<std::size_t>(idx)];
   double sum = 0.0;
   int zeros = 0;
   for (int iz = 0; iz < fNoOfDepths; ++iz) {
-    const double n = fRgeHandler->Get_n(idx, static_cast<double>(iz));
+    const std::size_t k = static_cast<std::size_t>(iz);
+    const double n = k < density.size() ? density[k] : 0.0;
     if (n == 0.0) {
       if (++zeros == 5)
         break;

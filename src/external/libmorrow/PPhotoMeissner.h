@@ -51,6 +51,7 @@ private:
   std::shared_ptr<const std::vector<double>> Fields(const std::vector<double>& param) const;
 
   std::unique_ptr<PRgeHandler> fRgeHandler;
+  std::vector<std::vector<double>> fDensityPerNm; // per profile, at 0, 1, 2, ... nm
   bool fValid = true;
   int fNoOfDepths = 0; // depths 0 .. the deepest profile depth + 5 nm
   PWarnOnce fWarned;
