@@ -216,6 +216,17 @@ TEST_F(Bprofile, TableOfTheFilm)
   const auto fineRows = ReadTable("Bf.dat", &header);
   ASSERT_FALSE(fineRows.empty());
   EXPECT_NEAR(fineRows.back().first, 3.05 + 150.0, 0.3);
+
+  // so too in a half-space: with 16384 points a cell is 1.5 nm, wider than the step
+  WriteText("nonlocal_startup.xml", TrimSpXml("nonlocal", "  <fourier_points>16384</fourier_points>\n", "./profiles",
+                                              "Syn_E", "<energy>5000</energy>"));
+  WriteText("half.yfl", NonlocalYfl("1e9"));
+  const Result half = RunBprofile(d, {"half.yfl", "--out", "Bh.dat", "--step", "0.5"});
+  ASSERT_EQ(half.code, 0) << half.out;
+  const auto halfRows = ReadTable("Bh.dat", &header);
+  ASSERT_FALSE(halfRows.empty());
+  EXPECT_GT(halfRows.back().first, 1000.0);
+  EXPECT_LT(std::fabs(halfRows.back().second), 1e-3);
 }
 
 TEST_F(Bprofile, FieldAgreesWithNumpy)
