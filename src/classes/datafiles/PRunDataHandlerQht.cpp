@@ -1,0 +1,306 @@
+// PRunDataHandler: QHT histogram files (and their QZAR variant), reading
+// and writing. A header of keyword lines, then one block of integer counts
+// per histogram, the blocks separated by empty lines.
+#include "PRunDataHandler.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "PFileUtil.h"
+#include "PRunDataHandlerDetail.h"
+#include "PRunDataHandlerWrite.h"
+#include "StrUtil.h"
+
+namespace
+{
+
+constexpr size_t kMaxLineLength = 511;
+
+// Made only of decimal digits and spaces, with at least one digit.
+bool IsDataLine(const std::string& line)
+{
+  bool digit = false;
+  for (char c : line) {
+    if (c >= '0' && c <= '9')
+      digit = true;
+    else if (c != ' ')
+      return false;
+  }
+  return digit;
+}
+
+// The text before the first occurrence of sep, when sep is found behind
+// the first character; the whole text otherwise.
+std::string CutAt(const std::string& text, const std::string& sep)
+{
+  const size_t pos = text.find(sep);
+  return (pos != std::string::npos && pos > 0) ? text.substr(0, pos) : text;
+}
+
+// Label padded with blanks to 21 characters, followed by the value.
+std::string Line(const std::string& label, const std::string& value)
+{
+  std::string line = label;
+  if (line.size() < 21)
+    line.append(21 - line.size(), ' ');
+  return line + value;
+}
+
+} // namespace
+
+bool PRunDataHandler::ReadQhtFile()
+{
+  std::ifstream in(fCurrentRunPath, std::ios::in | std::ios::binary);
+  if (!in.is_open()) {
+    std::cerr << "\n>> PRunDataHandler::ReadQhtFile: **ERROR** Couldn't open run data (" << fCurrentRunPath
+              << ") file for reading, sorry ...\n";
+    return false;
+  }
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string text = buffer.str();
+
+  // Lines split at the line breaks only: a carriage return stays part of
+  // its line. The last line may lack its line break.
+  std::vector<std::string> lines;
+  size_t begin = 0;
+  while (begin < text.size()) {
+    const size_t end = text.find('\n', begin);
+    const size_t stop = (end == std::string::npos) ? text.size() : end;
+    if (stop - begin > kMaxLineLength) {
+      std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR** line no " << lines.size() + 1
+                << " is longer than " << kMaxLineLength << " characters, cannot be handled.\n";
+      return false;
+    }
+    lines.push_back(text.substr(begin, stop - begin));
+    begin = (end == std::string::npos) ? text.size() : end + 1;
+  }
+  const bool lastLineOpen = !text.empty() && text.back() != '\n';
+
+  PRawRunData runData;
+  int groups = 0, channels = 0;
+  bool ok = false;
+
+  // leading empty or blank lines, then the header up to the first data line
+  size_t idx = 0;
+  while (idx < lines.size() && lines[idx].find_first_not_of(' ') == std::string::npos)
+    ++idx;
+  for (; idx < lines.size() && !IsDataLine(lines[idx]); ++idx) {
+    const std::string& line = lines[idx];
+    const size_t colon = line.find(':');
+    std::string value = (colon == std::string::npos) ? line : line.substr(colon + 1);
+    if (!StripWhitespace(value))
+      value.clear();
+
+    if (strutil::Contains(line, "Title") || strutil::Contains(line, "Titel")) {
+      runData.SetRunTitle(value);
+    } else if (strutil::Contains(line, "Run:")) {
+      const int ival = ToInt(value, ok);
+      if (ok)
+        runData.SetRunNumber(ival);
+    } else if (strutil::Contains(line, "Field")) {
+      const double dval = ToDouble(CutAt(value, "G"), ok);
+      if (ok)
+        runData.SetField(dval);
+    } else if (strutil::Contains(line, "Setup")) {
+      runData.SetSetup(value);
+    } else if (strutil::Contains(line, "Temp:") || strutil::Contains(line, "Temp(meas1):") ||
+               strutil::Contains(line, "Temp(meas2):")) {
+      const unsigned int entry = strutil::Contains(line, "Temp(meas2):") ? 1 : 0;
+      // "10.5 K +/- 0.2"; the converter writes "+-"
+      const std::string sep = strutil::Contains(line, "+/-") ? "+/-" : "+-";
+      const double temp = ToDouble(CutAt(CutAt(value, sep), "K"), ok);
+      if (ok)
+        runData.SetTemperature(entry, temp, 0.0);
+      const size_t sepPos = line.find(sep);
+      if (sepPos != std::string::npos) {
+        std::string errText = line.substr(sepPos + sep.size());
+        StripWhitespace(errText);
+        const double err = ToDouble(errText, ok);
+        if (ok)
+          runData.SetTempError(entry, err);
+      }
+    } else if (strutil::Contains(line, "Groups")) {
+      const int ival = ToInt(value, ok);
+      if (ok)
+        groups = ival;
+    } else if (strutil::Contains(line, "Channels")) {
+      const int ival = ToInt(value, ok);
+      if (ok)
+        channels = ival;
+    } else if (strutil::Contains(line, "Resolution")) {
+      const double dval = ToDouble(value, ok);
+      if (ok)
+        runData.SetTimeResolution(dval * 1000.0);
+    }
+  }
+
+  if (groups == 0 || channels == 0 || runData.GetTimeResolution() == PXELO_UNDEFINED ||
+      runData.GetTimeResolution() == 0.0) {
+    std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR** essential header informations are missing!"
+              << "\n>> groups          = " << groups << "\n>> channels        = " << channels
+              << "\n>> time resolution = " << runData.GetTimeResolution() << "\n";
+    return false;
+  }
+  if (!CheckTimeResolution("ReadQhtFile():", runData.GetTimeResolution()))
+    return false;
+
+  // histograms: blocks of counts, numbered from 1 in file order
+  PRawRunDataSet dataSet;
+  PDoubleVector counts;
+  int histoNo = 0;
+  auto closeHisto = [&]() {
+    dataSet.Clear();
+    dataSet.SetHistoNo(++histoNo);
+    dataSet.SetTimeZeroBinEstimated(pxelo_detail::EstimateT0(counts));
+    dataSet.SetData(counts);
+    runData.SetDataSet(dataSet);
+    counts.clear();
+  };
+  auto readCounts = [&](const std::string& line) {
+    for (const auto& token : strutil::Tokenize(line, " ")) {
+      const int ival = ToInt(token, ok);
+      if (!ok) {
+        std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR** while reading data: data line contains "
+                     "non-integer values.\n";
+        return false;
+      }
+      counts.push_back(static_cast<double>(ival));
+    }
+    return true;
+  };
+  const size_t ended = lastLineOpen ? lines.size() - 1 : lines.size();
+  for (; idx < ended; ++idx) {
+    const std::string& line = lines[idx];
+    if (IsWhitespace(line.c_str()))
+      closeHisto();
+    else if (IsDataLine(line) && !readCounts(line))
+      return false;
+  }
+  if (lastLineOpen && idx < lines.size() && !lines[idx].empty() && !readCounts(lines[idx]))
+    return false;
+  if (!counts.empty())
+    closeHisto();
+
+  if (static_cast<int>(runData.GetNoOfHistos()) != groups) {
+    std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR**\n>> expected " << groups << " histos, but found "
+              << runData.GetNoOfHistos() << "\n";
+    return false;
+  }
+  for (unsigned int k = 0; k < runData.GetNoOfHistos(); ++k) {
+    const PRawRunDataSet* set = runData.GetDataSet(k, false);
+    if (static_cast<int>(set->GetData()->size()) != channels) {
+      std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR**\n>> expected " << channels << " bins in histo "
+                << set->GetHistoNo() << ", but found " << set->GetData()->size() << "\n";
+      return false;
+    }
+  }
+
+  runData.SetRunName(fCurrentRunName);
+  fRunDataList.push_back(runData);
+  return true;
+}
+
+bool PRunDataHandler::WriteQhtFile(std::string fileName)
+{
+  PRawRunData* run = RunToWrite("WriteQhtFile", true);
+  if (run == nullptr)
+    return false;
+  const unsigned int r = fConvallInfo->rebinFactor;
+  if (!pxelo_detail::CheckRebinLeavesBins("WriteQhtFile", run->GetDataSet(0, false)->GetData()->size(), r))
+    return false;
+  const bool qzar = strutil::EqualsNoCase(*run->GetBeamline(), "kov7");
+
+  bool ok = false;
+  fileName = GenerateOutputFileName(fileName, qzar ? ".qzar" : ".qht", ok);
+  if (!ok)
+    return false;
+  const bool stream = StreamsWithoutArchive();
+  pxelo_detail::ScopedRemove streamed(stream ? fileName : std::string());
+  if (!stream)
+    std::cout << "\n>> PRunDataHandler::WriteQhtFile(): writing a qht data file (" << fileName << ") ... \n";
+
+  std::vector<std::string> out;
+  out.push_back("- QHT data file converted with convall");
+  if (qzar) {
+    out.push_back(Line("QZAR_Run:", std::to_string(run->GetRunNumber())));
+    out.push_back(Line("qzar_Run:", fileName));
+  } else {
+    out.push_back(Line("Run:", std::to_string(run->GetRunNumber())));
+  }
+  out.push_back(Line("Date:", *run->GetStartTime() + " " + *run->GetStartDate() + " / " + *run->GetStopTime() + " " +
+                                  *run->GetStopDate()));
+  if (!run->GetRunTitle()->empty())
+    out.push_back(Line("Title:", *run->GetRunTitle()));
+  out.push_back(Line("Field:", run->GetField() == PXELO_UNDEFINED ? "??" : pxelo_detail::FormatG(run->GetField())));
+  out.push_back(Line("Setup:", *run->GetSetup()));
+  const unsigned int noOfTemps = run->GetNoOfTemperatures();
+  if (noOfTemps == 0) {
+    out.push_back(Line("Temp:", "??"));
+  } else if (noOfTemps == 1) {
+    out.push_back(Line("Temp:", pxelo_detail::FormatG(run->GetTemperature(0))));
+  } else {
+    for (unsigned int i = 0; i < 2; ++i)
+      out.push_back(Line(i == 0 ? "Temp(meas1):" : "Temp(meas2):", pxelo_detail::FormatG(run->GetTemperature(i)) +
+                                                                       " +- " +
+                                                                       pxelo_detail::FormatG(run->GetTempError(i))));
+  }
+  if (qzar)
+    out.push_back("TOF(B2X5):           nocut");
+  out.push_back(Line("Groups:", std::to_string(run->GetNoOfHistos())));
+  // the bins of histogram histoGroups[0] + 1 (all histograms have that length)
+  const int histoNo = fConvallInfo->histoGroups.empty() ? 1 : fConvallInfo->histoGroups[0] + 1;
+  const PRawRunDataSet* channelSet = run->GetDataSet(static_cast<unsigned int>(histoNo), true);
+  if (channelSet == nullptr)
+    channelSet = run->GetDataSet(0, false);
+  out.push_back(Line("Channels:", std::to_string(channelSet->GetData()->size() / r)));
+  out.push_back(Line("Resolution:", pxelo_detail::FormatG(run->GetTimeResolution() * r / 1000.0, 10)));
+
+  std::string text;
+  for (size_t i = 0; i < out.size(); ++i)
+    text += (i == 0 ? "" : "\n") + out[i];
+
+  const size_t perLine = qzar ? 10 : 16;
+  for (unsigned int k = 0; k < run->GetNoOfHistos(); ++k) {
+    const PDoubleVector& counts = *run->GetDataSet(k, false)->GetData();
+    std::vector<long long> values;
+    if (r == 1) {
+      for (double c : counts)
+        values.push_back(pxelo_detail::CountToInt(c));
+    } else {
+      for (uint64_t sum : pxelo_detail::PackCounts(counts, r, false))
+        values.push_back(static_cast<long long>(sum));
+    }
+    text += "\n\n";
+    std::string line;
+    for (size_t j = 0; j < values.size(); ++j) {
+      if (j > 0 && j % perLine == 0) {
+        text += line + "\n";
+        line.clear();
+      }
+      if (qzar) {
+        pxelo_detail::AppendField(line, values[j], 8);
+      } else {
+        line += std::to_string(values[j]);
+        line += ' ';
+      }
+    }
+    text += line;
+  }
+
+  if (stream) {
+    if (!pxelo_detail::WriteStdout(text.data(), text.size())) {
+      std::cerr << "\n>> PRunDataHandler::WriteQhtFile **ERROR** Couldn't write the data to the standard output.\n";
+      return false;
+    }
+    return true;
+  }
+  std::string error;
+  if (!pxelo::WriteFileAtomic(fileName, text, &error)) {
+    std::cerr << "\n>> PRunDataHandler::WriteQhtFile **ERROR** Couldn't open data file (" << fileName
+              << ") for writing, sorry ...\n>>   " << error << "\n";
+    return false;
+  }
+  return true;
+}

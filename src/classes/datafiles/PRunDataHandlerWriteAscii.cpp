@@ -1,0 +1,104 @@
+// PRunDataHandler: the converter's ASCII output, a commented header with
+// the run's values and a table of counts, one column per histogram.
+#include "PRunDataHandler.h"
+
+#include <iostream>
+
+#include "PFileUtil.h"
+#include "PRunDataHandlerWrite.h"
+
+using pxelo_detail::FormatG;
+
+bool PRunDataHandler::WriteAsciiFile(std::string fileName)
+{
+  PRawRunData* run = RunToWrite("WriteAsciiFile", true);
+  if (run == nullptr)
+    return false;
+  const unsigned int r = fConvallInfo->rebinFactor;
+  const unsigned int n = static_cast<unsigned int>(run->GetNoOfHistos());
+  const size_t bins = run->GetDataSet(0, false)->GetData()->size();
+  if (!pxelo_detail::CheckRebinLeavesBins("WriteAsciiFile", bins, r))
+    return false;
+
+  bool ok = false;
+  fileName = GenerateOutputFileName(fileName, ".ascii", ok);
+  if (!ok)
+    return false;
+  const bool stream = StreamsWithoutArchive();
+  pxelo_detail::ScopedRemove streamed(stream ? fileName : std::string());
+  if (!stream)
+    std::cout << "\n>> PRunDataHandler::WriteAsciiFile(): writing an ascii data file (" << fileName << ") ... \n";
+
+  const std::string frame = "%" + std::string(73, '*') + "\n";
+  std::string text = frame;
+  text += "% file name   : " + fileName + "\n";
+  if (!run->GetRunTitle()->empty())
+    text += "% title       : " + *run->GetRunTitle() + "\n";
+  if (run->GetRunNumber() >= 0)
+    text += "% run number  : " + std::to_string(run->GetRunNumber()) + "\n";
+  if (!run->GetSetup()->empty())
+    text += "% setup       : " + *run->GetSetup() + "\n";
+  text += "% field       : " + (run->GetField() == PXELO_UNDEFINED ? std::string("??") : FormatG(run->GetField())) +
+          " (G)\n";
+  if (!run->GetStartTime()->empty())
+    text += "% date        : " + *run->GetStartTime() + " " + *run->GetStartDate() + " / " + *run->GetStopTime() + " " +
+            *run->GetStopDate() + "\n";
+  if (run->GetNoOfTemperatures() > 0) {
+    text += "% temperature : ";
+    for (unsigned int i = 0; i < run->GetNoOfTemperatures(); ++i)
+      text += (i == 0 ? "" : " , ") + FormatG(run->GetTemperature(i)) + "+-" + FormatG(run->GetTempError(i)) + "(K)";
+    text += "\n";
+  }
+  if (run->GetEnergy() != PXELO_UNDEFINED)
+    text += "% energy      : " + FormatG(run->GetEnergy()) + " (keV)\n";
+  if (run->GetTransport() != PXELO_UNDEFINED)
+    text += "% transport   : " + FormatG(run->GetTransport()) + " (kV)\n";
+  text += "% time resolution : " + FormatG(run->GetTimeResolution() * r, 10) + " (ns)\n";
+  text += "% t0          : ";
+  for (unsigned int k = 0; k < n; ++k)
+    text += (k == 0 ? "" : ", ") +
+            std::to_string(pxelo_detail::CountToU32(run->GetDataSet(k, false)->GetTimeZeroBin() / static_cast<double>(r)));
+  text += "\n";
+  text += "% # histos    : " + std::to_string(n) + "\n";
+  text += "% # of bins   : " + std::to_string(bins / r) + "\n";
+  text += frame;
+
+  // one column per histogram
+  std::vector<std::vector<long long>> columns(n);
+  for (unsigned int k = 0; k < n; ++k) {
+    const PDoubleVector& counts = *run->GetDataSet(k, false)->GetData();
+    std::vector<long long>& column = columns[k];
+    if (r == 1) {
+      for (double c : counts)
+        column.push_back(pxelo_detail::CountToInt(c));
+    } else {
+      for (uint64_t sum : pxelo_detail::PackCounts(counts, r, false))
+        column.push_back(static_cast<long long>(sum));
+    }
+  }
+  const size_t rows = bins / r;
+  text.reserve(text.size() + rows * (8 * n + 1));
+  std::string line;
+  for (size_t i = 0; i < rows; ++i) {
+    line.clear();
+    for (unsigned int k = 0; k < n; ++k)
+      pxelo_detail::AppendField(line, columns[k][i], 8);
+    text += line;
+    text += '\n';
+  }
+
+  if (stream) {
+    if (!pxelo_detail::WriteStdout(text.data(), text.size())) {
+      std::cerr << "\n>> PRunDataHandler::WriteAsciiFile **ERROR** Couldn't write the data to the standard output.\n";
+      return false;
+    }
+    return true;
+  }
+  std::string error;
+  if (!pxelo::WriteFileAtomic(fileName, text, &error)) {
+    std::cerr << "\n>> PRunDataHandler::WriteAsciiFile **ERROR** Couldn't open data file (" << fileName
+              << ") for writing, sorry ...\n>>   " << error << "\n";
+    return false;
+  }
+  return true;
+}
