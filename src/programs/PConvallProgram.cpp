@@ -19,9 +19,9 @@ namespace
 {
 
 const char* const kInputFormats[] = {"xeloroot", "kxn-bin", "root", "mud", "nexus", "kxn-rqv", "qht"};
-const char* const kOutputFormats[] = {"kxn-bin",     "xeloroot",    "root",        "mud",
-                                      "nexus1-hdf4", "nexus1-hdf5", "nexus1-xml",  "nexus2-hdf4",
-                                      "nexus2-hdf5", "nexus2-xml",  "qht",         "ascii"};
+const char* const kOutputFormats[] = {"kxn-bin",     "xeloroot",    "root",       "mud",
+                                      "nexus1-hdf4", "nexus1-hdf5", "nexus1-xml", "nexus2-hdf4",
+                                      "nexus2-hdf5", "nexus2-xml",  "qht",        "ascii"};
 
 template <size_t N> bool IsKeyword(const std::string& word, const char* const (&list)[N])
 {
@@ -228,8 +228,8 @@ int ConvallParseOptions(const std::vector<std::string>& args, PConvallInfo& info
           std::swap(first, last);
         const long long count = last - first + 1;
         if (last > 2147483647LL || runCount + count > kConvallMaxRuns) {
-          Error("found in option '-r' the run range '" + args[j] + "' of " + std::to_string(count) +
-                " runs, at most " + std::to_string(kConvallMaxRuns) + " runs can be converted at once.");
+          Error("found in option '-r' the run range '" + args[j] + "' of " + std::to_string(count) + " runs, at most " +
+                std::to_string(kConvallMaxRuns) + " runs can be converted at once.");
           error = true;
           break;
         }

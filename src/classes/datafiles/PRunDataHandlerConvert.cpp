@@ -90,8 +90,8 @@ PRawRunData* PRunDataHandler::RunToWrite(const char* writer, bool equalLengths)
       const PRawRunDataSet* set = run->GetDataSet(k, false);
       if (set->GetData()->size() != first) {
         std::cerr << me << "the histograms differ in length (histogram " << set->GetHistoNo() << ": "
-                  << set->GetData()->size() << " bins, histogram " << run->GetDataSet(0, false)->GetHistoNo()
-                  << ": " << first << " bins),\n>>   this format holds histograms of one length only.\n";
+                  << set->GetData()->size() << " bins, histogram " << run->GetDataSet(0, false)->GetHistoNo() << ": "
+                  << first << " bins),\n>>   this format holds histograms of one length only.\n";
         return nullptr;
       }
     }
@@ -116,8 +116,7 @@ std::string PRunDataHandler::GetFileName(const std::string& extension, bool& ok)
   return fConvallInfo->outDirectory + stem + extension;
 }
 
-std::string PRunDataHandler::GenerateOutputFileName(const std::string& fileName, const std::string& extension,
-                                                    bool& ok)
+std::string PRunDataHandler::GenerateOutputFileName(const std::string& fileName, const std::string& extension, bool& ok)
 {
   ok = true;
   if (fConvallInfo == nullptr) {
@@ -193,7 +192,7 @@ bool PRunDataHandler::ReadWriteFilesList()
     const char* keyword;
     Reader reader;
   } kReaders[] = {
-      {"root", &PRunDataHandler::ReadRootFile},     {"xeloroot", &PRunDataHandler::ReadRootFile},
+      {"root", &PRunDataHandler::ReadRootFile},      {"xeloroot", &PRunDataHandler::ReadRootFile},
       {"kxn-bin", &PRunDataHandler::ReadKxnBinFile}, {"kxn-rqv", &PRunDataHandler::ReadKxnBinFile},
       {"mud", &PRunDataHandler::ReadMudFile},        {"nexus", &PRunDataHandler::ReadNexusFile},
       {"qht", &PRunDataHandler::ReadQhtFile},
@@ -214,9 +213,9 @@ bool PRunDataHandler::ReadWriteFilesList()
     const char* keyword;
     Writer writer;
   } kWriters[] = {
-      {"root", &PRunDataHandler::WriteRootFile}, {"xeloroot", &PRunDataHandler::WriteXeloRootFile},
+      {"root", &PRunDataHandler::WriteRootFile},      {"xeloroot", &PRunDataHandler::WriteXeloRootFile},
       {"kxn-bin", &PRunDataHandler::WriteKxnBinFile}, {"mud", &PRunDataHandler::WriteMudFile},
-      {"qht", &PRunDataHandler::WriteQhtFile},   {"ascii", &PRunDataHandler::WriteAsciiFile},
+      {"qht", &PRunDataHandler::WriteQhtFile},        {"ascii", &PRunDataHandler::WriteAsciiFile},
   };
   Writer writer = nullptr;
   for (const auto& w : kWriters) {
@@ -287,8 +286,9 @@ bool PRunDataHandler::PackArchive()
 {
   PConvallInfo& info = *fConvallInfo;
   if (info.outFileList.empty()) {
-    std::cerr << "\n" << kLoop << "no converted files to pack into the archive " << info.outDirectory
-              << info.archiveName << ".\n";
+    std::cerr << "\n"
+              << kLoop << "no converted files to pack into the archive " << info.outDirectory << info.archiveName
+              << ".\n";
     return false;
   }
 
@@ -307,8 +307,8 @@ bool PRunDataHandler::PackArchive()
     stem = base + "." + std::to_string(n);
   }
   if (stem != base)
-    std::cerr << "\n>> PRunDataHandler::ReadWriteFilesList(): **WARNING** needed to modify the archive name to "
-              << stem << packedExt << ",\n>>    due to potential conflict with already existing files.\n";
+    std::cerr << "\n>> PRunDataHandler::ReadWriteFilesList(): **WARNING** needed to modify the archive name to " << stem
+              << packedExt << ",\n>>    due to potential conflict with already existing files.\n";
 
   const std::string archive = stem + packedExt;
   const std::string tarFile = stem + ".tar";
@@ -318,7 +318,8 @@ bool PRunDataHandler::PackArchive()
     ok = RunArchiver({"tar", "--force-local", gz ? "-czf" : "-cjf", archive, "--", FileArgument(info.outFileList[0])});
   } else {
     for (size_t i = 0; ok && i < info.outFileList.size(); ++i)
-      ok = RunArchiver({"tar", "--force-local", i == 0 ? "-cf" : "-rf", tarFile, "--", FileArgument(info.outFileList[i])});
+      ok = RunArchiver(
+          {"tar", "--force-local", i == 0 ? "-cf" : "-rf", tarFile, "--", FileArgument(info.outFileList[i])});
     if (ok)
       ok = gz ? RunArchiver({"gzip", "--", tarFile}) : RunArchiver({"bzip2", "-z", "--", tarFile});
   }

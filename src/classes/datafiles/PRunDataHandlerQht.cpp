@@ -69,8 +69,8 @@ bool PRunDataHandler::ReadQhtFile()
     const size_t end = text.find('\n', begin);
     const size_t stop = (end == std::string::npos) ? text.size() : end;
     if (stop - begin > kMaxLineLength) {
-      std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR** line no " << lines.size() + 1
-                << " is longer than " << kMaxLineLength << " characters, cannot be handled.\n";
+      std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR** line no " << lines.size() + 1 << " is longer than "
+                << kMaxLineLength << " characters, cannot be handled.\n";
       return false;
     }
     lines.push_back(text.substr(begin, stop - begin));
@@ -242,9 +242,9 @@ bool PRunDataHandler::WriteQhtFile(std::string fileName)
     out.push_back(Line("Temp:", pxelo_detail::FormatG(run->GetTemperature(0))));
   } else {
     for (unsigned int i = 0; i < 2; ++i)
-      out.push_back(Line(i == 0 ? "Temp(meas1):" : "Temp(meas2):", pxelo_detail::FormatG(run->GetTemperature(i)) +
-                                                                       " +- " +
-                                                                       pxelo_detail::FormatG(run->GetTempError(i))));
+      out.push_back(
+          Line(i == 0 ? "Temp(meas1):" : "Temp(meas2):",
+               pxelo_detail::FormatG(run->GetTemperature(i)) + " +- " + pxelo_detail::FormatG(run->GetTempError(i))));
   }
   if (qzar)
     out.push_back("TOF(B2X5):           nocut");

@@ -56,8 +56,9 @@ bool PRunDataHandler::WriteAsciiFile(std::string fileName)
   text += "% time resolution : " + FormatG(run->GetTimeResolution() * r, 10) + " (ns)\n";
   text += "% t0          : ";
   for (unsigned int k = 0; k < n; ++k)
-    text += (k == 0 ? "" : ", ") +
-            std::to_string(pxelo_detail::CountToU32(run->GetDataSet(k, false)->GetTimeZeroBin() / static_cast<double>(r)));
+    text +=
+        (k == 0 ? "" : ", ") +
+        std::to_string(pxelo_detail::CountToU32(run->GetDataSet(k, false)->GetTimeZeroBin() / static_cast<double>(r)));
   text += "\n";
   text += "% # histos    : " + std::to_string(n) + "\n";
   text += "% # of bins   : " + std::to_string(bins / r) + "\n";

@@ -50,8 +50,7 @@ bool PRunDataHandler::WriteKxnBinFile(std::string fileName)
   const unsigned int noOfTemps = run->GetNoOfTemperatures();
   b.put_temp(noOfTemps > 0 ? Cut(pxelo_detail::FormatFixed(run->GetTemperature(0), 1) + " K", 9) : "?? K");
   const double field = run->GetField();
-  b.put_field((field > 0.0 && field != PXELO_UNDEFINED) ? Cut(pxelo_detail::FormatFixed(field, 1) + " G", 9)
-                                                        : "?? G");
+  b.put_field((field > 0.0 && field != PXELO_UNDEFINED) ? Cut(pxelo_detail::FormatFixed(field, 1) + " G", 9) : "?? G");
   b.put_orient(HeaderText(*run->GetOrientation()));
   b.put_setup(HeaderText(*run->GetSetup()));
 

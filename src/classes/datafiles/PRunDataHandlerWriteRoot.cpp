@@ -79,8 +79,8 @@ bool WriteFolders(const char* writer, const std::string& fileName, const std::ve
   }
   const rootio::Status closed = file.Close();
   if (!st || !closed) {
-    std::cerr << "\n" << me << "Couldn't write ROOT file '" << fileName << "': " << (st ? closed : st).message()
-              << "\n";
+    std::cerr << "\n"
+              << me << "Couldn't write ROOT file '" << fileName << "': " << (st ? closed : st).message() << "\n";
     return false;
   }
   pxelo_detail::SetNewFileMode(fileName);
@@ -201,8 +201,8 @@ bool PRunDataHandler::WriteXeloRootFile(std::string fileName)
 
   rootio::TFolder runHeader("RunHeader", "XeloRoot Run Header Info");
   if (!header.FillFolder(&runHeader)) {
-    std::cerr << "\n>> PRunDataHandler::WriteXeloRootFile(): **ERROR** Couldn't fill the run header of "
-              << fileName << ", no file written.\n";
+    std::cerr << "\n>> PRunDataHandler::WriteXeloRootFile(): **ERROR** Couldn't fill the run header of " << fileName
+              << ", no file written.\n";
     return false;
   }
   rootio::TFolder histos("histos", "Histograms");
@@ -289,8 +289,8 @@ bool PRunDataHandler::WriteRootFile(std::string fileName)
   rootio::TFolder* decay = histos.AddFolder("DecayAnaModule", "xeLO decay histograms");
   for (int k = 0; k < n; ++k) {
     const int index = byNumber ? numbers[static_cast<size_t>(k)] - 1 : k;
-    decay->Add(MakeHisto(FormatInt("hDecay%02d", index), *run->GetDataSet(static_cast<unsigned int>(k), false)->GetData(),
-                         r, true));
+    decay->Add(MakeHisto(FormatInt("hDecay%02d", index),
+                         *run->GetDataSet(static_cast<unsigned int>(k), false)->GetData(), r, true));
   }
 
   return WriteFolders(me, fileName, {&runInfo, &histos}, true, stream);
