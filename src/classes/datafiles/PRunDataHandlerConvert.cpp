@@ -238,6 +238,24 @@ bool PRunDataHandler::ReadWriteFilesList()
     return false;
   }
 
+  // Streamed, standard output carries the data only: the notes of the
+  // readers and writers go to standard error meanwhile.
+  struct NotesToStderr {
+    std::streambuf* saved = nullptr;
+    explicit NotesToStderr(bool on)
+    {
+      if (on) {
+        std::cout.flush();
+        saved = std::cout.rdbuf(std::cerr.rdbuf());
+      }
+    }
+    ~NotesToStderr()
+    {
+      if (saved != nullptr)
+        std::cout.rdbuf(saved);
+    }
+  } notes(info.writeToStdout);
+
   for (size_t i = 0; i < info.inFileName.size(); ++i) {
     if (!FileExistsCheck(true, static_cast<int>(i))) {
       std::cerr << "\n" << kLoop << "Couldn't find file " << info.inFileName[i] << "\n";

@@ -218,7 +218,7 @@ bool PRunDataHandler::WriteQhtFile(std::string fileName)
     return false;
   const bool stream = StreamsWithoutArchive();
   pxelo_detail::ScopedRemove streamed(stream ? fileName : std::string());
-  if (!stream)
+  if (!fConvallInfo->writeToStdout)
     std::cout << "\n>> PRunDataHandler::WriteQhtFile(): writing a qht data file (" << fileName << ") ... \n";
 
   std::vector<std::string> out;

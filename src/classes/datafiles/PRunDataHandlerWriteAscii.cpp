@@ -26,7 +26,7 @@ bool PRunDataHandler::WriteAsciiFile(std::string fileName)
     return false;
   const bool stream = StreamsWithoutArchive();
   pxelo_detail::ScopedRemove streamed(stream ? fileName : std::string());
-  if (!stream)
+  if (!fConvallInfo->writeToStdout)
     std::cout << "\n>> PRunDataHandler::WriteAsciiFile(): writing an ascii data file (" << fileName << ") ... \n";
 
   const std::string frame = "%" + std::string(73, '*') + "\n";

@@ -41,7 +41,7 @@ bool PRunDataHandler::WriteKxnBinFile(std::string fileName)
     return false;
   const bool stream = StreamsWithoutArchive();
   pxelo_detail::ScopedRemove streamed(stream ? fileName : std::string());
-  if (!stream)
+  if (!fConvallInfo->writeToStdout)
     std::cout << "\n>> PRunDataHandler::WriteKxnBinFile(): writing a kxn-bin data file (" << fileName << ") ... \n";
 
   XeLO_td_KXN_bin b;

@@ -132,7 +132,7 @@ bool PRunDataHandler::WriteXeloRootFile(std::string fileName)
     return false;
   const bool stream = StreamsWithoutArchive();
   pxelo_detail::ScopedRemove streamed(stream ? fileName : std::string());
-  if (!stream)
+  if (!fConvallInfo->writeToStdout)
     std::cout << "\n>> PRunDataHandler::WriteXeloRootFile(): writing a root data file (" << fileName << ") ... \n";
 
   // Histogram numbers as the layout names them: the run's own when they form
@@ -173,11 +173,15 @@ bool PRunDataHandler::WriteXeloRootFile(std::string fileName)
   header.Set("RunInfo/Setup", *run->GetSetup());
   header.Set("RunInfo/Comment", *run->GetComment());
   header.Set("RunInfo/Sample Name", *run->GetSample());
+  // The header writes a value with as many decimals as its error has: an
+  // error of 0 (none known) would cut the value to an integer, so it is
+  // written as unknown.
   const bool hasTemp = run->GetNoOfTemperatures() > 0;
+  const double tempError = hasTemp ? run->GetTempError(0) : 0.0;
   header.Set("RunInfo/Sample Temperature",
              TXeloRunPhysicalQuantity("Sample Temperature", MRH_UNDEFINED,
                                       hasTemp ? HeaderValue(run->GetTemperature(0)) : MRH_UNDEFINED,
-                                      hasTemp ? HeaderValue(run->GetTempError(0)) : MRH_UNDEFINED, "K"));
+                                      tempError > 0.0 ? HeaderValue(tempError) : MRH_UNDEFINED, "K"));
   header.Set("RunInfo/Sample Magnetic Field",
              TXeloRunPhysicalQuantity("Sample Magnetic Field", HeaderValue(run->GetField()), "G"));
   header.Set("RunInfo/No of Histos", perGroup);
@@ -249,7 +253,7 @@ bool PRunDataHandler::WriteRootFile(std::string fileName)
     return false;
   const bool stream = StreamsWithoutArchive();
   pxelo_detail::ScopedRemove streamed(stream ? fileName : std::string());
-  if (!stream)
+  if (!fConvallInfo->writeToStdout)
     std::cout << "\n>> PRunDataHandler::WriteRootFile(): writing a root data file (" << fileName << ") ... \n";
 
   TZgoRunHeader header;
@@ -280,6 +284,13 @@ bool PRunDataHandler::WriteRootFile(std::string fileName)
     const PRawRunDataSet* set = byNumber ? run->GetDataSet(static_cast<unsigned int>(i + 1), true)
                                          : run->GetDataSet(static_cast<unsigned int>(i), false);
     timeZero[i] = set->GetTimeZeroBin() / static_cast<double>(r);
+  }
+  // the post pileup histogram 21 + i shares the time zero of histogram 1 + i
+  for (int i = 0; byNumber && m < n && i < m; ++i) {
+    const PRawRunDataSet* ppc = run->GetDataSet(static_cast<unsigned int>(21 + i), true);
+    if (ppc->GetTimeZeroBin() / static_cast<double>(r) != timeZero[i])
+      std::cerr << "\n>> PRunDataHandler::WriteRootFile: **WARNING** the ZGO layout holds one t0 for histograms "
+                << i + 1 << " and " << 21 + i << ": t0 = " << timeZero[i] << " is written for both.\n";
   }
   header.SetTimeZero(timeZero);
 
