@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 
 #include "PFileUtil.h"
 #include "PRunDataHandlerDetail.h"
@@ -18,7 +19,7 @@ namespace
 constexpr size_t kMaxLineLength = 511;
 
 // Made only of decimal digits and spaces, with at least one digit.
-bool IsDataLine(const std::string& line)
+bool IsDataLine(std::string_view line)
 {
   bool digit = false;
   for (char c : line) {
@@ -28,6 +29,25 @@ bool IsDataLine(const std::string& line)
       return false;
   }
   return digit;
+}
+
+// The counts of a data line (digits and spaces only), as ToInt reads each
+// of its words: a number beyond the integer range is clamped.
+void AppendDataLine(std::string_view line, PDoubleVector& counts)
+{
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ') {
+      ++i;
+      continue;
+    }
+    long long v = 0;
+    for (; i < line.size() && line[i] != ' '; ++i) {
+      if (v <= 2147483647LL)
+        v = v * 10 + (line[i] - '0');
+    }
+    counts.push_back(static_cast<double>(v > 2147483647LL ? 2147483647LL : v));
+  }
 }
 
 // The text before the first occurrence of sep, when sep is found behind
@@ -63,7 +83,7 @@ bool PRunDataHandler::ReadQhtFile()
 
   // Lines split at the line breaks only: a carriage return stays part of
   // its line. The last line may lack its line break.
-  std::vector<std::string> lines;
+  std::vector<std::string_view> lines;
   size_t begin = 0;
   while (begin < text.size()) {
     const size_t end = text.find('\n', begin);
@@ -73,7 +93,7 @@ bool PRunDataHandler::ReadQhtFile()
                 << kMaxLineLength << " characters, cannot be handled.\n";
       return false;
     }
-    lines.push_back(text.substr(begin, stop - begin));
+    lines.push_back(std::string_view(text).substr(begin, stop - begin));
     begin = (end == std::string::npos) ? text.size() : end + 1;
   }
   const bool lastLineOpen = !text.empty() && text.back() != '\n';
@@ -87,7 +107,7 @@ bool PRunDataHandler::ReadQhtFile()
   while (idx < lines.size() && lines[idx].find_first_not_of(' ') == std::string::npos)
     ++idx;
   for (; idx < lines.size() && !IsDataLine(lines[idx]); ++idx) {
-    const std::string& line = lines[idx];
+    const std::string line(lines[idx]);
     const size_t colon = line.find(':');
     std::string value = (colon == std::string::npos) ? line : line.substr(colon + 1);
     if (!StripWhitespace(value))
@@ -158,7 +178,7 @@ bool PRunDataHandler::ReadQhtFile()
     runData.SetDataSet(dataSet);
     counts.clear();
   };
-  auto readCounts = [&](const std::string& line) {
+  auto readCounts = [&](std::string_view line) {
     for (const auto& token : strutil::Tokenize(line, " ")) {
       const int ival = ToInt(token, ok);
       if (!ok) {
@@ -172,11 +192,14 @@ bool PRunDataHandler::ReadQhtFile()
   };
   const size_t ended = lastLineOpen ? lines.size() - 1 : lines.size();
   for (; idx < ended; ++idx) {
-    const std::string& line = lines[idx];
-    if (IsWhitespace(line.c_str()))
+    const std::string_view line = lines[idx];
+    bool blank = true;
+    for (size_t i = 0; blank && i < line.size(); ++i)
+      blank = pxelo_detail::IsCWhitespace(static_cast<unsigned char>(line[i]));
+    if (blank)
       closeHisto();
-    else if (IsDataLine(line) && !readCounts(line))
-      return false;
+    else if (IsDataLine(line))
+      AppendDataLine(line, counts);
   }
   if (lastLineOpen && idx < lines.size() && !lines[idx].empty() && !readCounts(lines[idx]))
     return false;
@@ -262,6 +285,7 @@ bool PRunDataHandler::WriteQhtFile(std::string fileName)
     text += (i == 0 ? "" : "\n") + out[i];
 
   const size_t perLine = qzar ? 10 : 16;
+  text.reserve(text.size() + run->GetNoOfHistos() * (channelSet->GetData()->size() / r) * 8);
   for (unsigned int k = 0; k < run->GetNoOfHistos(); ++k) {
     const PDoubleVector& counts = *run->GetDataSet(k, false)->GetData();
     std::vector<long long> values;
@@ -273,20 +297,17 @@ bool PRunDataHandler::WriteQhtFile(std::string fileName)
         values.push_back(static_cast<long long>(sum));
     }
     text += "\n\n";
-    std::string line;
     for (size_t j = 0; j < values.size(); ++j) {
-      if (j > 0 && j % perLine == 0) {
-        text += line + "\n";
-        line.clear();
-      }
+      const bool lineStart = (j % perLine == 0);
+      if (lineStart && j > 0)
+        text += '\n';
       if (qzar) {
-        pxelo_detail::AppendField(line, values[j], 8);
+        pxelo_detail::AppendField(text, values[j], 8, lineStart);
       } else {
-        line += std::to_string(values[j]);
-        line += ' ';
+        pxelo_detail::AppendInt(text, values[j]);
+        text += ' ';
       }
     }
-    text += line;
   }
 
   if (stream) {

@@ -40,8 +40,10 @@ std::string FormatInt(const char* format, int value);
 
 // Appends value right-aligned in a field of width characters. A value that
 // fills its field or runs over it is preceded by a blank, so that it stays
-// apart from the value before it (except at the start of a line).
-void AppendField(std::string& line, long long value, int width);
+// apart from the value before it (not at the start of a line).
+void AppendField(std::string& text, long long value, int width, bool lineStart);
+// Appends value in decimal.
+void AppendInt(std::string& text, long long value);
 
 // Stream-mode output of a writer that streams as it reads the written file:
 // the messages name the writer and the kind of file ("root-file").

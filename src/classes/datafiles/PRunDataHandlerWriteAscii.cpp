@@ -79,12 +79,9 @@ bool PRunDataHandler::WriteAsciiFile(std::string fileName)
   }
   const size_t rows = bins / r;
   text.reserve(text.size() + rows * (8 * n + 1));
-  std::string line;
   for (size_t i = 0; i < rows; ++i) {
-    line.clear();
     for (unsigned int k = 0; k < n; ++k)
-      pxelo_detail::AppendField(line, columns[k][i], 8);
-    text += line;
+      pxelo_detail::AppendField(text, columns[k][i], 8, k == 0);
     text += '\n';
   }
 

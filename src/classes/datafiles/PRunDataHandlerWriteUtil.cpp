@@ -83,17 +83,25 @@ std::string FormatInt(const char* format, int value)
   return buf;
 }
 
-void AppendField(std::string& line, long long value, int width)
+void AppendField(std::string& text, long long value, int width, bool lineStart)
 {
-  const std::string digits = std::to_string(value);
-  const int len = static_cast<int>(digits.size());
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof(buf), value);
+  const int len = static_cast<int>(res.ptr - buf);
   if (len >= width) {
-    if (!line.empty())
-      line += ' ';
+    if (!lineStart)
+      text += ' ';
   } else {
-    line.append(static_cast<size_t>(width - len), ' ');
+    text.append(static_cast<size_t>(width - len), ' ');
   }
-  line += digits;
+  text.append(buf, res.ptr);
+}
+
+void AppendInt(std::string& text, long long value)
+{
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof(buf), value);
+  text.append(buf, res.ptr);
 }
 
 ScopedRemove::~ScopedRemove()
