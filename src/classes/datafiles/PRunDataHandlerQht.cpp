@@ -58,13 +58,17 @@ std::string CutAt(const std::string& text, const std::string& sep)
   return (pos != std::string::npos && pos > 0) ? text.substr(0, pos) : text;
 }
 
-// Label padded with blanks to 21 characters, followed by the value.
+// Label padded with blanks to 21 characters, followed by the value; cut to
+// the longest line the reader takes.
 std::string Line(const std::string& label, const std::string& value)
 {
   std::string line = label;
   if (line.size() < 21)
     line.append(21 - line.size(), ' ');
-  return line + value;
+  line += value;
+  if (line.size() > kMaxLineLength)
+    line.resize(kMaxLineLength);
+  return line;
 }
 
 } // namespace
