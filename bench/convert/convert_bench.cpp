@@ -97,44 +97,47 @@ struct Target {
 const Target kTargets[] = {
     {"xeloroot", "to.xeloroot.root"}, {"root", "to.zgo.root"}, {"qht", "to.qht"}, {"ascii", "to.ascii"}};
 
-void BM_XeloRootTo(benchmark::State& state)
+// The run converted into the target format, made once; empty on failure.
+std::string TargetFile(const Target& t)
 {
-  const Target& t = kTargets[state.range(0)];
-  state.SetLabel(t.format);
-  const std::string src = Folder() + "/run.xeloroot.root";
-  for (auto _ : state) {
-    if (!Convert(src, "xeloroot", t.format, t.file))
-      state.SkipWithError("conversion failed");
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kHistos * kBins * 4);
+  const std::string file = Folder() + "/" + t.file;
+  if (fs::exists(file) || Convert(Folder() + "/run.xeloroot.root", "xeloroot", t.format, t.file))
+    return file;
+  return "";
 }
-BENCHMARK(BM_XeloRootTo)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-void BM_BackToXeloRoot(benchmark::State& state)
+// range(0): the target format; range(1): 0 XeloRoot to the target, 1 back.
+void BM_Convert(benchmark::State& state)
 {
   const Target& t = kTargets[state.range(0)];
-  state.SetLabel(t.format);
-  const std::string src = Folder() + "/" + t.file;
-  if (!fs::exists(src) && !Convert(Folder() + "/run.xeloroot.root", "xeloroot", t.format, t.file)) {
-    state.SkipWithError("conversion failed");
-    return;
-  }
+  const bool back = state.range(1) == 1;
+  state.SetLabel(std::string(back ? "back from " : "to ") + t.format);
+  const std::string src = back ? TargetFile(t) : Folder() + "/run.xeloroot.root";
   for (auto _ : state) {
-    if (!Convert(src, t.format, "xeloroot", "back.root"))
+    if (src.empty() ||
+        !(back ? Convert(src, t.format, "xeloroot", "back.root") : Convert(src, "xeloroot", t.format, t.file)))
       state.SkipWithError("conversion failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kHistos * kBins * 4);
 }
 // ASCII is written only: nothing reads it back.
-BENCHMARK(BM_BackToXeloRoot)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({3, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // Reading alone (plain mode), for the share of reading in a conversion.
 void BM_Read(benchmark::State& state)
 {
   const Target& t = kTargets[state.range(0)];
   state.SetLabel(t.format);
-  const std::string src = Folder() + "/" + t.file;
-  if (!fs::exists(src) && !Convert(Folder() + "/run.xeloroot.root", "xeloroot", t.format, t.file)) {
+  const std::string src = TargetFile(t);
+  if (src.empty()) {
     state.SkipWithError("conversion failed");
     return;
   }

@@ -131,6 +131,11 @@ protected:
   // instead; in stream mode without an archive a unique temporary file.
   virtual std::string GenerateOutputFileName(const std::string& fileName, const std::string& extension, bool& ok);
   virtual std::string GetFileName(const std::string& extension, bool& ok);
+  // The writers' common start: fileName becomes the final name (through
+  // GenerateOutputFileName), announced on standard output as kind ("a qht
+  // data file") unless streaming. False when no name can be made.
+  virtual bool OutputFileName(const char* writer, const char* kind, const std::string& extension,
+                              std::string& fileName);
 
   // The run a writer writes (entry 0), after the checks every writer needs:
   // a conversion request with a rebin factor of at least 1, a run with

@@ -42,28 +42,6 @@ bool BeginsWithDash(const std::string& arg)
   return !arg.empty() && arg[0] == '-';
 }
 
-// A text that begins with an integer (as C's "%d" reads it): its value.
-bool LeadingInt(const std::string& text, long long& value)
-{
-  size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-    ++i;
-  bool neg = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    neg = (text[i] == '-');
-    ++i;
-  }
-  if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i])))
-    return false;
-  long long v = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-    if (v < 100000000000LL)
-      v = v * 10 + (text[i] - '0');
-  }
-  value = neg ? -v : v;
-  return true;
-}
-
 bool AllDigits(const std::string& text)
 {
   if (text.empty())
@@ -191,6 +169,8 @@ int ConvallParseOptions(const std::vector<std::string>& args, PConvallInfo& info
 {
   const size_t n = args.size();
   bool error = false;
+  PRunDataHandler text; // its number reading: the leading integer of a text
+  bool isInt = false;
   std::string outputFile;
   long long runCount = 0;
 
@@ -239,14 +219,17 @@ int ConvallParseOptions(const std::vector<std::string>& args, PConvallInfo& info
         appended = static_cast<size_t>(count);
         ++j;
       } else {
-        long long value = 0;
-        for (; j < n && LeadingInt(args[j], value); ++j) {
-          if (value > 2147483647LL || value < -2147483648LL || runCount + 1 > kConvallMaxRuns) {
-            Error("found in option '-r' the run number '" + args[j] + "', which cannot be converted.");
+        for (; j < n; ++j) {
+          const int value = text.ToInt(args[j], isInt);
+          if (!isInt)
+            break;
+          if (runCount + 1 > kConvallMaxRuns) {
+            Error("found in option '-r' more than " + std::to_string(kConvallMaxRuns) +
+                  " runs, they cannot be converted at once.");
             error = true;
             break;
           }
-          info.runNumbers.push_back(static_cast<int>(value));
+          info.runNumbers.push_back(value);
           ++runCount;
           ++appended;
         }
@@ -280,9 +263,12 @@ int ConvallParseOptions(const std::vector<std::string>& args, PConvallInfo& info
       i += 3;
     } else if (opt == "-h") {
       size_t j = i + 1;
-      long long value = 0;
-      for (; j < n && LeadingInt(args[j], value) && value <= 2147483647LL && value >= -2147483648LL; ++j)
-        info.histoGroups.push_back(static_cast<int>(value));
+      for (; j < n; ++j) {
+        const int value = text.ToInt(args[j], isInt);
+        if (!isInt)
+          break;
+        info.histoGroups.push_back(value);
+      }
       i = j;
     } else if (opt == "-p") {
       if (i + 1 >= n) {
@@ -329,13 +315,13 @@ int ConvallParseOptions(const std::vector<std::string>& args, PConvallInfo& info
         break;
       }
       const std::string& year = args[i + 1];
-      long long value = 0;
       if (year.size() != 2 && year.size() != 4) {
         Error("found in option '-y' the argument '" + year + "' which is neither of the form 'yy' nor 'yyyy'.");
         error = true;
         break;
       }
-      if (!LeadingInt(year, value)) {
+      text.ToInt(year, isInt);
+      if (!isInt) {
         Error("found in option '-y' the argument '" + year + "' which is not a number.");
         error = true;
         break;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../datahandler/DataHandlerTestUtil.h"
+#include "../programs/ProcessUtil.h"
 
 // Opens the writers and the conversion loop of the handler to the tests.
 class ConvertHandler : public TestDataHandler
@@ -87,13 +88,7 @@ inline PConvallInfo Request(const std::string& in, const std::string& out, const
   return info;
 }
 
-inline std::string Slurp(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using proc::Slurp;
 
 // The names in a directory, sorted.
 inline std::vector<std::string> Listing(const std::string& dir)

@@ -180,6 +180,18 @@ std::string PRunDataHandler::GenerateOutputFileName(const std::string& fileName,
   return name;
 }
 
+bool PRunDataHandler::OutputFileName(const char* writer, const char* kind, const std::string& extension,
+                                     std::string& fileName)
+{
+  bool ok = false;
+  fileName = GenerateOutputFileName(fileName, extension, ok);
+  if (!ok)
+    return false;
+  if (!fConvallInfo->writeToStdout)
+    std::cout << "\n>> PRunDataHandler::" << writer << "(): writing " << kind << " (" << fileName << ") ... \n";
+  return true;
+}
+
 bool PRunDataHandler::ReadWriteFilesList()
 {
   if (fConvallInfo == nullptr || (fConvallInfo->inFileName.empty() && fConvallInfo->runNumbers.empty())) {

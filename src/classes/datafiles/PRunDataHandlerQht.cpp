@@ -8,7 +8,6 @@
 #include <sstream>
 #include <string_view>
 
-#include "PFileUtil.h"
 #include "PRunDataHandlerDetail.h"
 #include "PRunDataHandlerWrite.h"
 #include "StrUtil.h"
@@ -239,14 +238,10 @@ bool PRunDataHandler::WriteQhtFile(std::string fileName)
     return false;
   const bool qzar = strutil::EqualsNoCase(*run->GetBeamline(), "kov7");
 
-  bool ok = false;
-  fileName = GenerateOutputFileName(fileName, qzar ? ".qzar" : ".qht", ok);
-  if (!ok)
+  if (!OutputFileName("WriteQhtFile", "a qht data file", qzar ? ".qzar" : ".qht", fileName))
     return false;
   const bool stream = StreamsWithoutArchive();
   pxelo_detail::ScopedRemove streamed(stream ? fileName : std::string());
-  if (!fConvallInfo->writeToStdout)
-    std::cout << "\n>> PRunDataHandler::WriteQhtFile(): writing a qht data file (" << fileName << ") ... \n";
 
   std::vector<std::string> out;
   out.push_back("- QHT data file converted with convall");
@@ -291,15 +286,7 @@ bool PRunDataHandler::WriteQhtFile(std::string fileName)
   const size_t perLine = qzar ? 10 : 16;
   text.reserve(text.size() + run->GetNoOfHistos() * (channelSet->GetData()->size() / r) * 8);
   for (unsigned int k = 0; k < run->GetNoOfHistos(); ++k) {
-    const PDoubleVector& counts = *run->GetDataSet(k, false)->GetData();
-    std::vector<long long> values;
-    if (r == 1) {
-      for (double c : counts)
-        values.push_back(pxelo_detail::CountToInt(c));
-    } else {
-      for (uint64_t sum : pxelo_detail::PackCounts(counts, r, false))
-        values.push_back(static_cast<long long>(sum));
-    }
+    const std::vector<long long> values = pxelo_detail::WrittenCounts(*run->GetDataSet(k, false)->GetData(), r, false);
     text += "\n\n";
     for (size_t j = 0; j < values.size(); ++j) {
       const bool lineStart = (j % perLine == 0);
@@ -314,18 +301,5 @@ bool PRunDataHandler::WriteQhtFile(std::string fileName)
     }
   }
 
-  if (stream) {
-    if (!pxelo_detail::WriteStdout(text.data(), text.size())) {
-      std::cerr << "\n>> PRunDataHandler::WriteQhtFile **ERROR** Couldn't write the data to the standard output.\n";
-      return false;
-    }
-    return true;
-  }
-  std::string error;
-  if (!pxelo::WriteFileAtomic(fileName, text, &error)) {
-    std::cerr << "\n>> PRunDataHandler::WriteQhtFile **ERROR** Couldn't open data file (" << fileName
-              << ") for writing, sorry ...\n>>   " << error << "\n";
-    return false;
-  }
-  return true;
+  return pxelo_detail::WriteTextOutput("WriteQhtFile", fileName, text, stream);
 }

@@ -30,6 +30,10 @@ std::vector<uint64_t> PackCounts(const PDoubleVector& counts, unsigned int r, bo
 // rebin factor leaves no bin of a histogram of length bins.
 bool CheckRebinLeavesBins(const char* writer, size_t bins, unsigned int r);
 
+// The counts a writer stores: with r = 1 each count truncated to an int,
+// else the packed sums of PackCounts.
+std::vector<long long> WrittenCounts(const PDoubleVector& counts, unsigned int r, bool keepTail);
+
 // printf's %g with the given significant digits, as in the C locale
 // whatever the locale of the process.
 std::string FormatG(double value, int precision = 6);
@@ -48,6 +52,10 @@ void AppendInt(std::string& text, long long value);
 // Stream-mode output of a writer that streams as it reads the written file:
 // the messages name the writer and the kind of file ("root-file").
 bool StreamWrittenFile(const std::string& writer, const std::string& kind, const std::string& path);
+
+// The text of a text-format writer to standard output (streaming) or into
+// fileName, replaced atomically; false with the writer's message.
+bool WriteTextOutput(const std::string& writer, const std::string& fileName, const std::string& text, bool stream);
 
 // Removes a file when the scope ends: the temporary file of a conversion
 // streamed to standard output.

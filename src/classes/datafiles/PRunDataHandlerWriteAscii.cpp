@@ -4,7 +4,6 @@
 
 #include <iostream>
 
-#include "PFileUtil.h"
 #include "PRunDataHandlerWrite.h"
 
 using pxelo_detail::FormatG;
@@ -20,14 +19,10 @@ bool PRunDataHandler::WriteAsciiFile(std::string fileName)
   if (!pxelo_detail::CheckRebinLeavesBins("WriteAsciiFile", bins, r))
     return false;
 
-  bool ok = false;
-  fileName = GenerateOutputFileName(fileName, ".ascii", ok);
-  if (!ok)
+  if (!OutputFileName("WriteAsciiFile", "an ascii data file", ".ascii", fileName))
     return false;
   const bool stream = StreamsWithoutArchive();
   pxelo_detail::ScopedRemove streamed(stream ? fileName : std::string());
-  if (!fConvallInfo->writeToStdout)
-    std::cout << "\n>> PRunDataHandler::WriteAsciiFile(): writing an ascii data file (" << fileName << ") ... \n";
 
   const std::string frame = "%" + std::string(73, '*') + "\n";
   std::string text = frame;
@@ -66,17 +61,8 @@ bool PRunDataHandler::WriteAsciiFile(std::string fileName)
 
   // one column per histogram
   std::vector<std::vector<long long>> columns(n);
-  for (unsigned int k = 0; k < n; ++k) {
-    const PDoubleVector& counts = *run->GetDataSet(k, false)->GetData();
-    std::vector<long long>& column = columns[k];
-    if (r == 1) {
-      for (double c : counts)
-        column.push_back(pxelo_detail::CountToInt(c));
-    } else {
-      for (uint64_t sum : pxelo_detail::PackCounts(counts, r, false))
-        column.push_back(static_cast<long long>(sum));
-    }
-  }
+  for (unsigned int k = 0; k < n; ++k)
+    columns[k] = pxelo_detail::WrittenCounts(*run->GetDataSet(k, false)->GetData(), r, false);
   const size_t rows = bins / r;
   text.reserve(text.size() + rows * (8 * n + 1));
   for (size_t i = 0; i < rows; ++i) {
@@ -85,18 +71,5 @@ bool PRunDataHandler::WriteAsciiFile(std::string fileName)
     text += '\n';
   }
 
-  if (stream) {
-    if (!pxelo_detail::WriteStdout(text.data(), text.size())) {
-      std::cerr << "\n>> PRunDataHandler::WriteAsciiFile **ERROR** Couldn't write the data to the standard output.\n";
-      return false;
-    }
-    return true;
-  }
-  std::string error;
-  if (!pxelo::WriteFileAtomic(fileName, text, &error)) {
-    std::cerr << "\n>> PRunDataHandler::WriteAsciiFile **ERROR** Couldn't open data file (" << fileName
-              << ") for writing, sorry ...\n>>   " << error << "\n";
-    return false;
-  }
-  return true;
+  return pxelo_detail::WriteTextOutput("WriteAsciiFile", fileName, text, stream);
 }

@@ -35,14 +35,10 @@ bool PRunDataHandler::WriteKxnBinFile(std::string fileName)
   const unsigned int r = fConvallInfo->rebinFactor;
   const unsigned int n = static_cast<unsigned int>(run->GetNoOfHistos());
 
-  bool ok = false;
-  fileName = GenerateOutputFileName(fileName, ".bin", ok);
-  if (!ok)
+  if (!OutputFileName("WriteKxnBinFile", "a kxn-bin data file", ".bin", fileName))
     return false;
   const bool stream = StreamsWithoutArchive();
   pxelo_detail::ScopedRemove streamed(stream ? fileName : std::string());
-  if (!fConvallInfo->writeToStdout)
-    std::cout << "\n>> PRunDataHandler::WriteKxnBinFile(): writing a kxn-bin data file (" << fileName << ") ... \n";
 
   XeLO_td_KXN_bin b;
   b.put_runNumber_int(run->GetRunNumber());
@@ -86,16 +82,8 @@ bool PRunDataHandler::WriteKxnBinFile(std::string fileName)
     const PRawRunDataSet* set = run->GetDataSet(i, false);
     b.put_t0_int(static_cast<int>(i), pxelo_detail::CountToInt(set->GetTimeZeroBin() / static_cast<double>(r)));
     b.put_firstGood_int(static_cast<int>(i), set->GetFirstGoodBin() / static_cast<int>(r));
-    const PDoubleVector& counts = *set->GetData();
-    std::vector<int>& histo = histos[i];
-    if (r == 1) {
-      histo.reserve(counts.size());
-      for (double c : counts)
-        histo.push_back(pxelo_detail::CountToInt(c));
-    } else {
-      for (uint64_t sum : pxelo_detail::PackCounts(counts, r, true))
-        histo.push_back(sum > 2147483647u ? 2147483647 : static_cast<int>(sum));
-    }
+    for (long long v : pxelo_detail::WrittenCounts(*set->GetData(), r, true))
+      histos[i].push_back(v > 2147483647LL ? 2147483647 : static_cast<int>(v));
   }
   const double binWidth = b.get_binWidth_ns();
   if (b.put_histo_array_int(histos, 0) != 0) {

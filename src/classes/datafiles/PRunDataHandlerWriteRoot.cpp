@@ -126,14 +126,10 @@ bool PRunDataHandler::WriteXeloRootFile(std::string fileName)
   const unsigned int r = fConvallInfo->rebinFactor;
   const unsigned int n = static_cast<unsigned int>(run->GetNoOfHistos());
 
-  bool ok = false;
-  fileName = GenerateOutputFileName(fileName, ".root", ok);
-  if (!ok)
+  if (!OutputFileName("WriteXeloRootFile", "a root data file", ".root", fileName))
     return false;
   const bool stream = StreamsWithoutArchive();
   pxelo_detail::ScopedRemove streamed(stream ? fileName : std::string());
-  if (!fConvallInfo->writeToStdout)
-    std::cout << "\n>> PRunDataHandler::WriteXeloRootFile(): writing a root data file (" << fileName << ") ... \n";
 
   // Histogram numbers as the layout names them: the run's own when they form
   // groups o + 1 .. o + N, else 1 .. n in the order of the run.
@@ -247,14 +243,10 @@ bool PRunDataHandler::WriteRootFile(std::string fileName)
   }
   const int nHist = byNumber ? m : n;
 
-  bool ok = false;
-  fileName = GenerateOutputFileName(fileName, ".root", ok);
-  if (!ok)
+  if (!OutputFileName("WriteRootFile", "a root data file", ".root", fileName))
     return false;
   const bool stream = StreamsWithoutArchive();
   pxelo_detail::ScopedRemove streamed(stream ? fileName : std::string());
-  if (!fConvallInfo->writeToStdout)
-    std::cout << "\n>> PRunDataHandler::WriteRootFile(): writing a root data file (" << fileName << ") ... \n";
 
   TZgoRunHeader header;
   header.SetRunTitle(run->GetRunTitle()->c_str());

@@ -11,6 +11,8 @@
 #include <iostream>
 #include <limits>
 
+#include "PFileUtil.h"
+
 namespace pxelo_detail
 {
 
@@ -49,6 +51,20 @@ std::vector<uint64_t> PackCounts(const PDoubleVector& counts, unsigned int r, bo
     sums[g] = sum;
   }
   return sums;
+}
+
+std::vector<long long> WrittenCounts(const PDoubleVector& counts, unsigned int r, bool keepTail)
+{
+  std::vector<long long> values;
+  if (r == 1) {
+    values.reserve(counts.size());
+    for (double c : counts)
+      values.push_back(CountToInt(c));
+  } else {
+    for (uint64_t sum : PackCounts(counts, r, keepTail))
+      values.push_back(static_cast<long long>(sum));
+  }
+  return values;
 }
 
 bool CheckRebinLeavesBins(const char* writer, size_t bins, unsigned int r)
@@ -161,6 +177,22 @@ bool StreamWrittenFile(const std::string& writer, const std::string& kind, const
     std::cerr << me << "Couldn't write the " << kind << " to the standard output.\n";
     return false;
   }
+  return false;
+}
+
+bool WriteTextOutput(const std::string& writer, const std::string& fileName, const std::string& text, bool stream)
+{
+  const std::string me = "\n>> PRunDataHandler::" + writer + " **ERROR** ";
+  if (stream) {
+    if (WriteStdout(text.data(), text.size()))
+      return true;
+    std::cerr << me << "Couldn't write the data to the standard output.\n";
+    return false;
+  }
+  std::string error;
+  if (pxelo::WriteFileAtomic(fileName, text, &error))
+    return true;
+  std::cerr << me << "Couldn't open data file (" << fileName << ") for writing, sorry ...\n>>   " << error << "\n";
   return false;
 }
 
