@@ -1,6 +1,9 @@
 // The writers of the conversion loop: round trips between every pair of
 // formats that can be written and read back, packing by the rebin factor,
 // and the refusals every writer shares.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstdio>
 
@@ -556,4 +559,33 @@ TEST(ConvertQht, QzarVariantAndWideValues)
   ASSERT_EQ(cols.size(), 2u);
   EXPECT_EQ(cols[0][1], 123456789);
   EXPECT_EQ(cols[1][1], static_cast<long long>(convtest::Count(2, 1)));
+}
+
+// A write that fails part way (here: the file-size limit of the process)
+// leaves neither the output nor a temporary file behind.
+TEST(ConvertWriters, FailedWriteLeavesNoFile)
+{
+  TempTree tree("halfwritten");
+  const PRawRunData run = MakeRun({1, 2, 3, 4}, 8192);
+  for (const char* keyword : {"xeloroot", "root", "qht", "kxn-bin", "ascii"}) {
+    SCOPED_TRACE(keyword);
+    const std::string dir = tree.Path(keyword);
+    fs::create_directories(dir);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{4096, 4096};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      const int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      std::string err;
+      _exit(WriteAs(keyword, run, dir, "out.dat", 1, err) ? 1 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the writer reported success";
+    EXPECT_TRUE(convtest::Listing(dir).empty());
+  }
 }
