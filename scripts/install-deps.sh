@@ -14,6 +14,7 @@ PACKAGES=(
   poppler-utils
   python3 python3-numpy python3-iminuit
   nodejs
+  tar gzip bzip2
 )
 
 missing=()

@@ -90,6 +90,9 @@ protected:
 
   virtual bool ReadFilesYfl();
   virtual bool ReadWriteFilesList();
+  // The archive of every file written (tar, gzip, bzip2 as child processes),
+  // streamed to standard output when asked; the files are removed after.
+  virtual bool PackArchive();
   virtual bool FileAlreadyRead(const std::string& runName);
 
   // Search: case variants of name + "." + ext; name becomes "" if none exists.
@@ -111,6 +114,37 @@ protected:
   virtual bool ReadDatFile();
 
   virtual bool WriteNexusFile(std::string fileName);
+
+  // Writers of the conversion loop: each writes entry 0 of fRunDataList to
+  // the name GenerateOutputFileName makes from fileName (possibly empty),
+  // packed by the request's rebin factor. False, with a message, when the
+  // run cannot be written; an output is never left half written.
+  virtual bool WriteXeloRootFile(std::string fileName);
+  virtual bool WriteRootFile(std::string fileName);
+  virtual bool WriteQhtFile(std::string fileName);
+  virtual bool WriteKxnBinFile(std::string fileName);
+  virtual bool WriteMudFile(std::string fileName);
+  virtual bool WriteAsciiFile(std::string fileName);
+
+  // Output file names of the conversion loop (extension with its leading
+  // "."): an existing file is never overwritten, the name is numbered
+  // instead; in stream mode without an archive a unique temporary file.
+  virtual std::string GenerateOutputFileName(const std::string& fileName, const std::string& extension, bool& ok);
+  virtual std::string GetFileName(const std::string& extension, bool& ok);
+  // The writers' common start: fileName becomes the final name (through
+  // GenerateOutputFileName), announced on standard output as kind ("a qht
+  // data file") unless streaming. False when no name can be made.
+  virtual bool OutputFileName(const char* writer, const char* kind, const std::string& extension,
+                              std::string& fileName);
+
+  // The run a writer writes (entry 0), after the checks every writer needs:
+  // a conversion request with a rebin factor of at least 1, a run with
+  // histograms and, with equalLengths, histograms of one length. Null, with
+  // a message naming the writer, otherwise.
+  virtual PRawRunData* RunToWrite(const char* writer, bool equalLengths);
+  // Stream mode without an archive: the writers send their output to
+  // standard output and keep no file.
+  virtual bool StreamsWithoutArchive() const;
 
   // The readers' common refusal of a time resolution that cannot be used.
   virtual bool CheckTimeResolution(const char* reader, double timeResolution);

@@ -4,13 +4,6 @@
 
 #include <iostream>
 
-bool PRunDataHandler::ReadQhtFile()
-{
-  std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR** reading QHT files is not available in this build, "
-               "sorry.\n";
-  return false;
-}
-
 bool PRunDataHandler::ReadMudFile()
 {
   std::cerr << "\n>> PRunDataHandler::ReadMudFile(): **ERROR** reading MUD files is not available in this build, "
@@ -18,9 +11,9 @@ bool PRunDataHandler::ReadMudFile()
   return false;
 }
 
-bool PRunDataHandler::ReadWriteFilesList()
+bool PRunDataHandler::WriteMudFile(std::string /*fileName*/)
 {
-  std::cerr << "\n>> PRunDataHandler::ReadWriteFilesList(): **ERROR** converting data files is not available in "
-               "this build, sorry.\n";
+  std::cerr << "\n>> PRunDataHandler::WriteMudFile(): **ERROR** writing MUD files is not available in this build, "
+               "sorry.\n";
   return false;
 }

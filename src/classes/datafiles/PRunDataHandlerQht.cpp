@@ -1,0 +1,305 @@
+// PRunDataHandler: QHT histogram files (and their QZAR variant), reading
+// and writing. A header of keyword lines, then one block of integer counts
+// per histogram, the blocks separated by empty lines.
+#include "PRunDataHandler.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string_view>
+
+#include "PRunDataHandlerDetail.h"
+#include "PRunDataHandlerWrite.h"
+#include "StrUtil.h"
+
+namespace
+{
+
+constexpr size_t kMaxLineLength = 511;
+
+// Made only of decimal digits and spaces, with at least one digit.
+bool IsDataLine(std::string_view line)
+{
+  bool digit = false;
+  for (char c : line) {
+    if (c >= '0' && c <= '9')
+      digit = true;
+    else if (c != ' ')
+      return false;
+  }
+  return digit;
+}
+
+// The counts of a data line (digits and spaces only), as ToInt reads each
+// of its words: a number beyond the integer range is clamped.
+void AppendDataLine(std::string_view line, PDoubleVector& counts)
+{
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ') {
+      ++i;
+      continue;
+    }
+    long long v = 0;
+    for (; i < line.size() && line[i] != ' '; ++i) {
+      if (v <= 2147483647LL)
+        v = v * 10 + (line[i] - '0');
+    }
+    counts.push_back(static_cast<double>(v > 2147483647LL ? 2147483647LL : v));
+  }
+}
+
+// The text before the first occurrence of sep, when sep is found behind
+// the first character; the whole text otherwise.
+std::string CutAt(const std::string& text, const std::string& sep)
+{
+  const size_t pos = text.find(sep);
+  return (pos != std::string::npos && pos > 0) ? text.substr(0, pos) : text;
+}
+
+// Label padded with blanks to 21 characters, followed by the value; cut to
+// the longest line the reader takes.
+std::string Line(const std::string& label, const std::string& value)
+{
+  std::string line = label;
+  if (line.size() < 21)
+    line.append(21 - line.size(), ' ');
+  line += value;
+  if (line.size() > kMaxLineLength)
+    line.resize(kMaxLineLength);
+  return line;
+}
+
+} // namespace
+
+bool PRunDataHandler::ReadQhtFile()
+{
+  std::ifstream in(fCurrentRunPath, std::ios::in | std::ios::binary);
+  if (!in.is_open()) {
+    std::cerr << "\n>> PRunDataHandler::ReadQhtFile: **ERROR** Couldn't open run data (" << fCurrentRunPath
+              << ") file for reading, sorry ...\n";
+    return false;
+  }
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string text = buffer.str();
+
+  // Lines split at the line breaks only: a carriage return stays part of
+  // its line. The last line may lack its line break.
+  std::vector<std::string_view> lines;
+  size_t begin = 0;
+  while (begin < text.size()) {
+    const size_t end = text.find('\n', begin);
+    const size_t stop = (end == std::string::npos) ? text.size() : end;
+    if (stop - begin > kMaxLineLength) {
+      std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR** line no " << lines.size() + 1 << " is longer than "
+                << kMaxLineLength << " characters, cannot be handled.\n";
+      return false;
+    }
+    lines.push_back(std::string_view(text).substr(begin, stop - begin));
+    begin = (end == std::string::npos) ? text.size() : end + 1;
+  }
+  const bool lastLineOpen = !text.empty() && text.back() != '\n';
+
+  PRawRunData runData;
+  int groups = 0, channels = 0;
+  bool ok = false;
+
+  // leading empty or blank lines, then the header up to the first data line
+  size_t idx = 0;
+  while (idx < lines.size() && lines[idx].find_first_not_of(' ') == std::string::npos)
+    ++idx;
+  for (; idx < lines.size() && !IsDataLine(lines[idx]); ++idx) {
+    const std::string line(lines[idx]);
+    const size_t colon = line.find(':');
+    std::string value = (colon == std::string::npos) ? line : line.substr(colon + 1);
+    if (!StripWhitespace(value))
+      value.clear();
+
+    if (strutil::Contains(line, "Title") || strutil::Contains(line, "Titel")) {
+      runData.SetRunTitle(value);
+    } else if (strutil::Contains(line, "Run:")) {
+      const int ival = ToInt(value, ok);
+      if (ok)
+        runData.SetRunNumber(ival);
+    } else if (strutil::Contains(line, "Field")) {
+      const double dval = ToDouble(CutAt(value, "G"), ok);
+      if (ok)
+        runData.SetField(dval);
+    } else if (strutil::Contains(line, "Setup")) {
+      runData.SetSetup(value);
+    } else if (strutil::Contains(line, "Temp:") || strutil::Contains(line, "Temp(meas1):") ||
+               strutil::Contains(line, "Temp(meas2):")) {
+      const unsigned int entry = strutil::Contains(line, "Temp(meas2):") ? 1 : 0;
+      // "10.5 K +/- 0.2"; the converter writes "+-"
+      const std::string sep = strutil::Contains(line, "+/-") ? "+/-" : "+-";
+      const double temp = ToDouble(CutAt(CutAt(value, sep), "K"), ok);
+      if (ok)
+        runData.SetTemperature(entry, temp, 0.0);
+      const size_t sepPos = line.find(sep);
+      if (sepPos != std::string::npos) {
+        std::string errText = line.substr(sepPos + sep.size());
+        StripWhitespace(errText);
+        const double err = ToDouble(errText, ok);
+        if (ok)
+          runData.SetTempError(entry, err);
+      }
+    } else if (strutil::Contains(line, "Groups")) {
+      const int ival = ToInt(value, ok);
+      if (ok)
+        groups = ival;
+    } else if (strutil::Contains(line, "Channels")) {
+      const int ival = ToInt(value, ok);
+      if (ok)
+        channels = ival;
+    } else if (strutil::Contains(line, "Resolution")) {
+      const double dval = ToDouble(value, ok);
+      if (ok)
+        runData.SetTimeResolution(dval * 1000.0);
+    }
+  }
+
+  if (groups == 0 || channels == 0 || runData.GetTimeResolution() == PXELO_UNDEFINED ||
+      runData.GetTimeResolution() == 0.0) {
+    std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR** essential header informations are missing!"
+              << "\n>> groups          = " << groups << "\n>> channels        = " << channels
+              << "\n>> time resolution = " << runData.GetTimeResolution() << "\n";
+    return false;
+  }
+  if (!CheckTimeResolution("ReadQhtFile():", runData.GetTimeResolution()))
+    return false;
+
+  // histograms: blocks of counts, numbered from 1 in file order
+  PRawRunDataSet dataSet;
+  PDoubleVector counts;
+  int histoNo = 0;
+  auto closeHisto = [&]() {
+    dataSet.Clear();
+    dataSet.SetHistoNo(++histoNo);
+    dataSet.SetTimeZeroBinEstimated(pxelo_detail::EstimateT0(counts));
+    dataSet.SetData(counts);
+    runData.SetDataSet(dataSet);
+    counts.clear();
+  };
+  auto readCounts = [&](std::string_view line) {
+    for (const auto& token : strutil::Tokenize(line, " ")) {
+      const int ival = ToInt(token, ok);
+      if (!ok) {
+        std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR** while reading data: data line contains "
+                     "non-integer values.\n";
+        return false;
+      }
+      counts.push_back(static_cast<double>(ival));
+    }
+    return true;
+  };
+  const size_t ended = lastLineOpen ? lines.size() - 1 : lines.size();
+  for (; idx < ended; ++idx) {
+    const std::string_view line = lines[idx];
+    bool blank = true;
+    for (size_t i = 0; blank && i < line.size(); ++i)
+      blank = pxelo_detail::IsCWhitespace(static_cast<unsigned char>(line[i]));
+    if (blank)
+      closeHisto();
+    else if (IsDataLine(line))
+      AppendDataLine(line, counts);
+  }
+  if (lastLineOpen && idx < lines.size() && !lines[idx].empty() && !readCounts(lines[idx]))
+    return false;
+  if (!counts.empty())
+    closeHisto();
+
+  if (static_cast<int>(runData.GetNoOfHistos()) != groups) {
+    std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR**\n>> expected " << groups << " histos, but found "
+              << runData.GetNoOfHistos() << "\n";
+    return false;
+  }
+  for (unsigned int k = 0; k < runData.GetNoOfHistos(); ++k) {
+    const PRawRunDataSet* set = runData.GetDataSet(k, false);
+    if (static_cast<int>(set->GetData()->size()) != channels) {
+      std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR**\n>> expected " << channels << " bins in histo "
+                << set->GetHistoNo() << ", but found " << set->GetData()->size() << "\n";
+      return false;
+    }
+  }
+
+  runData.SetRunName(fCurrentRunName);
+  fRunDataList.push_back(runData);
+  return true;
+}
+
+bool PRunDataHandler::WriteQhtFile(std::string fileName)
+{
+  PRawRunData* run = RunToWrite("WriteQhtFile", true);
+  if (run == nullptr)
+    return false;
+  const unsigned int r = fConvallInfo->rebinFactor;
+  if (!pxelo_detail::CheckRebinLeavesBins("WriteQhtFile", run->GetDataSet(0, false)->GetData()->size(), r))
+    return false;
+  const bool qzar = strutil::EqualsNoCase(*run->GetBeamline(), "kov7");
+
+  if (!OutputFileName("WriteQhtFile", "a qht data file", qzar ? ".qzar" : ".qht", fileName))
+    return false;
+  const bool stream = StreamsWithoutArchive();
+  pxelo_detail::ScopedRemove streamed(stream ? fileName : std::string());
+
+  std::vector<std::string> out;
+  out.push_back("- QHT data file converted with convall");
+  if (qzar) {
+    out.push_back(Line("QZAR_Run:", std::to_string(run->GetRunNumber())));
+    out.push_back(Line("qzar_Run:", fileName));
+  } else {
+    out.push_back(Line("Run:", std::to_string(run->GetRunNumber())));
+  }
+  out.push_back(Line("Date:", *run->GetStartTime() + " " + *run->GetStartDate() + " / " + *run->GetStopTime() + " " +
+                                  *run->GetStopDate()));
+  if (!run->GetRunTitle()->empty())
+    out.push_back(Line("Title:", *run->GetRunTitle()));
+  out.push_back(Line("Field:", run->GetField() == PXELO_UNDEFINED ? "??" : pxelo_detail::FormatG(run->GetField())));
+  out.push_back(Line("Setup:", *run->GetSetup()));
+  const unsigned int noOfTemps = run->GetNoOfTemperatures();
+  if (noOfTemps == 0) {
+    out.push_back(Line("Temp:", "??"));
+  } else if (noOfTemps == 1) {
+    out.push_back(Line("Temp:", pxelo_detail::FormatG(run->GetTemperature(0))));
+  } else {
+    for (unsigned int i = 0; i < 2; ++i)
+      out.push_back(
+          Line(i == 0 ? "Temp(meas1):" : "Temp(meas2):",
+               pxelo_detail::FormatG(run->GetTemperature(i)) + " +- " + pxelo_detail::FormatG(run->GetTempError(i))));
+  }
+  if (qzar)
+    out.push_back("TOF(B2X5):           nocut");
+  out.push_back(Line("Groups:", std::to_string(run->GetNoOfHistos())));
+  // the bins of histogram histoGroups[0] + 1 (all histograms have that length)
+  const int histoNo = fConvallInfo->histoGroups.empty() ? 1 : fConvallInfo->histoGroups[0] + 1;
+  const PRawRunDataSet* channelSet = run->GetDataSet(static_cast<unsigned int>(histoNo), true);
+  if (channelSet == nullptr)
+    channelSet = run->GetDataSet(0, false);
+  out.push_back(Line("Channels:", std::to_string(channelSet->GetData()->size() / r)));
+  out.push_back(Line("Resolution:", pxelo_detail::FormatG(run->GetTimeResolution() * r / 1000.0, 10)));
+
+  std::string text;
+  for (size_t i = 0; i < out.size(); ++i)
+    text += (i == 0 ? "" : "\n") + out[i];
+
+  const size_t perLine = qzar ? 10 : 16;
+  text.reserve(text.size() + run->GetNoOfHistos() * (channelSet->GetData()->size() / r) * 8);
+  for (unsigned int k = 0; k < run->GetNoOfHistos(); ++k) {
+    const std::vector<long long> values = pxelo_detail::WrittenCounts(*run->GetDataSet(k, false)->GetData(), r, false);
+    text += "\n\n";
+    for (size_t j = 0; j < values.size(); ++j) {
+      const bool lineStart = (j % perLine == 0);
+      if (lineStart && j > 0)
+        text += '\n';
+      if (qzar) {
+        pxelo_detail::AppendField(text, values[j], 8, lineStart);
+      } else {
+        pxelo_detail::AppendInt(text, values[j]);
+        text += ' ';
+      }
+    }
+  }
+
+  return pxelo_detail::WriteTextOutput("WriteQhtFile", fileName, text, stream);
+}

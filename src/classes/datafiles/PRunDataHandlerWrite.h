@@ -1,0 +1,101 @@
+// Private helpers of the writers and of the conversion loop of
+// PRunDataHandler.
+#ifndef PRUNDATAHANDLER_WRITE_H
+#define PRUNDATAHANDLER_WRITE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PXeloTypes.h"
+
+namespace pxelo_detail
+{
+
+// A count as the writers store it: truncated toward zero and clamped to
+// the range of the target type; NaN gives 0, and so does a negative count
+// for the unsigned form.
+int CountToInt(double count);
+uint32_t CountToU32(double count);
+
+// Packs a histogram on its own: the sums of r consecutive counts, each
+// count truncated to an unsigned 32-bit value before it is added. With
+// keepTail the last group is a sum of its own also when it holds fewer
+// than r counts (ceil(N/r) sums), without it such a tail is dropped (N/r
+// sums). The sums are exact (64-bit); the writers clamp them to what their
+// format stores. r = 1 gives every count as it is, converted alike.
+std::vector<uint64_t> PackCounts(const PDoubleVector& counts, unsigned int r, bool keepTail);
+
+// Writers that drop a short last group: false, with a message, when the
+// rebin factor leaves no bin of a histogram of length bins.
+bool CheckRebinLeavesBins(const char* writer, size_t bins, unsigned int r);
+
+// The counts a writer stores: with r = 1 each count truncated to an int,
+// else the packed sums of PackCounts.
+std::vector<long long> WrittenCounts(const PDoubleVector& counts, unsigned int r, bool keepTail);
+
+// printf's %g with the given significant digits, as in the C locale
+// whatever the locale of the process.
+std::string FormatG(double value, int precision = 6);
+// printf's %.Nf (N = decimals), as in the C locale.
+std::string FormatFixed(double value, int decimals);
+// printf's %d with a format such as "hDecay%03d" or "Detector%3d".
+std::string FormatInt(const char* format, int value);
+
+// Appends value right-aligned in a field of width characters. A value that
+// fills its field or runs over it is preceded by a blank, so that it stays
+// apart from the value before it (not at the start of a line).
+void AppendField(std::string& text, long long value, int width, bool lineStart);
+// Appends value in decimal.
+void AppendInt(std::string& text, long long value);
+
+// Stream-mode output of a writer that streams as it reads the written file:
+// the messages name the writer and the kind of file ("root-file").
+bool StreamWrittenFile(const std::string& writer, const std::string& kind, const std::string& path);
+
+// The text of a text-format writer to standard output (streaming) or into
+// fileName, replaced atomically; false with the writer's message.
+bool WriteTextOutput(const std::string& writer, const std::string& fileName, const std::string& text, bool stream);
+
+// Removes a file when the scope ends: the temporary file of a conversion
+// streamed to standard output.
+class ScopedRemove
+{
+public:
+  explicit ScopedRemove(std::string path) : fPath(std::move(path)) {}
+  ~ScopedRemove();
+  ScopedRemove(const ScopedRemove&) = delete;
+  ScopedRemove& operator=(const ScopedRemove&) = delete;
+
+private:
+  std::string fPath;
+};
+
+// Writes bytes to standard output, checked when done.
+bool WriteStdout(const char* data, size_t size);
+
+// Copies the bytes of a file to standard output, once and unchanged.
+enum class CopyResult { kOk, kCannotOpen, kCannotSize, kCannotWrite };
+CopyResult CopyFileToStdout(const std::string& path);
+
+// Gives a file that a library created with mode 0600 the mode a new file
+// gets from the umask (0666 less the umask).
+void SetNewFileMode(const std::string& path);
+
+// True when path names an existing entry; a dangling symbolic link counts.
+bool EntryExists(const std::string& path);
+
+// "YYYY-MM-DD" into its numbers; false when the text is no such date.
+bool SplitIsoDate(const std::string& date, int& year, int& month, int& day);
+
+// Seconds since 1970 of a run's start or stop: the stored value, or, when
+// that is 0, the local time given by the date ("YYYY-MM-DD") and time
+// ("hh:mm:ss") texts; 0 when they are no date and time.
+int64_t RunSeconds(int64_t stored, const std::string& date, const std::string& time);
+
+// The current year in four digits, local time.
+std::string CurrentYear();
+
+} // namespace pxelo_detail
+
+#endif

@@ -1,0 +1,287 @@
+// Helpers shared by the writers and the conversion loop of PRunDataHandler.
+#include "PRunDataHandlerWrite.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <limits>
+
+#include "PFileUtil.h"
+
+namespace pxelo_detail
+{
+
+int CountToInt(double count)
+{
+  if (std::isnan(count))
+    return 0;
+  if (count >= 2147483647.0)
+    return std::numeric_limits<int>::max();
+  if (count <= -2147483648.0)
+    return std::numeric_limits<int>::min();
+  return static_cast<int>(count);
+}
+
+uint32_t CountToU32(double count)
+{
+  if (std::isnan(count) || count <= 0.0)
+    return 0;
+  if (count >= 4294967295.0)
+    return std::numeric_limits<uint32_t>::max();
+  return static_cast<uint32_t>(count);
+}
+
+std::vector<uint64_t> PackCounts(const PDoubleVector& counts, unsigned int r, bool keepTail)
+{
+  if (r == 0)
+    return {};
+  const size_t n = counts.size();
+  const size_t groups = keepTail ? (n + r - 1) / r : n / r;
+  std::vector<uint64_t> sums(groups, 0);
+  for (size_t g = 0; g < groups; ++g) {
+    uint64_t sum = 0;
+    const size_t end = (g + 1) * r < n ? (g + 1) * r : n;
+    for (size_t j = g * r; j < end; ++j)
+      sum += CountToU32(counts[j]);
+    sums[g] = sum;
+  }
+  return sums;
+}
+
+std::vector<long long> WrittenCounts(const PDoubleVector& counts, unsigned int r, bool keepTail)
+{
+  std::vector<long long> values;
+  if (r == 1) {
+    values.reserve(counts.size());
+    for (double c : counts)
+      values.push_back(CountToInt(c));
+  } else {
+    for (uint64_t sum : PackCounts(counts, r, keepTail))
+      values.push_back(static_cast<long long>(sum));
+  }
+  return values;
+}
+
+bool CheckRebinLeavesBins(const char* writer, size_t bins, unsigned int r)
+{
+  if (r > 0 && bins / r > 0)
+    return true;
+  std::cerr << "\n>> PRunDataHandler::" << writer << "(): **ERROR** rebin factor " << r << " is larger than the "
+            << bins << " bins of the histograms, nothing would be written.\n";
+  return false;
+}
+
+std::string FormatG(double value, int precision)
+{
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::general, precision);
+  return std::string(buf, res.ptr);
+}
+
+std::string FormatFixed(double value, int decimals)
+{
+  char buf[512];
+  const auto res = std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::fixed, decimals);
+  if (res.ec != std::errc())
+    return FormatG(value);
+  return std::string(buf, res.ptr);
+}
+
+std::string FormatInt(const char* format, int value)
+{
+  char buf[64];
+  std::snprintf(buf, sizeof(buf), format, value);
+  return buf;
+}
+
+void AppendField(std::string& text, long long value, int width, bool lineStart)
+{
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof(buf), value);
+  const int len = static_cast<int>(res.ptr - buf);
+  if (len >= width) {
+    if (!lineStart)
+      text += ' ';
+  } else {
+    text.append(static_cast<size_t>(width - len), ' ');
+  }
+  text.append(buf, res.ptr);
+}
+
+void AppendInt(std::string& text, long long value)
+{
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof(buf), value);
+  text.append(buf, res.ptr);
+}
+
+ScopedRemove::~ScopedRemove()
+{
+  if (!fPath.empty())
+    ::unlink(fPath.c_str());
+}
+
+bool WriteStdout(const char* data, size_t size)
+{
+  std::fflush(stdout);
+  if (size > 0 && std::fwrite(data, 1, size, stdout) != size)
+    return false;
+  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+CopyResult CopyFileToStdout(const std::string& path)
+{
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr)
+    return CopyResult::kCannotOpen;
+  struct stat st;
+  if (::fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(in);
+    return CopyResult::kCannotSize;
+  }
+  std::vector<char> buf(1 << 16);
+  long long left = static_cast<long long>(st.st_size);
+  bool ok = true;
+  std::fflush(stdout);
+  while (ok && left > 0) {
+    const size_t want = left < static_cast<long long>(buf.size()) ? static_cast<size_t>(left) : buf.size();
+    const size_t got = std::fread(buf.data(), 1, want, in);
+    if (got == 0)
+      break;
+    ok = std::fwrite(buf.data(), 1, got, stdout) == got;
+    left -= static_cast<long long>(got);
+  }
+  std::fclose(in);
+  ok = ok && left == 0 && std::fflush(stdout) == 0 && !std::ferror(stdout);
+  return ok ? CopyResult::kOk : CopyResult::kCannotWrite;
+}
+
+bool StreamWrittenFile(const std::string& writer, const std::string& kind, const std::string& path)
+{
+  const std::string me = "\nPRunDataHandler::" + writer + "(): **ERROR** ";
+  switch (CopyFileToStdout(path)) {
+  case CopyResult::kOk:
+    return true;
+  case CopyResult::kCannotOpen:
+    std::cerr << me << "Couldn't open the " << kind << " for streaming.\n";
+    return false;
+  case CopyResult::kCannotSize:
+    std::cerr << me << "Couldn't determine the " << kind << " size.\n";
+    return false;
+  case CopyResult::kCannotWrite:
+    std::cerr << me << "Couldn't write the " << kind << " to the standard output.\n";
+    return false;
+  }
+  return false;
+}
+
+bool WriteTextOutput(const std::string& writer, const std::string& fileName, const std::string& text, bool stream)
+{
+  const std::string me = "\n>> PRunDataHandler::" + writer + " **ERROR** ";
+  if (stream) {
+    if (WriteStdout(text.data(), text.size()))
+      return true;
+    std::cerr << me << "Couldn't write the data to the standard output.\n";
+    return false;
+  }
+  std::string error;
+  if (pxelo::WriteFileAtomic(fileName, text, &error))
+    return true;
+  std::cerr << me << "Couldn't open data file (" << fileName << ") for writing, sorry ...\n>>   " << error << "\n";
+  return false;
+}
+
+void SetNewFileMode(const std::string& path)
+{
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::chmod(path.c_str(), 0666 & ~mask);
+}
+
+bool EntryExists(const std::string& path)
+{
+  struct stat st;
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+namespace
+{
+
+// Exactly digits decimal digits at s[pos], advancing pos.
+bool Digits(const std::string& s, size_t& pos, size_t digits, int& value)
+{
+  if (pos + digits > s.size())
+    return false;
+  int v = 0;
+  for (size_t i = 0; i < digits; ++i) {
+    const char c = s[pos + i];
+    if (c < '0' || c > '9')
+      return false;
+    v = v * 10 + (c - '0');
+  }
+  pos += digits;
+  value = v;
+  return true;
+}
+
+} // namespace
+
+bool SplitIsoDate(const std::string& date, int& year, int& month, int& day)
+{
+  size_t pos = 0;
+  int y = 0, m = 0, d = 0;
+  if (!Digits(date, pos, 4, y) || pos >= date.size() || date[pos++] != '-')
+    return false;
+  if (!Digits(date, pos, 2, m) || pos >= date.size() || date[pos++] != '-')
+    return false;
+  if (!Digits(date, pos, 2, d) || pos != date.size())
+    return false;
+  if (m < 1 || m > 12 || d < 1 || d > 31)
+    return false;
+  year = y;
+  month = m;
+  day = d;
+  return true;
+}
+
+int64_t RunSeconds(int64_t stored, const std::string& date, const std::string& time)
+{
+  if (stored != 0)
+    return stored;
+  int year = 0, month = 0, day = 0;
+  if (!SplitIsoDate(date, year, month, day))
+    return 0;
+  size_t pos = 0;
+  int hh = 0, mm = 0, ss = 0;
+  if (!Digits(time, pos, 2, hh) || pos >= time.size() || time[pos++] != ':')
+    return 0;
+  if (!Digits(time, pos, 2, mm) || pos >= time.size() || time[pos++] != ':')
+    return 0;
+  if (!Digits(time, pos, 2, ss) || pos != time.size() || hh > 23 || mm > 59 || ss > 61)
+    return 0;
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hh;
+  tm.tm_min = mm;
+  tm.tm_sec = ss;
+  tm.tm_isdst = -1;
+  const std::time_t t = std::mktime(&tm);
+  return (t == static_cast<std::time_t>(-1)) ? 0 : static_cast<int64_t>(t);
+}
+
+std::string CurrentYear()
+{
+  const std::time_t now = std::time(nullptr);
+  std::tm tmNow{};
+  localtime_r(&now, &tmNow);
+  return FormatInt("%04d", tmNow.tm_year + 1900);
+}
+
+} // namespace pxelo_detail

@@ -1,0 +1,455 @@
+// convall: the command line, its checks and the conversion through the
+// data-file handler.
+#include "PConvallProgram.h"
+
+#include <cctype>
+#include <iostream>
+#include <memory>
+
+#include "PStartupHandler.h"
+#include "PXeloVersion.h"
+#include "StrUtil.h"
+#include "XmlSax.h"
+
+#ifndef XELO_BUILD_TYPE
+#define XELO_BUILD_TYPE "unknown"
+#endif
+
+namespace
+{
+
+const char* const kInputFormats[] = {"xeloroot", "kxn-bin", "root", "mud", "nexus", "kxn-rqv", "qht"};
+const char* const kOutputFormats[] = {"kxn-bin",     "xeloroot",    "root",       "mud",
+                                      "nexus1-hdf4", "nexus1-hdf5", "nexus1-xml", "nexus2-hdf4",
+                                      "nexus2-hdf5", "nexus2-xml",  "qht",        "ascii"};
+
+template <size_t N> bool IsKeyword(const std::string& word, const char* const (&list)[N])
+{
+  for (const char* keyword : list) {
+    if (strutil::EqualsNoCase(word, keyword))
+      return true;
+  }
+  return false;
+}
+
+void Error(const std::string& message)
+{
+  std::cerr << "\n>> convall **ERROR** " << message << "\n";
+}
+
+bool BeginsWithDash(const std::string& arg)
+{
+  return !arg.empty() && arg[0] == '-';
+}
+
+bool AllDigits(const std::string& text)
+{
+  if (text.empty())
+    return false;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c)))
+      return false;
+  }
+  return true;
+}
+
+// "a-b" made of two unsigned integers.
+bool ReadRange(const std::string& text, long long& first, long long& last)
+{
+  const size_t dash = text.find('-');
+  if (dash == std::string::npos || dash == 0)
+    return false;
+  const std::string a = text.substr(0, dash), b = text.substr(dash + 1);
+  if (!AllDigits(a) || !AllDigits(b) || a.size() > 10 || b.size() > 10)
+    return false;
+  first = std::stoll(a);
+  last = std::stoll(b);
+  return true;
+}
+
+} // namespace
+
+void convall_syntax()
+{
+  std::cout << "\n"
+            << "usage: convall [--help]   : will show this help.\n"
+            << "       convall --version  : will show the git version.\n"
+            << "       convall -f <filenameList-input> | -r <runList-input>\n"
+            << "                -c <convert-options> [-p <output-path>] [-y <year>]\n"
+            << "                [-o <outputFileName> | -t <in-template> <out-template>] [-s]\n"
+            << "                [-rebin <n>] [-z <compressed>]\n"
+            << "          -f <filenameList-input> : where <filenameList-input> is space\n"
+            << "                separeted a list of file names (not starting with a '-'),\n"
+            << "                e.g. 2010/zgo10_his_0111.root 2010/zgo10_his_0112.root\n"
+            << "          -o <outputFileName> : this option only makes sense, if <filenameList-input>\n"
+            << "                is a single input file name!\n"
+            << "          -r <runList-input> : where <runList-input> is a list of run numbers\n"
+            << "                separated by spaces ' ' of the form:  <run1>  <run2>  <run3>\n"
+            << "                etc., or a sequence of runs <runStart>-<runEnd>, e.g. 111-222\n"
+            << "          -t <in-template> <out-template> : \n"
+            << "             <in-/out-template> : template file name. Needed for run-lists in\n"
+            << "                order to generate the proper file names. The following template\n"
+            << "                tags can be used: [yy] for year, and [rrrr] for the run number.\n"
+            << "                If the run number tag is used, the number of 'r' will give the\n"
+            << "                number of digits used with leading zeros, e.g. [rrrrrr] and run\n"
+            << "                number 123 will result in 000123. The same is true for the\n"
+            << "                year, i.e. [yyyy] will result in something like 1999.\n"
+            << "          -c <convert-options> : <inFormat> <outFormat>\n"
+            << "             <inFormat>  : input data file format. Supported formats are:\n"
+            << "                XeloRoot, KXN-BIN, ROOT (ZGO), MUD, NeXus, KXN-RQV, QHT\n"
+            << "             <outFormat> : ouput data file format. Supported formats are:\n"
+            << "                KXN-BIN, XeloRoot, ROOT, MUD, NeXus1-HDF4, NeXus1-HDF5, NeXus1-XML,\n"
+            << "                NeXus2-HDF4, NeXus2-HDF5, NeXus2-XML, QHT, ASCII\n"
+            << "                Comment: ROOT is superseeded by XeloRoot. If there is not a very good\n"
+            << "                reason, avoid it!\n"
+            << "          -h <histo-group-list> : This option is for XeloRoot input files only!\n"
+            << "                Select the the histo groups to be exported. <histo-group-list> is a space\n"
+            << "                separated list of the histo group, e.g. -h 0, 20 will try to export the histo\n"
+            << "                0 (NPP) and 20 (PPC).\n"
+            << "          -p <output-path> : where <output-path> is the output path for the\n"
+            << "               converted files. If nothing is given, the current directory\n"
+            << "               will be used, unless the option '-s' is used.\n"
+            << "          -y <year> : if the option -y is used, here a year in the form 'yy' or 'yyyy' can\n"
+            << "                be given, if this is the case, any automatic file name\n"
+            << "                generation needs a year, this number will be used.\n"
+            << "          -s : with this option the output data file will be sent to the stdout.\n"
+            << "          -rebin <n> : where <n> is the number of bins to be packed\n"
+            << "          -z [g|b] <compressed> : where <compressed> is the output file name\n"
+            << "                (without extension) of the compressed data collection, and\n"
+            << "                'g' will result in .tar.gz, and 'b' in .tar.bz2 files.\n"
+            << "\n"
+            << "          If the template option '-t' is absent, the output file name will be\n"
+            << "          generated according to the input data file name, and the output data\n"
+            << "          format.\n"
+            << "\n"
+            << "examples:\n"
+            << "\n"
+            << "  convall -f 2010/zgo10_his_0123.root -c ROOT ASCII -rebin 25\n"
+            << "      Will take the ZGO ROOT file '2010/zgo10_his_0123.root' rebin it with 25\n"
+            << "      and convert it to ASCII. The output file name will be\n"
+            << "      zgo10_his_0123.ascii, and the file will be saved in the current directory.\n"
+            << "\n"
+            << "  convall -f 2010/zgo10_his_0123.root -c XeloRoot NEXUS2-HDF5 -o 2010/zgo10_his_0123_v2.nxs\n"
+            << "      Will take the XeloRoot file '2010/zgo10_his_0123.root' \n"
+            << "      and convert it to NeXus IDF V2. The output file name will be\n"
+            << "      zgo10_his_0123_v2.nxs, and the file will be saved in the current directory.\n"
+            << "\n"
+            << "  convall -r 1234 1235 -c KXN-BIN MUD -y 2001 \\\n"
+            << "          -t d[yyyy]/kxn_[yyyy]_[rrrr].bin kxn_[yyyy]_[rrrrrr].msr\n"
+            << "      Will read the files 'd2001/kxn_2001_1234.bin' and 'd2001/kxn_2001_1235.bin'\n"
+            << "      and convert them to MUD. The output file names will be\n"
+            << "      kxn_2001_001234.msr and kxn_2001_001235.msr.\n"
+            << "\n"
+            << "  convall -r 100-117 -c KXN-RQV ASCII -y 2011 -s \\\n"
+            << "          -t d[yyyy]/kxn_[yyyy]_[rrrr].rqv kxn_[yyyy]_[rrrr].ascii\n"
+            << "      Will read the runs 100 to 117 of the year 2011 and convert them to ASCII.\n"
+            << "      The output is not written into files, it is sent to the standard\n"
+            << "      output instead.\n"
+            << "\n"
+            << "  convall -r 100-117 -c NeXus XeloRoot -y 2011 -z b kxn_2011_runs \\\n"
+            << "          -t d[yyyy]/kxn_[yyyy]_[rrrr].nxs kxn_[yyyy]_[rrrr].root\n"
+            << "      Will read the runs 100 to 117 of the year 2011 and convert them to\n"
+            << "      XeloRoot. The new files are collected in the compressed archive\n"
+            << "      kxn_2011_runs.tar.bz2.\n"
+            << "\n"
+            << "  convall -f 2010/zgo10_his_0123.root 2010/zgo10_his_0012.root -c XeloRoot XeloRoot -rebin 25\n"
+            << "      Will read the two files '2010/zgo10_his_0123.root' and '2010/zgo10_his_0012.root',\n"
+            << "      rebin them with 25 and export them as ZGO ROOT files with adding rebin25 to the\n"
+            << "      name, e.g. 2010/zgo10_his_0123_rebin25.root\n"
+            << "\n"
+            << std::flush;
+}
+
+std::string ConvallVersion()
+{
+  return PXeloVersionString("convall") + " (" + XELO_BUILD_TYPE + "), ROOT-file library version: rootio 1";
+}
+
+int ConvallParseOptions(const std::vector<std::string>& args, PConvallInfo& info)
+{
+  const size_t n = args.size();
+  bool error = false;
+  PRunDataHandler text; // its number reading: the leading integer of a text
+  bool isInt = false;
+  std::string outputFile;
+  long long runCount = 0;
+
+  for (size_t i = 0; i < n && !error;) {
+    const std::string& opt = args[i];
+    if (opt == "-f") {
+      if (i + 1 >= n) {
+        Error("found input option '-f' without any arguments");
+        error = true;
+        break;
+      }
+      size_t j = i + 1;
+      for (; j < n && !BeginsWithDash(args[j]); ++j)
+        info.inFileName.push_back(args[j]);
+      i = j;
+    } else if (opt == "-o") {
+      if (i + 1 >= n) {
+        Error("found output file name option '-o' without any arguments");
+        error = true;
+        break;
+      }
+      outputFile = args[i + 1];
+      i += 2;
+    } else if (opt == "-r") {
+      if (i + 1 >= n) {
+        Error("found input option '-r' without any arguments");
+        error = true;
+        break;
+      }
+      long long first = 0, last = 0;
+      size_t appended = 0;
+      size_t j = i + 1;
+      if (ReadRange(args[j], first, last)) {
+        if (first > last)
+          std::swap(first, last);
+        const long long count = last - first + 1;
+        if (last > 2147483647LL || runCount + count > kConvallMaxRuns) {
+          Error("found in option '-r' the run range '" + args[j] + "' of " + std::to_string(count) + " runs, at most " +
+                std::to_string(kConvallMaxRuns) + " runs can be converted at once.");
+          error = true;
+          break;
+        }
+        for (long long run = first; run <= last; ++run)
+          info.runNumbers.push_back(static_cast<int>(run));
+        runCount += count;
+        appended = static_cast<size_t>(count);
+        ++j;
+      } else {
+        for (; j < n; ++j) {
+          const int value = text.ToInt(args[j], isInt);
+          if (!isInt)
+            break;
+          if (runCount + 1 > kConvallMaxRuns) {
+            Error("found in option '-r' more than " + std::to_string(kConvallMaxRuns) +
+                  " runs, they cannot be converted at once.");
+            error = true;
+            break;
+          }
+          info.runNumbers.push_back(value);
+          ++runCount;
+          ++appended;
+        }
+        if (error)
+          break;
+      }
+      if (appended == 0) {
+        Error("found input option '-r' without any valid arguments");
+        error = true;
+        break;
+      }
+      i = j;
+    } else if (opt == "-c") {
+      if (i + 2 >= n) {
+        Error("found option '-c' with missing arguments");
+        error = true;
+        break;
+      }
+      if (!IsKeyword(args[i + 1], kInputFormats)) {
+        Error("found unkown input data file format option '" + args[i + 1] + "'");
+        error = true;
+        break;
+      }
+      if (!IsKeyword(args[i + 2], kOutputFormats)) {
+        Error("found unkown output data file format option '" + args[i + 2] + "'");
+        error = true;
+        break;
+      }
+      info.inFormat = args[i + 1];
+      info.outFormat = args[i + 2];
+      i += 3;
+    } else if (opt == "-h") {
+      size_t j = i + 1;
+      for (; j < n; ++j) {
+        const int value = text.ToInt(args[j], isInt);
+        if (!isInt)
+          break;
+        info.histoGroups.push_back(value);
+      }
+      i = j;
+    } else if (opt == "-p") {
+      if (i + 1 >= n) {
+        Error("found output option '-p' without any argument.");
+        error = true;
+        break;
+      }
+      info.outDirectory = args[i + 1];
+      if (!strutil::EndsWith(info.outDirectory, "/"))
+        info.outDirectory += "/";
+      i += 2;
+    } else if (opt == "-rebin") {
+      if (i + 1 >= n) {
+        Error("found output option '-rebin' without any argument.");
+        error = true;
+        break;
+      }
+      const std::string& arg = args[i + 1];
+      const std::string digits = (!arg.empty() && arg[0] == '+') ? arg.substr(1) : arg;
+      if (!AllDigits(digits) || digits.size() > 9 || std::stoll(digits) < 1) {
+        Error("found in option '-rebin " + arg + "' which doesn't make any sense.");
+        error = true;
+        break;
+      }
+      info.rebinFactor = static_cast<unsigned int>(std::stoll(digits));
+      i += 2;
+    } else if (opt == "-t") {
+      if (i + 2 >= n) {
+        Error("found option '-t' with missing arguments");
+        error = true;
+        break;
+      }
+      if (BeginsWithDash(args[i + 1]) || BeginsWithDash(args[i + 2])) {
+        Error("found invalid template in option '-t'");
+        error = true;
+        break;
+      }
+      info.inTemplate = args[i + 1];
+      info.outTemplate = args[i + 2];
+      i += 3;
+    } else if (opt == "-y") {
+      if (i + 1 >= n) {
+        error = true;
+        break;
+      }
+      const std::string& year = args[i + 1];
+      if (year.size() != 2 && year.size() != 4) {
+        Error("found in option '-y' the argument '" + year + "' which is neither of the form 'yy' nor 'yyyy'.");
+        error = true;
+        break;
+      }
+      text.ToInt(year, isInt);
+      if (!isInt) {
+        Error("found in option '-y' the argument '" + year + "' which is not a number.");
+        error = true;
+        break;
+      }
+      info.yearString = year;
+      i += 2;
+    } else if (opt == "-s") {
+      info.writeToStdout = true;
+      ++i;
+    } else if (opt == "-z") {
+      if (i + 2 >= n) {
+        Error("found option '-z' with missing arguments");
+        error = true;
+        break;
+      }
+      const std::string& tag = args[i + 1];
+      if (BeginsWithDash(tag) || BeginsWithDash(args[i + 2])) {
+        error = true;
+        break;
+      }
+      if (!tag.empty() && tag[0] == 'g') {
+        info.archiveKind = 1;
+      } else if (!tag.empty() && tag[0] == 'b') {
+        info.archiveKind = 2;
+      } else {
+        Error("found in option '-z' compression tag '" + tag + "' which is not supported.");
+        error = true;
+        break;
+      }
+      info.archiveName = args[i + 2];
+      i += 3;
+    } else {
+      Error("found unrecognized option " + opt);
+      error = true;
+      break;
+    }
+  }
+
+  // final checks
+  if (info.inFileName.empty() && info.runNumbers.empty()) {
+    Error("neither a input filename list, nor a run list was given.");
+    error = true;
+  }
+  if (info.inFormat.empty() || info.outFormat.empty()) {
+    Error("conversion information is missing.");
+    error = true;
+  }
+  if (!outputFile.empty()) {
+    if (info.inFileName.size() != 1) {
+      Error("found option '-o' with multiple input file names, which doesn't make any sense.");
+      convall_syntax();
+      return kConvallUsage;
+    }
+    if (!info.inTemplate.empty() || !info.outTemplate.empty()) {
+      Error("found option '-o' cannot be combined with option '-t'.");
+      convall_syntax();
+      return kConvallUsage;
+    }
+    info.outFileName = outputFile;
+  }
+  if (error) {
+    convall_syntax();
+    return kConvallUsage;
+  }
+  if (strutil::EqualsNoCase(info.inFormat, info.outFormat) && info.rebinFactor == 1) {
+    std::cerr << "\n>> convall **ERROR** input data format == output data format, only allowed if rebin != 1.\n"
+              << "            will ignore the request.\n\n";
+    return kConvallOk;
+  }
+  return -1;
+}
+
+int ConvallMain(const std::vector<std::string>& args)
+{
+  if (args.empty()) {
+    convall_syntax();
+    return kConvallOk;
+  }
+  if (args.size() == 1) {
+    if (args[0] == "--help") {
+      convall_syntax();
+      return kConvallOk;
+    }
+    if (args[0].find("--v") != std::string::npos) {
+      std::cout << "\n" << ConvallVersion() << "\n\n" << std::flush;
+      return kConvallOk;
+    }
+    convall_syntax();
+    return kConvallUsage;
+  }
+
+  PConvallInfo info;
+  info.outDirectory = "./";
+  info.rebinFactor = 1;
+  info.archiveKind = 0;
+  const int status = ConvallParseOptions(args, info);
+  if (status != -1)
+    return status;
+
+  // data search paths from the startup file
+  auto startup = std::make_unique<PStartupHandler>();
+  std::unique_ptr<xml::SaxParser> parser;
+  std::unique_ptr<PRunDataHandler> dataHandler;
+  if (startup->StartupFileFound()) {
+    parser = std::make_unique<xml::SaxParser>();
+    parser->ConnectToHandler(startup.get());
+    if (parseXmlFile(parser.get(), startup->GetStartupFilePath()) == 0) {
+      dataHandler = std::make_unique<PRunDataHandler>(&info, startup->GetDataPathList());
+    } else {
+      std::cerr << "\n>> convall **WARNING** Reading/parsing xelofit_startup.xml failed.\n";
+      parser.reset();
+      startup.reset();
+    }
+  } else {
+    std::cerr << "\n>> convall **WARNING** couldn't find " << startup->GetStartupFilePath() << "\n";
+    startup.reset();
+  }
+  if (!dataHandler)
+    dataHandler = std::make_unique<PRunDataHandler>(&info);
+
+  dataHandler->ConvertData();
+  int result = kConvallOk;
+  if (!dataHandler->IsAllDataAvailable()) {
+    std::cerr << "\n>> convall **ERROR** Couldn't read all data files, will quit ...\n";
+    result = kConvallConversionFailed;
+  }
+  dataHandler.reset();
+  parser.reset();
+  startup.reset();
+  return result;
+}

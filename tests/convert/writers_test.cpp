@@ -1,0 +1,591 @@
+// The writers of the conversion loop: round trips between every pair of
+// formats that can be written and read back, packing by the rebin factor,
+// and the refusals every writer shares.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "ConvertTestUtil.h"
+#include "StrUtil.h"
+#include "TXeloRunHeader.h"
+#include "XeLO_td_KXN_bin.h"
+#include "rootio/TFile.h"
+#include "rootio/TFolder.h"
+#include "rootio/TH1.h"
+
+using convtest::Capture;
+using convtest::MakeRun;
+using convtest::Request;
+
+namespace
+{
+
+// What a format holds of a run, as its writer writes and its reader reads.
+struct Format {
+  const char* keyword;
+  const char* ext;
+  bool t0;        // t0 as written
+  bool goodBins;  // first and last good bin as written
+  bool sample;    // sample name
+  bool setup;     // setup text (the KXN reader takes the comment instead)
+  bool tempError; // error of the temperature
+  bool dates;     // start and stop date and time
+};
+
+const Format kFormats[] = {
+    {"xeloroot", ".root", true, true, true, true, true, true},
+    {"root", ".root", true, false, false, true, true, true},
+    {"qht", ".qht", false, false, false, true, false, false},
+    {"kxn-bin", ".bin", true, true, true, false, false, true},
+};
+
+using Writer = bool (ConvertHandler::*)(std::string);
+Writer WriterOf(const std::string& keyword)
+{
+  if (keyword == "xeloroot")
+    return &ConvertHandler::WriteXeloRootFile;
+  if (keyword == "root")
+    return &ConvertHandler::WriteRootFile;
+  if (keyword == "qht")
+    return &ConvertHandler::WriteQhtFile;
+  if (keyword == "kxn-bin")
+    return &ConvertHandler::WriteKxnBinFile;
+  return &ConvertHandler::WriteAsciiFile;
+}
+
+// Writes run with the writer of keyword to dir/name; messages in err.
+bool WriteAs(const std::string& keyword, const PRawRunData& run, const std::string& dir, const std::string& name,
+             unsigned int r, std::string& err, const PIntVector& histoGroups = {})
+{
+  PConvallInfo info = Request("qht", keyword, dir, r);
+  info.histoGroups = histoGroups;
+  ConvertHandler h(&info);
+  h.AddRun(run);
+  bool ok = false;
+  const Writer w = WriterOf(keyword);
+  err = Capture([&] { ok = (h.*w)(name); }).err;
+  return ok;
+}
+
+// Reads path with the reader of keyword (plain handler).
+bool ReadAs(const std::string& keyword, const std::string& path, PRawRunData& run, std::string& err)
+{
+  ConvertHandler h;
+  h.SetRun(path, "readback");
+  bool ok = false;
+  err = Capture([&] {
+          if (keyword == "qht")
+            ok = h.ReadQhtFile();
+          else if (keyword == "kxn-bin")
+            ok = h.ReadKxnBinFile();
+          else
+            ok = h.ReadRootFile();
+        }).err;
+  if (ok)
+    run = *h.GetRunData(0u);
+  return ok;
+}
+
+// The counts of a read-back histogram: the written ones, then only zeros
+// (the ROOT layout adds one empty bin, KXN-BIN pads to a multiple of 256).
+void ExpectCounts(const PDoubleVector& expected, const PDoubleVector& got, const std::string& what)
+{
+  ASSERT_GE(got.size(), expected.size()) << what;
+  for (size_t j = 0; j < expected.size(); ++j)
+    ASSERT_EQ(got[j], expected[j]) << what << " bin " << j;
+  for (size_t j = expected.size(); j < got.size(); ++j)
+    ASSERT_EQ(got[j], 0.0) << what << " padding bin " << j;
+}
+
+} // namespace
+
+TEST(ConvertRoundTrip, EveryPairOfFormats)
+{
+  TempTree tree("roundtrip");
+  const PRawRunData run = MakeRun({1, 2, 3, 4}, 2048);
+  for (const Format& s : kFormats) {
+    for (const Format& t : kFormats) {
+      const std::string what = std::string(s.keyword) + " -> " + t.keyword;
+      SCOPED_TRACE(what);
+      const std::string dir = tree.Path(std::string(s.keyword) + "_" + t.keyword);
+      fs::create_directories(dir);
+      std::string err;
+      ASSERT_TRUE(WriteAs(s.keyword, run, dir, std::string("src") + s.ext, 1, err)) << err;
+
+      PConvallInfo info = Request(s.keyword, t.keyword, dir);
+      info.inFileName = {dir + "/src" + s.ext};
+      info.outFileName = std::string("dst") + t.ext;
+      ConvertHandler h(&info);
+      bool ok = false;
+      const auto c = Capture([&] { ok = h.ReadWriteFilesList(); });
+      ASSERT_TRUE(ok) << c.err;
+      ASSERT_EQ(info.outFileList, PStringVector{dir + "/dst" + t.ext});
+      EXPECT_EQ(h.GetNoOfRunData(), 0u); // emptied after the run
+
+      PRawRunData back;
+      ASSERT_TRUE(ReadAs(t.keyword, dir + "/dst" + t.ext, back, err)) << err;
+      EXPECT_EQ(back.GetRunNumber(), 815);
+      EXPECT_EQ(*back.GetRunTitle(), "round trip");
+      EXPECT_NEAR(back.GetField(), 100.0, 1e-9);
+      ASSERT_GE(back.GetNoOfTemperatures(), 1u);
+      EXPECT_NEAR(back.GetTemperature(0), 10.5, 1e-6);
+      if (s.tempError && t.tempError) {
+        EXPECT_NEAR(back.GetTempError(0), 0.5, 1e-6);
+      }
+      EXPECT_NEAR(back.GetTimeResolution(), 0.1953125, 1e-7);
+      if (s.sample && t.sample) {
+        EXPECT_EQ(*back.GetSample(), "sampleA");
+      }
+      if (s.setup && t.setup) {
+        EXPECT_EQ(*back.GetSetup(), "setup A");
+      }
+      if (s.dates && t.dates) {
+        EXPECT_EQ(*back.GetStartDate(), "2012-07-03");
+        EXPECT_EQ(*back.GetStartTime(), "14:22:01");
+        EXPECT_EQ(*back.GetStopDate(), "2012-07-03");
+        EXPECT_EQ(*back.GetStopTime(), "18:00:30");
+      }
+      ASSERT_EQ(back.GetNoOfHistos(), 4u);
+      for (int hNo = 1; hNo <= 4; ++hNo) {
+        const PRawRunDataSet* set = back.GetDataSet(static_cast<unsigned int>(hNo), true);
+        ASSERT_NE(set, nullptr) << "histogram " << hNo;
+        ExpectCounts(*const_cast<PRawRunData&>(run).GetDataSet(static_cast<unsigned int>(hNo))->GetData(),
+                     *set->GetData(), what + " histogram " + std::to_string(hNo));
+        if (s.t0 && t.t0) {
+          EXPECT_DOUBLE_EQ(set->GetTimeZeroBin(), 100.0 + hNo);
+        }
+        if (s.goodBins && t.goodBins) {
+          EXPECT_EQ(set->GetFirstGoodBin(), 110 + hNo);
+          EXPECT_EQ(set->GetLastGoodBin(), 2000 + hNo);
+        }
+      }
+    }
+  }
+}
+
+// Rebinning by 2 and by 3: counts 1, 2, 4, ..., 512 (every sum tells which
+// counts went into it), t0 4.5 and good bins 3 .. 9.
+TEST(ConvertRebin, PackedSumsAndScaledHeader)
+{
+  TempTree tree("rebin");
+  PRawRunData run = MakeRun({1, 2}, 0);
+  for (unsigned int k = 0; k < 2; ++k) {
+    PRawRunDataSet* set = run.GetDataSet(k, false);
+    PDoubleVector counts;
+    for (int j = 0; j < 10; ++j)
+      counts.push_back(std::ldexp(1.0, j) * (k + 1));
+    set->SetData(counts);
+    set->SetTimeZeroBin(4.5);
+    set->SetFirstGoodBin(3);
+    set->SetLastGoodBin(9);
+  }
+  // each group summed on its own histogram: sums of the first histogram
+  const std::vector<double> by2 = {3, 12, 48, 192, 768};
+  const std::vector<double> by3 = {7, 56, 448, 512};
+
+  struct Case {
+    const char* keyword;
+    unsigned int r;
+    std::vector<double> sums; // histogram 1; histogram 2 holds twice these
+    double t0;                // as read back
+    int firstGood, lastGood;
+  };
+  const Case cases[] = {
+      // the ROOT layouts keep a short last group and add an empty bin
+      {"xeloroot", 2, {3, 12, 48, 192, 768, 0}, 2.25, 1, 4},
+      {"xeloroot", 3, {7, 56, 448, 512}, 1.5, 1, 3},
+      {"root", 2, {3, 12, 48, 192, 768, 0}, 2.25, 2, 5},
+      {"root", 3, {7, 56, 448, 512}, 1.5, 1, 3},
+      // KXN-BIN keeps the short group, t0 truncated
+      {"kxn-bin", 2, by2, 2.0, 1, 4},
+      {"kxn-bin", 3, by3, 1.0, 1, 3},
+      // QHT drops the short group and holds no t0
+      {"qht", 2, by2, 0.0, 0, 0},
+      {"qht", 3, {7, 56, 448}, 0.0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keyword) + " rebin " + std::to_string(c.r));
+    const std::string dir = tree.Path(std::string(c.keyword) + std::to_string(c.r));
+    fs::create_directories(dir);
+    const std::string name = std::string("out.") + (c.keyword[0] == 'k' ? "bin" : c.keyword[0] == 'q' ? "qht" : "root");
+    std::string err;
+    ASSERT_TRUE(WriteAs(c.keyword, run, dir, name, c.r, err)) << err;
+    PRawRunData back;
+    ASSERT_TRUE(ReadAs(c.keyword, dir + "/" + name, back, err)) << err;
+    EXPECT_NEAR(back.GetTimeResolution(), 0.1953125 * c.r, 1e-7);
+    ASSERT_EQ(back.GetNoOfHistos(), 2u);
+    for (unsigned int k = 0; k < 2; ++k) {
+      const PRawRunDataSet* set = back.GetDataSet(k, false);
+      PDoubleVector expected;
+      for (double s : c.sums)
+        expected.push_back(s * (k + 1));
+      ExpectCounts(expected, *set->GetData(), "histogram " + std::to_string(k + 1));
+      if (c.keyword[0] != 'q') {
+        EXPECT_DOUBLE_EQ(set->GetTimeZeroBin(), c.t0);
+      }
+      if (std::string(c.keyword) != "qht") {
+        EXPECT_EQ(set->GetFirstGoodBin(), c.firstGood);
+        EXPECT_EQ(set->GetLastGoodBin(), c.lastGood);
+      }
+    }
+  }
+
+  // ASCII: nothing reads it back; its table holds the full groups only
+  for (unsigned int r : {2u, 3u}) {
+    const std::string dir = tree.Path("ascii" + std::to_string(r));
+    fs::create_directories(dir);
+    std::string err;
+    ASSERT_TRUE(WriteAs("ascii", run, dir, "out.ascii", r, err)) << err;
+    const auto cols = convtest::AsciiColumns(dir + "/out.ascii");
+    ASSERT_EQ(cols.size(), 2u);
+    const std::vector<double>& sums = (r == 2) ? by2 : std::vector<double>{7, 56, 448};
+    for (unsigned int k = 0; k < 2; ++k) {
+      ASSERT_EQ(cols[k].size(), sums.size());
+      for (size_t g = 0; g < sums.size(); ++g)
+        EXPECT_EQ(cols[k][g], static_cast<long long>(sums[g] * (k + 1)));
+    }
+    const std::string text = convtest::Slurp(dir + "/out.ascii");
+    EXPECT_TRUE(Has(text, "% t0          : " + std::to_string(static_cast<int>(4.5 / r)) + ", "));
+    EXPECT_TRUE(Has(text, "% # of bins   : " + std::to_string(10 / r) + "\n"));
+  }
+}
+
+// The XeloRoot header of a packed run: t0, good bins, lengths and time
+// resolution scaled as its reader and validator read them.
+TEST(ConvertXeloRoot, HeaderOfPackedRunAndHistogramNames)
+{
+  TempTree tree("xeloheader");
+  PRawRunData run = MakeRun({1, 2, 3, 4, 21, 22, 23, 24}, 8192);
+  PRawRunDataSet* seven = run.GetDataSet(3, false);
+  seven->SetTimeZeroBin(100.0);
+  seven->SetFirstGoodBin(102);
+  seven->SetLastGoodBin(8191);
+  std::string err;
+  ASSERT_TRUE(WriteAs("xeloroot", run, tree.Path(), "h.root", 4, err)) << err;
+
+  rootio::TFile f;
+  ASSERT_TRUE(f.Open(tree.Path("h.root")).ok());
+  std::unique_ptr<rootio::TFolder> header, histos;
+  ASSERT_TRUE(f.GetObject("RunHeader", header).ok());
+  ASSERT_TRUE(f.GetObject("histos", histos).ok());
+  EXPECT_EQ(header->GetTitle(), "XeloRoot Run Header Info");
+  TXeloRunHeader hdr(true);
+  ASSERT_TRUE(hdr.ExtractAll(header.get()));
+  bool ok = false;
+  int ival = 0;
+  double dval = 0.0;
+  hdr.Get("DetectorInfo/Detector004/Time Zero Bin", dval, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_DOUBLE_EQ(dval, 25.0);
+  hdr.Get("DetectorInfo/Detector004/First Good Bin", ival, ok);
+  EXPECT_EQ(ival, 25);
+  hdr.Get("DetectorInfo/Detector004/Last Good Bin", ival, ok);
+  EXPECT_EQ(ival, 2047);
+  hdr.Get("DetectorInfo/Detector004/Histo Length", ival, ok);
+  EXPECT_EQ(ival, 2048);
+  std::string detName;
+  hdr.Get("DetectorInfo/Detector022/Name", detName, ok);
+  EXPECT_EQ(detName, "Detector 22");
+  hdr.Get("RunInfo/No of Histos", ival, ok);
+  EXPECT_EQ(ival, 4); // two groups of 4
+  TIntVector offsets;
+  hdr.Get("RunInfo/RedGreen Offsets", offsets, ok);
+  EXPECT_EQ(offsets, (TIntVector{0, 20}));
+  TXeloRunPhysicalQuantity q;
+  hdr.Get("RunInfo/Time Resolution", q, ok);
+  EXPECT_DOUBLE_EQ(q.GetValue(), 0.78125);
+  hdr.Get("RunInfo/Run Duration", q, ok);
+  EXPECT_DOUBLE_EQ(q.GetValue(), 3.0 * 3600 + 38 * 60 + 29); // from the date and time texts
+  for (int h : {1, 4, 21, 24}) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "hDecay%03d", h);
+    const auto* histo = dynamic_cast<const rootio::TH1*>(histos->FindObjectAny(name));
+    ASSERT_NE(histo, nullptr) << h;
+    EXPECT_EQ(histo->GetNbinsX(), 2049); // 8192 / 4 + 1
+    EXPECT_DOUBLE_EQ(histo->GetXaxis()->GetXmax(), 2048.5);
+  }
+
+  // numbers that form no groups o+1..o+N are written as 1..n in order
+  PRawRunData odd = MakeRun({0, 5, 9}, 100);
+  ASSERT_TRUE(WriteAs("xeloroot", odd, tree.Path(), "odd.root", 1, err));
+  EXPECT_TRUE(Has(err, "form no groups o+1..o+N")) << err;
+  PRawRunData back;
+  ASSERT_TRUE(ReadAs("xeloroot", tree.Path("odd.root"), back, err)) << err;
+  ASSERT_EQ(back.GetNoOfHistos(), 3u);
+  for (int h = 1; h <= 3; ++h)
+    EXPECT_NE(back.GetDataSet(static_cast<unsigned int>(h)), nullptr) << h;
+}
+
+// The ZGO layout names histograms hDecayNN: a run of histograms 1..m and
+// 21..20+m keeps its numbers, other runs of up to 20 are named by position,
+// larger ones cannot be read back and are refused.
+TEST(ConvertZgo, HistogramNamesAndRefusal)
+{
+  TempTree tree("zgo");
+  std::string err;
+  PRawRunData ppc = MakeRun({1, 2, 3, 4, 21, 22, 23, 24}, 300);
+  ASSERT_TRUE(WriteAs("root", ppc, tree.Path(), "ppc.root", 1, err)) << err;
+  PRawRunData back;
+  ASSERT_TRUE(ReadAs("root", tree.Path("ppc.root"), back, err)) << err;
+  ASSERT_EQ(back.GetNoOfHistos(), 8u);
+  for (int h : {1, 2, 3, 4, 21, 22, 23, 24}) {
+    const PRawRunDataSet* set = back.GetDataSet(static_cast<unsigned int>(h));
+    ASSERT_NE(set, nullptr) << h;
+    EXPECT_EQ(set->GetData()->at(40 + static_cast<size_t>(h)), 60000.0 + h);
+  }
+
+  PRawRunData other = MakeRun({3, 7, 8}, 100);
+  ASSERT_TRUE(WriteAs("root", other, tree.Path(), "pos.root", 1, err)) << err;
+  ASSERT_TRUE(ReadAs("root", tree.Path("pos.root"), back, err)) << err;
+  ASSERT_EQ(back.GetNoOfHistos(), 3u);
+  EXPECT_EQ(back.GetDataSet(1u)->GetData()->at(43), 60003.0); // histogram 3 as the first
+  EXPECT_DOUBLE_EQ(back.GetDataSet(3u)->GetTimeZeroBin(), 108.0);
+
+  // 1..40: the two groups 1..20 and 21..40, readable
+  std::vector<int> numbers;
+  for (int h = 1; h <= 40; ++h)
+    numbers.push_back(h);
+  ASSERT_TRUE(WriteAs("root", MakeRun(numbers, 100), tree.Path(), "forty.root", 1, err)) << err;
+  EXPECT_TRUE(
+      Has(err, "**WARNING** the ZGO layout holds one t0 for histograms 1 and 21: t0 = 101 is written for both."))
+      << err;
+  ASSERT_TRUE(ReadAs("root", tree.Path("forty.root"), back, err)) << err;
+  ASSERT_EQ(back.GetNoOfHistos(), 40u);
+  EXPECT_EQ(back.GetDataSet(33u)->GetData()->at(73), 60033.0);
+  // 25 histograms cannot be named
+  numbers.resize(25);
+  EXPECT_FALSE(WriteAs("root", MakeRun(numbers, 10), tree.Path(), "forty.root", 1, err));
+  EXPECT_TRUE(Has(err, "the run holds 25 histograms, the ZGO layout names at most 20")) << err;
+  EXPECT_FALSE(fs::exists(tree.Path("forty.1.root")));
+}
+
+// Every writer refuses what it cannot write, with a message, and leaves no
+// file: a rebin factor of 0, a run without histograms, histograms of
+// different lengths where the format holds one length only, a rebin factor
+// that leaves no bin.
+TEST(ConvertWriters, RefuseWhatTheyCannotWrite)
+{
+  TempTree tree("refuse");
+  PRawRunData empty = MakeRun({}, 0);
+  PRawRunData mixed = MakeRun({1, 2}, 10);
+  PDoubleVector longer(12, 5.0);
+  mixed.GetDataSet(1, false)->SetData(longer);
+  PRawRunData tiny = MakeRun({1}, 3);
+
+  struct Case {
+    const char* keyword;
+    const PRawRunData* run;
+    unsigned int r;
+    const char* message; // empty: written
+  };
+  const Case cases[] = {
+      {"xeloroot", &tiny, 0, "WriteXeloRootFile(): **ERROR** rebin factor 0 found, it has to be at least 1."},
+      {"qht", &tiny, 0, "WriteQhtFile(): **ERROR** rebin factor 0 found"},
+      {"xeloroot", &empty, 1, "WriteXeloRootFile(): **ERROR** the run holds no histograms, nothing to write."},
+      {"root", &empty, 1, "WriteRootFile(): **ERROR** the run holds no histograms"},
+      {"qht", &empty, 1, "WriteQhtFile(): **ERROR** the run holds no histograms"},
+      {"kxn-bin", &empty, 1, "WriteKxnBinFile(): **ERROR** the run holds no histograms"},
+      {"ascii", &empty, 1, "WriteAsciiFile(): **ERROR** the run holds no histograms"},
+      {"qht", &mixed, 1,
+       "WriteQhtFile(): **ERROR** the histograms differ in length (histogram 2: 12 bins, histogram 1: 10 bins),\n"
+       ">>   this format holds histograms of one length only."},
+      {"kxn-bin", &mixed, 1, "WriteKxnBinFile(): **ERROR** the histograms differ in length"},
+      {"ascii", &mixed, 1, "WriteAsciiFile(): **ERROR** the histograms differ in length"},
+      {"qht", &tiny, 4, "WriteQhtFile(): **ERROR** rebin factor 4 is larger than the 3 bins of the histograms"},
+      {"ascii", &tiny, 4, "WriteAsciiFile(): **ERROR** rebin factor 4 is larger than the 3 bins"},
+      // the ROOT layouts hold histograms of their own lengths
+      {"xeloroot", &mixed, 1, ""},
+      {"root", &mixed, 1, ""},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keyword) + " case " + std::to_string(i));
+    const std::string dir = tree.Path("c" + std::to_string(i++));
+    fs::create_directories(dir);
+    std::string err;
+    const bool ok = WriteAs(c.keyword, *c.run, dir, "out.dat", c.r, err);
+    if (std::string(c.message).empty()) {
+      EXPECT_TRUE(ok) << err;
+      PRawRunData back;
+      ASSERT_TRUE(ReadAs(c.keyword, dir + "/out.dat", back, err)) << err;
+      EXPECT_EQ(back.GetDataSet(0, false)->GetData()->size(), 11u);
+      EXPECT_EQ(back.GetDataSet(1, false)->GetData()->size(), 13u);
+      continue;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(Has(err, std::string("\n>> PRunDataHandler::") + c.message)) << err;
+    EXPECT_TRUE(convtest::Listing(dir).empty());
+  }
+
+  // a run missing altogether (a reader that appended nothing)
+  PConvallInfo info = Request("nexus", "qht", tree.Path());
+  ConvertHandler h(&info);
+  bool ok = true;
+  const auto c = Capture([&] { ok = h.WriteQhtFile("x.qht"); });
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(Has(c.err, "WriteQhtFile(): **ERROR** no run data to write.")) << c.err;
+}
+
+// The KXN-BIN writer: header texts cut to what the header holds, dates
+// rewritten, more than 4 temperatures cut with a warning, names of "n/a"
+// histograms, and the library's own packing of long histograms applied to
+// the last good bins too.
+TEST(ConvertKxn, HeaderTextsAndLibraryPacking)
+{
+  TempTree tree("kxnwrite");
+  PRawRunData run = MakeRun({1, 2}, 40000); // 80000 bins: the library packs by 2
+  run.SetSample("a sample with a long name");
+  run.ClearTemperature();
+  for (unsigned int i = 0; i < 6; ++i)
+    run.SetTemperature(i, 5.0 + i, 0.5);
+  run.GetDataSet(0, false)->SetLastGoodBin(30000);
+  std::string err;
+  ASSERT_TRUE(WriteAs("kxn-bin", run, tree.Path(), "k.bin", 1, err)) << err;
+  EXPECT_TRUE(Has(err, "**WARNING** the run holds 6 temperatures, the kxn-bin header only 4")) << err;
+
+  XeLO_td_KXN_bin k;
+  ASSERT_EQ(k.read(tree.Path("k.bin").c_str()), 0) << k.ReadStatus();
+  EXPECT_EQ(std::string(k.get_sample()).substr(0, 10), "a sample w");
+  EXPECT_EQ(std::string(k.get_temp()).substr(0, 5), "5.0 K");
+  EXPECT_EQ(std::string(k.get_field()).substr(0, 7), "100.0 G");
+  EXPECT_EQ(k.get_timeStart_vector()[0], "03-JUL-12");
+  EXPECT_EQ(k.get_timeStop_vector()[1], "18:00:30");
+  EXPECT_EQ(k.get_numberTemperature_int(), 4);
+  EXPECT_NEAR(k.get_binWidth_ns(), 0.1953125 * 2, 1e-6);
+  EXPECT_EQ(k.get_t0_vector()[0], 101 / 2);
+  EXPECT_EQ(k.get_lastGood_vector()[0], 30000 / 2);
+  EXPECT_EQ(k.get_nameHisto(0).substr(0, 4), "Dete");
+}
+
+// QHT reading: header keywords as the format gives them, count checks, and
+// the converter's own temperature errors read back.
+TEST(ConvertQht, ReaderCases)
+{
+  TempTree tree("qhtread");
+  const std::string header = "\n  \nTitle: Run: 17\nRun:  42\nField: 50 G\nSetup: holder\n"
+                             "Temp(meas2): 290 K +/- 1\nGroups: 2\nChannels: 4\nResolution: 0.1953125\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* message; // empty: read
+  };
+  const Case cases[] = {
+      {"plain", header + "\n5 9 9 2\n\n1 2\nsome text\n3 4", ""},
+      {"no resolution", "Groups: 1\nChannels: 2\n\n1 2",
+       "**ERROR** essential header informations are missing!\n>> groups          = 1\n>> channels        = 2\n"
+       ">> time resolution = -9.9e+99"},
+      {"two empty lines", header + "\n5 9 9 2\n\n\n1 2 3 4", "**ERROR**\n>> expected 2 histos, but found 3"},
+      {"short histogram", header + "\n5 9 9 2\n\n1 2 3", "**ERROR**\n>> expected 4 bins in histo 2, but found 3"},
+      {"carriage returns", "Groups: 1\r\nChannels: 2\r\nResolution: 0.1\r\n\r\n1 2\r\n",
+       "**ERROR**\n>> expected 1 histos, but found 0"},
+      {"bad token", header + "\n5 9 9 2\n\n1 2 3 x", "while reading data: data line contains non-integer values."},
+      {"long line", header + "\n" + std::string(600, '1'), "line no 12 is longer than 511 characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = tree.Touch(std::string(c.name) + ".qht", c.text);
+    PRawRunData run;
+    std::string err;
+    const bool ok = ReadAs("qht", path, run, err);
+    if (std::string(c.message).empty()) {
+      ASSERT_TRUE(ok) << err;
+      EXPECT_EQ(*run.GetRunTitle(), "Run: 17");
+      EXPECT_EQ(run.GetRunNumber(), 42);
+      EXPECT_DOUBLE_EQ(run.GetField(), 50.0);
+      EXPECT_EQ(*run.GetSetup(), "holder");
+      ASSERT_EQ(run.GetNoOfTemperatures(), 2u);
+      EXPECT_DOUBLE_EQ(run.GetTemperature(1), 290.0);
+      EXPECT_DOUBLE_EQ(run.GetTempError(1), 1.0);
+      EXPECT_DOUBLE_EQ(run.GetTimeResolution(), 195.3125);
+      ASSERT_EQ(run.GetNoOfHistos(), 2u);
+      EXPECT_EQ(*run.GetDataSet(1u)->GetData(), (PDoubleVector{5, 9, 9, 2}));
+      EXPECT_DOUBLE_EQ(run.GetDataSet(1u)->GetTimeZeroBinEstimated(), 1.0);
+      EXPECT_EQ(*run.GetDataSet(2u)->GetData(), (PDoubleVector{1, 2, 3, 4}));
+      EXPECT_EQ(*run.GetRunName(), "readback");
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_TRUE(Has(err, c.message)) << err;
+    }
+  }
+
+  // a pair of temperatures as the writer writes it comes back with errors
+  PRawRunData two = MakeRun({1}, 20);
+  two.SetTemperature(1, 20.25, 0.125);
+  std::string err;
+  ASSERT_TRUE(WriteAs("qht", two, tree.Path(), "two.qht", 1, err)) << err;
+  const std::string text = convtest::Slurp(tree.Path("two.qht"));
+  EXPECT_TRUE(Has(text, "\nTemp(meas1):         10.5 +- 0.5\nTemp(meas2):         20.25 +- 0.125\n")) << text;
+  // 20 counts: one line of 16, one of 4, each value followed by a blank, no
+  // line break at the end
+  EXPECT_TRUE(strutil::EndsWith(text, " \n" + std::to_string(static_cast<int>(convtest::Count(1, 16))) + " " +
+                                          std::to_string(static_cast<int>(convtest::Count(1, 17))) + " " +
+                                          std::to_string(static_cast<int>(convtest::Count(1, 18))) + " " +
+                                          std::to_string(static_cast<int>(convtest::Count(1, 19))) + " "))
+      << text;
+  PRawRunData back;
+  ASSERT_TRUE(ReadAs("qht", tree.Path("two.qht"), back, err)) << err;
+  ASSERT_EQ(back.GetNoOfTemperatures(), 2u);
+  EXPECT_DOUBLE_EQ(back.GetTempError(0), 0.5);
+  EXPECT_DOUBLE_EQ(back.GetTempError(1), 0.125);
+}
+
+// The QZAR variant for the KOV7 beamline, and fixed-width values that keep
+// a blank between them when they fill their field (QZAR and ASCII).
+TEST(ConvertQht, QzarVariantAndWideValues)
+{
+  TempTree tree("qzar");
+  PRawRunData run = MakeRun({1, 2}, 12);
+  run.SetBeamline("koV7");
+  run.GetDataSet(0, false)->GetData()->at(1) = 123456789.0;
+  std::string err;
+  ASSERT_TRUE(WriteAs("qht", run, tree.Path(), "q.qzar", 1, err)) << err;
+  const std::string text = convtest::Slurp(tree.Path("q.qzar"));
+  EXPECT_TRUE(Has(text, "QZAR_Run:            815\nqzar_Run:            " + tree.Path("q.qzar") + "\n")) << text;
+  EXPECT_TRUE(Has(text, "\nTOF(B2X5):           nocut\n"));
+  // separated although wider than 8
+  EXPECT_TRUE(Has(text, "\n" + std::string(6, ' ') + std::to_string(static_cast<int>(convtest::Count(1, 0))) +
+                            " 123456789" + std::string(6, ' ') +
+                            std::to_string(static_cast<int>(convtest::Count(1, 2)))))
+      << text;
+  PRawRunData back;
+  ASSERT_TRUE(ReadAs("qht", tree.Path("q.qzar"), back, err)) << err;
+  EXPECT_EQ(back.GetDataSet(1u)->GetData()->at(1), 123456789.0);
+  EXPECT_EQ(back.GetDataSet(1u)->GetData()->size(), 12u);
+
+  ASSERT_TRUE(WriteAs("ascii", run, tree.Path(), "a.ascii", 1, err)) << err;
+  const auto cols = convtest::AsciiColumns(tree.Path("a.ascii"));
+  ASSERT_EQ(cols.size(), 2u);
+  EXPECT_EQ(cols[0][1], 123456789);
+  EXPECT_EQ(cols[1][1], static_cast<long long>(convtest::Count(2, 1)));
+}
+
+// A write that fails part way (here: the file-size limit of the process)
+// leaves neither the output nor a temporary file behind.
+TEST(ConvertWriters, FailedWriteLeavesNoFile)
+{
+  TempTree tree("halfwritten");
+  const PRawRunData run = MakeRun({1, 2, 3, 4}, 8192);
+  for (const char* keyword : {"xeloroot", "root", "qht", "kxn-bin", "ascii"}) {
+    SCOPED_TRACE(keyword);
+    const std::string dir = tree.Path(keyword);
+    fs::create_directories(dir);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{4096, 4096};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      const int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      std::string err;
+      _exit(WriteAs(keyword, run, dir, "out.dat", 1, err) ? 1 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the writer reported success";
+    EXPECT_TRUE(convtest::Listing(dir).empty());
+  }
+}
