@@ -103,13 +103,13 @@ inline size_t Count(const std::string& text, const std::string& what)
 }
 
 // A stand-in xelofit in folder dir: a shell script that appends its
-// arguments to "xelofit_args.txt" in its working directory and exits with
-// status.
-inline std::string StubXelofit(const std::string& dir, int status)
+// arguments to "xelofit_args.txt" in its working directory, runs the shell
+// lines of body (the fit description is "$1") and exits with status.
+inline std::string StubXelofit(const std::string& dir, int status, const std::string& body = "")
 {
   fs::create_directories(dir);
   const std::string path = dir + "/xelofit";
-  Spit(path, "#!/bin/sh\necho \"$@\" >> xelofit_args.txt\nexit " + std::to_string(status) + "\n");
+  Spit(path, "#!/bin/sh\necho \"$@\" >> xelofit_args.txt\n" + body + "\nexit " + std::to_string(status) + "\n");
   fs::permissions(path, fs::perms::owner_all);
   return path;
 }
