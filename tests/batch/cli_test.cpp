@@ -11,7 +11,8 @@ using pxelo::PArgList;
 namespace
 {
 
-std::string FitDescription(unsigned int run, const std::string& statistic = "  chisq = 38.5, NDF = 36, chisq/NDF = 1.069444")
+std::string FitDescription(unsigned int run,
+                           const std::string& statistic = "  chisq = 38.5, NDF = 36, chisq/NDF = 1.069444")
 {
   const std::string r = std::to_string(run);
   return "Run " + r +
@@ -38,10 +39,16 @@ Output Yfl2Data(const std::vector<std::string>& args)
 
 TEST(BatchCli, IsNumber)
 {
-  const std::pair<const char*, long long> cases[] = {{"2047", 2047},     {"+2047", 2047}, {"-1", 4294967295LL},
-                                                     {"4294967295", 4294967295LL}, {"4294967296", -1},
-                                                     {"", -1},             {"+", -1},       {"12a", -1},
-                                                     {" 12", -1},          {"1.5", -1}};
+  const std::pair<const char*, long long> cases[] = {{"2047", 2047},
+                                                     {"+2047", 2047},
+                                                     {"-1", 4294967295LL},
+                                                     {"4294967295", 4294967295LL},
+                                                     {"4294967296", -1},
+                                                     {"", -1},
+                                                     {"+", -1},
+                                                     {"12a", -1},
+                                                     {" 12", -1},
+                                                     {"1.5", -1}};
   for (const auto& c : cases) {
     unsigned int v = 0;
     EXPECT_EQ(pxelo::isNumber(c.first, &v), c.second >= 0) << c.first;
@@ -67,7 +74,11 @@ TEST(BatchCli, ParamList)
       {{"paramList", "2", "yfl-3"}, 1, {2}, {"yfl-3"}, ""},
       {{"paramList", "4", "-o", "x"}, 1, {4}, {"-o", "x"}, ""},
       {{"paramList", "3-1", "7"}, 1, {7}, {}, ""},
-      {{"paramList", "1", "2", "2"}, -1, {}, {}, "the parameter list numbers have to be unique. Found 2 at least 2 times."},
+      {{"paramList", "1", "2", "2"},
+       -1,
+       {},
+       {},
+       "the parameter list numbers have to be unique. Found 2 at least 2 times."},
       {{"paramList", "1-3", "2"}, -1, {}, {}, "Found 2 at least 2 times."},
       {{"paramList", "1-x"}, -1, {}, {}, "found token 1-x in paramList command which cannot be handled."},
       {{"paramList", "1-2-3"}, -1, {}, {}, "found token 1-2-3 in paramList command"},
@@ -163,10 +174,17 @@ TEST(BatchCli, OutputFileFittingAndValidArguments)
     EXPECT_EQ(args, c.rest);
   }
 
-  EXPECT_EQ(pxelo::yfl2data_validArguments({"header", "noheader", "nosummary", "fitxyz", "-k", "--keep-mn2-output",
-                                            "-t", "--title-from-data-file", "-e", "--estimateN0", "-p",
-                                            "--per-run-block-chisq", "data", "yfl-1", "global", "global+", "global+!",
-                                            "new", "paramList", "-oname", "-o", "bogus"}),
+  EXPECT_EQ(pxelo::yfl2data_validArguments({"header",    "noheader",
+                                            "nosummary", "fitxyz",
+                                            "-k",        "--keep-mn2-output",
+                                            "-t",        "--title-from-data-file",
+                                            "-e",        "--estimateN0",
+                                            "-p",        "--per-run-block-chisq",
+                                            "data",      "yfl-1",
+                                            "global",    "global+",
+                                            "global+!",  "new",
+                                            "paramList", "-oname",
+                                            "-o",        "bogus"}),
             "");
   EXPECT_EQ(pxelo::yfl2data_validArguments({"data", "yfl", "bogus"}), "yfl");
   EXPECT_EQ(pxelo::yfl2data_validArguments({"-o", "x", "GLOBAL"}), "GLOBAL");
@@ -240,8 +258,8 @@ TEST(BatchCli, TablesWithoutFitting)
   // appending: the two closing line ends are overwritten, no second header
   o = Yfl2Data({"2047", "_tf", "nosummary", "paramList", "1"});
   EXPECT_EQ(o.rc, 1);
-  EXPECT_EQ(Slurp("out.db"), db.substr(0, db.size() - 2) + db.substr(db.find("Ampl ="), db.find("2047,,,") -
-                                                                                            db.find("Ampl =")) +
+  EXPECT_EQ(Slurp("out.db"), db.substr(0, db.size() - 2) +
+                                 db.substr(db.find("Ampl ="), db.find("2047,,,") - db.find("Ampl =")) +
                                  "2047,,, Run 2047\n\n\n");
   // "header" forces a second one, "new" starts again
   o = Yfl2Data({"2047", "_tf", "nosummary", "-o", "header"});

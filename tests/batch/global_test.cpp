@@ -235,8 +235,8 @@ TEST(BatchGlobal, MarksMapsAndComments)
     EXPECT_EQ(bkg, c.bkg);
     EXPECT_EQ(map1, c.map1);
     EXPECT_EQ(strutil::Trim((*g.yfl->GetYflTheory())[1].fLine), c.theory);
-    const std::string text = Slurp(c.runs.size() == 1 ? "2046+global_s.yfl"
-                                                        : std::to_string(c.runs.front()) + "+global_s.yfl");
+    const std::string text =
+        Slurp(c.runs.size() == 1 ? "2046+global_s.yfl" : std::to_string(c.runs.front()) + "+global_s.yfl");
     EXPECT_EQ(text.find("# Common parameters for all runs") != std::string::npos, c.common);
     EXPECT_EQ(text.find("# Specific parameters for run 2046") != std::string::npos, c.specific);
     EXPECT_NE(text.find("# RUN blocks for run 2046"), std::string::npos);
@@ -244,10 +244,10 @@ TEST(BatchGlobal, MarksMapsAndComments)
   }
   // a norm given as a function is no parameter: it is the same in every copy
   WorkDir dir("functionnorm");
-  Spit("2046_s.yfl", HistoTemplate({"Asym", "Bkg_2046", "N0", "Phase_2046"},
-                                   "asymmetry  1\nTFieldCos  map1 fun1  (phase frequency)",
-                                   "fun1 = par3 * 0.001\nfun2 = par3 * 1.0",
-                                   "norm            fun2\nbackgr.fit      2\nmap             4 0 0 0 0 0 0 0 0 0\n"));
+  Spit("2046_s.yfl",
+       HistoTemplate({"Asym", "Bkg_2046", "N0", "Phase_2046"}, "asymmetry  1\nTFieldCos  map1 fun1  (phase frequency)",
+                     "fun1 = par3 * 0.001\nfun2 = par3 * 1.0",
+                     "norm            fun2\nbackgr.fit      2\nmap             4 0 0 0 0 0 0 0 0 0\n"));
   const Generated g = Generate(2046, {2046, 2047}, "_s");
   ASSERT_TRUE(g.ok);
   for (const auto& run : *g.yfl->GetYflRunList())

@@ -181,9 +181,10 @@ bool yfl2yfl_statistic(std::string& line)
     if (std::isfinite(q) && q >= INT_MIN && q <= INT_MAX)
       ndf = static_cast<int>(q);
   }
-  char buf[256];
-  std::snprintf(buf, sizeof(buf), "  chisq = %lf, NDF = %d, chisq/NDF = %lf", chisq, ndf, norm);
-  line = buf;
+  const char* const format = "  chisq = %lf, NDF = %d, chisq/NDF = %lf";
+  std::vector<char> buf(static_cast<size_t>(std::snprintf(nullptr, 0, format, chisq, ndf, norm)) + 1);
+  std::snprintf(buf.data(), buf.size(), format, chisq, ndf, norm);
+  line = buf.data();
   return true;
 }
 
