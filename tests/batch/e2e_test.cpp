@@ -64,10 +64,10 @@ void MakeScan(const std::string& dir, unsigned int n, bool globalTemplate = fals
     char sigma[32], temp[32];
     std::snprintf(sigma, sizeof(sigma), "%.2f", Sigma(k));
     std::snprintf(temp, sizeof(temp), "%.1f", Temp(k));
-    const Result r = Start({GEN_BIN, dir, "scan_" + std::to_string(kFirst + k), "--histos", "2", "--bins", "2000",
-                         "--seed", std::to_string(100 + k), "--sigma", sigma, "--temp", temp, "--commands",
-                         "MIGRAD\nHESSE\nSAVE\n"},
-                        dir);
+    const Result r =
+        Start({GEN_BIN, dir, "scan_" + std::to_string(kFirst + k), "--histos", "2", "--bins", "2000", "--seed",
+               std::to_string(100 + k), "--sigma", sigma, "--temp", temp, "--commands", "MIGRAD\nHESSE\nSAVE\n"},
+              dir);
     ASSERT_EQ(r.rc, 0) << r.out;
   }
   std::string yfl = Slurp(dir + "/scan_" + std::to_string(kFirst) + ".yfl");
