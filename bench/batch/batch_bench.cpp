@@ -54,8 +54,8 @@ bool MakeScan()
     char sigma[32];
     std::snprintf(sigma, sizeof(sigma), "%.3f", 0.15 + 0.01 * k);
     if (0 != Run({GEN_BIN, Dir(), "scan_" + std::to_string(kFirst + k), "--histos", "2", "--bins", "3000", "--seed",
-              std::to_string(k + 1), "--sigma", sigma, "--temp", std::to_string(5 + k), "--commands",
-              "MIGRAD\nHESSE\nSAVE\n"}))
+                  std::to_string(k + 1), "--sigma", sigma, "--temp", std::to_string(5 + k), "--commands",
+                  "MIGRAD\nHESSE\nSAVE\n"}))
       return false;
   }
   std::filesystem::rename(Dir() + "/scan_" + std::to_string(kFirst) + ".yfl",

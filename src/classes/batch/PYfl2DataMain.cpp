@@ -384,6 +384,28 @@ void FitInParallel(const std::vector<std::string>& names, const Settings& s, std
     t.join();
 }
 
+// The table entry of the present run after its fit: a failed fit is left
+// out, so is a fit description that cannot be read (the reader reports it);
+// WriteOutput's result.
+int TableEntry(PYfl2Data& batch, const Settings& s, const std::string& name, const PFitOutcome& fit,
+               std::vector<unsigned int>& failedFits)
+{
+  if (!fit.ok) {
+    failedFits.push_back(batch.GetPresentRun());
+    batch.SkipPresentRun(false);
+    return 0;
+  }
+  if (!s.write)
+    return batch.WriteOutput("none", s.paramList, s.db, s.headerMode, false, 0);
+  if (batch.ReadYflFile(name) != PYFL_SUCCESS) {
+    batch.SkipPresentRun(false);
+    return 0;
+  }
+  if (s.summary)
+    batch.ReadRunDataFile();
+  return batch.WriteOutput(s.outFile, s.paramList, s.db, s.headerMode, false, 0);
+}
+
 // The run-by-run mode: generation, fit and table entry of every run.
 int RunByRun(PYfl2Data& batch, const Settings& s, std::vector<unsigned int>& failedFits)
 {
@@ -420,20 +442,7 @@ int RunByRun(PYfl2Data& batch, const Settings& s, std::vector<unsigned int>& fai
       }
       // the table entry right after the fit: a chained generation reads
       // the file the fit has just rewritten
-      int result = 0;
-      if (!outcome.ok) {
-        failedFits.push_back(r);
-        batch.SkipPresentRun(false);
-      } else if (!s.write) {
-        result = batch.WriteOutput("none", s.paramList, s.db, s.headerMode, false, 0);
-      } else if (batch.ReadYflFile(name) != PYFL_SUCCESS) {
-        batch.SkipPresentRun(false); // reported by the reader
-      } else {
-        if (s.summary)
-          batch.ReadRunDataFile();
-        result = batch.WriteOutput(s.outFile, s.paramList, s.db, s.headerMode, false, 0);
-      }
-      if (result == -1)
+      if (TableEntry(batch, s, name, outcome, failedFits) == -1)
         return YFL2DATA_EXIT_ERROR;
       continue;
     }
@@ -444,23 +453,9 @@ int RunByRun(PYfl2Data& batch, const Settings& s, std::vector<unsigned int>& fai
 
   FitInParallel(names, s, outcomes);
   batch.RewindRuns();
-  for (size_t i = 0; i < names.size(); ++i) {
-    int result = 0;
-    if (!outcomes[i].ok) {
-      failedFits.push_back(batch.GetPresentRun());
-      batch.SkipPresentRun(false);
-    } else if (!s.write) {
-      result = batch.WriteOutput("none", s.paramList, s.db, s.headerMode, false, 0);
-    } else if (batch.ReadYflFile(names[i]) != PYFL_SUCCESS) {
-      batch.SkipPresentRun(false);
-    } else {
-      if (s.summary)
-        batch.ReadRunDataFile();
-      result = batch.WriteOutput(s.outFile, s.paramList, s.db, s.headerMode, false, 0);
-    }
-    if (result == -1)
+  for (size_t i = 0; i < names.size(); ++i)
+    if (TableEntry(batch, s, names[i], outcomes[i], failedFits) == -1)
       return YFL2DATA_EXIT_ERROR;
-  }
   return YFL2DATA_EXIT_DONE;
 }
 

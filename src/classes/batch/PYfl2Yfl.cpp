@@ -120,37 +120,56 @@ bool yfl2yfl_run(std::string& line)
 
 bool yfl2yfl_theory(std::string& line, int& internalFieldMarker, int& internalFieldCount)
 {
+  // the Kubo-Toyabe families: old names, words needed, the kinds by the
+  // text they hold and their new names, the comment
+  struct Family {
+    const char* oldNames[2];
+    size_t words;
+    const char* statement;
+    const char* kinds[2][2];
+    const char* comment;
+  };
+  static const Family kFamilies[] = {
+      {{"sktt", "statKTTab"},
+       3,
+       "statKTTab",
+       {{"glf", "statGssKTLF "}, {"llf", "statExpKTLF "}},
+       "  (frequency damping)"},
+      {{"dktt", "dynmKTTab"},
+       4,
+       "dynmKTTab",
+       {{"kdglf", "dynGssKTLF "}, {"kdllf", "dynExpKTLF "}},
+       "  (frequency damping hopping-rate)"},
+  };
   const std::vector<std::string> w = Words(line);
   std::string name, comment;
   size_t needed = 0;
-  const char* statement = nullptr;
-  if (Contains(line, "sktt") || Contains(line, "statKTTab")) {
-    needed = 3;
-    statement = "statKTTab";
-    if (Contains(line, "glf"))
-      name = "statGssKTLF ";
-    else if (Contains(line, "llf"))
-      name = "statExpKTLF ";
-    comment = "  (frequency damping)";
-  } else if (Contains(line, "dktt") || Contains(line, "dynmKTTab")) {
-    needed = 4;
-    statement = "dynmKTTab";
-    if (Contains(line, "kdglf"))
-      name = "dynGssKTLF ";
-    else if (Contains(line, "kdllf"))
-      name = "dynExpKTLF ";
-    comment = "  (frequency damping hopping-rate)";
-  } else if (Contains(line, "internFld") || Contains(line, "internBsl")) {
+  std::string statement;
+  for (const auto& f : kFamilies) {
+    if (!Contains(line, f.oldNames[0]) && !Contains(line, f.oldNames[1]))
+      continue;
+    needed = f.words;
+    statement = f.statement;
+    for (const auto& kind : f.kinds) {
+      if (Contains(line, kind[0])) {
+        name = kind[1];
+        break;
+      }
+    }
+    comment = f.comment;
+    break;
+  }
+  if (statement.empty() && (Contains(line, "internFld") || Contains(line, "internBsl"))) {
     const bool bessel = !Contains(line, "internFld");
     needed = 4;
     statement = bessel ? "internBsl" : "internFld";
-    name = std::string(statement) + "   _x_";
+    name = statement + "   _x_";
     comment = "  (fraction phase frequency Trate Lrate)";
     internalFieldMarker = bessel ? 1 : 0;
     ++internalFieldCount;
-  } else {
-    return true;
   }
+  if (statement.empty())
+    return true;
   if (w.size() < needed) {
     std::cout << "\n**ERROR** in THEORY block"
               << "\n  Line: '" << line << "' is not a valid " << statement << " statement."
