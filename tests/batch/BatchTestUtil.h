@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,7 +20,8 @@ namespace batchtest
 
 namespace fs = std::filesystem;
 
-// A fresh directory that is the working directory while the object lives.
+// A fresh directory that is the working directory, and HOME (a startup
+// file of its own), while the object lives.
 class WorkDir
 {
 public:
@@ -30,14 +32,27 @@ public:
     fs::remove_all(fDir);
     fs::create_directories(fDir);
     fs::current_path(fDir);
+    if (const char* home = std::getenv("HOME")) {
+      fHadHome = true;
+      fOldHome = home;
+    }
+    setenv("HOME", fDir.c_str(), 1);
   }
-  ~WorkDir() { fs::current_path(fOld); }
+  ~WorkDir()
+  {
+    fs::current_path(fOld);
+    if (fHadHome)
+      setenv("HOME", fOldHome.c_str(), 1);
+    else
+      unsetenv("HOME");
+  }
   WorkDir(const WorkDir&) = delete;
   WorkDir& operator=(const WorkDir&) = delete;
   const std::string& Path() const { return fDir; }
 
 private:
-  std::string fOld, fDir;
+  std::string fOld, fDir, fOldHome;
+  bool fHadHome = false;
 };
 
 inline std::string Slurp(const std::string& path)

@@ -355,7 +355,6 @@ TEST(BatchCli, WithoutXelofitPath)
   // name data files that do not exist, so every fit fails
   WorkDir dir("nopath");
   EnvVar path("XELOFITPATH", nullptr);
-  EnvVar home("HOME", dir.Path().c_str());
   for (unsigned int r = 2047; r <= 2049; ++r)
     Spit(std::to_string(r) + "_tf.yfl", FitDescription(r));
   const char* const warning = ">> yfl2data: **WARNING** The XELOFITPATH environment variable is not set!\n"
