@@ -276,6 +276,14 @@ TEST(BatchCli, TablesWithoutFitting)
   EXPECT_EQ(o.rc, 1);
   EXPECT_FALSE(fs::exists("NONE"));
   EXPECT_NE(o.out.find(">> yfl2data: **INFO** header"), std::string::npos); // not consumed without a table
+  // run-list values stay with their runs when a run is skipped
+  Spit("runs.txt", "RUN T\n2047 5\n2049 7\n2048 6\n");
+  o = Yfl2Data({"runs.txt", "_tf", "nosummary", "paramList", "1", "-o", "list.db"});
+  EXPECT_EQ(o.rc, 1) << o.err;
+  EXPECT_NE(Slurp("list.db").find("T = 5, 0, 0,\\\nAmpl = 1.835, 0.0125, -0.0123,\\\n"), std::string::npos);
+  EXPECT_NE(Slurp("list.db").find("T = 6, 0, 0,\\\nAmpl = 1.835, 0.0125, -0.0123,\\\n"), std::string::npos)
+      << Slurp("list.db");
+  EXPECT_EQ(Slurp("list.db").find("T = 7"), std::string::npos);
   o = Yfl2Data({"2047", "2048", "_tf", "nosummary", "data", "-o", "t.dat"});
   EXPECT_EQ(o.rc, 1);
   EXPECT_EQ(Slurp("t.dat").substr(0, 13), "Ampl         ");

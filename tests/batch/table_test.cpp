@@ -393,6 +393,18 @@ TEST(BatchGlobalTable, RowsPerRunAndLayoutChecks)
   EXPECT_EQ(b.GetGlobalParamCount(), 1u);
   EXPECT_EQ(b.GetRunParamCount(), 1u);
   EXPECT_EQ(b.GetRunBlocksPerRun(), 1u);
+  // a run-specific parameter is selected by its number in the first run:
+  // every run of the table has the same entries
+  {
+    PYfl2Data p("_g");
+    ASSERT_EQ(p.SetRunNumbers(std::vector<unsigned int>{1, 2}), 0);
+    ASSERT_EQ(Capture([&] { return p.DetermineRunNumberDigits(1, false); }).rc, 0);
+    ASSERT_EQ(Capture([&] { return p.ReadYflFile("1+global_g.yfl"); }).rc, 0);
+    for (unsigned int k = 0; k < 2; ++k)
+      ASSERT_EQ(Capture([&] { return p.WriteOutput("p.db", {2}, true, YFL2DATA_HEADER_NEVER, true, k); }).rc, 0);
+    EXPECT_EQ(Count(Slurp("p.db"), "Rate_ = "), 2u);
+    EXPECT_EQ(Count(Slurp("p.db"), "Ampl = "), 0u);
+  }
   // a global parameter plainly, a run-specific one with the digits of its
   // error, under its name without the run number
   EXPECT_EQ(Slurp("g.db"), "Ampl = 1.83456, 0.0125, 0.0125,\\\nRate_ = 0.012345, 0.00047, -0.00045,\\\n"
