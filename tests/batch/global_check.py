@@ -88,7 +88,10 @@ def main():
 
     m = Minuit(chisq, *values, name=names)
     for n, s in zip(names, steps):
-        m.errors[n] = abs(s)
+        if s == 0.0:  # a step of 0 fixes the parameter
+            m.fixed[n] = True
+        else:
+            m.errors[n] = abs(s)
     m.errordef = 1.0
     m.strategy = 1
     m.migrad()
