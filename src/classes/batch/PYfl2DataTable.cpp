@@ -217,7 +217,7 @@ int PYfl2Data::WriteOutput(const std::string& outFileName, const std::vector<uns
                 << "\n>> yfl2data: **ERROR** No output will be written!" << std::endl;
       return -1;
     };
-    if (fRunParamCount == 0 || noOfParams - fGlobalParamCount != n * fRunParamCount)
+    if (fRunParamCount == 0 || fGlobalParamCount > noOfParams || noOfParams - fGlobalParamCount != n * fRunParamCount)
       return refuse("The number of parameters or their grouping is not consistent with the specified run list!",
                     "Please check carefully the integrity of the yfl file!");
     if (fRunBlocksPerRun == 0 || runs.size() != n * fRunBlocksPerRun)
