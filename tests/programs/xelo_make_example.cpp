@@ -6,7 +6,7 @@
 //
 // usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp|xelo-root] [--histos n]
 //                          [--bins n] [--seed s] [--commands text] [--asymmetry] [--maxlh] [--fixbkg]
-//                          [--freq MHz] [--rrf MHz packing]
+//                          [--freq MHz] [--rrf MHz packing] [--sigma 1/us] [--temp K]
 // --rrf: the asymmetry fitted in the rotating frame (fit type 3, RRF phase
 // 0, N0 equal in all histograms): the fit's frequency is then freq - rrf.
 // The formats ascii, db and dat write x/y data instead (fit type 8):
@@ -49,6 +49,7 @@ struct Spec {
   double asym = 0.22, sigma = 0.35, freqMHz = 1.3555; // 100 G
   double rrfMHz = 0.0;
   int rrfPacking = 0;
+  double tempK = 10.0; // sample temperature in the run header
 };
 
 bool IsXY(const Spec& s)
@@ -190,7 +191,7 @@ bool WriteRoot(const Spec& s, const std::string& path)
   hdr.SetRunNumber(2026);
   hdr.SetStartTime(1797847200);
   hdr.SetStopTime(1797850800);
-  hdr.SetSampleTemperature(10.0f, 0.1f);
+  hdr.SetSampleTemperature(static_cast<float>(s.tempK), 0.1f);
   hdr.SetSampleBField(100.0f, 0.5f);
   hdr.SetImpEnergy(20.0f);
   hdr.SetModeratorHV(15.0f, 0.01f);
@@ -248,7 +249,7 @@ bool WriteXeloRoot(const Spec& s, const std::string& path)
   hdr.Set("RunInfo/Setup", "example");
   hdr.Set("RunInfo/Comment", "synthetic");
   hdr.Set("RunInfo/Sample Name", "Ag foil");
-  hdr.Set("RunInfo/Sample Temperature", TXeloRunPhysicalQuantity("Sample Temperature", 10.0, 10.0, 0.1, "K"));
+  hdr.Set("RunInfo/Sample Temperature", TXeloRunPhysicalQuantity("Sample Temperature", s.tempK, s.tempK, 0.1, "K"));
   hdr.Set("RunInfo/Sample Magnetic Field", TXeloRunPhysicalQuantity("Sample Magnetic Field", 100.0, "G"));
   hdr.Set("RunInfo/No of Histos", s.histos);
   hdr.Set("RunInfo/Time Resolution", TXeloRunPhysicalQuantity("Time Resolution", s.resNs, "ns"));
@@ -293,7 +294,9 @@ bool WriteKxn(const Spec& s, const std::string& path)
     names.push_back("det" + std::to_string(h + 1));
   kxn.put_runNumber_int(2026);
   kxn.put_sample("Ag foil");
-  kxn.put_temp("10.0K");
+  char temp[32];
+  std::snprintf(temp, sizeof(temp), "%.1fK", s.tempK);
+  kxn.put_temp(temp);
   kxn.put_field("100G");
   kxn.put_orient("TF");
   kxn.put_setup("example");
@@ -409,6 +412,7 @@ int main(int argc, char* argv[])
     std::cerr << "usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp|xelo-root] "
                  "[--histos n] [--bins n] "
                  "[--seed s] [--commands text] [--asymmetry] [--maxlh] [--fixbkg] [--freq MHz] [--rrf MHz packing]\n"
+                 "       [--sigma 1/us] [--temp K]\n"
                  "       formats ascii, db, dat: x/y data\n";
     return 2;
   }
@@ -436,6 +440,10 @@ int main(int argc, char* argv[])
       s.fixBkg = true;
     else if (a == "--freq" && hasValue)
       s.freqMHz = std::atof(argv[++i]);
+    else if (a == "--sigma" && hasValue)
+      s.sigma = std::atof(argv[++i]);
+    else if (a == "--temp" && hasValue)
+      s.tempK = std::atof(argv[++i]);
     else if (a == "--rrf" && i + 2 < argc) {
       s.rrfMHz = std::atof(argv[++i]);
       s.rrfPacking = std::atoi(argv[++i]);
