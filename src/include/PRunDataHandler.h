@@ -111,6 +111,11 @@ protected:
   virtual bool ReadDatFile();
 
   virtual bool WriteNexusFile(std::string fileName);
+  // Writer of the conversion loop: entry 0 of fRunDataList as a MUD file.
+  virtual bool WriteMudFile(std::string fln);
+  // Output name of a writer from the proposed name and the extension (with
+  // its leading "."); ok false when there is none.
+  virtual std::string GenerateOutputFileName(const std::string& fileName, const std::string& extension, bool& ok);
 
   // The readers' common refusal of a time resolution that cannot be used.
   virtual bool CheckTimeResolution(const char* reader, double timeResolution);
