@@ -306,8 +306,8 @@ bool PRunDataHandler::ReadMudFile()
                                 {MUD_getHistGoodBin2, "good bin 2", &PRawRunDataSet::SetLastGoodBin}};
     for (const BinItem& item : binItems) {
       if (!item.get(fh.Get(), histo, &value)) {
-        std::cerr << "\n>> **WARNING** Couldn't get " << item.what << " of histo " << j << " of run "
-                  << fCurrentRunName << "\n";
+        std::cerr << "\n>> **WARNING** Couldn't get " << item.what << " of histo " << j << " of run " << fCurrentRunName
+                  << "\n";
         value = 0;
       }
       (dataSet.*item.set)(static_cast<int>(value));

@@ -268,23 +268,74 @@ int MUD_closeWrite(int fh)
   return ok ? 1 : 0;
 }
 
-int MUD_getExptNumber(int fh, UINT32* p) { return GetRunNumber(fh, &mud::RunDesc::exptNumber, p); }
-int MUD_getRunNumber(int fh, UINT32* p) { return GetRunNumber(fh, &mud::RunDesc::runNumber, p); }
-int MUD_getTimeBegin(int fh, UINT32* p) { return GetRunNumber(fh, &mud::RunDesc::timeBegin, p); }
-int MUD_getTimeEnd(int fh, UINT32* p) { return GetRunNumber(fh, &mud::RunDesc::timeEnd, p); }
-int MUD_getElapsedSec(int fh, UINT32* p) { return GetRunNumber(fh, &mud::RunDesc::elapsedSec, p); }
-int MUD_getTitle(int fh, char* b, int n) { return GetRunText(fh, &mud::RunDesc::title, b, n); }
-int MUD_getLab(int fh, char* b, int n) { return GetRunText(fh, &mud::RunDesc::lab, b, n); }
-int MUD_getArea(int fh, char* b, int n) { return GetRunText(fh, &mud::RunDesc::area, b, n); }
-int MUD_getMethod(int fh, char* b, int n) { return GetRunText(fh, &mud::RunDesc::method, b, n); }
-int MUD_getApparatus(int fh, char* b, int n) { return GetRunText(fh, &mud::RunDesc::apparatus, b, n); }
-int MUD_getInsert(int fh, char* b, int n) { return GetRunText(fh, &mud::RunDesc::insert, b, n); }
-int MUD_getSample(int fh, char* b, int n) { return GetRunText(fh, &mud::RunDesc::sample, b, n); }
-int MUD_getOrient(int fh, char* b, int n) { return GetRunText(fh, &mud::RunDesc::orient, b, n); }
-int MUD_getDas(int fh, char* b, int n) { return GetRunText(fh, &mud::RunDesc::das, b, n); }
-int MUD_getExperimenter(int fh, char* b, int n) { return GetRunText(fh, &mud::RunDesc::experimenter, b, n); }
-int MUD_getTemperature(int fh, char* b, int n) { return GetRunText(fh, &mud::RunDesc::temperature, b, n, true); }
-int MUD_getField(int fh, char* b, int n) { return GetRunText(fh, &mud::RunDesc::field, b, n, true); }
+int MUD_getExptNumber(int fh, UINT32* p)
+{
+  return GetRunNumber(fh, &mud::RunDesc::exptNumber, p);
+}
+int MUD_getRunNumber(int fh, UINT32* p)
+{
+  return GetRunNumber(fh, &mud::RunDesc::runNumber, p);
+}
+int MUD_getTimeBegin(int fh, UINT32* p)
+{
+  return GetRunNumber(fh, &mud::RunDesc::timeBegin, p);
+}
+int MUD_getTimeEnd(int fh, UINT32* p)
+{
+  return GetRunNumber(fh, &mud::RunDesc::timeEnd, p);
+}
+int MUD_getElapsedSec(int fh, UINT32* p)
+{
+  return GetRunNumber(fh, &mud::RunDesc::elapsedSec, p);
+}
+int MUD_getTitle(int fh, char* b, int n)
+{
+  return GetRunText(fh, &mud::RunDesc::title, b, n);
+}
+int MUD_getLab(int fh, char* b, int n)
+{
+  return GetRunText(fh, &mud::RunDesc::lab, b, n);
+}
+int MUD_getArea(int fh, char* b, int n)
+{
+  return GetRunText(fh, &mud::RunDesc::area, b, n);
+}
+int MUD_getMethod(int fh, char* b, int n)
+{
+  return GetRunText(fh, &mud::RunDesc::method, b, n);
+}
+int MUD_getApparatus(int fh, char* b, int n)
+{
+  return GetRunText(fh, &mud::RunDesc::apparatus, b, n);
+}
+int MUD_getInsert(int fh, char* b, int n)
+{
+  return GetRunText(fh, &mud::RunDesc::insert, b, n);
+}
+int MUD_getSample(int fh, char* b, int n)
+{
+  return GetRunText(fh, &mud::RunDesc::sample, b, n);
+}
+int MUD_getOrient(int fh, char* b, int n)
+{
+  return GetRunText(fh, &mud::RunDesc::orient, b, n);
+}
+int MUD_getDas(int fh, char* b, int n)
+{
+  return GetRunText(fh, &mud::RunDesc::das, b, n);
+}
+int MUD_getExperimenter(int fh, char* b, int n)
+{
+  return GetRunText(fh, &mud::RunDesc::experimenter, b, n);
+}
+int MUD_getTemperature(int fh, char* b, int n)
+{
+  return GetRunText(fh, &mud::RunDesc::temperature, b, n, true);
+}
+int MUD_getField(int fh, char* b, int n)
+{
+  return GetRunText(fh, &mud::RunDesc::field, b, n, true);
+}
 
 int MUD_getHists(int fh, UINT32* pType, UINT32* pNum)
 {
@@ -298,17 +349,50 @@ int MUD_getHists(int fh, UINT32* pType, UINT32* pNum)
   });
 }
 
-int MUD_getHistType(int fh, int j, UINT32* p) { return GetHistNumber(fh, j, &mud::HistHeader::histType, p); }
-int MUD_getHistNumBytes(int fh, int j, UINT32* p) { return GetHistNumber(fh, j, &mud::HistHeader::nBytes, p); }
-int MUD_getHistBytesPerBin(int fh, int j, UINT32* p) { return GetHistNumber(fh, j, &mud::HistHeader::bytesPerBin, p); }
-int MUD_getHistFsPerBin(int fh, int j, UINT32* p) { return GetHistNumber(fh, j, &mud::HistHeader::fsPerBin, p); }
-int MUD_getHistT0_Ps(int fh, int j, UINT32* p) { return GetHistNumber(fh, j, &mud::HistHeader::t0_ps, p); }
-int MUD_getHistT0_Bin(int fh, int j, UINT32* p) { return GetHistNumber(fh, j, &mud::HistHeader::t0_bin, p); }
-int MUD_getHistGoodBin1(int fh, int j, UINT32* p) { return GetHistNumber(fh, j, &mud::HistHeader::goodBin1, p); }
-int MUD_getHistGoodBin2(int fh, int j, UINT32* p) { return GetHistNumber(fh, j, &mud::HistHeader::goodBin2, p); }
-int MUD_getHistBkgd1(int fh, int j, UINT32* p) { return GetHistNumber(fh, j, &mud::HistHeader::bkgd1, p); }
-int MUD_getHistBkgd2(int fh, int j, UINT32* p) { return GetHistNumber(fh, j, &mud::HistHeader::bkgd2, p); }
-int MUD_getHistNumEvents(int fh, int j, UINT32* p) { return GetHistNumber(fh, j, &mud::HistHeader::nEvents, p); }
+int MUD_getHistType(int fh, int j, UINT32* p)
+{
+  return GetHistNumber(fh, j, &mud::HistHeader::histType, p);
+}
+int MUD_getHistNumBytes(int fh, int j, UINT32* p)
+{
+  return GetHistNumber(fh, j, &mud::HistHeader::nBytes, p);
+}
+int MUD_getHistBytesPerBin(int fh, int j, UINT32* p)
+{
+  return GetHistNumber(fh, j, &mud::HistHeader::bytesPerBin, p);
+}
+int MUD_getHistFsPerBin(int fh, int j, UINT32* p)
+{
+  return GetHistNumber(fh, j, &mud::HistHeader::fsPerBin, p);
+}
+int MUD_getHistT0_Ps(int fh, int j, UINT32* p)
+{
+  return GetHistNumber(fh, j, &mud::HistHeader::t0_ps, p);
+}
+int MUD_getHistT0_Bin(int fh, int j, UINT32* p)
+{
+  return GetHistNumber(fh, j, &mud::HistHeader::t0_bin, p);
+}
+int MUD_getHistGoodBin1(int fh, int j, UINT32* p)
+{
+  return GetHistNumber(fh, j, &mud::HistHeader::goodBin1, p);
+}
+int MUD_getHistGoodBin2(int fh, int j, UINT32* p)
+{
+  return GetHistNumber(fh, j, &mud::HistHeader::goodBin2, p);
+}
+int MUD_getHistBkgd1(int fh, int j, UINT32* p)
+{
+  return GetHistNumber(fh, j, &mud::HistHeader::bkgd1, p);
+}
+int MUD_getHistBkgd2(int fh, int j, UINT32* p)
+{
+  return GetHistNumber(fh, j, &mud::HistHeader::bkgd2, p);
+}
+int MUD_getHistNumEvents(int fh, int j, UINT32* p)
+{
+  return GetHistNumber(fh, j, &mud::HistHeader::nEvents, p);
+}
 
 int MUD_getHistNumBins(int fh, int num, UINT32* pValue)
 {
@@ -342,8 +426,9 @@ int MUD_getHistSecondsPerBin(int fh, int num, REAL64* pValue)
 
 int MUD_getHistData(int fh, int num, void* pData)
 {
-  return WithHandle(fh, false,
-                    [&](Handle& h) { return pData != nullptr && HistBins(h.file, num, static_cast<UINT32*>(pData), nullptr); });
+  return WithHandle(fh, false, [&](Handle& h) {
+    return pData != nullptr && HistBins(h.file, num, static_cast<UINT32*>(pData), nullptr);
+  });
 }
 
 int MUD_setRunDesc(int fh, UINT32 /*type*/)
@@ -358,23 +443,74 @@ int MUD_setRunDesc(int fh, UINT32 /*type*/)
   });
 }
 
-int MUD_setExptNumber(int fh, UINT32 v) { return SetRunNumber(fh, &mud::RunDesc::exptNumber, v); }
-int MUD_setRunNumber(int fh, UINT32 v) { return SetRunNumber(fh, &mud::RunDesc::runNumber, v); }
-int MUD_setTimeBegin(int fh, UINT32 v) { return SetRunNumber(fh, &mud::RunDesc::timeBegin, v); }
-int MUD_setTimeEnd(int fh, UINT32 v) { return SetRunNumber(fh, &mud::RunDesc::timeEnd, v); }
-int MUD_setElapsedSec(int fh, UINT32 v) { return SetRunNumber(fh, &mud::RunDesc::elapsedSec, v); }
-int MUD_setTitle(int fh, const char* t) { return SetRunText(fh, &mud::RunDesc::title, t); }
-int MUD_setLab(int fh, const char* t) { return SetRunText(fh, &mud::RunDesc::lab, t); }
-int MUD_setArea(int fh, const char* t) { return SetRunText(fh, &mud::RunDesc::area, t); }
-int MUD_setMethod(int fh, const char* t) { return SetRunText(fh, &mud::RunDesc::method, t); }
-int MUD_setApparatus(int fh, const char* t) { return SetRunText(fh, &mud::RunDesc::apparatus, t); }
-int MUD_setInsert(int fh, const char* t) { return SetRunText(fh, &mud::RunDesc::insert, t); }
-int MUD_setSample(int fh, const char* t) { return SetRunText(fh, &mud::RunDesc::sample, t); }
-int MUD_setOrient(int fh, const char* t) { return SetRunText(fh, &mud::RunDesc::orient, t); }
-int MUD_setDas(int fh, const char* t) { return SetRunText(fh, &mud::RunDesc::das, t); }
-int MUD_setExperimenter(int fh, const char* t) { return SetRunText(fh, &mud::RunDesc::experimenter, t); }
-int MUD_setTemperature(int fh, const char* t) { return SetRunText(fh, &mud::RunDesc::temperature, t, true); }
-int MUD_setField(int fh, const char* t) { return SetRunText(fh, &mud::RunDesc::field, t, true); }
+int MUD_setExptNumber(int fh, UINT32 v)
+{
+  return SetRunNumber(fh, &mud::RunDesc::exptNumber, v);
+}
+int MUD_setRunNumber(int fh, UINT32 v)
+{
+  return SetRunNumber(fh, &mud::RunDesc::runNumber, v);
+}
+int MUD_setTimeBegin(int fh, UINT32 v)
+{
+  return SetRunNumber(fh, &mud::RunDesc::timeBegin, v);
+}
+int MUD_setTimeEnd(int fh, UINT32 v)
+{
+  return SetRunNumber(fh, &mud::RunDesc::timeEnd, v);
+}
+int MUD_setElapsedSec(int fh, UINT32 v)
+{
+  return SetRunNumber(fh, &mud::RunDesc::elapsedSec, v);
+}
+int MUD_setTitle(int fh, const char* t)
+{
+  return SetRunText(fh, &mud::RunDesc::title, t);
+}
+int MUD_setLab(int fh, const char* t)
+{
+  return SetRunText(fh, &mud::RunDesc::lab, t);
+}
+int MUD_setArea(int fh, const char* t)
+{
+  return SetRunText(fh, &mud::RunDesc::area, t);
+}
+int MUD_setMethod(int fh, const char* t)
+{
+  return SetRunText(fh, &mud::RunDesc::method, t);
+}
+int MUD_setApparatus(int fh, const char* t)
+{
+  return SetRunText(fh, &mud::RunDesc::apparatus, t);
+}
+int MUD_setInsert(int fh, const char* t)
+{
+  return SetRunText(fh, &mud::RunDesc::insert, t);
+}
+int MUD_setSample(int fh, const char* t)
+{
+  return SetRunText(fh, &mud::RunDesc::sample, t);
+}
+int MUD_setOrient(int fh, const char* t)
+{
+  return SetRunText(fh, &mud::RunDesc::orient, t);
+}
+int MUD_setDas(int fh, const char* t)
+{
+  return SetRunText(fh, &mud::RunDesc::das, t);
+}
+int MUD_setExperimenter(int fh, const char* t)
+{
+  return SetRunText(fh, &mud::RunDesc::experimenter, t);
+}
+int MUD_setTemperature(int fh, const char* t)
+{
+  return SetRunText(fh, &mud::RunDesc::temperature, t, true);
+}
+int MUD_setField(int fh, const char* t)
+{
+  return SetRunText(fh, &mud::RunDesc::field, t, true);
+}
 
 int MUD_setHists(int fh, UINT32 type, UINT32 num)
 {
@@ -405,18 +541,54 @@ int MUD_setHists(int fh, UINT32 type, UINT32 num)
   });
 }
 
-int MUD_setHistType(int fh, int j, UINT32 v) { return SetHistNumber(fh, j, &mud::HistHeader::histType, v); }
-int MUD_setHistNumBytes(int fh, int j, UINT32 v) { return SetHistNumber(fh, j, &mud::HistHeader::nBytes, v); }
-int MUD_setHistNumBins(int fh, int j, UINT32 v) { return SetHistNumber(fh, j, &mud::HistHeader::nBins, v); }
-int MUD_setHistBytesPerBin(int fh, int j, UINT32 v) { return SetHistNumber(fh, j, &mud::HistHeader::bytesPerBin, v); }
-int MUD_setHistFsPerBin(int fh, int j, UINT32 v) { return SetHistNumber(fh, j, &mud::HistHeader::fsPerBin, v); }
-int MUD_setHistT0_Ps(int fh, int j, UINT32 v) { return SetHistNumber(fh, j, &mud::HistHeader::t0_ps, v); }
-int MUD_setHistT0_Bin(int fh, int j, UINT32 v) { return SetHistNumber(fh, j, &mud::HistHeader::t0_bin, v); }
-int MUD_setHistGoodBin1(int fh, int j, UINT32 v) { return SetHistNumber(fh, j, &mud::HistHeader::goodBin1, v); }
-int MUD_setHistGoodBin2(int fh, int j, UINT32 v) { return SetHistNumber(fh, j, &mud::HistHeader::goodBin2, v); }
-int MUD_setHistBkgd1(int fh, int j, UINT32 v) { return SetHistNumber(fh, j, &mud::HistHeader::bkgd1, v); }
-int MUD_setHistBkgd2(int fh, int j, UINT32 v) { return SetHistNumber(fh, j, &mud::HistHeader::bkgd2, v); }
-int MUD_setHistNumEvents(int fh, int j, UINT32 v) { return SetHistNumber(fh, j, &mud::HistHeader::nEvents, v); }
+int MUD_setHistType(int fh, int j, UINT32 v)
+{
+  return SetHistNumber(fh, j, &mud::HistHeader::histType, v);
+}
+int MUD_setHistNumBytes(int fh, int j, UINT32 v)
+{
+  return SetHistNumber(fh, j, &mud::HistHeader::nBytes, v);
+}
+int MUD_setHistNumBins(int fh, int j, UINT32 v)
+{
+  return SetHistNumber(fh, j, &mud::HistHeader::nBins, v);
+}
+int MUD_setHistBytesPerBin(int fh, int j, UINT32 v)
+{
+  return SetHistNumber(fh, j, &mud::HistHeader::bytesPerBin, v);
+}
+int MUD_setHistFsPerBin(int fh, int j, UINT32 v)
+{
+  return SetHistNumber(fh, j, &mud::HistHeader::fsPerBin, v);
+}
+int MUD_setHistT0_Ps(int fh, int j, UINT32 v)
+{
+  return SetHistNumber(fh, j, &mud::HistHeader::t0_ps, v);
+}
+int MUD_setHistT0_Bin(int fh, int j, UINT32 v)
+{
+  return SetHistNumber(fh, j, &mud::HistHeader::t0_bin, v);
+}
+int MUD_setHistGoodBin1(int fh, int j, UINT32 v)
+{
+  return SetHistNumber(fh, j, &mud::HistHeader::goodBin1, v);
+}
+int MUD_setHistGoodBin2(int fh, int j, UINT32 v)
+{
+  return SetHistNumber(fh, j, &mud::HistHeader::goodBin2, v);
+}
+int MUD_setHistBkgd1(int fh, int j, UINT32 v)
+{
+  return SetHistNumber(fh, j, &mud::HistHeader::bkgd1, v);
+}
+int MUD_setHistBkgd2(int fh, int j, UINT32 v)
+{
+  return SetHistNumber(fh, j, &mud::HistHeader::bkgd2, v);
+}
+int MUD_setHistNumEvents(int fh, int j, UINT32 v)
+{
+  return SetHistNumber(fh, j, &mud::HistHeader::nEvents, v);
+}
 
 int MUD_setHistTitle(int fh, int num, const char* text)
 {

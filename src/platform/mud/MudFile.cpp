@@ -83,7 +83,7 @@ void PutText(std::vector<uint8_t>& out, const std::string& text)
 template <class R> auto Texts(R& rd, bool timeIntegral)
 {
   std::vector<decltype(&rd.title)> t = {&rd.title,  &rd.lab,    &rd.area,   &rd.method, &rd.apparatus,
-                                 &rd.insert, &rd.sample, &rd.orient, &rd.das,    &rd.experimenter};
+                                        &rd.insert, &rd.sample, &rd.orient, &rd.das,    &rd.experimenter};
   if (timeIntegral) {
     t.insert(t.end(), {&rd.subtitle, &rd.comment1, &rd.comment2, &rd.comment3});
   } else {
@@ -99,7 +99,7 @@ template <class R> auto Numbers(R& rd) -> std::vector<decltype(&rd.runNumber)>
 
 template <class H> auto HeaderNumbers(H& h) -> std::vector<decltype(&h.nBins)>
 {
-  return {&h.histType, &h.nBytes, &h.nBins,    &h.bytesPerBin, &h.fsPerBin, &h.t0_ps,
+  return {&h.histType, &h.nBytes,   &h.nBins,    &h.bytesPerBin, &h.fsPerBin, &h.t0_ps,
           &h.t0_bin,   &h.goodBin1, &h.goodBin2, &h.bkgd1,       &h.bkgd2,    &h.nEvents};
 }
 

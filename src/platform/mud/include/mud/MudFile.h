@@ -36,7 +36,7 @@ struct RunDesc {
   uint32_t timeEnd = 0;
   uint32_t elapsedSec = 0;
   std::string title, lab, area, method, apparatus, insert, sample, orient, das, experimenter;
-  std::string temperature, field;                       // generic description only
+  std::string temperature, field;                     // generic description only
   std::string subtitle, comment1, comment2, comment3; // time-integral description only
 };
 
