@@ -13,6 +13,7 @@ PACKAGES=(
   libgif-dev libcairo2-dev
   python3 python3-numpy python3-iminuit
   nodejs
+  tzdata
 )
 
 missing=()
