@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,6 +84,45 @@ private:
   std::ostringstream fErrBuf;
   std::streambuf* fOut;
   std::streambuf* fErr;
+};
+
+// A program's main run in this process: exit status and what it printed.
+struct MainResult {
+  int status = 0;
+  std::string out, err;
+};
+inline MainResult RunMain(int (*main)(int, const char* const[]), const char* program, std::vector<std::string> args)
+{
+  args.insert(args.begin(), program);
+  std::vector<const char*> argv;
+  for (const auto& a : args)
+    argv.push_back(a.c_str());
+  CaptureStreams cap;
+  MainResult r;
+  r.status = main(static_cast<int>(argv.size()), argv.data());
+  r.out = cap.Out();
+  r.err = cap.Err();
+  return r;
+}
+
+// Each case of such a test runs in a fresh working directory, which is also
+// HOME; the old one is restored afterwards.
+class WorkDirTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    fDir = std::make_unique<TempDir>(testing::UnitTest::GetInstance()->current_test_info()->name());
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    fOldCwd = cwd;
+    ASSERT_EQ(chdir(fDir->Str().c_str()), 0);
+    setenv("HOME", fDir->Str().c_str(), 1);
+  }
+  void TearDown() override { ASSERT_EQ(chdir(fOldCwd.c_str()), 0); }
+
+  std::unique_ptr<TempDir> fDir;
+  std::string fOldCwd;
 };
 
 // Times in these tests are shown in UTC.

@@ -57,19 +57,14 @@ std::string NextYear()
   return std::to_string(std::stoi(dump_current_year()) + 1);
 }
 
-// Each case runs in a fresh directory that is also HOME, with a startup
-// file naming one data path ("data" below it), times in UTC.
-class Runpeek : public testing::Test
+// Each case runs in a fresh working directory, with a startup file naming
+// one data path ("data" below it), times in UTC.
+class Runpeek : public WorkDirTest
 {
 protected:
   void SetUp() override
   {
-    fDir = std::make_unique<TempDir>(testing::UnitTest::GetInstance()->current_test_info()->name());
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-    fOldCwd = cwd;
-    ASSERT_EQ(chdir(fDir->Str().c_str()), 0);
-    setenv("HOME", fDir->Str().c_str(), 1);
+    WorkDirTest::SetUp();
     UseUtc();
     fData = *fDir / "data";
     fs::create_directories(fData);
@@ -77,25 +72,9 @@ protected:
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xelofit>\n  <data_path>" << fData
         << "</data_path>\n</xelofit>\n";
   }
-  void TearDown() override { ASSERT_EQ(chdir(fOldCwd.c_str()), 0); }
 
-  struct Result {
-    int status;
-    std::string out, err;
-  };
-  Result Run(std::vector<std::string> args)
-  {
-    args.insert(args.begin(), "runpeek");
-    std::vector<const char*> argv;
-    for (const auto& a : args)
-      argv.push_back(a.c_str());
-    CaptureStreams cap;
-    Result r;
-    r.status = runpeek_main(static_cast<int>(argv.size()), argv.data());
-    r.out = cap.Out();
-    r.err = cap.Err();
-    return r;
-  }
+  using Result = MainResult;
+  Result Run(const std::vector<std::string>& args) { return RunMain(runpeek_main, "runpeek", args); }
   // A copy of a fixture at path (directories made).
   static void MakeParent(const std::string& path)
   {
@@ -117,8 +96,6 @@ protected:
     return path;
   }
 
-  std::unique_ptr<TempDir> fDir;
-  std::string fOldCwd;
   std::string fData;
 };
 

@@ -129,40 +129,14 @@ std::string SecondCountError(unsigned found, unsigned detectors)
          " number of Detector entries.\n\n";
 }
 
-// Each case runs in a fresh working directory.
-class Validation : public testing::Test
+class Validation : public WorkDirTest
 {
 protected:
-  void SetUp() override
+  using Result = MainResult;
+  Result Validate(const std::vector<std::string>& args)
   {
-    fDir = std::make_unique<TempDir>(testing::UnitTest::GetInstance()->current_test_info()->name());
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-    fOldCwd = cwd;
-    ASSERT_EQ(chdir(fDir->Str().c_str()), 0);
+    return RunMain(xeloRootValidation_main, "xeloRootValidation", args);
   }
-  void TearDown() override { ASSERT_EQ(chdir(fOldCwd.c_str()), 0); }
-
-  struct Result {
-    int status;
-    std::string out, err;
-  };
-  Result Validate(std::vector<std::string> args)
-  {
-    args.insert(args.begin(), "xeloRootValidation");
-    std::vector<const char*> argv;
-    for (const auto& a : args)
-      argv.push_back(a.c_str());
-    CaptureStreams cap;
-    Result r;
-    r.status = xeloRootValidation_main(static_cast<int>(argv.size()), argv.data());
-    r.out = cap.Out();
-    r.err = cap.Err();
-    return r;
-  }
-
-  std::unique_ptr<TempDir> fDir;
-  std::string fOldCwd;
 };
 
 } // namespace

@@ -172,55 +172,53 @@ bool PRunDataHandler::ReadMudFile()
 
   runData.SetRunName(fCurrentRunName);
 
+  // texts of the run description: "n/a" after a warning when missing
+  const struct {
+    int (*get)(int, char*, int);
+    const char* what;
+    void (PRawRunData::*set)(const std::string&);
+  } textItems[] = {{MUD_getLab, "laboratory name", &PRawRunData::SetLaboratory},
+                   {MUD_getArea, "beamline", &PRawRunData::SetBeamline},
+                   {MUD_getApparatus, "instrument name", &PRawRunData::SetInstrument},
+                   {MUD_getTitle, "run title", &PRawRunData::SetRunTitle}};
   std::string text;
-  if (!GetMudText(MUD_getLab, fh.Get(), text)) {
-    std::cerr << "\n>> **WARNING** Couldn't obtain the laboratory name of run " << fCurrentRunName << "\n";
-    text = "n/a";
+  for (const auto& item : textItems) {
+    if (!GetMudText(item.get, fh.Get(), text)) {
+      std::cerr << "\n>> **WARNING** Couldn't obtain the " << item.what << " of run " << fCurrentRunName << "\n";
+      text = "n/a";
+    }
+    (runData.*item.set)(text);
   }
-  runData.SetLaboratory(text);
-  if (!GetMudText(MUD_getArea, fh.Get(), text)) {
-    std::cerr << "\n>> **WARNING** Couldn't obtain the beamline of run " << fCurrentRunName << "\n";
-    text = "n/a";
-  }
-  runData.SetBeamline(text);
-  if (!GetMudText(MUD_getApparatus, fh.Get(), text)) {
-    std::cerr << "\n>> **WARNING** Couldn't obtain the instrument name of run " << fCurrentRunName << "\n";
-    text = "n/a";
-  }
-  runData.SetInstrument(text);
-  if (!GetMudText(MUD_getTitle, fh.Get(), text)) {
-    std::cerr << "\n>> **WARNING** Couldn't obtain the run title of run " << fCurrentRunName << "\n";
-    text = "n/a";
-  }
-  runData.SetRunTitle(text);
 
   UINT32 value = 0;
   if (MUD_getRunNumber(fh.Get(), &value))
     runData.SetRunNumber(static_cast<int>(value));
 
-  std::string date;
-  std::string time;
-  if (MUD_getTimeBegin(fh.Get(), &value)) {
-    runData.SetStartDateTime(value);
+  // start and stop: seconds since 1970, and their local date and time
+  const struct {
+    int (*get)(int, UINT32*);
+    const char* what;
+    void (PRawRunData::*setDateTime)(int64_t);
+    void (PRawRunData::*setDate)(const std::string&);
+    void (PRawRunData::*setTime)(const std::string&);
+  } timeItems[] = {
+      {MUD_getTimeBegin, "start", &PRawRunData::SetStartDateTime, &PRawRunData::SetStartDate,
+       &PRawRunData::SetStartTime},
+      {MUD_getTimeEnd, "stop", &PRawRunData::SetStopDateTime, &PRawRunData::SetStopDate, &PRawRunData::SetStopTime}};
+  for (const auto& item : timeItems) {
+    if (!item.get(fh.Get(), &value))
+      continue;
+    (runData.*item.setDateTime)(value);
+    std::string date;
+    std::string time;
     if (!MudLocalTime(value, date, time)) {
-      std::cerr << "PRunDataHandler::ReadMudFile: **WARNING** run start time readback wrong, will set it to "
-                   "1900-01-01, 00:00:00\n";
+      std::cerr << "PRunDataHandler::ReadMudFile: **WARNING** run " << item.what
+                << " time readback wrong, will set it to 1900-01-01, 00:00:00\n";
       date = "1900-01-01";
       time = "00:00:00";
     }
-    runData.SetStartDate(date);
-    runData.SetStartTime(time);
-  }
-  if (MUD_getTimeEnd(fh.Get(), &value)) {
-    runData.SetStopDateTime(value);
-    if (!MudLocalTime(value, date, time)) {
-      std::cerr << "PRunDataHandler::ReadMudFile: **WARNING** run stop time readback wrong, will set it to "
-                   "1900-01-01, 00:00:00\n";
-      date = "1900-01-01";
-      time = "00:00:00";
-    }
-    runData.SetStopDate(date);
-    runData.SetStopTime(time);
+    (runData.*item.setDate)(date);
+    (runData.*item.setTime)(time);
   }
 
   // setup: laboratory/area/apparatus/sample, each part only when it exists

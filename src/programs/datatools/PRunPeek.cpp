@@ -364,23 +364,17 @@ bool runpeek_kxn_bin(const std::string& path, const std::string& fileFormat)
 {
   XeLO_td_KXN_bin kxn;
   const int status = kxn.read(path.c_str());
-  switch (status) {
-  case 0:
-    break;
-  case 1:
-    std::cout << "\n**ERROR** couldn't open kxn-bin file, or failed while reading the header.\n" << std::flush;
-    return false;
-  case 2:
-    std::cout << "\n**ERROR** kxn-bin file: unsupported version of the data.\n" << std::flush;
-    return false;
-  case 3:
-    std::cout << "\n**ERROR** kxn-bin file: error when allocating data buffer.\n" << std::flush;
-    return false;
-  case 4:
-    std::cout << "\n>> **ERROR** kxn-bin file: number of histograms/record not equals 1.\n" << std::flush;
-    return false;
-  default:
-    std::cout << "\n>> **ERROR** kxn-bin file: no clue why you reached this point.\n" << std::flush;
+  if (status != 0) {
+    const char* message = ">> **ERROR** kxn-bin file: no clue why you reached this point.";
+    if (status == 1)
+      message = "**ERROR** couldn't open kxn-bin file, or failed while reading the header.";
+    else if (status == 2)
+      message = "**ERROR** kxn-bin file: unsupported version of the data.";
+    else if (status == 3)
+      message = "**ERROR** kxn-bin file: error when allocating data buffer.";
+    else if (status == 4)
+      message = ">> **ERROR** kxn-bin file: number of histograms/record not equals 1.";
+    std::cout << "\n" << message << "\n" << std::flush;
     return false;
   }
 

@@ -271,38 +271,46 @@ int is_valid(xmlDocPtr doc, const char* schemaFile)
   // no file of the schema (includes, imports) is ever fetched from the network
   xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
 
-  xmlDocPtr schemaDoc = xmlReadFile(schemaFile, nullptr, XML_PARSE_NONET);
-  if (schemaDoc == nullptr) {
+  // what is made on the way, freed in reverse order however far it got
+  struct Parts {
+    xmlDocPtr schemaDoc = nullptr;
+    xmlSchemaParserCtxtPtr parserCtxt = nullptr;
+    xmlSchemaPtr schema = nullptr;
+    xmlSchemaValidCtxtPtr validCtxt = nullptr;
+    ~Parts()
+    {
+      if (validCtxt != nullptr)
+        xmlSchemaFreeValidCtxt(validCtxt);
+      if (schema != nullptr)
+        xmlSchemaFree(schema);
+      if (parserCtxt != nullptr)
+        xmlSchemaFreeParserCtxt(parserCtxt);
+      if (schemaDoc != nullptr)
+        xmlFreeDoc(schemaDoc);
+    }
+  } parts;
+
+  parts.schemaDoc = xmlReadFile(schemaFile, nullptr, XML_PARSE_NONET);
+  if (parts.schemaDoc == nullptr) {
     SchemaError(std::string("**ERROR** the schema (") + schemaFile + ") cannot be loaded or is not well-formed");
     return -1;
   }
-  xmlSchemaParserCtxtPtr parserCtxt = xmlSchemaNewDocParserCtxt(schemaDoc);
-  if (parserCtxt == nullptr) {
+  parts.parserCtxt = xmlSchemaNewDocParserCtxt(parts.schemaDoc);
+  if (parts.parserCtxt == nullptr) {
     SchemaError("**ERROR** unable to create a parser context for the schema.");
-    xmlFreeDoc(schemaDoc);
     return -2;
   }
-  xmlSchemaPtr schema = xmlSchemaParse(parserCtxt);
-  if (schema == nullptr) {
+  parts.schema = xmlSchemaParse(parts.parserCtxt);
+  if (parts.schema == nullptr) {
     SchemaError("**ERROR** the schema itself is not valid.");
-    xmlSchemaFreeParserCtxt(parserCtxt);
-    xmlFreeDoc(schemaDoc);
     return -3;
   }
-  xmlSchemaValidCtxtPtr validCtxt = xmlSchemaNewValidCtxt(schema);
-  if (validCtxt == nullptr) {
+  parts.validCtxt = xmlSchemaNewValidCtxt(parts.schema);
+  if (parts.validCtxt == nullptr) {
     SchemaError("**ERROR** unable to create a validation context for the schema.");
-    xmlSchemaFree(schema);
-    xmlSchemaFreeParserCtxt(parserCtxt);
-    xmlFreeDoc(schemaDoc);
     return -4;
   }
-  const int result = (xmlSchemaValidateDoc(validCtxt, doc) == 0) ? 1 : 0;
-  xmlSchemaFreeValidCtxt(validCtxt);
-  xmlSchemaFree(schema);
-  xmlSchemaFreeParserCtxt(parserCtxt);
-  xmlFreeDoc(schemaDoc);
-  return result;
+  return (xmlSchemaValidateDoc(parts.validCtxt, doc) == 0) ? 1 : 0;
 }
 
 void ovik_syntax()
