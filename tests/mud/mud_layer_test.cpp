@@ -417,6 +417,40 @@ TEST(MudDamagedFiles, RefusedOrReadAsFarAsTheyGo)
   }
 }
 
+// Zero runs pack 65535 bins into 3 bytes: a histogram of more than the
+// layer's largest number of bins is refused, however few bytes it takes.
+TEST(MudDamagedFiles, HugeHistogramsOfZeros)
+{
+  for (const uint32_t nBins : {mud::kMaxBins, mud::kMaxBins + 1}) {
+    SCOPED_TRACE(nBins);
+    mud::File file;
+    file.top.secID = MUD_SEC_GRP_ID;
+    file.top.instanceID = MUD_FMT_TRI_TD_ID;
+    mud::Group histos;
+    mud::HistHeader hdr;
+    hdr.nBins = nBins;
+    mud::HistData dat;
+    for (uint32_t left = nBins; left > 0;) {
+      const uint32_t n = std::min<uint32_t>(left, 65535);
+      Bytes(dat.bytes, {static_cast<int>(n & 0xff), static_cast<int>(n >> 8), 0});
+      left -= n;
+    }
+    hdr.nBytes = static_cast<uint32_t>(dat.bytes.size());
+    histos.members.push_back(mud::Section{MUD_SEC_GEN_HIST_HDR_ID, 1, hdr});
+    histos.members.push_back(mud::Section{MUD_SEC_GEN_HIST_DAT_ID, 1, dat});
+    histos.num = 2;
+    file.top.body = mud::Group{1, {mud::Section{MUD_SEC_GRP_ID, MUD_GRP_TRI_TD_HIST_ID, histos}}};
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(mud::Encode(file, image, error)) << error;
+    EXPECT_LT(image.size(), 300u);
+    ImageFile f(image);
+    ASSERT_GE(f.Fh(), 0);
+    UINT32 n = 0;
+    EXPECT_EQ(MUD_getHistNumBins(f.Fh(), 1, &n), nBins <= mud::kMaxBins ? 1 : 0);
+  }
+}
+
 TEST(MudDamagedFiles, DeeplyNestedGroupsStop)
 {
   // a file group holding a group holding a group ... 40 deep

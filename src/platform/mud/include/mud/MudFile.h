@@ -19,8 +19,9 @@
 namespace mud
 {
 
-// Most bins one histogram may have (64 MiB of 32-bit bins).
-constexpr uint32_t kMaxBins = 1u << 24;
+// Most bins one histogram may have: far above any real histogram, and low
+// enough that a small file of zero runs cannot make a reader take gigabytes.
+constexpr uint32_t kMaxBins = 1u << 20;
 // Deepest nesting of groups that is read.
 constexpr int kMaxGroupDepth = 16;
 // Longest text a section can hold.
