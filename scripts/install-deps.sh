@@ -15,6 +15,7 @@ PACKAGES=(
   python3 python3-numpy python3-iminuit
   nodejs
   tar gzip bzip2
+  tzdata
 )
 
 missing=()

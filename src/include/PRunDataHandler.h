@@ -114,7 +114,6 @@ protected:
   virtual bool ReadDatFile();
 
   virtual bool WriteNexusFile(std::string fileName);
-
   // Writers of the conversion loop: each writes entry 0 of fRunDataList to
   // the name GenerateOutputFileName makes from fileName (possibly empty),
   // packed by the request's rebin factor. False, with a message, when the
