@@ -55,9 +55,11 @@ QStringList FitCommand(const QString& programs, const PAdminValues& settings, co
   if (settings.titleFromDataFile)
     cmd << "--title-from-data-file";
   if (settings.dumpAscii)
-    cmd << "--dump" << "ascii";
+    cmd << "--dump"
+        << "ascii";
   if (settings.dumpRoot)
-    cmd << "--dump" << "root";
+    cmd << "--dump"
+        << "root";
   if (settings.estimateN0)
     cmd << "--estimateN0";
   if (settings.chisqPerRunBlock)

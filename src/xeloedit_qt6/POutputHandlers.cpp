@@ -13,6 +13,13 @@
 #include "PChildProcess.h"
 #include "PDialogs.h"
 
+bool KillChildProcess(qint64 pid)
+{
+  if (pid <= 0)
+    return false;
+  return ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
+}
+
 POutputHandler::POutputHandler(const QList<QString>& cmd, int killDelayMs) : QDialog(nullptr), fKillDelayMs(killDelayMs)
 {
   if (!cmd.isEmpty())
@@ -68,9 +75,7 @@ POutputHandler::~POutputHandler()
     if (fProc->state() != QProcess::NotRunning) {
       qDebug().noquote() << "fProc still running even after Qt kill, will try system kill cmd: " +
                                 QString("kill -9 %1").arg(fProcPid);
-      // No shell, and never the process group of id 0.
-      if (fProcPid > 0)
-        ::kill(static_cast<pid_t>(fProcPid), SIGKILL);
+      KillChildProcess(fProcPid);
       fProc->waitForFinished(fKillDelayMs);
     }
   }

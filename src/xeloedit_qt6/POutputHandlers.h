@@ -21,6 +21,11 @@
 #include <QString>
 #include <QStringDecoder>
 
+// SIGKILL to a child by its process id, without a shell. An id that is no
+// real one (0 would hit the editor's own process group, -1 every process)
+// is refused: false.
+bool KillChildProcess(qint64 pid);
+
 class QPlainTextEdit;
 class QPushButton;
 class QTextEdit;

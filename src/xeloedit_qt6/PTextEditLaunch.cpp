@@ -379,13 +379,15 @@ void PTextEdit::exitStatusXeloWiz(int exitCode, QProcess::ExitStatus exitStatus)
   const PWizardLog wizard = ParseWizardLog(QString::fromUtf8(log.readAll()));
   log.close();
 
-  if (!wizard.path.isEmpty())
+  QFileInfo info(wizard.path);
+  int idx = 0;
+  if (!wizard.path.isEmpty() && fileAlreadyOpen(info, idx))
+    reloadOpenTab(idx); // an open file of that name was replaced
+  else if (!wizard.path.isEmpty())
     load(wizard.path, -1);
   dropUntouchedNoname();
 
   // The t0 setter only on the new file, and only when it was opened.
-  QFileInfo info(wizard.path);
-  int idx = 0;
   if (wizard.t0 && !wizard.path.isEmpty() && fileAlreadyOpen(info, idx) && fAdmin && fAdmin->getEnableXeloT0Flag()) {
     fTabWidget->setCurrentIndex(idx);
     xeloT0();

@@ -21,8 +21,8 @@ TEST(LaunchCommands, TwinOfAStoredPath)
       {"/d/run.ybak", "/d/run.yfl"},
       {"run.yfl", "run.ybak"},
       {"notes.txt", ""},
-      {"/d/.yfl", ""},           // at the start of the name: no twin
-      {"/d/run.YFL", ""},        // letter case counts
+      {"/d/.yfl", ""},                // at the start of the name: no twin
+      {"/d/run.YFL", ""},             // letter case counts
       {"/d/run.ybak ", "/d/run.yfl"}, // trimmed
       {"/d/run.yfl.old", "/d/run.ybak.old"},
       // The folder is never changed: a twin in another folder could make the
@@ -158,8 +158,14 @@ TEST(LaunchCommands, BatchCommandLines)
        [](PYfl2DataParam& p) { p.titleFromData = p.estimateN0 = p.writePerRunBlockChisq = true; },
        kRunTagList,
        {"[2047]", ""}},
-      {"keep minimiser output", [](PYfl2DataParam& p) { p.keepMinuit2Output = true; }, kRunTagList, {"[2047]", "", "-k"}},
-      {"output file", [](PYfl2DataParam& p) { p.dataOutputFileName = "out.db"; }, kRunTagList, {"[2047]", "", "-oout.db"}},
+      {"keep minimiser output",
+       [](PYfl2DataParam& p) { p.keepMinuit2Output = true; },
+       kRunTagList,
+       {"[2047]", "", "-k"}},
+      {"output file",
+       [](PYfl2DataParam& p) { p.dataOutputFileName = "out.db"; },
+       kRunTagList,
+       {"[2047]", "", "-oout.db"}},
       // Empty words would end yfl2data's parameter list and be refused.
       {"parameter list with two blanks",
        [](PYfl2DataParam& p) { p.paramList = " 1  3 5-7 "; },
@@ -304,9 +310,15 @@ TEST(LaunchCommands, FitTypeOfATab)
     const char* text;
     int type;
   } cases[] = {
-      {"RUN x\nfittype         0\n", 0},  {"fittype 10\n", 1},        {"fittype\t2\n", -1},
-      {"FITTYPE 2\n", -1},                {"fittype   ", -1},         {"no fit type here\n", -1},
-      {"# fittype 4\nfittype 2\n", 4},    {"fittypes x\n", -1},       {"fittype 8", 8},
+      {"RUN x\nfittype         0\n", 0},
+      {"fittype 10\n", 1},
+      {"fittype\t2\n", -1},
+      {"FITTYPE 2\n", -1},
+      {"fittype   ", -1},
+      {"no fit type here\n", -1},
+      {"# fittype 4\nfittype 2\n", 4},
+      {"fittypes x\n", -1},
+      {"fittype 8", 8},
   };
   for (const Case& c : cases) {
     PSubTextEdit tab;

@@ -21,8 +21,7 @@ protected:
   QString MakeExample()
   {
     QProcess gen;
-    gen.start(GEN_BIN,
-              {work.path(), "tf_100G", "--histos", "2", "--bins", "2000", "--commands", "MIGRAD\nSAVE\n"});
+    gen.start(GEN_BIN, {work.path(), "tf_100G", "--histos", "2", "--bins", "2000", "--commands", "MIGRAD\nSAVE\n"});
     EXPECT_TRUE(gen.waitForFinished(60000));
     EXPECT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
     return Work("tf_100G.yfl");

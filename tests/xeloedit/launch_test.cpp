@@ -390,6 +390,29 @@ TEST_F(Launch, StepToolEndReloadsItsOwnFile)
   }
 }
 
+// Children still running when the window goes are ended with it, and
+// their end reaches no part of the window that is already gone.
+TEST_F(Launch, ChildrenEndWithTheWindow)
+{
+  Settings();
+  Stub("xeloStep", "sleep 20000\nexit 1\n");
+  Stub("xeloview", "sleep 20000\nexit 1\n");
+  Stub("xeloWiz", "sleep 20000\nexit 1\n");
+  QDir().mkpath(home.filePath(".xelofit/xeloedit"));
+  WriteText(home.filePath(".xelofit/xeloedit/xeloWiz.log"), "path-file-name: " + Run() + "\n");
+  auto w = OnRun();
+  w->action("xeloStep")->trigger();
+  w->action("xeloview")->trigger();
+  w->action("xeloWiz")->trigger();
+  QList<qint64> pids;
+  for (const char* p : {"xeloStep", "xeloview", "xeloWiz"})
+    pids << WaitRecord(p).pid;
+  w.reset();
+  for (qint64 pid : pids)
+    EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0) << pid;
+  EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(Launch, WizardEndOpensItsFileAndStartsT0OnIt)
 {
   Settings();
@@ -399,27 +422,63 @@ TEST_F(Launch, WizardEndOpensItsFileAndStartsT0OnIt)
   struct Case {
     const char* what;
     const char* control;
-    QString log; // null: none written
+    QString log;    // null: none written
     QString opened; // empty: nothing opened
     bool t0;
     QString box;
     bool logKept;
     QStringList tabs;
   } cases[] = {
-      {"new file with t0", "exit 1\n", "path-file-name: " + Work("d/new.yfl") + "\nxelot0-tag: yes\n", "new.yfl", true,
-       QString(), false, {"old.yfl", "new.yfl"}},
-      {"long path", "exit 1\n", "path-file-name: " + longDir + "/new.yfl\n", "new.yfl", false, QString(), false,
+      {"new file with t0",
+       "exit 1\n",
+       "path-file-name: " + Work("d/new.yfl") + "\nxelot0-tag: yes\n",
+       "new.yfl",
+       true,
+       QString(),
+       false,
        {"old.yfl", "new.yfl"}},
-      {"cancelled", "exit 0\n", "path-file-name: " + Work("d/new.yfl") + "\n", QString(), false, QString(), true,
+      {"long path",
+       "exit 1\n",
+       "path-file-name: " + longDir + "/new.yfl\n",
+       "new.yfl",
+       false,
+       QString(),
+       false,
+       {"old.yfl", "new.yfl"}},
+      {"cancelled",
+       "exit 0\n",
+       "path-file-name: " + Work("d/new.yfl") + "\n",
+       QString(),
+       false,
+       QString(),
+       true,
        {"noname", "old.yfl"}},
-      {"crash", "crash\n", "path-file-name: " + Work("d/new.yfl") + "\n", QString(), false,
-       "xeloWiz returned CrashExit.", true, {"noname", "old.yfl"}},
-      {"no log", "exit 1\n", QString(), QString(), false,
-       "PTextEdit::exitStatusXeloWiz: couldn't read " + logPath + " file.", false, {"noname", "old.yfl"}},
+      {"crash",
+       "crash\n",
+       "path-file-name: " + Work("d/new.yfl") + "\n",
+       QString(),
+       false,
+       "xeloWiz returned CrashExit.",
+       true,
+       {"noname", "old.yfl"}},
+      {"no log",
+       "exit 1\n",
+       QString(),
+       QString(),
+       false,
+       "PTextEdit::exitStatusXeloWiz: couldn't read " + logPath + " file.",
+       false,
+       {"noname", "old.yfl"}},
       // A file that is not there: nothing opens, and t0 is not started on
       // another file.
-      {"missing file", "exit 1\n", "path-file-name: " + Work("d/gone.yfl") + "\nxelot0-tag: yes\n", QString(), false,
-       QString(), false, {"old.yfl"}},
+      {"missing file",
+       "exit 1\n",
+       "path-file-name: " + Work("d/gone.yfl") + "\nxelot0-tag: yes\n",
+       QString(),
+       false,
+       QString(),
+       false,
+       {"old.yfl"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -73,7 +73,8 @@ TEST_F(Output, ShowsTheChildsOutputAndItsEnd)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
     Stub("child", c.control);
-    QList<QString> cmd = Cmd("child") << "a b" << "";
+    QList<QString> cmd = Cmd("child") << "a b"
+                                      << "";
     DebugLog log;
     PFitOutputHandler w(Work("d"), cmd, 300);
     EXPECT_EQ(w.button()->text(), "Fitting...");
@@ -174,10 +175,25 @@ TEST_F(Output, AChildIgnoringTerminationIsEndedWhenItsWindowCloses)
   EXPECT_FALSE(Alive(pid));
 }
 
+// The last resort: SIGKILL without a shell, for a real process id only.
+TEST_F(Output, KillOnlyARealProcessId)
+{
+  for (qint64 pid : {0LL, -1LL, -42LL})
+    EXPECT_FALSE(KillChildProcess(pid)) << pid;
+  Stub("child", "ignore-term\nsleep 20000\n");
+  QProcess p;
+  p.start(bin.filePath("child"));
+  ASSERT_TRUE(p.waitForStarted(5000));
+  EXPECT_TRUE(KillChildProcess(p.processId()));
+  ASSERT_TRUE(p.waitForFinished(5000));
+  EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+}
+
 TEST_F(Output, HeaderDumpWindow)
 {
   Stub("child", "say <i>run</i> 1\nprinterr 1\n");
-  QList<QString> cmd = Cmd("child") << "-fn" << "x.bin";
+  QList<QString> cmd = Cmd("child") << "-fn"
+                                    << "x.bin";
   PDumpOutputHandler w(cmd, 300);
   EXPECT_EQ(w.size(), QSize(600, 800));
   EXPECT_EQ(w.output()->minimumSize(), QSize(600, 755));

@@ -30,8 +30,10 @@ TEST(SwapFiles, AFailureAtAnyStepLeavesBothFiles)
       {{PSwapStep::RemoveSwap}, true, "failed to remove %S", true},
       // Undoing fails as well: the text is kept in the swap file, and the
       // message says where.
-      {{PSwapStep::WriteTwin, PSwapStep::RestorePath}, false,
-       "failed to copy %S -> %T\nThe text of %P is kept in %S.", true},
+      {{PSwapStep::WriteTwin, PSwapStep::RestorePath},
+       false,
+       "failed to copy %S -> %T\nThe text of %P is kept in %S.",
+       true},
   };
   for (const Case& c : cases) {
     QTemporaryDir home, d;
@@ -158,8 +160,7 @@ TEST_F(SwapWatch, SwapWithoutTwinOrWithAFailureChangesNothing)
   EXPECT_EQ(Messages()[0].title, "xeloSwapYflYbak");
   EXPECT_EQ(Messages()[0].text, "This is neither a yfl- nor a ybak-file, hence nothing to be swapped.\n");
   EXPECT_EQ(Messages()[1].kind, BoxKind::Warning);
-  EXPECT_EQ(Messages()[1].text,
-            "swap file '" + Work("d/lone.ybak") + "' doesn't exist.\nCannot swap anything.");
+  EXPECT_EQ(Messages()[1].text, "swap file '" + Work("d/lone.ybak") + "' doesn't exist.\nCannot swap anything.");
 
   // A failure in the middle: the "ERROR" box, both files as they were, no
   // tab reloaded.
@@ -171,8 +172,8 @@ TEST_F(SwapWatch, SwapWithoutTwinOrWithAFailureChangesNothing)
   ASSERT_EQ(Messages().size(), 2u);
   EXPECT_EQ(Messages()[1].kind, BoxKind::Critical);
   EXPECT_EQ(Messages()[1].title, "ERROR");
-  EXPECT_EQ(Messages()[1].text, "failed to copy " + Swap() + " -> " + Work("d/lone.ybak") +
-                                    "\nBoth files are as they were.");
+  EXPECT_EQ(Messages()[1].text,
+            "failed to copy " + Swap() + " -> " + Work("d/lone.ybak") + "\nBoth files are as they were.");
   EXPECT_EQ(ReadText(Work("d/lone.yfl")), "lone\n");
   EXPECT_EQ(ReadText(Work("d/lone.ybak")), "copy\n");
   EXPECT_EQ(w->currentEditor(), before);
@@ -202,8 +203,7 @@ TEST_F(SwapWatch, WatcherAsksOnlyAboutExternalChanges)
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0].kind, BoxKind::Question);
   EXPECT_EQ(Messages()[0].title, "INFO");
-  EXPECT_EQ(Messages()[0].text,
-            "File '" + Work("d/run.yfl") + "' changed on the system.\nDo you want to reload it?");
+  EXPECT_EQ(Messages()[0].text, "File '" + Work("d/run.yfl") + "' changed on the system.\nDo you want to reload it?");
   EXPECT_EQ(Messages()[0].defaultButton, QMessageBox::No);
   EXPECT_EQ(w->currentEditor()->toPlainText(), "changed outside\n");
 
