@@ -224,6 +224,26 @@ TEST_F(Launch, FitReloadsTheFileAndItsTwinInPlace)
   EXPECT_EQ(w->tabWidget()->currentIndex(), 2);
 }
 
+// A changed copy's tab is asked for; kept, it stays once (no second tab).
+TEST_F(Launch, FitKeepsAChangedTwinTabWhenTheUserSaysSo)
+{
+  Settings();
+  Stub("xelofit", "rewrite run.yfl fitted\\n\n");
+  auto w = OnRun("title run\n", true);
+  w->tabWidget()->setCurrentIndex(1);
+  Type(*w, "my notes\n");
+  w->tabWidget()->setCurrentIndex(0);
+  dialogs.buttons.push_back(QMessageBox::Cancel);
+  CloseOutputWhenDone();
+  w->action("xelofit")->trigger();
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].text, "Do you really want to close this file.\nChanges will be lost");
+  EXPECT_EQ(Titles(*w), (QStringList{"run.yfl", "run.ybak*"}));
+  EXPECT_EQ(Tab(*w, 0)->toPlainText(), "fitted\n");
+  EXPECT_EQ(Tab(*w, 1)->toPlainText(), "before the fit\nmy notes\n");
+  EXPECT_EQ(w->tabWidget()->currentIndex(), 0);
+}
+
 TEST_F(Launch, FitOnAFileWithoutTwinIsNotReloaded)
 {
   Settings();

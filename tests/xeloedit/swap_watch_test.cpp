@@ -1,5 +1,6 @@
 // The swap of a fit description with its pre-fit copy, and the file
 // watcher's question about files changed by other programs.
+#include <QComboBox>
 #include <QFileSystemWatcher>
 #include <QTabWidget>
 
@@ -227,6 +228,24 @@ TEST_F(SwapWatch, WatcherAsksOnlyAboutExternalChanges)
   EXPECT_EQ(w->currentEditor()->toPlainText(), "third\n");
 }
 
+// The save before a run re-arms the watcher; that re-arming must not wake
+// it while the run still rewrites the file.
+TEST_F(SwapWatch, AnEarlierReArmingDoesNotWakeTheWatcherDuringARun)
+{
+  Settings();
+  Stub("xelofit", "sleep 2300\nrewrite run.yfl late\\n\nsleep 300\n");
+  WriteText(Work("d/run.yfl"), "start\n");
+  auto w = Start({Work("d/run.yfl")});
+  Type(*w, "changed\n"); // saved by the launch, which re-arms the watcher
+  bool pausedAtEnd = false;
+  CloseOutputWhenDone([&](PFitOutputHandler*) { pausedAtEnd = !w->fileSystemWatcherActive(); });
+  w->action("xelofit")->trigger();
+  EXPECT_TRUE(pausedAtEnd);
+  EXPECT_EQ(w->currentEditor()->toPlainText(), "late\n");
+  QTest::qWait(100);
+  EXPECT_TRUE(Messages().empty()) << Messages().front().text.toStdString();
+}
+
 TEST_F(SwapWatch, TheChangedFilesOwnTabIsReloadedAndUnsavedTextIsAskedFor)
 {
   Settings();
@@ -255,6 +274,29 @@ TEST_F(SwapWatch, TheChangedFilesOwnTabIsReloadedAndUnsavedTextIsAskedFor)
   ASSERT_TRUE(QTest::qWaitFor([&]() { return Messages().size() == 2; }, 5000));
   EXPECT_EQ(Messages()[1].text, "Do you really want to close this file.\nChanges will be lost");
   EXPECT_EQ(Tab(*w, 0)->toPlainText(), "d\nmine\n");
+}
+
+// Switching tabs gives the new tab the settings' font and shows it in the
+// font boxes; no tab gains or loses its mark by it.
+TEST_F(SwapWatch, SwitchingTabsAppliesTheFontAndKeepsTheMarks)
+{
+  Settings([](PAdminValues& v) {
+    v.fontName = "DejaVu Sans Mono";
+    v.fontSize = 13;
+  });
+  WriteText(Work("d/a.yfl"), "a\n");
+  WriteText(Work("d/b.yfl"), "b\n");
+  auto w = Start({Work("d/a.yfl"), Work("d/b.yfl")});
+  w->tabWidget()->setCurrentIndex(0);
+  Type(*w, "more\n");
+  w->currentEditor()->setFont(QFont("DejaVu Sans", 7));
+  w->tabWidget()->setCurrentIndex(1);
+  w->tabWidget()->setCurrentIndex(0);
+  EXPECT_EQ(Titles(*w), (QStringList{"a.yfl*", "b.yfl"}));
+  EXPECT_EQ(w->currentEditor()->font().family(), "DejaVu Sans Mono");
+  EXPECT_EQ(w->currentEditor()->font().pointSize(), 13);
+  EXPECT_EQ(w->findChild<QComboBox*>("fComboFont")->currentText(), "DejaVu Sans Mono");
+  EXPECT_EQ(w->findChild<QComboBox*>("fComboSize")->currentText(), "13");
 }
 
 } // namespace
