@@ -2,6 +2,20 @@
 
 PSubTextEdit::PSubTextEdit(PAdmin* admin, QWidget* parent) : QPlainTextEdit(parent), fAdmin(admin) {}
 
+int PSubTextEdit::getFitType() const
+{
+  const QString text = toPlainText();
+  const int at = text.indexOf("fittype");
+  if (at < 0)
+    return -1;
+  int i = at + 7;
+  while (i < text.size() && text[i] == ' ')
+    ++i;
+  if (i >= text.size() || text[i] < '0' || text[i] > '9')
+    return -1;
+  return text[i].unicode() - '0';
+}
+
 // The block dialogs and templates are built in their own sources; until then
 // the commands insert nothing.
 void PSubTextEdit::insertTitle() {}

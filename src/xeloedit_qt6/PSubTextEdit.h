@@ -20,6 +20,9 @@ public:
   explicit PSubTextEdit(PAdmin* admin = nullptr, QWidget* parent = nullptr);
 
   PAdmin* admin() const { return fAdmin; }
+  // The digit after the first "fittype" of the text (blanks skipped), -1
+  // when there is none.
+  int getFitType() const;
 
 public slots:
   void insertTitle();

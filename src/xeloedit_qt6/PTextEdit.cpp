@@ -169,6 +169,10 @@ PTextEdit::PTextEdit(const QStringList& args, QWidget* parent)
 
 PTextEdit::~PTextEdit()
 {
+  // Children still running are ended with the window (as its Qt children);
+  // their end must reach nothing of it.
+  for (QProcess* proc : findChildren<QProcess*>(Qt::FindDirectChildrenOnly))
+    disconnect(proc, nullptr, this, nullptr);
   // The tabs go first, while the window is whole: no notice of theirs may
   // reach a half-destroyed window.
   if (fTabWidget) {

@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include "PFindReplaceData.h"
+#include "PSwapFiles.h"
 #include "PYfl2DataParam.h"
 
 class PAdmin;
@@ -28,6 +29,7 @@ class QIcon;
 class QMenu;
 class QPrinter;
 class QTabWidget;
+class QTimer;
 class QToolBar;
 
 // The desktop theme as the window reads it.
@@ -76,6 +78,24 @@ public:
   // Saves the current tab (through the save dialog when asked or when it
   // has no file yet); true when the file was written.
   bool saveCurrent(bool askName);
+
+  // The runs of a run list (numbers, ranges a-b, sequences a:b:step) as the
+  // batch program reads it; ok is false (and the list empty) when a token is
+  // malformed.
+  static QStringList getRunList(QString runList, bool& ok);
+  // The Fourier tool's arguments of the last accepted option dialog.
+  QList<QString>& xeloFTArguments() { return fXeloFTArguments; }
+  // The batch options, made from the settings' stored ones on first use.
+  PYfl2DataParam& yfl2DataParam();
+  // The Fourier tool with the kept arguments (the option dialog accepted).
+  void startXeloFT();
+  // The batch program over the kept options, runs from where runTag says
+  // (the option dialog accepted).
+  void runYfl2Data(int runTag);
+  // The wait of the output windows before a child is killed (30 s).
+  void setOutputWindowKillDelay(int ms) { fOutputKillDelayMs = ms; }
+  // For tests: a failure injected into a step of the swap.
+  void setSwapFault(const PSwapFault& fault) { fSwapFault = fault; }
 
 public slots:
   void aboutToQuit();
@@ -149,6 +169,10 @@ public slots:
   void helpAbout();
 
   void exitStatusXeloWiz(int exitCode, QProcess::ExitStatus exitStatus);
+  void xeloViewFinished(int exitCode, QProcess::ExitStatus exitStatus);
+  // The step tool's end; path is the file it was started on (empty: the
+  // current tab's).
+  void exitStatusXeloSetSteps(int exitCode, QProcess::ExitStatus exitStatus, const QString& path = QString());
   void fileChanged(const QString& fileName);
   void setFileSystemWatcherActive();
   void textChanged(const bool forced = false);
@@ -184,6 +208,9 @@ private:
   QMap<PSubTextEdit*, QString> fFilenames;
   QMenu* fRecentFilesMenu;
   QAction* fRecentFilesAction[5];
+  QTimer* fWatcherTimer = nullptr; // the one pending re-arming of the watcher
+  int fOutputKillDelayMs = 30000;
+  PSwapFault fSwapFault;
 
   void setupFileActions();
   void setupEditActions();
@@ -220,6 +247,33 @@ private:
   QAction* newAction(const QIcon& icon, const QString& text, const QString& shortcut, const QString& statusTip);
   void fontChanged(const QFont& font);
   bool findInCurrent(int flags);
+
+  // Launchers (PTextEditLaunch.cpp).
+  // Clears the watcher-active flag and drops a pending re-arming.
+  void pauseFileSystemWatcher();
+  // The real-file check of a launch on the current tab: saves a changed tab
+  // first; false (after nonameText, or when the save did not happen) stops
+  // the launch. path receives the tab's file.
+  bool prepareLaunch(const QString& nonameText, QString& path);
+  // Starts a child beside the editor (finished ones are deleted); null, after
+  // the "FATAL ERROR" box, when it does not start. logFile, when given,
+  // receives its standard output and error.
+  QProcess* startChild(const QString& program, const QStringList& args, const QString& workDir,
+                       const QString& logFile = QString());
+  // A fit, chi-square or batch run in a modal output window; its child has
+  // ended when this returns.
+  void runOutputWindow(const QString& workDir, QList<QString>& cmd, bool pauseWatcher);
+  // Closes the tab at index (asking about unsaved changes) and loads its
+  // file again, in place or at the end of the row; false when the user kept
+  // the tab.
+  bool reloadTab(int index, bool inPlace);
+  void openYfl2DataResults(int runTag, const QString& workDir);
+  // Watches an open file again after it was replaced on disk.
+  void rewatch(const QString& path);
+  // The option dialogs of the Fourier tool and the batch run; true when
+  // accepted (PTextEditOptions.cpp).
+  bool askXeloFTOptions();
+  bool askYfl2DataOptions(int& runTag);
 };
 
 #endif

@@ -5,8 +5,7 @@
 #include <QDir>
 
 #include "PAdmin.h"
-#include "PChildProcess.h"
-#include "PDialogs.h"
+#include "PLaunchCommands.h"
 #include "PSubTextEdit.h"
 
 void PTextEdit::insertTitle()
@@ -85,17 +84,14 @@ void PTextEdit::xeloWiz()
 {
   if (fAdmin == nullptr)
     return;
-  const QString program = fAdmin->getExecPath() + "/xeloWiz";
-
-  // The process stays a child of the window; its end goes to
+#ifdef Q_OS_MACOS
+  const QString program = "/Applications/xeloWiz.app/Contents/MacOS/xeloWiz";
+#else
+  const QString program = LaunchProgramPath(fAdmin->getExecPath(), "xeloWiz");
+#endif
+  // The process stays a child of the window while it runs; its end goes to
   // exitStatusXeloWiz, which opens the file the wizard wrote.
-  QProcess* proc = new QProcess(this);
-  connect(proc, &QProcess::finished, this,
-          [this](int exitCode, QProcess::ExitStatus exitStatus) { exitStatusXeloWiz(exitCode, exitStatus); });
-  proc->setWorkingDirectory(QDir::currentPath());
-  proc->setProcessEnvironment(childProcessEnvironment());
-  proc->start(program, {"--log"});
-  if (!proc->waitForStarted(30000))
-    xelo::gui::Dialogs().Message(nullptr, xelo::gui::BoxKind::Critical, tr("FATAL ERROR"),
-                                 tr("Could not execute the output command: ") + program, QMessageBox::Close);
+  if (QProcess* proc = startChild(program, {"--log"}, QDir::currentPath()))
+    connect(proc, &QProcess::finished, this,
+            [this](int exitCode, QProcess::ExitStatus exitStatus) { exitStatusXeloWiz(exitCode, exitStatus); });
 }

@@ -270,7 +270,7 @@ void PTextEdit::fileSave()
 {
   if (currentEditor() == nullptr)
     return;
-  fFileSystemWatcherActive = false;
+  pauseFileSystemWatcher();
   saveCurrent(false);
   fileSystemWatcherActivation();
 }
@@ -279,14 +279,28 @@ void PTextEdit::fileSaveAs()
 {
   if (currentEditor() == nullptr)
     return;
-  fFileSystemWatcherActive = false;
+  pauseFileSystemWatcher();
   saveCurrent(true);
   fileSystemWatcherActivation();
 }
 
 void PTextEdit::fileSystemWatcherActivation()
 {
-  QTimer::singleShot(2000, this, &PTextEdit::setFileSystemWatcherActive);
+  // One timer: a later re-arming replaces an earlier one, and a pause drops
+  // it, so that no old re-arming wakes the watcher during a run.
+  if (fWatcherTimer == nullptr) {
+    fWatcherTimer = new QTimer(this);
+    fWatcherTimer->setSingleShot(true);
+    connect(fWatcherTimer, &QTimer::timeout, this, &PTextEdit::setFileSystemWatcherActive);
+  }
+  fWatcherTimer->start(2000);
+}
+
+void PTextEdit::pauseFileSystemWatcher()
+{
+  fFileSystemWatcherActive = false;
+  if (fWatcherTimer)
+    fWatcherTimer->stop();
 }
 
 void PTextEdit::setFileSystemWatcherActive()
