@@ -16,12 +16,10 @@ public:
                 bool theoAsData);
   ~PRunAsymmetry() override;
 
-  double CalcChiSquare(const PDoubleVector& par) override;
-  double CalcMaxLikelihood(const PDoubleVector& par) override;
   void CalcTheory() override;
   bool PrepareData() override;
+  bool BeginSum(const PDoubleVector& par, EStatistic what) override;
 
-  virtual double CalcChiSquareExpected(const PDoubleVector& par);
   virtual int GetPacking() { return fPacking; }
 
   int GetAlphaBetaTag() const { return fAlphaBetaTag; }
@@ -34,20 +32,14 @@ protected:
   virtual bool SubtractFixBkg();
   virtual bool SubtractEstimatedBkg();
 
+  void ModelValues(int from, unsigned int n, double* values) const override;
   // alpha and beta for par by fAlphaBetaTag.
   void AlphaBeta(const PDoubleVector& par, double& alpha, double& beta);
-  // The asymmetry the theory value P gives with alpha and beta.
-  static double Asym(double P, double alpha, double beta)
-  {
-    const double ab = alpha * beta;
-    return ((ab + 1.0) * P - (alpha - 1.0)) / ((alpha + 1.0) - (ab - 1.0) * P);
-  }
   // Start bins of a view on the grid of packing p through the first good
   // bins (aligned on their t0s); false with a message of proc.
   bool ViewStart(const char* proc, unsigned int p, int& sF, int& sB, int& tF, int& tB);
   void ClearWork();
 
-  int fAlphaBetaTag;
   PDoubleVector fForwardErr;
   PDoubleVector fBackward;
   PDoubleVector fBackwardErr;

@@ -17,12 +17,9 @@ public:
                     bool theoAsData);
   ~PRunAsymmetryBNMR() override;
 
-  double CalcChiSquare(const PDoubleVector& par) override;
-  double CalcMaxLikelihood(const PDoubleVector& par) override;
   void CalcTheory() override;
   bool PrepareData() override;
-
-  virtual double CalcChiSquareExpected(const PDoubleVector& par);
+  bool BeginSum(const PDoubleVector& par, EStatistic what) override;
   virtual int GetPacking() { return fPacking; }
 
   int GetAlphaBetaTag() const { return fAlphaBetaTag; }
@@ -35,15 +32,13 @@ protected:
   virtual double EstimateAlpha();
   bool SubtractFixBkg();
   bool SubtractEstimatedBkg();
+  void ModelValues(int from, unsigned int n, double* values) const override;
 
 private:
   // alpha and beta for par by fAlphaBetaTag; the estimate from the RUN block.
   void AlphaBeta(const PDoubleVector& par, double& alpha, double& beta);
-  // The model value A+ - A- of the theory value P.
-  static double HelicityAsym(double P, double alpha, double beta);
   void ClearWork();
 
-  int fAlphaBetaTag;
   PDoubleVector fForwardPosHel;
   PDoubleVector fForwardPosHelErr;
   PDoubleVector fBackwardPosHel;

@@ -16,12 +16,9 @@ public:
                    bool theoAsData);
   ~PRunAsymmetryRRF() override;
 
-  double CalcChiSquare(const PDoubleVector& par) override;
-  double CalcMaxLikelihood(const PDoubleVector& par) override;
   void CalcTheory() override;
   bool PrepareData() override;
-
-  virtual double CalcChiSquareExpected(const PDoubleVector& par);
+  bool BeginSum(const PDoubleVector& par, EStatistic what) override;
 
   int GetAlphaBetaTag() const { return fAlphaBetaTag; }
   int GetRRFPacking() const { return fRRFPacking; }
@@ -33,13 +30,14 @@ protected:
   bool SubtractFixBkg();
   bool SubtractEstimatedBkg();
 
+  void ModelValues(int from, unsigned int n, double* values) const override;
+
 private:
   void AlphaBeta(const PDoubleVector& par, double& alpha, double& beta);
   // Multiplies by 2 cos(w (ts + k dt) + phi), packs and appends to fData.
   void RotateAndPack(PDoubleVector& asym, const PDoubleVector& err, double ts);
   void ClearWork();
 
-  int fAlphaBetaTag;
   int fRRFPacking;
   PDoubleVector fForwardErr;
   PDoubleVector fBackward;

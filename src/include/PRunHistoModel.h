@@ -82,7 +82,21 @@ protected:
   // of the step apart; values beyond +-10 (and all without theory) are 0.
   void FillViewTheory(size_t n, const PDoubleVector& par);
 
-  const char* fCls;
+  // The sums of the fit points [fStartTimeBin, fEndTimeBin) of the data
+  // grid.
+  bool BeginSum(const PDoubleVector& par, EStatistic what) override;
+  // The asymmetry fit types: chi-square only (the likelihood gives 1.0 with
+  // a notice, the expected chi-square 0), alpha and beta of the tag.
+  bool BeginAsymmetrySum(const PDoubleVector& par, EStatistic what);
+  // Alpha and beta for the RUN block: the tag from the alpha and beta
+  // parameter numbers (alpha required unless alphaOptional, then the tags 5
+  // and 6 of the estimated alpha); false with a message (where names the
+  // constructor) and the model invalid.
+  bool TakeAlphaBetaTag(const char* where, bool alphaOptional);
+  // Model values of the asymmetry types in place.
+  void AsymmetryValues(unsigned int n, double* values) const;
+  void HelicityValues(unsigned int n, double* values) const;
+
   unsigned int fNoOfFitBins;
   int fPacking;
   bool fTheoAsData;
@@ -90,6 +104,8 @@ protected:
   int fStartTimeBin;
   int fEndTimeBin;
   PDoubleVector fForward;
+  int fAlphaBetaTag = 1;
+  double fSumAlpha = 1.0, fSumBeta = 1.0; // of the current sum
 };
 
 #endif

@@ -17,12 +17,9 @@ public:
               bool theoAsData);
   ~PRunMuMinus() override;
 
-  double CalcChiSquare(const PDoubleVector& par) override;
-  double CalcMaxLikelihood(const PDoubleVector& par) override;
   void CalcTheory() override;
   bool PrepareData() override;
-
-  virtual double CalcChiSquareExpected(const PDoubleVector& par);
+  bool BeginSum(const PDoubleVector& par, EStatistic what) override;
   virtual int GetPacking() { return fPacking; }
 
   const PDoubleVector& GetForward() const { return fForward; }

@@ -18,12 +18,9 @@ public:
                      bool theoAsData);
   ~PRunSingleHistoRRF() override;
 
-  double CalcChiSquare(const PDoubleVector& par) override;
-  double CalcMaxLikelihood(const PDoubleVector& par) override;
   void CalcTheory() override;
   bool PrepareData() override;
-
-  virtual double CalcChiSquareExpected(const PDoubleVector& par);
+  bool BeginSum(const PDoubleVector& par, EStatistic what) override;
 
   // Read access for callers and tests.
   double GetBackground() const { return fBackground; }

@@ -212,15 +212,22 @@ TEST(TheoryEval, TablesFollowTheParameters)
   Built b = Build(yfl);
   ASSERT_TRUE(b.valid);
   PDoubleVector par = {0.5, 1.0, 0.0};
+  ASSERT_TRUE(b.theory->Prepare(par, {}));
   for (int i = 0; i < 100; ++i)
     b.theory->Func(0.05 * i, par, {});
   EXPECT_EQ(b.theory->GetKTTables().GetLFIntegralBuilds(), 1u);
   par[2] = 0.1; // the time shift alone
-  b.theory->Func(1.0, par, {});
+  ASSERT_TRUE(b.theory->Prepare(par, {}));
   EXPECT_EQ(b.theory->GetKTTables().GetLFIntegralBuilds(), 1u);
+  const double prepared = b.theory->Func(1.0, par, {});
   par[1] = 1.1;
-  b.theory->Func(1.0, par, {});
+  // evaluation alone builds no table of the theory's: it builds its own
+  const double unprepared = b.theory->Func(1.0, par, {});
+  EXPECT_EQ(b.theory->GetKTTables().GetLFIntegralBuilds(), 1u);
+  ASSERT_TRUE(b.theory->Prepare(par, {}));
   EXPECT_EQ(b.theory->GetKTTables().GetLFIntegralBuilds(), 2u);
+  EXPECT_EQ(b.theory->Func(1.0, par, {}), unprepared);
+  EXPECT_NE(prepared, unprepared);
   EXPECT_EQ(b.theory->Func(0.05, par, {}), 1.0); // before the time shift
 }
 
@@ -384,12 +391,23 @@ TEST(TheoryUserFcn, RunsShareOneGlobalPartThatOutlivesItsCreator)
   EXPECT_EQ(PluginCounter("TestUserFcnPartsCreated"), created); // found, not made again
   EXPECT_EQ(gGlobalUserFcn[0], part);
 
-  run1.theory.reset(); // the run whose user function created the part
-  EXPECT_TRUE(gGlobalUserFcn.empty());
+  // Destroying the run whose user function created the part leaves the
+  // slot to the others: a run built afterwards still shares it.
+  run1.theory.reset();
+  ASSERT_EQ(gGlobalUserFcn.size(), 1u);
+  EXPECT_EQ(gGlobalUserFcn[0], part);
   EXPECT_EQ(PluginCounter("TestUserFcnPartsAlive"), 1);
   EXPECT_DOUBLE_EQ(run2.theory->Func(1.0, {0.5, 3.0}, {}), 0.5 * 2.0 * 3.0);
+  Built run3 = Build(yfl, 1);
+  ASSERT_TRUE(run3.valid) << run3.err;
+  EXPECT_EQ(PluginCounter("TestUserFcnPartsCreated"), created);
   run2.theory.reset();
+  run3.theory.reset();
   EXPECT_EQ(PluginCounter("TestUserFcnPartsAlive"), 0);
+  // a slot left by parts no run uses any more counts as empty
+  Built run4 = Build(yfl, 0);
+  ASSERT_TRUE(run4.valid) << run4.err;
+  EXPECT_EQ(PluginCounter("TestUserFcnPartsCreated"), created + 1);
 }
 
 TEST(TheoryUserFcn, TwoLinesWithGlobalPartsWorkTogether)

@@ -12,16 +12,18 @@
 #include "PYflHandler.h"
 
 PRunHistoModel::PRunHistoModel(const char* cls, bool theoAsData)
-    : fCls(cls), fNoOfFitBins(0), fPacking(-1), fTheoAsData(theoAsData), fGoodBins{-1, -1, -1, -1}, fStartTimeBin(-1),
+    : fNoOfFitBins(0), fPacking(-1), fTheoAsData(theoAsData), fGoodBins{-1, -1, -1, -1}, fStartTimeBin(-1),
       fEndTimeBin(-1)
 {
+  fCls = cls;
 }
 
 PRunHistoModel::PRunHistoModel(const char* cls, PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo,
                                EPXeloHandleTag tag, bool theoAsData)
-    : PRunBase(yflHandler, rawData, runNo, tag), fCls(cls), fNoOfFitBins(0), fPacking(-1),
+    : PRunBase(yflHandler, rawData, runNo, tag), fNoOfFitBins(0), fPacking(-1),
       fTheoAsData(theoAsData), fGoodBins{-1, -1, -1, -1}, fStartTimeBin(-1), fEndTimeBin(-1)
 {
+  fCls = cls;
 }
 
 PRunHistoModel::~PRunHistoModel() = default;
@@ -70,6 +72,85 @@ void PRunHistoModel::AlphaBetaOfTag(int tag, const PDoubleVector& par, double& a
     alpha = fRunBlock->GetEstimatedAlpha();
   if (tag == 3 || tag == 4 || tag == 6)
     beta = ParamValue(fRunBlock->GetBetaParamNo(), par);
+}
+
+bool PRunHistoModel::TakeAlphaBetaTag(const char* where, bool alphaOptional)
+{
+  const PYflParamList& params = *fYflHandler->GetYflParamList();
+  const int F = static_cast<int>(fYflHandler->GetNoOfFuncs());
+  const int a = fRunBlock->GetAlphaParamNo();
+  bool alphaOne = false;
+  if (a == -1) {
+    if (!alphaOptional) {
+      std::cerr << std::endl
+                << ">> " << where << " **ERROR** no alpha parameter given! This is needed for an asymmetry fit!"
+                << std::endl;
+      fValid = false;
+      return false;
+    }
+  } else if (a < PXELO_FUNC_OFFSET) {
+    if (!ParamNoInBounds(where, "alpha", a))
+      return false;
+    alphaOne = asymsteps::FixedToOne(params, a);
+  } else if (a - PXELO_FUNC_OFFSET < 1 || a - PXELO_FUNC_OFFSET > F) {
+    std::cerr << std::endl
+              << ">> " << where << " **ERROR** alpha parameter is a function with no = " << a << std::endl
+              << ">> This is out of bound, since there are only " << F << " functions." << std::endl;
+    fValid = false;
+    return false;
+  }
+  const int b = fRunBlock->GetBetaParamNo();
+  bool betaOne = true;
+  if (b != -1) {
+    if (!ParamNoInBounds(where, "beta", b))
+      return false;
+    betaOne = asymsteps::FixedToOne(params, b);
+  }
+  if (a == -1)
+    fAlphaBetaTag = betaOne ? 5 : 6;
+  else
+    fAlphaBetaTag = alphaOne ? (betaOne ? 1 : 3) : (betaOne ? 2 : 4);
+  return true;
+}
+
+bool PRunHistoModel::BeginSum(const PDoubleVector& par, EStatistic what)
+{
+  if (!PRunBase::BeginSum(par, what))
+    return false;
+  SumOnGrid(fStartTimeBin, fEndTimeBin);
+  return true;
+}
+
+bool PRunHistoModel::BeginAsymmetrySum(const PDoubleVector& par, EStatistic what)
+{
+  if (what == kMaxLH) {
+    std::cout << std::endl << fCls << "::CalcMaxLikelihood(): not implemented yet ..." << std::endl;
+    fFixedValue = 1.0;
+    return false;
+  }
+  if (what != kChisq) {
+    fFixedValue = 0.0;
+    return false;
+  }
+  if (!PRunHistoModel::BeginSum(par, what))
+    return false;
+  AlphaBetaOfTag(fAlphaBetaTag, par, fSumAlpha, fSumBeta);
+  return true;
+}
+
+void PRunHistoModel::AsymmetryValues(unsigned int n, double* values) const
+{
+  for (unsigned int i = 0; i < n; ++i)
+    values[i] = asymsteps::AlphaBetaAsym(values[i], fSumAlpha, fSumBeta);
+}
+
+// A+ - A- of the two helicities, each with half the theory value.
+void PRunHistoModel::HelicityValues(unsigned int n, double* values) const
+{
+  for (unsigned int i = 0; i < n; ++i) {
+    const double h = values[i] / 2.0;
+    values[i] = asymsteps::AlphaBetaAsym(h, fSumAlpha, fSumBeta) - asymsteps::AlphaBetaAsym(-h, fSumAlpha, fSumBeta);
+  }
 }
 
 void PRunHistoModel::PrepareOrInvalidate(const char* where)

@@ -90,7 +90,8 @@ bool PRunMuMinus::PrepareRawViewData(PRawRunData* /*runData*/, const unsigned in
   CalcNoOfFitBins();
 
   const PDoubleVector par = CurrentParams();
-  CalcFuncValues(par);
+  if (!PrepareTheory(par))
+    return false;
   const double tstart = fData.GetDataTimeStart();
   double step = fData.GetDataTimeStep();
   size_t n = fForward.size();
@@ -109,84 +110,21 @@ bool PRunMuMinus::PrepareRawViewData(PRawRunData* /*runData*/, const unsigned in
   return true;
 }
 
-double PRunMuMinus::CalcChiSquare(const PDoubleVector& par)
+// The theory is the count rate itself; the likelihood has no expected form.
+bool PRunMuMinus::BeginSum(const PDoubleVector& par, EStatistic what)
 {
-  if (!fTheory)
-    return 0.0;
-  CalcFuncValues(par);
-  fTheory->Func(1.0, par, fFuncValues);
-  const double* val = fData.GetValue()->data();
-  const double* err = fData.GetError()->data();
-  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
-  const PTheory* theo = fTheory.get();
-  const PDoubleVector& fv = fFuncValues;
-  return SumOver(fStartTimeBin, fEndTimeBin, [&](int from, int to) {
-    double sum = 0.0;
-    for (int i = from; i < to; ++i) {
-      const double d = val[i] - theo->Func(T + i * dT, par, fv);
-      sum += d * d / (err[i] * err[i]);
-    }
-    return sum;
-  });
-}
-
-double PRunMuMinus::CalcChiSquareExpected(const PDoubleVector& par)
-{
-  if (!fTheory)
-    return 0.0;
-  CalcFuncValues(par);
-  fTheory->Func(1.0, par, fFuncValues);
-  const double* val = fData.GetValue()->data();
-  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
-  const PTheory* theo = fTheory.get();
-  const PDoubleVector& fv = fFuncValues;
-  return SumOver(fStartTimeBin, fEndTimeBin, [&](int from, int to) {
-    double sum = 0.0;
-    for (int i = from; i < to; ++i) {
-      const double A = theo->Func(T + i * dT, par, fv);
-      const double d = val[i] - A;
-      sum += d * d / A;
-    }
-    return sum;
-  });
-}
-
-double PRunMuMinus::CalcMaxLikelihood(const PDoubleVector& par)
-{
-  if (!fTheory)
-    return 0.0;
-  CalcFuncValues(par);
-  fTheory->Func(1.0, par, fFuncValues);
-  if (fStartTimeBin >= fEndTimeBin)
-    return 0.0;
-  const double* val = fData.GetValue()->data();
-  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
-  const PTheory* theo = fTheory.get();
-  const PDoubleVector& fv = fFuncValues;
-  return 2.0 * SumOver(fStartTimeBin, fEndTimeBin, [&](int from, int to) {
-           double sum = 0.0;
-           for (int i = from; i < to; ++i) {
-             const double theta = theo->Func(T + i * dT, par, fv);
-             if (theta <= 0.0) {
-#pragma omp critical(xelo_negative_theory)
-               std::cerr << ">> PRunMuMinus::CalcMaxLikelihood: **WARNING** NEGATIVE theory!!" << std::endl;
-               continue;
-             }
-             const double d = val[i];
-             sum += (d > 1.0e-9) ? (theta - d) + d * std::log(d / theta) : (theta - d);
-           }
-           return sum;
-         });
+  if (what == kMaxLHExpected) {
+    fFixedValue = 0.0;
+    return false;
+  }
+  if (!PRunHistoModel::BeginSum(par, what))
+    return false;
+  if (what == kMaxLH)
+    fSumScale = 2.0;
+  return true;
 }
 
 void PRunMuMinus::CalcTheory()
 {
-  if (!fTheory)
-    return;
-  const PDoubleVector par = CurrentParams();
-  CalcFuncValues(par);
-  const size_t n = fData.GetValue()->size();
-  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
-  for (size_t i = 0; i < n; ++i)
-    fData.AppendTheoryValue(fTheory->Func(T + static_cast<double>(i) * dT, par, fFuncValues));
+  FillTheory();
 }

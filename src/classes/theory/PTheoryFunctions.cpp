@@ -11,8 +11,14 @@ namespace theoryfcn
 namespace
 {
 
-// GSL aborts on range errors by default; its results are checked here instead.
-const bool kGslHandlerOff = (gsl_set_error_handler_off(), true);
+// GSL aborts on range errors by default; its results are checked here
+// instead. Switched off when a GSL function is first used, not when the
+// library is loaded.
+void GslHandlerOff()
+{
+  static const bool off = (gsl_set_error_handler_off(), true);
+  (void)off;
+}
 
 double Omega(double nu)
 {
@@ -148,11 +154,13 @@ double InternalFieldLL(const double* v, double t)
 
 double Bessel(const double* v, double t)
 {
+  GslHandlerOff();
   return gsl_sf_bessel_J0(Omega(v[1]) * t + kDegToRad * v[0]);
 }
 
 double InternalBessel(const double* v, double t)
 {
+  GslHandlerOff();
   const double alpha = v[0];
   return alpha * gsl_sf_bessel_J0(Omega(v[2]) * t + kDegToRad * v[1]) * std::exp(-v[3] * t) +
          (1.0 - alpha) * std::exp(-v[4] * t);
@@ -175,6 +183,7 @@ double SkewedGauss(const double* v, double t)
   const double zm = sm * t / 1.41421356237;
   double f = 0.0;
   if (!(zm > 26.7776 || zp > 26.7776)) {
+    GslHandlerOff();
     gsl_sf_result mm, mp;
     const int sm1 = gsl_sf_hyperg_1F1_e(0.5, 1.5, zm * zm, &mm);
     const int sp1 = gsl_sf_hyperg_1F1_e(0.5, 1.5, zp * zp, &mp);
@@ -243,6 +252,46 @@ double Polynom(const double* v, std::size_t n, double t)
   for (std::size_t k = 1; k < n; ++k)
     sum += v[k] * std::pow(dt, static_cast<double>(k - 1));
   return sum;
+}
+
+void SimpleExpBlock(const double* v, const double* t, unsigned int n, double* out)
+{
+  BlockOf<SimpleExp>(v, t, n, out);
+}
+
+void SimpleGaussBlock(const double* v, const double* t, unsigned int n, double* out)
+{
+  BlockOf<SimpleGauss>(v, t, n, out);
+}
+
+void StaticGaussKTBlock(const double* v, const double* t, unsigned int n, double* out)
+{
+  BlockOf<StaticGaussKT>(v, t, n, out);
+}
+
+void StaticLorentzKTBlock(const double* v, const double* t, unsigned int n, double* out)
+{
+  BlockOf<StaticLorentzKT>(v, t, n, out);
+}
+
+void CombiLGKTBlock(const double* v, const double* t, unsigned int n, double* out)
+{
+  BlockOf<CombiLGKT>(v, t, n, out);
+}
+
+void TFCosBlock(const double* v, const double* t, unsigned int n, double* out)
+{
+  BlockOf<TFCos>(v, t, n, out);
+}
+
+void InternalFieldBlock(const double* v, const double* t, unsigned int n, double* out)
+{
+  BlockOf<InternalField>(v, t, n, out);
+}
+
+void MuMinusExpTFBlock(const double* v, const double* t, unsigned int n, double* out)
+{
+  BlockOf<MuMinusExpTF>(v, t, n, out);
 }
 
 } // namespace theoryfcn
