@@ -43,12 +43,7 @@ std::string BnmrYfl(const std::string& runLines, const Par& p = {}, const std::s
 std::unique_ptr<PRunAsymmetryBNMR> Build(YflFile& yfl, TestDataHandler& dh, EPXeloHandleTag tag, std::string* err,
                                          bool theoAsData = false)
 {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  auto run = std::make_unique<PRunAsymmetryBNMR>(yfl.get(), &dh, 0, tag, theoAsData);
-  testing::internal::GetCapturedStdout();
-  *err = testing::internal::GetCapturedStderr();
-  return run;
+  return BuildModel<PRunAsymmetryBNMR>(yfl, dh, tag, err, nullptr, theoAsData);
 }
 
 PDoubleVector Const(size_t n, double v)

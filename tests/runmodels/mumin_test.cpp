@@ -56,12 +56,7 @@ double A(double t, const PDoubleVector& p)
 
 std::unique_ptr<PRunMuMinus> Build(YflFile& yfl, TestDataHandler& dh, std::string* err)
 {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  auto run = std::make_unique<PRunMuMinus>(yfl.get(), &dh, 0, kFit, false);
-  testing::internal::GetCapturedStdout();
-  *err = testing::internal::GetCapturedStderr();
-  return run;
+  return BuildModel<PRunMuMinus>(yfl, dh, kFit, err);
 }
 
 TEST(MuMinus, FitDataChisqAndLikelihoodAgreeWithIndependentComputation)

@@ -17,20 +17,6 @@ using namespace rmtest;
 namespace
 {
 
-template <class Model>
-std::unique_ptr<Model> BuildModel(YflFile& yfl, TestDataHandler& dh, EPXeloHandleTag tag, std::string* err,
-                                  std::string* out = nullptr, bool theoAsData = false)
-{
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  auto run = std::make_unique<Model>(yfl.get(), &dh, 0, tag, theoAsData);
-  const std::string o = testing::internal::GetCapturedStdout();
-  *err = testing::internal::GetCapturedStderr();
-  if (out)
-    *out = o;
-  return run;
-}
-
 //---------------------------------------------------------------------------
 // Asymmetry in the rotating frame
 //---------------------------------------------------------------------------
