@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PXeloTypes.h"
@@ -108,6 +109,7 @@ private:
   template <class Fn> bool AtRunBlock(unsigned int idx, const char* query, Fn fn) const;
 
   bool fTheoAsData;
+  std::vector<std::pair<int, unsigned int>> fPositions; // per RUN block: fit type, position
   PYflHandler* fYflHandler;
   PRunDataHandler* fDataHandler;
   std::vector<std::unique_ptr<PRunSingleHisto>> fSingleHistoRuns;

@@ -52,8 +52,7 @@ std::string Yfl(int fitType, int packing, const std::string& run)
     << "        4 N0      400    1     none\n"
     << "\nTHEORY\nasymmetry 2\nsimplExpo 3\n"
     << "\nGLOBAL\nfittype " << fitType << "\n"
-    << (fitType == 1 || fitType == 3 ? "rrf_freq 20 MHz\nrrf_packing 5\n" : "")
-    << "\nRUN run1 MUE4 KXN mdu\n"
+    << (fitType == 1 || fitType == 3 ? "rrf_freq 20 MHz\nrrf_packing 5\n" : "") << "\nRUN run1 MUE4 KXN mdu\n"
     << run << "packing " << packing << "\ndata 1010 7900\nfit 0.01 1.0\nbackground 100 550 100 550\n"
     << "\nCOMMANDS\nMIGRAD\n";
   return s.str();

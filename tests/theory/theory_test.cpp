@@ -449,7 +449,8 @@ TEST(TheoryFromFile, TwoRunsOfOneFitDescription)
   ASSERT_TRUE(run1.valid) << run1.err;
   Built run2 = Build(yfl, 1);
   ASSERT_TRUE(run2.valid) << run2.err;
-  ASSERT_EQ(gGlobalUserFcn.size(), 1u);
+  ASSERT_GE(gGlobalUserFcn.size(), 1u); // slots of earlier theories stay
+  EXPECT_NE(gGlobalUserFcn[0], nullptr);
 
   const std::vector<std::string> rewritten = {
       "asymmetry      2",
@@ -474,3 +475,68 @@ TEST(TheoryFromFile, TwoRunsOfOneFitDescription)
     EXPECT_NEAR(run2.theory->Func(t, par, funcValues), 0.22 * lf * std::exp(-0.2 * t) + 2.0 * 0.22, 1e-12) << t;
   }
 }
+
+namespace
+{
+
+// A "+" separates products only as the first word of its line: inside a
+// comment or a parameter word it is text, and the rewritten block keeps the
+// model.
+TEST(TheoryHostile, PlusInsideACommentIsText)
+{
+  TestYfl yfl({"asymmetry 1", "simpleGss 2 (rate, start 0.3+-0.1)", "+", "const 3 # a+b"}, 3);
+  Built b = Build(yfl);
+  ASSERT_TRUE(b.valid) << b.err;
+  ASSERT_NE(b.theory->GetNextFactor(), nullptr);
+  EXPECT_EQ(b.theory->GetNextFactor()->GetType(), THEORY_SIMPLE_GAUSS);
+  ASSERT_NE(b.theory->GetNextSummand(), nullptr);
+  EXPECT_EQ(b.theory->GetNextSummand()->GetType(), THEORY_CONST);
+  const PDoubleVector par = {0.2, 0.5, 0.01};
+  // hand computed: 0.2 exp(-(0.5 * 2)^2 / 2) + 0.01 = 0.2 * 0.6065306597 + 0.01
+  EXPECT_NEAR(b.theory->Func(2.0, par, {}), 0.1313061319, 1e-10);
+  Built again = Build(yfl); // the rewritten lines read back to the same model
+  ASSERT_TRUE(again.valid) << again.err << yfl.Lines()[1];
+  EXPECT_EQ(again.theory->Func(2.0, par, {}), b.theory->Func(2.0, par, {}));
+  EXPECT_EQ(yfl.Lines()[2], "+");
+}
+
+// Control characters in a line are refused with a message, not dropped by
+// the rewrite.
+TEST(TheoryHostile, ControlCharactersAreRefused)
+{
+  for (const std::string& line : {std::string("simplExpo 2\0 3", 15),
+                                  std::string("simpl\x07"
+                                              "Expo 2"),
+                                  std::string("simplExpo\x1b 2")}) {
+    TestYfl yfl({"asymmetry 1", line}, 3);
+    Built b = Build(yfl);
+    EXPECT_FALSE(b.valid) << line;
+    EXPECT_NE(b.err.find(">> PTheory::PTheory: **ERROR** Theory line no 12 holds the control character"),
+              std::string::npos)
+        << b.err;
+  }
+}
+
+// A block longer than the limit is refused with a message (10^5 lines
+// overflowed the stack); a long block below it is built without recursion.
+TEST(TheoryHostile, LongBlocksAreRefusedOrBuiltWithoutRecursion)
+{
+  TestYfl huge(std::vector<std::string>(100000, "const 1"), 1);
+  Built h = Build(huge);
+  EXPECT_FALSE(h.valid);
+  EXPECT_NE(h.err.find("the THEORY block holds 100000 lines, more than the 10000 it may hold."), std::string::npos)
+      << h.err;
+
+  std::vector<std::string> lines;
+  for (int i = 0; i < 4000; ++i) {
+    lines.push_back("const 1");
+    lines.push_back("+");
+  }
+  lines.push_back("simplExpo 2");
+  TestYfl many(lines, 2);
+  Built m = Build(many);
+  ASSERT_TRUE(m.valid) << m.err.substr(0, 300);
+  EXPECT_NEAR(m.theory->Func(1.0, {0.25, 0.5}, {}), 4000 * 0.25 + std::exp(-0.5), 1e-9);
+}
+
+} // namespace

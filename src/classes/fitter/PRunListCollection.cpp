@@ -1,6 +1,7 @@
 #include "PRunListCollection.h"
 
 #include <iostream>
+#include <map>
 
 #include <type_traits>
 
@@ -63,6 +64,17 @@ void OutOfRange(const char* text, unsigned int idx, unsigned int n)
 PRunListCollection::PRunListCollection(PYflHandler* yflHandler, PRunDataHandler* dataHandler, bool theoAsData)
     : fTheoAsData(theoAsData), fYflHandler(yflHandler), fDataHandler(dataHandler)
 {
+  // The effective fit type of every RUN block and its position among the
+  // blocks of that type, counted once.
+  if (fYflHandler == nullptr)
+    return;
+  const PYflRunList& runs = *fYflHandler->GetYflRunList();
+  const int globalType = fYflHandler->GetYflGlobal()->GetFitType();
+  std::map<int, unsigned int> count;
+  for (const PYflRunBlock& run : runs) {
+    const int type = run.GetFitType() == -1 ? globalType : run.GetFitType();
+    fPositions.emplace_back(type, count[type]++);
+  }
 }
 
 template <class Fn> void PRunListCollection::ForEachList(Fn fn) const
@@ -245,20 +257,10 @@ double PRunListCollection::GetNonXeloMaximumLikelihood(const PDoubleVector& par)
 
 bool PRunListCollection::RunPosition(unsigned int idx, int& fitType, unsigned int& pos) const
 {
-  if (fYflHandler == nullptr || idx >= fYflHandler->GetNoOfRuns())
+  if (idx >= fPositions.size())
     return false;
-  const PYflRunList& runs = *fYflHandler->GetYflRunList();
-  const int globalType = fYflHandler->GetYflGlobal()->GetFitType();
-  auto effective = [&](unsigned int i) {
-    const int t = runs[i].GetFitType();
-    return t == -1 ? globalType : t;
-  };
-  fitType = effective(idx);
-  pos = 0;
-  for (unsigned int i = 0; i < idx; ++i) {
-    if (effective(i) == fitType)
-      ++pos;
-  }
+  fitType = fPositions[idx].first;
+  pos = fPositions[idx].second;
   return true;
 }
 
