@@ -17,26 +17,23 @@ public:
                     bool theoAsData);
   ~PRunAsymmetryBNMR() override;
 
-  void CalcTheory() override;
   bool PrepareData() override;
-  bool BeginSum(const PDoubleVector& par, EStatistic what) override;
   virtual int GetPacking() { return fPacking; }
 
   int GetAlphaBetaTag() const { return fAlphaBetaTag; }
   int GetGoodBin(unsigned int idx) const { return idx < 4 ? fGoodBins[idx] : -1; }
 
 protected:
+  bool PrepareFit(PRawRunData* raw, unsigned int histoNo[2]) override;
+  bool PrepareView(PRawRunData* raw, unsigned int histoNo[2]) override;
   virtual bool PrepareFitData();
   virtual bool PrepareViewData(PRawRunData* runData, unsigned int histoNo[2]);
   virtual bool GetProperDataRange(PRawRunData* runData, unsigned int histoNo[2]);
   virtual double EstimateAlpha();
   bool SubtractFixBkg();
   bool SubtractEstimatedBkg();
-  void ModelValues(int from, unsigned int n, double* values) const override;
 
 private:
-  // alpha and beta for par by fAlphaBetaTag; the estimate from the RUN block.
-  void AlphaBeta(const PDoubleVector& par, double& alpha, double& beta);
   void ClearWork();
 
   PDoubleVector fForwardPosHel;

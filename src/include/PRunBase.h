@@ -35,7 +35,8 @@ public:
   virtual double CalcMaxLikelihood(const PDoubleVector& par) { return Statistic(par, kMaxLH); }
   virtual double CalcChiSquareExpected(const PDoubleVector& par) { return Statistic(par, kChisqExpected); }
   virtual void SetFitRange(PDoublePairVector fitRange);
-  virtual void CalcTheory() = 0;
+  // The model's theory for the current parameters on every data point.
+  virtual void CalcTheory() { FillTheory(); }
   virtual unsigned int GetRunNo() { return fRunNo; }
   virtual PRunData* GetData() { return &fData; }
   virtual void CleanUp();

@@ -17,8 +17,6 @@ public:
               bool theoAsData);
   ~PRunMuMinus() override;
 
-  void CalcTheory() override;
-  bool PrepareData() override;
   bool BeginSum(const PDoubleVector& par, EStatistic what) override;
   virtual int GetPacking() { return fPacking; }
 
@@ -26,6 +24,8 @@ public:
   int GetGoodBin(unsigned int idx) const { return idx < 2 ? fGoodBins[idx] : -1; }
 
 protected:
+  bool PrepareFit(PRawRunData* raw, unsigned int histoNo[2]) override;
+  bool PrepareView(PRawRunData* raw, unsigned int histoNo[2]) override;
   virtual bool PrepareFitData(PRawRunData* runData, const unsigned int histoNo);
   virtual bool PrepareRawViewData(PRawRunData* runData, const unsigned int histoNo);
 };

@@ -16,8 +16,6 @@ public:
                   bool theoAsData);
   ~PRunSingleHisto() override;
 
-  void CalcTheory() override;
-  bool PrepareData() override;
   bool BeginSum(const PDoubleVector& par, EStatistic what) override;
 
   virtual double CalcMaxLikelihoodExpected(const PDoubleVector& par);
@@ -29,6 +27,8 @@ public:
   int GetGoodBin(unsigned int idx) const { return idx < 2 ? fGoodBins[idx] : -1; }
 
 protected:
+  bool PrepareFit(PRawRunData* raw, unsigned int histoNo[2]) override;
+  bool PrepareView(PRawRunData* raw, unsigned int histoNo[2]) override;
   virtual bool PrepareFitData(PRawRunData* runData, const unsigned int histoNo);
   virtual bool PrepareRawViewData(PRawRunData* runData, const unsigned int histoNo);
   virtual bool PrepareViewData(PRawRunData* runData, const unsigned int histoNo);
@@ -42,6 +42,9 @@ protected:
   // N0, tau and B of a view for the current parameters; false when the
   // background cannot be estimated.
   bool ViewModelParams(const PDoubleVector& par, const char* proc, double& N0, double& tau, double& B);
+  // Data and theory factors of a view of packing p (scaled per ns, or the
+  // view packing over the fit packing).
+  void ViewScales(const PYflPlotStructure& plot, int p, double& e, double& g) const;
   // exp(-t_i / tau) for every data point i.
   const double* LifetimeFactors(double tau);
 

@@ -18,8 +18,6 @@ public:
                      bool theoAsData);
   ~PRunSingleHistoRRF() override;
 
-  void CalcTheory() override;
-  bool PrepareData() override;
   bool BeginSum(const PDoubleVector& par, EStatistic what) override;
 
   // Read access for callers and tests.
@@ -34,6 +32,8 @@ public:
   virtual double GetMainFrequency(PDoubleVector& data);
 
 protected:
+  bool PrepareFit(PRawRunData* raw, unsigned int histoNo[2]) override;
+  bool PrepareView(PRawRunData* raw, unsigned int histoNo[2]) override;
   virtual bool PrepareFitData(PRawRunData* runData, const unsigned int histoNo);
   virtual bool PrepareViewData(PRawRunData* runData, const unsigned int histoNo);
   // N0 over whole periods of freq; err receives its error. ok is false

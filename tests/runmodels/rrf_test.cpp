@@ -211,7 +211,7 @@ TEST(AsymmetryRRF, RefusedSettings)
        "Couldn't find any RRF packing information!"},
       {"RRF frequency 0", AsymRRFYfl("backgr.fix 3 3\n"),
        [](PYflHandler* h) { h->GetYflGlobal()->SetRRFFreq(0.0, "MHz"); }, "it must be above 0"},
-      {"one fixed background", AsymRRFYfl("backgr.fix 3\n"), [](PYflHandler*) {}, "no fixed bkg for the backward set"},
+      {"one fixed background", AsymRRFYfl("backgr.fix 3\n"), [](PYflHandler*) {}, "no fixed bkg for backward set"},
   };
   for (const Case& c : cases) {
     YflFile yfl(c.text);

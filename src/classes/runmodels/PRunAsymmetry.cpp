@@ -32,6 +32,8 @@ PRunAsymmetry::PRunAsymmetry(PYflHandler* yflHandler, PRunDataHandler* rawData, 
 
   if (!TakeAlphaBetaTag("PRunAsymmetry::PRunAsymmetry():", false))
     return;
+  fAsymKind = EAsymKind::kAsymmetry;
+  fPairs = true;
 
   if (!PrepareData())
     fValid = false;
@@ -39,73 +41,16 @@ PRunAsymmetry::PRunAsymmetry(PYflHandler* yflHandler, PRunDataHandler* rawData, 
 
 PRunAsymmetry::~PRunAsymmetry() = default;
 
-void PRunAsymmetry::ClearWork()
+bool PRunAsymmetry::PrepareFit(PRawRunData* /*raw*/, unsigned int /*histoNo*/[2])
 {
-  fForward.clear();
-  fForwardErr.clear();
-  fBackward.clear();
-  fBackwardErr.clear();
+  return PrepareFitData();
 }
 
-bool PRunAsymmetry::PrepareData()
+bool PRunAsymmetry::PrepareView(PRawRunData* raw, unsigned int histoNo[2])
 {
-  if (!fValid)
-    return false;
-  PRawRunData* raw = nullptr;
-  PUIntVector forwardNo, backwardNo;
-  if (!PreparePair(raw, forwardNo, backwardNo, fBackward))
-    return false;
-
-  if (fRunBlock->GetBkgFix(0) == PXELO_UNDEFINED) {
-    if (fRunBlock->GetBkgRange(0) < 0)
-      runsteps::DefaultBkgRanges("PRunAsymmetry::PrepareData()", fRunBlock, 2, fT0s.data(), "WARRANTY");
-    if (!SubtractEstimatedBkg())
-      return false;
-  } else if (!SubtractFixBkg()) {
-    return false;
-  }
-
-  unsigned int histoNo[2] = {forwardNo[0], backwardNo[0]};
-  if (!GetProperPairDataRange(raw, histoNo))
-    return false;
-  GetProperFitRange(fYflHandler->GetYflGlobal());
-
-  switch (fPurpose) {
-  case kView:
-    if (FirstPlot().fRRFPacking != 0)
-      return PrepareRRFViewData(raw, histoNo);
-    return PrepareViewData(raw, histoNo);
-  case kFit:
-    return PrepareFitData();
-  default:
-    return false;
-  }
-}
-
-bool PRunAsymmetry::SubtractFixBkg()
-{
-  if (fRunBlock->GetBkgFix(0) == PXELO_UNDEFINED) {
-    std::cerr << "PRunAsymmetry::SubtractFixBkg(): **ERROR** no fixed bkg for forward set. Will do nothing here."
-              << std::endl;
-    return false;
-  }
-  if (fRunBlock->GetBkgFix(1) == PXELO_UNDEFINED) {
-    std::cerr << "PRunAsymmetry::SubtractFixBkg(): **ERROR** no fixed bkg for backward set. Will do nothing here."
-              << std::endl
-              << "   you need an entry like:" << std::endl
-              << "   backgr.fix      2  3" << std::endl
-              << "   i.e. two entries for forward and backward." << std::endl;
-    return false;
-  }
-  runsteps::SubtractFixedBkg(fForward, fForwardErr, fRunBlock->GetBkgFix(0));
-  runsteps::SubtractFixedBkg(fBackward, fBackwardErr, fRunBlock->GetBkgFix(1));
-  return true;
-}
-
-bool PRunAsymmetry::SubtractEstimatedBkg()
-{
-  return asymsteps::SubtractEstimatedBkg("PRunAsymmetry::SubtractEstimatedBkg()", fRunBlock, fTimeResolution * fPacking,
-                                         fForward, fForwardErr, fBackward, fBackwardErr);
+  if (FirstPlot().fRRFPacking != 0)
+    return PrepareRRFViewData(raw, histoNo);
+  return PrepareViewData(raw, histoNo);
 }
 
 bool PRunAsymmetry::PrepareFitData()
@@ -123,33 +68,13 @@ bool PRunAsymmetry::PrepareFitData()
     fData.AppendErrorValue(error);
   }
   CalcNoOfFitBins();
-  ClearWork();
+  ClearPair();
   return true;
 }
 
 //-----------------------------------------------------------------------------
 // Chi-square and theory
 //-----------------------------------------------------------------------------
-
-void PRunAsymmetry::AlphaBeta(const PDoubleVector& par, double& alpha, double& beta)
-{
-  AlphaBetaOfTag(fAlphaBetaTag, par, alpha, beta);
-}
-
-bool PRunAsymmetry::BeginSum(const PDoubleVector& par, EStatistic what)
-{
-  return BeginAsymmetrySum(par, what);
-}
-
-void PRunAsymmetry::ModelValues(int /*from*/, unsigned int n, double* values) const
-{
-  AsymmetryValues(n, values);
-}
-
-void PRunAsymmetry::CalcTheory()
-{
-  FillTheory();
-}
 
 //-----------------------------------------------------------------------------
 // View data
@@ -219,7 +144,7 @@ bool PRunAsymmetry::PrepareViewData(PRawRunData* runData, unsigned int histoNo[2
   if (!PrepareTheory(par))
     return false;
   double alpha, beta;
-  AlphaBeta(par, alpha, beta);
+  AlphaBetaOfTag(fAlphaBetaTag, par, alpha, beta);
   for (size_t j = 0; j < fv.size() && j < bv.size(); ++j) {
     double value, error;
     asymsteps::Asymmetry(fv[j], bv[j], fe[j], be[j], value, error, alpha, beta);
@@ -227,7 +152,7 @@ bool PRunAsymmetry::PrepareViewData(PRawRunData* runData, unsigned int histoNo[2
     fData.AppendErrorValue(error);
   }
   CalcNoOfFitBins();
-  ClearWork();
+  ClearPair();
   FillViewTheory(static_cast<size_t>(lenF / p), par);
   return true;
 }
@@ -258,7 +183,7 @@ bool PRunAsymmetry::PrepareRRFViewData(PRawRunData* runData, unsigned int histoN
   if (!PrepareTheory(par))
     return false;
   double alpha, beta;
-  AlphaBeta(par, alpha, beta);
+  AlphaBetaOfTag(fAlphaBetaTag, par, alpha, beta);
   const double omega = runsteps::RRFUnitFactor(plot.fRRFUnit) * plot.fRRFFreq;
   const double phi = plot.fRRFPhase * M_PI / 180.0;
   const double dt = fTimeResolution;
@@ -272,7 +197,7 @@ bool PRunAsymmetry::PrepareRRFViewData(PRawRunData* runData, unsigned int histoN
     a.push_back(value * 2.0 * std::cos(phi + omega * dt * (sF - tF + j)));
     sig.push_back(error);
   }
-  ClearWork();
+  ClearPair();
 
   double sum = 0.0, sumSq = 0.0;
   for (size_t j = 0; j < a.size(); ++j) {

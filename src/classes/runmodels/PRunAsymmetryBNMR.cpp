@@ -47,6 +47,7 @@ PRunAsymmetryBNMR::PRunAsymmetryBNMR(PYflHandler* yflHandler, PRunDataHandler* r
 
   if (!TakeAlphaBetaTag("PRunAsymmetryBNMR::PRunAsymmetryBNMR():", true))
     return;
+  fAsymKind = EAsymKind::kHelicity;
 
   if (!PrepareData())
     fValid = false;
@@ -108,12 +109,22 @@ bool PRunAsymmetryBNMR::PrepareData()
 
   switch (fPurpose) {
   case kView:
-    return PrepareViewData(raw, histoNo);
+    return PrepareView(raw, histoNo);
   case kFit:
-    return PrepareFitData();
+    return PrepareFit(raw, histoNo);
   default:
     return false;
   }
+}
+
+bool PRunAsymmetryBNMR::PrepareFit(PRawRunData* /*raw*/, unsigned int /*histoNo*/[2])
+{
+  return PrepareFitData();
+}
+
+bool PRunAsymmetryBNMR::PrepareView(PRawRunData* raw, unsigned int histoNo[2])
+{
+  return PrepareViewData(raw, histoNo);
 }
 
 bool PRunAsymmetryBNMR::GetProperDataRange(PRawRunData* runData, unsigned int histoNo[2])
@@ -157,8 +168,8 @@ bool PRunAsymmetryBNMR::SubtractEstimatedBkg()
   const int len[2] = {static_cast<int>(std::min(fForwardPosHel.size(), fForwardNegHel.size())),
                       static_cast<int>(std::min(fBackwardPosHel.size(), fBackwardNegHel.size()))};
   int start[2], end[2];
-  if (!runsteps::BackgroundRanges("PRunAsymmetryBNMR::SubtractEstimatedBkg()", fRunBlock, fTimeResolution * fPacking, 2,
-                                  len, start, end))
+  if (!runsteps::BackgroundRanges("PRunAsymmetryBNMR::SubtractEstimatedBkg()", fRunBlock, BkgBinWidth(), 2, len, start,
+                                  end))
     return false;
   const double nF = end[0] - start[0] + 1.0, nB = end[1] - start[1] + 1.0;
   const double bFp = runsteps::RangeMean(fForwardPosHel, start[0], end[0]);
@@ -272,7 +283,7 @@ bool PRunAsymmetryBNMR::PrepareViewData(PRawRunData* runData, unsigned int histo
   if (!PrepareTheory(par))
     return false;
   double alpha, beta;
-  AlphaBeta(par, alpha, beta);
+  AlphaBetaOfTag(fAlphaBetaTag, par, alpha, beta);
   if (fAlphaBetaTag == 5 || fAlphaBetaTag == 6)
     alpha = estimate;
   const size_t m = std::min({fp.size(), bp.size(), fn.size(), bn.size()});
@@ -287,24 +298,4 @@ bool PRunAsymmetryBNMR::PrepareViewData(PRawRunData* runData, unsigned int histo
 
   FillViewTheory(runData->GetDataBin(static_cast<int>(histoNo[0]))->size(), par);
   return true;
-}
-
-void PRunAsymmetryBNMR::AlphaBeta(const PDoubleVector& par, double& alpha, double& beta)
-{
-  AlphaBetaOfTag(fAlphaBetaTag, par, alpha, beta);
-}
-
-bool PRunAsymmetryBNMR::BeginSum(const PDoubleVector& par, EStatistic what)
-{
-  return BeginAsymmetrySum(par, what);
-}
-
-void PRunAsymmetryBNMR::ModelValues(int /*from*/, unsigned int n, double* values) const
-{
-  HelicityValues(n, values);
-}
-
-void PRunAsymmetryBNMR::CalcTheory()
-{
-  FillTheory();
 }

@@ -53,75 +53,15 @@ PRunAsymmetryRRF::PRunAsymmetryRRF(PYflHandler* yflHandler, PRunDataHandler* raw
 
   if (!TakeAlphaBetaTag("PRunAsymmetryRRF::PRunAsymmetryRRF():", false))
     return;
+  fAsymKind = EAsymKind::kAsymmetry;
+  fBkgInPackedBins = false;
+  fPairs = true;
 
   if (!PrepareData())
     fValid = false;
 }
 
 PRunAsymmetryRRF::~PRunAsymmetryRRF() = default;
-
-void PRunAsymmetryRRF::ClearWork()
-{
-  fForward.clear();
-  fForwardErr.clear();
-  fBackward.clear();
-  fBackwardErr.clear();
-}
-
-bool PRunAsymmetryRRF::PrepareData()
-{
-  if (!fValid)
-    return false;
-  PRawRunData* raw = nullptr;
-  PUIntVector forwardNo, backwardNo;
-  if (!PreparePair(raw, forwardNo, backwardNo, fBackward))
-    return false;
-
-  if (fRunBlock->GetBkgFix(0) != PXELO_UNDEFINED) {
-    if (!SubtractFixBkg())
-      return false;
-  } else {
-    if (fRunBlock->GetBkgRange(0) < 0)
-      runsteps::DefaultBkgRanges("PRunAsymmetryRRF::PrepareData()", fRunBlock, 2, fT0s.data(), "WARRANTY");
-    if (!SubtractEstimatedBkg())
-      return false;
-  }
-
-  unsigned int histoNo[2] = {forwardNo[0], backwardNo[0]};
-  if (!GetProperPairDataRange(raw, histoNo))
-    return false;
-  GetProperFitRange(fYflHandler->GetYflGlobal());
-
-  switch (fPurpose) {
-  case kView:
-    return PrepareViewData(raw, histoNo);
-  case kFit:
-    return PrepareFitData();
-  default:
-    return false;
-  }
-}
-
-bool PRunAsymmetryRRF::SubtractFixBkg()
-{
-  // Subtracting the undefined value would corrupt the counts.
-  if (fRunBlock->GetBkgFix(1) == PXELO_UNDEFINED) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetryRRF::SubtractFixBkg(): **ERROR** no fixed bkg for the backward set." << std::endl
-              << ">> you need an entry like: backgr.fix  2  3, i.e. two entries for forward and backward." << std::endl;
-    return false;
-  }
-  runsteps::SubtractFixedBkg(fForward, fForwardErr, fRunBlock->GetBkgFix(0));
-  runsteps::SubtractFixedBkg(fBackward, fBackwardErr, fRunBlock->GetBkgFix(1));
-  return true;
-}
-
-// Whole accelerator periods in bins of the time resolution alone.
-bool PRunAsymmetryRRF::SubtractEstimatedBkg()
-{
-  return asymsteps::SubtractEstimatedBkg("PRunAsymmetryRRF::SubtractEstimatedBkg()", fRunBlock, fTimeResolution,
-                                         fForward, fForwardErr, fBackward, fBackwardErr);
-}
 
 void PRunAsymmetryRRF::RotateAndPack(PDoubleVector& asym, const PDoubleVector& err, double ts)
 {
@@ -139,6 +79,16 @@ void PRunAsymmetryRRF::RotateAndPack(PDoubleVector& asym, const PDoubleVector& e
     fData.AppendValue(values[i]);
     fData.AppendErrorValue(errors[i]);
   }
+}
+
+bool PRunAsymmetryRRF::PrepareFit(PRawRunData* /*raw*/, unsigned int /*histoNo*/[2])
+{
+  return PrepareFitData();
+}
+
+bool PRunAsymmetryRRF::PrepareView(PRawRunData* raw, unsigned int histoNo[2])
+{
+  return PrepareViewData(raw, histoNo);
 }
 
 bool PRunAsymmetryRRF::PrepareFitData()
@@ -161,7 +111,7 @@ bool PRunAsymmetryRRF::PrepareFitData()
   }
   RotateAndPack(asym, err, fTimeResolution * s);
   CalcNoOfFitBins();
-  ClearWork();
+  ClearPair();
   return true;
 }
 
@@ -204,7 +154,7 @@ bool PRunAsymmetryRRF::PrepareViewData(PRawRunData* runData, unsigned int histoN
   if (!PrepareTheory(par))
     return false;
   double alpha, beta;
-  AlphaBeta(par, alpha, beta);
+  AlphaBetaOfTag(fAlphaBetaTag, par, alpha, beta);
   PDoubleVector asym, err;
   for (int k = 0; k < n; ++k) {
     const size_t iF = static_cast<size_t>(gF + k), iB = static_cast<size_t>(gB + k);
@@ -215,28 +165,8 @@ bool PRunAsymmetryRRF::PrepareViewData(PRawRunData* runData, unsigned int histoN
   }
   RotateAndPack(asym, err, fTimeResolution * (gF - t0F));
   CalcNoOfFitBins();
-  ClearWork();
+  ClearPair();
 
   FillViewTheory(runData->GetDataBin(static_cast<int>(histoNo[0]))->size(), par);
   return true;
-}
-
-void PRunAsymmetryRRF::AlphaBeta(const PDoubleVector& par, double& alpha, double& beta)
-{
-  AlphaBetaOfTag(fAlphaBetaTag, par, alpha, beta);
-}
-
-bool PRunAsymmetryRRF::BeginSum(const PDoubleVector& par, EStatistic what)
-{
-  return BeginAsymmetrySum(par, what);
-}
-
-void PRunAsymmetryRRF::ModelValues(int /*from*/, unsigned int n, double* values) const
-{
-  AsymmetryValues(n, values);
-}
-
-void PRunAsymmetryRRF::CalcTheory()
-{
-  FillTheory();
 }

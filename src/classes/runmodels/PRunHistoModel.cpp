@@ -115,41 +115,110 @@ bool PRunHistoModel::TakeAlphaBetaTag(const char* where, bool alphaOptional)
 
 bool PRunHistoModel::BeginSum(const PDoubleVector& par, EStatistic what)
 {
+  if (fAsymKind != EAsymKind::kNone) {
+    if (what == kMaxLH) {
+      std::cout << std::endl << fCls << "::CalcMaxLikelihood(): not implemented yet ..." << std::endl;
+      fFixedValue = 1.0;
+      return false;
+    }
+    if (what != kChisq) {
+      fFixedValue = 0.0;
+      return false;
+    }
+  }
   if (!PRunBase::BeginSum(par, what))
     return false;
   SumOnGrid(fStartTimeBin, fEndTimeBin);
+  if (fAsymKind != EAsymKind::kNone)
+    AlphaBetaOfTag(fAlphaBetaTag, par, fSumAlpha, fSumBeta);
   return true;
 }
 
-bool PRunHistoModel::BeginAsymmetrySum(const PDoubleVector& par, EStatistic what)
+// The asymmetry of the theory value P; for the helicities A+ - A-, each
+// with half of P.
+void PRunHistoModel::ModelValues(int /*from*/, unsigned int n, double* values) const
 {
-  if (what == kMaxLH) {
-    std::cout << std::endl << fCls << "::CalcMaxLikelihood(): not implemented yet ..." << std::endl;
-    fFixedValue = 1.0;
-    return false;
+  if (fAsymKind == EAsymKind::kAsymmetry) {
+    for (unsigned int i = 0; i < n; ++i)
+      values[i] = asymsteps::AlphaBetaAsym(values[i], fSumAlpha, fSumBeta);
+  } else if (fAsymKind == EAsymKind::kHelicity) {
+    for (unsigned int i = 0; i < n; ++i) {
+      const double h = values[i] / 2.0;
+      values[i] = asymsteps::AlphaBetaAsym(h, fSumAlpha, fSumBeta) - asymsteps::AlphaBetaAsym(-h, fSumAlpha, fSumBeta);
+    }
   }
-  if (what != kChisq) {
-    fFixedValue = 0.0;
+}
+
+bool PRunHistoModel::PreparePairData(PRawRunData*& raw, unsigned int histoNo[2])
+{
+  PUIntVector forwardNo, backwardNo;
+  if (!PreparePair(raw, forwardNo, backwardNo, fBackward))
     return false;
+  const std::string proc = std::string(fCls) + "::PrepareData()";
+  if (fRunBlock->GetBkgFix(0) != PXELO_UNDEFINED) {
+    if (!SubtractPairFixBkg())
+      return false;
+  } else {
+    if (fRunBlock->GetBkgRange(0) < 0)
+      runsteps::DefaultBkgRanges(proc.c_str(), fRunBlock, 2, fT0s.data(), "WARRANTY");
+    const std::string sub = std::string(fCls) + "::SubtractEstimatedBkg()";
+    if (!asymsteps::SubtractEstimatedBkg(sub.c_str(), fRunBlock, BkgBinWidth(), fForward, fForwardErr, fBackward,
+                                         fBackwardErr))
+      return false;
   }
-  if (!PRunHistoModel::BeginSum(par, what))
+  histoNo[0] = forwardNo[0];
+  histoNo[1] = backwardNo[0];
+  if (!GetProperPairDataRange(raw, histoNo))
     return false;
-  AlphaBetaOfTag(fAlphaBetaTag, par, fSumAlpha, fSumBeta);
+  GetProperFitRange(fYflHandler->GetYflGlobal());
   return true;
 }
 
-void PRunHistoModel::AsymmetryValues(unsigned int n, double* values) const
+bool PRunHistoModel::SubtractPairFixBkg()
 {
-  for (unsigned int i = 0; i < n; ++i)
-    values[i] = asymsteps::AlphaBetaAsym(values[i], fSumAlpha, fSumBeta);
+  if (fRunBlock->GetBkgFix(1) == PXELO_UNDEFINED) {
+    std::cerr << fCls << "::SubtractFixBkg(): **ERROR** no fixed bkg for backward set. Will do nothing here."
+              << std::endl
+              << "   you need an entry like:" << std::endl
+              << "   backgr.fix      2  3" << std::endl
+              << "   i.e. two entries for forward and backward." << std::endl;
+    return false;
+  }
+  runsteps::SubtractFixedBkg(fForward, fForwardErr, fRunBlock->GetBkgFix(0));
+  runsteps::SubtractFixedBkg(fBackward, fBackwardErr, fRunBlock->GetBkgFix(1));
+  return true;
 }
 
-// A+ - A- of the two helicities, each with half the theory value.
-void PRunHistoModel::HelicityValues(unsigned int n, double* values) const
+void PRunHistoModel::ClearPair()
 {
-  for (unsigned int i = 0; i < n; ++i) {
-    const double h = values[i] / 2.0;
-    values[i] = asymsteps::AlphaBetaAsym(h, fSumAlpha, fSumBeta) - asymsteps::AlphaBetaAsym(-h, fSumAlpha, fSumBeta);
+  fForward.clear();
+  fForwardErr.clear();
+  fBackward.clear();
+  fBackwardErr.clear();
+}
+
+bool PRunHistoModel::PrepareData()
+{
+  if (!fValid)
+    return false;
+  PRawRunData* raw = nullptr;
+  unsigned int histoNo[2] = {0, 0};
+  if (fPairs) {
+    if (!PreparePairData(raw, histoNo))
+      return false;
+  } else {
+    PUIntVector no;
+    if (!PrepareForward(fHistoLabel, fEndBeyondIsError, raw, no))
+      return false;
+    histoNo[0] = no[0];
+  }
+  switch (fPurpose) {
+  case kFit:
+    return PrepareFit(raw, histoNo);
+  case kView:
+    return PrepareView(raw, histoNo);
+  default:
+    return false;
   }
 }
 
@@ -233,6 +302,47 @@ bool PRunHistoModel::GetProperForwardDataRange(bool endBeyondIsError)
   fGoodBins[0] = start;
   fGoodBins[1] = end;
   return true;
+}
+
+bool PRunHistoModel::RawViewData(const char* proc, int p, double e)
+{
+  int start, end;
+  if (!ViewRange(p, proc, start, end))
+    return false;
+  const double t0i = std::trunc(fT0s[0]);
+  fData.SetDataTimeStart(fTimeResolution * ((start - 0.5) + static_cast<double>(p) / 2.0 - t0i));
+  fData.SetDataTimeStep(fTimeResolution * p);
+  PDoubleVector sums;
+  runsteps::PackSums(fForward, start, end, p, sums);
+  if (p == 1 && !sums.empty())
+    sums.pop_back(); // as with larger packings, the last group is not shown
+  for (double sum : sums) {
+    const double value = e * sum;
+    fData.AppendValue(value);
+    fData.AppendErrorValue(value == 0.0 ? 1.0 : std::sqrt(e * value));
+  }
+  CalcNoOfFitBins();
+  return true;
+}
+
+void PRunHistoModel::RawViewTheory(const PDoubleVector& par, const std::function<double(double, double)>& value)
+{
+  const double start = fData.GetDataTimeStart();
+  double step = fData.GetDataTimeStep();
+  size_t n = fForward.size();
+  if (!fTheoAsData) {
+    step /= 8.0;
+    n *= 8;
+  }
+  fData.SetTheoryTimeStart(start);
+  fData.SetTheoryTimeStep(step);
+  for (size_t i = 0; i < n; ++i) {
+    const double t = start + static_cast<double>(i) * step;
+    double A = fTheory->Func(t, par, fFuncValues);
+    if (std::fabs(A) > 1.0e10)
+      A = 0.0;
+    fData.AppendTheoryValue(value(t, A));
+  }
 }
 
 void PRunHistoModel::FillViewTheory(size_t n, const PDoubleVector& par)

@@ -24,28 +24,20 @@ PRunMuMinus::PRunMuMinus(PYflHandler* yflHandler, PRunDataHandler* rawData, unsi
     return;
   if (!TakePacking("PRunMuMinus::PRunMuMinus:"))
     return;
+  fEndBeyondIsError = true;
   PrepareOrInvalidate("PRunMuMinus::PRunMuMinus:");
 }
 
 PRunMuMinus::~PRunMuMinus() = default;
 
-bool PRunMuMinus::PrepareData()
+bool PRunMuMinus::PrepareFit(PRawRunData* raw, unsigned int histoNo[2])
 {
-  if (!fValid)
-    return false;
-  PRawRunData* raw = nullptr;
-  PUIntVector histoNo;
-  if (!PrepareForward("histoNo", true, raw, histoNo))
-    return false;
+  return PrepareFitData(raw, histoNo[0]);
+}
 
-  switch (fPurpose) {
-  case kFit:
-    return PrepareFitData(raw, histoNo[0]);
-  case kView:
-    return PrepareRawViewData(raw, histoNo[0]);
-  default:
-    return false;
-  }
+bool PRunMuMinus::PrepareView(PRawRunData* raw, unsigned int histoNo[2])
+{
+  return PrepareRawViewData(raw, histoNo[0]);
 }
 
 bool PRunMuMinus::PrepareFitData(PRawRunData* /*runData*/, const unsigned int /*histoNo*/)
@@ -68,45 +60,17 @@ bool PRunMuMinus::PrepareRawViewData(PRawRunData* /*runData*/, const unsigned in
   const PYflPlotStructure plot = FirstPlot();
   const int p = plot.fViewPacking >= 1 ? plot.fViewPacking : fPacking;
   const double g = plot.fViewPacking >= 1 ? static_cast<double>(plot.fViewPacking) / fPacking : 1.0;
-  int start, end;
-  if (!ViewRange(p, "PrepareRawViewData", start, end))
+  if (!RawViewData("PrepareRawViewData", p, 1.0))
     return false;
   if (fRunBlock->IsFitRangeInBin()) {
     fFitStartTime = (fRunBlock->GetDataRange(0) + fRunBlock->GetFitRangeOffset(0) - fT0s[0]) * fTimeResolution;
     fFitEndTime = (fRunBlock->GetDataRange(1) - fRunBlock->GetFitRangeOffset(1) - fT0s[0]) * fTimeResolution;
+    CalcNoOfFitBins();
   }
-
-  const double t0i = std::trunc(fT0s[0]);
-  fData.SetDataTimeStart(fTimeResolution * ((start - 0.5) + static_cast<double>(p) / 2.0 - t0i));
-  fData.SetDataTimeStep(fTimeResolution * p);
-  PDoubleVector sums;
-  runsteps::PackSums(fForward, start, end, p, sums);
-  if (p == 1 && !sums.empty())
-    sums.pop_back(); // the last group is not shown
-  for (double sum : sums) {
-    fData.AppendValue(sum);
-    fData.AppendErrorValue(sum == 0.0 ? 1.0 : std::sqrt(sum));
-  }
-  CalcNoOfFitBins();
-
   const PDoubleVector par = CurrentParams();
   if (!PrepareTheory(par))
     return false;
-  const double tstart = fData.GetDataTimeStart();
-  double step = fData.GetDataTimeStep();
-  size_t n = fForward.size();
-  if (!fTheoAsData) {
-    step /= 8.0;
-    n *= 8;
-  }
-  fData.SetTheoryTimeStart(tstart);
-  fData.SetTheoryTimeStep(step);
-  for (size_t i = 0; i < n; ++i) {
-    double A = fTheory->Func(tstart + static_cast<double>(i) * step, par, fFuncValues);
-    if (std::fabs(A) > 1.0e10)
-      A = 0.0;
-    fData.AppendTheoryValue(g * A);
-  }
+  RawViewTheory(par, [g](double, double A) { return g * A; });
   return true;
 }
 
@@ -122,9 +86,4 @@ bool PRunMuMinus::BeginSum(const PDoubleVector& par, EStatistic what)
   if (what == kMaxLH)
     fSumScale = 2.0;
   return true;
-}
-
-void PRunMuMinus::CalcTheory()
-{
-  FillTheory();
 }

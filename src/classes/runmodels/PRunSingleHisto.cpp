@@ -59,25 +59,16 @@ bool PRunSingleHisto::IsScaleN0AndBkg()
   return result;
 }
 
-bool PRunSingleHisto::PrepareData()
+bool PRunSingleHisto::PrepareFit(PRawRunData* raw, unsigned int histoNo[2])
 {
-  if (!fValid)
-    return false;
-  PRawRunData* raw = nullptr;
-  PUIntVector histoNo;
-  if (!PrepareForward("histoNo", false, raw, histoNo))
-    return false;
+  return PrepareFitData(raw, histoNo[0]);
+}
 
-  switch (fPurpose) {
-  case kFit:
-    return PrepareFitData(raw, histoNo[0]);
-  case kView:
-    if (FirstPlot().fLifeTimeCorrection)
-      return PrepareViewData(raw, histoNo[0]);
-    return PrepareRawViewData(raw, histoNo[0]);
-  default:
-    return false;
-  }
+bool PRunSingleHisto::PrepareView(PRawRunData* raw, unsigned int histoNo[2])
+{
+  if (FirstPlot().fLifeTimeCorrection)
+    return PrepareViewData(raw, histoNo[0]);
+  return PrepareRawViewData(raw, histoNo[0]);
 }
 
 bool PRunSingleHisto::PrepareFitData(PRawRunData* /*runData*/, const unsigned int histoNo)
@@ -184,8 +175,7 @@ bool PRunSingleHisto::EstimateBkg(unsigned int /*histoNo*/)
 {
   const int len = static_cast<int>(fForward.size());
   int start, end;
-  if (!runsteps::BackgroundRanges("PRunSingleHisto::EstimatBkg()", fRunBlock, fTimeResolution * fPacking, 1, &len,
-                                  &start, &end))
+  if (!runsteps::BackgroundRanges("PRunSingleHisto::EstimatBkg()", fRunBlock, BkgBinWidth(), 1, &len, &start, &end))
     return false;
   double bkg = runsteps::RangeMean(fForward, start, end);
   if (fScaleN0AndBkg)
@@ -256,11 +246,6 @@ double PRunSingleHisto::CalcMaxLikelihoodExpected(const PDoubleVector& par)
   return Statistic(par, kMaxLHExpected);
 }
 
-void PRunSingleHisto::CalcTheory()
-{
-  FillTheory();
-}
-
 //-----------------------------------------------------------------------------
 // View data
 //-----------------------------------------------------------------------------
@@ -283,54 +268,29 @@ bool PRunSingleHisto::ViewModelParams(const PDoubleVector& par, const char* proc
   return true;
 }
 
-bool PRunSingleHisto::PrepareRawViewData(PRawRunData* /*runData*/, const unsigned int /*histoNo*/)
+void PRunSingleHisto::ViewScales(const PYflPlotStructure& plot, int p, double& e, double& g) const
 {
-  const PYflPlotStructure plot = FirstPlot();
-  const int p = plot.fViewPacking >= 1 ? plot.fViewPacking : fPacking;
-  double e = 1.0, g = 1.0;
+  e = 1.0;
+  g = 1.0;
   if (fScaleN0AndBkg)
     e = 1.0 / (fTimeResolution * 1000.0 * p);
   else if (plot.fViewPacking >= 1)
     g = static_cast<double>(plot.fViewPacking) / fPacking;
-  int start, end;
-  if (!ViewRange(p, "PrepareRawViewData", start, end))
+}
+
+bool PRunSingleHisto::PrepareRawViewData(PRawRunData* /*runData*/, const unsigned int /*histoNo*/)
+{
+  const PYflPlotStructure plot = FirstPlot();
+  const int p = plot.fViewPacking >= 1 ? plot.fViewPacking : fPacking;
+  double e, g;
+  ViewScales(plot, p, e, g);
+  if (!RawViewData("PrepareRawViewData", p, e))
     return false;
-
-  const double t0i = std::trunc(fT0s[0]);
-  fData.SetDataTimeStart(fTimeResolution * ((start - 0.5) + static_cast<double>(p) / 2.0 - t0i));
-  fData.SetDataTimeStep(fTimeResolution * p);
-  PDoubleVector sums;
-  runsteps::PackSums(fForward, start, end, p, sums);
-  if (p == 1 && !sums.empty())
-    sums.pop_back(); // as with larger packings, the last group is not shown
-  for (double sum : sums) {
-    const double value = e * sum;
-    fData.AppendValue(value);
-    fData.AppendErrorValue(value == 0.0 ? 1.0 : std::sqrt(e * value));
-  }
-  CalcNoOfFitBins();
-
   const PDoubleVector par = CurrentParams();
   double N0, tau, B;
   if (!PrepareTheory(par) || !ViewModelParams(par, "PRunSingleHisto::PrepareRawViewData()", N0, tau, B))
     return false;
-
-  const double start_t = fData.GetDataTimeStart();
-  double step = fData.GetDataTimeStep();
-  size_t n = fForward.size();
-  if (!fTheoAsData) {
-    step /= 8.0;
-    n *= 8;
-  }
-  fData.SetTheoryTimeStart(start_t);
-  fData.SetTheoryTimeStep(step);
-  for (size_t i = 0; i < n; ++i) {
-    const double t = start_t + static_cast<double>(i) * step;
-    double A = fTheory->Func(t, par, fFuncValues);
-    if (std::fabs(A) > 1.0e10)
-      A = 0.0;
-    fData.AppendTheoryValue(g * B + g * N0 * std::exp(-t / tau) * (1.0 + A));
-  }
+  RawViewTheory(par, [&](double t, double A) { return g * B + g * N0 * std::exp(-t / tau) * (1.0 + A); });
   return true;
 }
 
@@ -346,11 +306,8 @@ bool PRunSingleHisto::PrepareViewData(PRawRunData* /*runData*/, const unsigned i
               << std::endl;
     return false;
   }
-  double e = 1.0, g = 1.0;
-  if (fScaleN0AndBkg)
-    e = 1.0 / (fTimeResolution * 1000.0 * p);
-  else if (plot.fViewPacking >= 1)
-    g = static_cast<double>(plot.fViewPacking) / fPacking;
+  double e, g;
+  ViewScales(plot, p, e, g);
   int start, end;
   if (!ViewRange(p, "PrepareViewData", start, end))
     return false;

@@ -29,6 +29,8 @@ PRunSingleHistoRRF::PRunSingleHistoRRF(PYflHandler* yflHandler, PRunDataHandler*
     : PRunHistoModel(kCls, yflHandler, rawData, runNo, tag, theoAsData), fN0WindowMin(1.0), fBackground(0.0),
       fBackgroundErr(1.0), fRRFPacking(-1), fN0(0.0), fN0Err(0.0), fMainFreq(0.0)
 {
+  fBkgInPackedBins = false;
+  fHistoLabel = "forwardHistoNo";
   if (!fValid)
     return;
   PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
@@ -71,25 +73,6 @@ PRunSingleHistoRRF::PRunSingleHistoRRF(PYflHandler* yflHandler, PRunDataHandler*
 }
 
 PRunSingleHistoRRF::~PRunSingleHistoRRF() = default;
-
-bool PRunSingleHistoRRF::PrepareData()
-{
-  if (!fValid)
-    return false;
-  PRawRunData* raw = nullptr;
-  PUIntVector histoNo;
-  if (!PrepareForward("forwardHistoNo", false, raw, histoNo))
-    return false;
-
-  switch (fPurpose) {
-  case kFit:
-    return PrepareFitData(raw, histoNo[0]);
-  case kView:
-    return PrepareViewData(raw, histoNo[0]);
-  default:
-    return false;
-  }
-}
 
 double PRunSingleHistoRRF::GetMainFrequency(PDoubleVector& data)
 {
@@ -173,8 +156,7 @@ bool PRunSingleHistoRRF::EstimateBkg(unsigned int /*histoNo*/)
   // Whole accelerator periods in bins of the time resolution alone.
   const int len = static_cast<int>(fForward.size());
   int start, end;
-  if (!runsteps::BackgroundRanges("PRunSingleHistoRRF::EstimatBkg()", fRunBlock, fTimeResolution, 1, &len, &start,
-                                  &end))
+  if (!runsteps::BackgroundRanges("PRunSingleHistoRRF::EstimatBkg()", fRunBlock, BkgBinWidth(), 1, &len, &start, &end))
     return false;
   const double mean = runsteps::RangeMean(fForward, start, end);
   fBackground = mean;
@@ -190,6 +172,16 @@ bool PRunSingleHistoRRF::EstimateBkg(unsigned int /*histoNo*/)
   std::cout << std::endl << "info> fBackground=" << fBackground << "(" << fBackgroundErr << ")" << std::endl;
   fRunBlock->SetBkgEstimated(fBackground, 0);
   return true;
+}
+
+bool PRunSingleHistoRRF::PrepareFit(PRawRunData* raw, unsigned int histoNo[2])
+{
+  return PrepareFitData(raw, histoNo[0]);
+}
+
+bool PRunSingleHistoRRF::PrepareView(PRawRunData* raw, unsigned int histoNo[2])
+{
+  return PrepareViewData(raw, histoNo[0]);
 }
 
 bool PRunSingleHistoRRF::PrepareFitData(PRawRunData* /*runData*/, const unsigned int histoNo)
@@ -300,9 +292,4 @@ bool PRunSingleHistoRRF::BeginSum(const PDoubleVector& par, EStatistic what)
   }
   fSkipZeroExpected = true;
   return PRunHistoModel::BeginSum(par, what);
-}
-
-void PRunSingleHistoRRF::CalcTheory()
-{
-  FillTheory();
 }
