@@ -16,11 +16,6 @@ public:
                 bool theoAsData);
   ~PRunAsymmetry() override;
 
-  virtual int GetPacking() { return fPacking; }
-
-  int GetAlphaBetaTag() const { return fAlphaBetaTag; }
-  int GetGoodBin(unsigned int idx) const { return idx < 4 ? fGoodBins[idx] : -1; }
-
 protected:
   bool PrepareFit(PRawRunData* raw, unsigned int histoNo[2]) override;
   bool PrepareView(PRawRunData* raw, unsigned int histoNo[2]) override;

@@ -18,10 +18,6 @@ public:
   ~PRunAsymmetryBNMR() override;
 
   bool PrepareData() override;
-  virtual int GetPacking() { return fPacking; }
-
-  int GetAlphaBetaTag() const { return fAlphaBetaTag; }
-  int GetGoodBin(unsigned int idx) const { return idx < 4 ? fGoodBins[idx] : -1; }
 
 protected:
   bool PrepareFit(PRawRunData* raw, unsigned int histoNo[2]) override;

@@ -16,9 +16,7 @@ public:
                    bool theoAsData);
   ~PRunAsymmetryRRF() override;
 
-  int GetAlphaBetaTag() const { return fAlphaBetaTag; }
   int GetRRFPacking() const { return fRRFPacking; }
-  int GetGoodBin(unsigned int idx) const { return idx < 4 ? fGoodBins[idx] : -1; }
 
 protected:
   bool PrepareFit(PRawRunData* raw, unsigned int histoNo[2]) override;

@@ -23,6 +23,12 @@ public:
   virtual unsigned int GetNoOfFitBins();
   virtual void SetFitRangeBin(const std::string fitRange);
   virtual int GetStartTimeBin() { return fStartTimeBin; }
+  virtual int GetPacking() { return fPacking; }
+  // Data range bins: forward start and end, backward start and end (-1 where
+  // the model has none).
+  int GetGoodBin(unsigned int idx) const { return idx < 4 ? fGoodBins[idx] : -1; }
+  int GetAlphaBetaTag() const { return fAlphaBetaTag; }
+  const PDoubleVector& GetForward() const { return fForward; }
   virtual int GetEndTimeBin() { return fEndTimeBin; }
 
 protected:
@@ -86,6 +92,10 @@ protected:
   // whole groups of p bins; checked as by CheckViewBins.
   bool ViewRange(int p, const char* proc, int& start, int& end);
 
+  // The fit data of fForward: counts in groups of fPacking over the data
+  // range (the last group dropped) divided by norm, with the errors
+  // sqrt(value) (1 / norm for 0), on the grid of the group centres.
+  void PackForwardFitData(double norm);
   // The raw view of fForward: counts in groups of p bins from the view
   // range (the last group dropped), scaled by e, with the errors
   // sqrt(e * value) (1.0 for 0) on the data grid; false with a message of

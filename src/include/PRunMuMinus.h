@@ -18,10 +18,6 @@ public:
   ~PRunMuMinus() override;
 
   bool BeginSum(const PDoubleVector& par, EStatistic what) override;
-  virtual int GetPacking() { return fPacking; }
-
-  const PDoubleVector& GetForward() const { return fForward; }
-  int GetGoodBin(unsigned int idx) const { return idx < 2 ? fGoodBins[idx] : -1; }
 
 protected:
   bool PrepareFit(PRawRunData* raw, unsigned int histoNo[2]) override;

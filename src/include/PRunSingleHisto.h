@@ -20,11 +20,7 @@ public:
 
   virtual double CalcMaxLikelihoodExpected(const PDoubleVector& par);
   virtual double GetBackground() { return fBackground; }
-  virtual int GetPacking() { return fPacking; }
   virtual bool GetScaleN0AndBkg() { return fScaleN0AndBkg; }
-
-  const PDoubleVector& GetForward() const { return fForward; }
-  int GetGoodBin(unsigned int idx) const { return idx < 2 ? fGoodBins[idx] : -1; }
 
 protected:
   bool PrepareFit(PRawRunData* raw, unsigned int histoNo[2]) override;

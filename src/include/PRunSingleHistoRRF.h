@@ -23,7 +23,6 @@ public:
   // Read access for callers and tests.
   double GetBackground() const { return fBackground; }
   double GetBackgroundErr() const { return fBackgroundErr; }
-  int GetGoodBin(unsigned int idx) const { return idx < 2 ? fGoodBins[idx] : -1; }
   double GetN0() const { return fN0; }
   double GetN0Err() const { return fN0Err; }
   double GetMainFreq() const { return fMainFreq; }

@@ -304,6 +304,21 @@ bool PRunHistoModel::GetProperForwardDataRange(bool endBeyondIsError)
   return true;
 }
 
+void PRunHistoModel::PackForwardFitData(double norm)
+{
+  fData.SetDataTimeStart(fTimeResolution *
+                         (fGoodBins[0] - 0.5 + static_cast<double>(fPacking) / 2.0 - std::trunc(fT0s[0])));
+  fData.SetDataTimeStep(fTimeResolution * fPacking);
+  PDoubleVector sums;
+  runsteps::PackSums(fForward, fGoodBins[0], fGoodBins[1], fPacking, sums);
+  for (double sum : sums) {
+    const double value = sum / norm;
+    fData.AppendValue(value);
+    fData.AppendErrorValue(value == 0.0 ? 1.0 / norm : std::sqrt(value));
+  }
+  CalcNoOfFitBins();
+}
+
 bool PRunHistoModel::RawViewData(const char* proc, int p, double e)
 {
   int start, end;

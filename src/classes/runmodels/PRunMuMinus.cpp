@@ -42,16 +42,7 @@ bool PRunMuMinus::PrepareView(PRawRunData* raw, unsigned int histoNo[2])
 
 bool PRunMuMinus::PrepareFitData(PRawRunData* /*runData*/, const unsigned int /*histoNo*/)
 {
-  fData.SetDataTimeStart(fTimeResolution *
-                         (fGoodBins[0] - 0.5 + static_cast<double>(fPacking) / 2.0 - std::trunc(fT0s[0])));
-  fData.SetDataTimeStep(fTimeResolution * fPacking);
-  PDoubleVector sums;
-  runsteps::PackSums(fForward, fGoodBins[0], fGoodBins[1], fPacking, sums);
-  for (double sum : sums) {
-    fData.AppendValue(sum);
-    fData.AppendErrorValue(sum == 0.0 ? 1.0 : std::sqrt(sum));
-  }
-  CalcNoOfFitBins();
+  PackForwardFitData(1.0);
   return true;
 }
 

@@ -83,19 +83,7 @@ bool PRunSingleHisto::PrepareFitData(PRawRunData* /*runData*/, const unsigned in
       return false;
   }
 
-  const double norm = fScaleN0AndBkg ? fTimeResolution * 1000.0 * fPacking : 1.0;
-  fData.SetDataTimeStart(fTimeResolution *
-                         (fGoodBins[0] - 0.5 + static_cast<double>(fPacking) / 2.0 - std::trunc(fT0s[0])));
-  fData.SetDataTimeStep(fTimeResolution * fPacking);
-
-  PDoubleVector sums;
-  runsteps::PackSums(fForward, fGoodBins[0], fGoodBins[1], fPacking, sums);
-  for (double sum : sums) {
-    const double value = sum / norm;
-    fData.AppendValue(value);
-    fData.AppendErrorValue(value == 0.0 ? 1.0 / norm : std::sqrt(value));
-  }
-  CalcNoOfFitBins();
+  PackForwardFitData(fScaleN0AndBkg ? fTimeResolution * 1000.0 * fPacking : 1.0);
   return true;
 }
 
