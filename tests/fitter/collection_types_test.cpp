@@ -192,10 +192,16 @@ template <class Model> void CheckType(const TypeCase& tc)
   EXPECT_GT(c.GetNoOfBinsFitted(0), c.GetNoOfBinsFitted(1));
   EXPECT_EQ(c.GetTotalNoOfBinsFitted(), alone0.GetNoOfFitBins() + alone1.GetNoOfFitBins());
 
-  // the objective function adds this type's sums
+  // the objective function adds this type's sums: one parallel region over
+  // the blocks of both models gives the bits of the per-model sums, on any
+  // number of threads
   PFitterFcn chi(&c, true), lh(&c, false);
-  EXPECT_DOUBLE_EQ(chi(par), chisq0 + chisq1);
-  EXPECT_DOUBLE_EQ(lh(par), (c.*tc.maxlh)(par));
+  for (int threads : {1, 3, 8}) {
+    PRunBase::SetNoOfThreads(threads);
+    EXPECT_EQ(chi(par), chisq0 + chisq1) << threads;
+    EXPECT_EQ(lh(par), (c.*tc.maxlh)(par)) << threads;
+  }
+  PRunBase::SetNoOfThreads(0);
 
   // lookups: by RUN block, and by position except x/y data
   EXPECT_NE((c.*tc.lookup)(1, PRunListCollection::kRunNo), nullptr);

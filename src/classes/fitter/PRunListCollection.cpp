@@ -1,5 +1,6 @@
 #include "PRunListCollection.h"
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 
@@ -195,6 +196,64 @@ void PRunListCollection::SetFitRange(std::string fitRange)
     for (const auto& r : list)
       r->SetFitRangeBin(fitRange);
   });
+}
+
+double PRunListCollection::Evaluate(const PDoubleVector& par, bool chisq)
+{
+  const PRunBase::EStatistic what = chisq ? PRunBase::kChisq : PRunBase::kMaxLH;
+  fTasks.clear();
+  fEvalRuns.clear();
+  fEvalList.clear();
+  fEvalSummed.clear();
+  bool threadSafe = true;
+  size_t points = 0;
+  int list = 0;
+  // the serial step of every model, and its blocks
+  ForEachList([&](const auto& models) {
+    for (const auto& m : models) {
+      PRunBase* run = m.get();
+      const bool summed = run->BeginSum(par, what);
+      fEvalRuns.push_back(run);
+      fEvalList.push_back(list);
+      fEvalSummed.push_back(summed ? 1 : 0);
+      if (!summed)
+        continue;
+      threadSafe = threadSafe && run->IsSumThreadSafe();
+      const int start = run->GetSumStart(), end = run->GetSumEnd();
+      points += static_cast<size_t>(std::max(0, end - start));
+      for (int from = start; from < end; from += PRunBase::kSumBlock)
+        fTasks.push_back({run, from, std::min(end, from + PRunBase::kSumBlock)});
+    }
+    ++list;
+  });
+  fBlockSums.resize(fTasks.size());
+  const int threads = threadSafe && points >= 4096 ? PRunBase::GetNoOfThreads() : 1;
+  PRunBase::ParallelBlocks(static_cast<int>(fTasks.size()), threads, [this](int k) {
+    const PBlockTask& t = fTasks[static_cast<size_t>(k)];
+    fBlockSums[static_cast<size_t>(k)] = t.run->SumBlock(t.from, t.to);
+  });
+
+  // per model its blocks in order, per list its models, then the lists
+  double total = 0.0, listSum = 0.0;
+  size_t task = 0;
+  for (size_t r = 0; r < fEvalRuns.size(); ++r) {
+    PRunBase* run = fEvalRuns[r];
+    double value;
+    if (fEvalSummed[r]) {
+      double blocks = 0.0;
+      for (; task < fTasks.size() && fTasks[task].run == run; ++task)
+        blocks += fBlockSums[task];
+      value = run->GetSumEnd() > run->GetSumStart() ? run->GetSumScale() * blocks : 0.0;
+    } else {
+      value = run->GetFixedValue();
+    }
+    listSum += value;
+    if (r + 1 == fEvalRuns.size() || fEvalList[r + 1] != fEvalList[r]) {
+      total += listSum;
+      listSum = 0.0;
+    }
+  }
+  return total;
 }
 
 double PRunListCollection::GetSingleHistoChisq(const PDoubleVector& par) const
