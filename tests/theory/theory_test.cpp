@@ -540,3 +540,77 @@ TEST(TheoryHostile, LongBlocksAreRefusedOrBuiltWithoutRecursion)
 }
 
 } // namespace
+
+namespace
+{
+
+// Block and per-point evaluation of every function of the table (with and
+// without a time shift, parameters from maps and FUNCTIONS) and of a sum of
+// products agree to a few ulp: the block forms take exp and cos from the
+// vector maths.
+TEST(TheoryBlock, BlockAndPerPointEvaluationAgree)
+{
+  struct Case {
+    const char* line;
+  };
+  const Case cases[] = {
+      {"const 1"},
+      {"asymmetry fun1"},
+      {"simplExpo 2"},
+      {"simplExpo map1 3"},
+      {"generExpo 2 4"},
+      {"simpleGss 2"},
+      {"statGssKt 2 3"},
+      {"statGssKTLF 5 2"},
+      {"dynGssKTLF 5 2 3"},
+      {"statExpKT 2"},
+      {"statExpKTLF 5 2 3"},
+      {"dynExpKTLF 5 2 3"},
+      {"combiLGKT 2 3"},
+      {"strKT 2 4"},
+      {"spinGlass 2 3 6"},
+      {"rdAnisoHf 5 2"},
+      {"abragam 2 3"},
+      {"TFieldCos 7 5"},
+      {"TFieldCos 7 fun2 3"},
+      {"internFld 6 7 5 2 3"},
+      {"internFldGK 6 5 2 3 4"},
+      {"internFldLL 6 5 2 3 4"},
+      {"bessel 7 5"},
+      {"internBsl 6 7 5 2 3"},
+      {"skewedGss 7 5 2 3"},
+      {"staticNKZF 2 6"},
+      {"staticNKTF 7 5 2 6"},
+      {"dynamicNKZF 2 6 3"},
+      {"dynamicNKTF 7 5 2 6 3"},
+      {"muMinusExpTF 1 8 6 2 7 5 3"},
+      {"polynom 3 1 2 6"},
+  };
+  // 1 amplitude, 2 rate, 3 shift/hop, 4 exponent, 5 frequency, 6 fraction,
+  // 7 phase, 8 lifetime
+  const PDoubleVector par = {0.23, 0.41, 0.12, 1.7, 1.35, 0.6, 12.0, 2.2};
+  const PDoubleVector fun = {0.19, 2.05};
+  double t[PTheory::kBlockSize], block[PTheory::kBlockSize];
+  for (unsigned int i = 0; i < PTheory::kBlockSize; ++i)
+    t[i] = -0.2 + 0.047 * i;
+  auto check = [&](const std::vector<std::string>& lines) {
+    TestYfl yfl(lines, 8, {PIntVector{2}}, {1, 2});
+    Built b = Build(yfl);
+    ASSERT_TRUE(b.valid) << lines[0] << b.err;
+    ASSERT_TRUE(b.theory->Prepare(par, fun));
+    b.theory->FuncBlock(t, PTheory::kBlockSize, block);
+    for (unsigned int i = 0; i < PTheory::kBlockSize; ++i) {
+      const double p = b.theory->Func(t[i], par, fun);
+      if (std::isnan(p)) {
+        EXPECT_TRUE(std::isnan(block[i])) << lines[0] << " t=" << t[i];
+        continue;
+      }
+      EXPECT_NEAR(block[i], p, 1e-14 * std::max(1.0, std::fabs(p))) << lines[0] << " t=" << t[i];
+    }
+  };
+  for (const Case& c : cases)
+    check({c.line});
+  check({"asymmetry 1", "simplExpo map1", "TFieldCos 7 fun2", "+", "const fun1", "statGssKt 2", "+", "polynom 3 1 2"});
+}
+
+} // namespace
