@@ -85,7 +85,9 @@ public:
   // runtime may use fewer threads when the machine is busy (unless
   // OMP_DYNAMIC says otherwise). Called by the fitting program at start.
   static void UseDynamicThreads();
-  // Sums n blocks, sums[k] = block(k), on up to threads threads.
+  // block(k) for k = 0 .. n - 1 on up to threads threads: the run models'
+  // own pool of sleeping worker threads, the blocks handed out one at a
+  // time.
   static void ParallelBlocks(int n, int threads, const std::function<void(int)>& block);
 
 protected:

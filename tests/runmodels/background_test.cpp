@@ -107,8 +107,9 @@ TEST_P(BackgroundCases, RangeCutToWholeAcceleratorPeriods)
   }
   // the estimate is stored before the single rotating frame looks for its
   // main frequency (which these counts do not have)
-  if (c.fitType != 1)
+  if (c.fitType != 1) {
     ASSERT_TRUE(model->IsValid()) << err;
+  }
   EXPECT_NE(out.find("Background 100, " + std::to_string(c.end)), std::string::npos) << out;
   // the single histogram scales its background to counts per ns
   const double scale = c.fitType == 0 ? 1.0 / kResNs : 1.0;

@@ -10,6 +10,7 @@
 #include <omp.h>
 #endif
 
+#include "PBlockPool.h"
 #include "PFunctionHandler.h"
 #include "PRunDataHandler.h"
 #include "PRunHistoSteps.h"
@@ -272,15 +273,7 @@ int PRunBase::SumThreads(size_t n) const
 
 void PRunBase::ParallelBlocks(int n, int threads, const std::function<void(int)>& block)
 {
-  threads = std::max(1, std::min(threads, n));
-  if (threads == 1) {
-    for (int k = 0; k < n; ++k)
-      block(k);
-    return;
-  }
-#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
-  for (int k = 0; k < n; ++k)
-    block(k);
+  PBlockPool::Instance().Run(n, threads, block);
 }
 
 bool PRunBase::BeginSum(const PDoubleVector& par, EStatistic what)
