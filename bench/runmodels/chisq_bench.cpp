@@ -351,6 +351,9 @@ template <bool kVector> void BM_PlainLoop(benchmark::State& state)
   const int threads = static_cast<int>(state.range(0));
   BusyCores busy(static_cast<int>(state.range(1)));
   const double asym = d.par[0], rate = d.par[1], phi = d.par[2] * kPi / 180.0, w = 2.0 * kPi * d.par[3];
+#ifdef _OPENMP
+  omp_set_dynamic(0); // the threads asked for, whatever the load
+#endif
   for (auto _ : state) {
     double total = 0.0;
     for (size_t r = 0; r < 16; ++r) {

@@ -81,6 +81,9 @@ public:
   // "-n"/"-u"); 0 or below means every core. Without OpenMP always 1.
   static void SetNoOfThreads(int n);
   static int GetNoOfThreads();
+  // Threads a sum may use now: GetNoOfThreads, or under the dynamic policy
+  // (every core asked for) the cores the machine's load leaves free.
+  static int GetSumThreads();
   // The program's thread policy: with every core asked for, the OpenMP
   // runtime may use fewer threads when the machine is busy (unless
   // OMP_DYNAMIC says otherwise). Called by the fitting program at start.

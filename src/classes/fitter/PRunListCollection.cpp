@@ -227,7 +227,7 @@ double PRunListCollection::Evaluate(const PDoubleVector& par, bool chisq)
     ++list;
   });
   fBlockSums.resize(fTasks.size());
-  const int threads = threadSafe && points >= 4096 ? PRunBase::GetNoOfThreads() : 1;
+  const int threads = threadSafe && points >= 4096 ? PRunBase::GetSumThreads() : 1;
   PRunBase::ParallelBlocks(static_cast<int>(fTasks.size()), threads, [this](int k) {
     const PBlockTask& t = fTasks[static_cast<size_t>(k)];
     fBlockSums[static_cast<size_t>(k)] = t.run->SumBlock(t.from, t.to);

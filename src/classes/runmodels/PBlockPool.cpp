@@ -19,7 +19,8 @@ PBlockPool::~PBlockPool()
 
 void PBlockPool::Work()
 {
-  for (int k = fNext.fetch_add(1, std::memory_order_relaxed); k < fN; k = fNext.fetch_add(1, std::memory_order_relaxed)) {
+  for (int k = fNext.fetch_add(1, std::memory_order_relaxed); k < fN;
+       k = fNext.fetch_add(1, std::memory_order_relaxed)) {
     (*fBlock)(k);
     if (fFinished.fetch_add(1, std::memory_order_acq_rel) + 1 == fN) {
       std::lock_guard<std::mutex> lock(fMutex);

@@ -2,9 +2,12 @@
 #include "PRunBase.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
+#include <stdlib.h>
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -268,7 +271,32 @@ int PRunBase::SumThreads(size_t n) const
   // they save.
   if (!fThreadSafeTheory || n < 4096)
     return 1;
-  return GetNoOfThreads();
+  return GetSumThreads();
+}
+
+// With every core asked for and the program's dynamic policy, the sums use
+// the cores the machine's load leaves free: the cores less the load of the
+// last minute, this program's own threads of the last sums not counted as
+// load. Looked at again at most every half second.
+int PRunBase::GetSumThreads()
+{
+  const int all = GetNoOfThreads();
+  if (!gDynamicThreads || gNoOfThreads > 0 || all <= 1)
+    return all;
+  static std::mutex m;
+  static int current = 0;
+  static std::chrono::steady_clock::time_point checked;
+  std::lock_guard<std::mutex> lock(m);
+  const auto now = std::chrono::steady_clock::now();
+  if (current == 0 || now - checked > std::chrono::milliseconds(500)) {
+    double load = 0.0;
+    const int own = current == 0 ? 0 : current;
+    current = all;
+    if (getloadavg(&load, 1) == 1)
+      current = std::max(1, std::min(all, all - static_cast<int>(std::lround(load)) + own));
+    checked = now;
+  }
+  return current;
 }
 
 void PRunBase::ParallelBlocks(int n, int threads, const std::function<void(int)>& block)
