@@ -152,6 +152,7 @@ protected:
   std::unique_ptr<PTheory> fTheory;
   PDoubleVector fKaiserCoeff;
   bool fThreadSafeTheory = true;
+  bool fRefused = false; // an evaluation was refused (see PrepareTheory)
 
   // The sum of the current evaluation (set by BeginSum).
   EStatistic fSumWhat = kChisq;

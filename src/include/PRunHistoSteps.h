@@ -51,6 +51,13 @@ void DefaultDataRangeEnd(const char* cls, PYflRunBlock* run, PYflGlobalBlock* gl
 // namedStart: the start error names the start value.
 bool CheckDataRange(const char* cls, int length, bool endBeyondIsError, bool namedStart, int& start, int& end);
 
+// The RUN block's packing, else the GLOBAL block's (-1 when neither has
+// one).
+int PackingOf(const PYflRunBlock& run, const PYflGlobalBlock& global);
+// The RUN block's fit range in time, else the GLOBAL block's (undefined
+// when neither has one).
+void FitRangeInTime(const PYflRunBlock& run, const PYflGlobalBlock& global, double& start, double& end);
+
 // Fit range in microseconds (t0 = 0): RUN block, GLOBAL block, else the
 // good bins. Ranges given in bins are turned into times and written back.
 void GetProperFitRange(const char* cls, PYflRunBlock* run, PYflGlobalBlock* global, int fgb, int lgb, double t0,

@@ -429,12 +429,15 @@ bool PRunBase::CalcFuncValues(const PDoubleVector& par)
   return true;
 }
 
+// A refused evaluation leaves the model invalid; later evaluations are
+// refused without the message again.
 bool PRunBase::PrepareTheory(const PDoubleVector& par)
 {
-  if (!CalcFuncValues(par))
+  if (fRefused)
     return false;
-  if (fTheory && !fTheory->Prepare(par, fFuncValues)) {
+  if (!CalcFuncValues(par) || (fTheory && !fTheory->Prepare(par, fFuncValues))) {
     fValid = false;
+    fRefused = true;
     return false;
   }
   return true;
@@ -790,6 +793,18 @@ void GetProperFitRange(const char* cls, PYflRunBlock* run, PYflGlobalBlock* glob
               << ">>    Will set it to fgb/lgb which given in time is: " << fitStart << "..." << fitEnd << " (usec)"
               << std::endl;
   }
+}
+
+int PackingOf(const PYflRunBlock& run, const PYflGlobalBlock& global)
+{
+  return run.GetPacking() != -1 ? run.GetPacking() : global.GetPacking();
+}
+
+void FitRangeInTime(const PYflRunBlock& run, const PYflGlobalBlock& global, double& start, double& end)
+{
+  const bool own = run.GetFitRange(0) != PXELO_UNDEFINED;
+  start = own ? run.GetFitRange(0) : global.GetFitRange(0);
+  end = own ? run.GetFitRange(1) : global.GetFitRange(1);
 }
 
 void SetFitRangeBin(const char* cls, const std::string& cmd, unsigned int runNo, int fgb, int lgb, double t0,

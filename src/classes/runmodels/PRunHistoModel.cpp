@@ -30,9 +30,7 @@ PRunHistoModel::~PRunHistoModel() = default;
 
 bool PRunHistoModel::TakePacking(const char* where)
 {
-  fPacking = fRunBlock->GetPacking();
-  if (fPacking == -1)
-    fPacking = fYflHandler->GetYflGlobal()->GetPacking();
+  fPacking = runsteps::PackingOf(*fRunBlock, *fYflHandler->GetYflGlobal());
   if (fPacking == -1) {
     std::cerr << std::endl
               << ">> " << where << " **SEVERE ERROR**: Couldn't find any packing information!" << std::endl

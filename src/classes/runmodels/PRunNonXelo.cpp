@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "PRunDataHandler.h"
+#include "PRunHistoSteps.h"
 #include "PTheory.h"
 #include "PYflHandler.h"
 
@@ -47,9 +48,7 @@ bool PRunNonXelo::PrepareData()
               << ">> PRunNonXelo::PrepareData(): **WARNING** ADDRUN NOT SUPPORTED FOR THIS FIT TYPE, WILL IGNORE IT."
               << std::endl;
 
-  fPacking = fRunBlock->GetPacking();
-  if (fPacking == -1)
-    fPacking = fYflHandler->GetYflGlobal()->GetPacking();
+  fPacking = runsteps::PackingOf(*fRunBlock, *fYflHandler->GetYflGlobal());
   if (fPacking == -1) {
     std::cerr << std::endl
               << ">> PRunNonXelo::PrepareData(): **ERROR** couldn't find any packing information." << std::endl;
@@ -62,12 +61,7 @@ bool PRunNonXelo::PrepareData()
     return false;
   }
 
-  fFitStartTime = fRunBlock->GetFitRange(0);
-  fFitEndTime = fRunBlock->GetFitRange(1);
-  if (fFitStartTime == PXELO_UNDEFINED) {
-    fFitStartTime = fYflHandler->GetYflGlobal()->GetFitRange(0);
-    fFitEndTime = fYflHandler->GetYflGlobal()->GetFitRange(1);
-  }
+  runsteps::FitRangeInTime(*fRunBlock, *fYflHandler->GetYflGlobal(), fFitStartTime, fFitEndTime);
 
   switch (fPurpose) {
   case kFit:
@@ -266,11 +260,8 @@ bool PRunNonXelo::PrepareViewData()
   bool haveFit = false;
   PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
   for (const PYflRunBlock& run : *fYflHandler->GetYflRunList()) {
-    double lo = run.GetFitRange(0), hi = run.GetFitRange(1);
-    if (lo == PXELO_UNDEFINED) {
-      lo = global->GetFitRange(0);
-      hi = global->GetFitRange(1);
-    }
+    double lo, hi;
+    runsteps::FitRangeInTime(run, *global, lo, hi);
     if (lo == PXELO_UNDEFINED || hi == PXELO_UNDEFINED)
       continue;
     fitLo = haveFit ? std::min(fitLo, lo) : lo;
