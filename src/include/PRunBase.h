@@ -76,6 +76,9 @@ public:
   bool IsSumThreadSafe() const { return fThreadSafeTheory; }
   // The three steps for this model alone, its blocks on the threads.
   double Statistic(const PDoubleVector& par, EStatistic what);
+  // The same statistic with the theory evaluated point by point
+  // (PTheory::Func), on one thread: the reference of the block evaluation.
+  double StatisticPerPoint(const PDoubleVector& par, EStatistic what);
 
   // Threads of the chi-square and likelihood sums (the fitting program's
   // "-n"/"-u"); 0 or below means every core. Without OpenMP always 1.

@@ -178,6 +178,12 @@ template <class Model> void CheckType(const TypeCase& tc)
   const double cexp0 = c.GetSingleRunChisqExpected(par, 0), cexp1 = c.GetSingleRunChisqExpected(par, 1);
   testing::internal::GetCapturedStdout();
   ASSERT_GT(chisq0, 0.0);
+  // the blocks (vector maths) against the theory point by point
+  testing::internal::CaptureStdout();
+  for (PRunBase* m : {static_cast<PRunBase*>(&alone0), static_cast<PRunBase*>(&alone1)})
+    for (PRunBase::EStatistic what : {PRunBase::kChisq, PRunBase::kChisqExpected})
+      ExpectRel(m->Statistic(par, what), m->StatisticPerPoint(par, what), 1e-12);
+  testing::internal::GetCapturedStdout();
   EXPECT_NE(chisq0, chisq1); // the fit ranges differ: positions are told apart
   EXPECT_DOUBLE_EQ((c.*tc.chisq)(par), chisq0 + chisq1);
   EXPECT_DOUBLE_EQ((c.*tc.maxlh)(par), alone0.CalcMaxLikelihood(par) + alone1.CalcMaxLikelihood(par));

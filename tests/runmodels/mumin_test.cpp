@@ -111,6 +111,9 @@ TEST(MuMinus, FitDataChisqAndLikelihoodAgreeWithIndependentComputation)
       }
       EXPECT_GT(run->GetNoOfFitBins(), 100u);
       ExpectRel(run->CalcChiSquare(par), chisq);
+      // blocks against the theory point by point
+      ExpectRel(run->CalcChiSquare(par), run->StatisticPerPoint(par, PRunBase::kChisq), 1e-12);
+      ExpectRel(run->CalcMaxLikelihood(par), run->StatisticPerPoint(par, PRunBase::kMaxLH), 1e-12);
       ExpectRel(run->CalcChiSquareExpected(par), chisqExp);
       ExpectRel(run->CalcMaxLikelihood(par), 2.0 * ml);
 

@@ -388,6 +388,31 @@ double PRunBase::Statistic(const PDoubleVector& par, EStatistic what)
   return fSumScale * total;
 }
 
+double PRunBase::StatisticPerPoint(const PDoubleVector& par, EStatistic what)
+{
+  if (!BeginSum(par, what))
+    return fFixedValue;
+  double total = 0.0;
+  for (int i = fSumStart; i < fSumEnd; ++i) {
+    const double t = fSumX != nullptr ? fSumX[i] : fSumT + i * fSumDT;
+    double theta = fTheory->Func(t, par, fFuncValues);
+    ModelValues(i, 1, &theta);
+    switch (fSumWhat) {
+    case kChisq:
+      total += ChisqSum(fSumVal + i, fSumErr + i, &theta, 1);
+      break;
+    case kChisqExpected:
+      total += ChisqExpectedSum(fSumVal + i, &theta, 1, fSkipZeroExpected);
+      break;
+    case kMaxLH:
+    case kMaxLHExpected:
+      total += PoissonSum(fCls, fSumVal + i, &theta, 1, fSumWhat == kMaxLHExpected);
+      break;
+    }
+  }
+  return fSumEnd > fSumStart ? fSumScale * total : 0.0;
+}
+
 void PRunBase::FillTheory()
 {
   if (!fTheory || !BeginSum(CurrentParams(), kChisq))
