@@ -17,34 +17,18 @@ values xelofit wrote into <fitted.yfl> (rounded as written).
 """
 import json
 import math
+import os
 import sys
 import time
 
 import numpy as np
 from iminuit import Minuit
 
+# the fit-description reader of the end-to-end tests' oracle
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "programs"))
+from iminuit_check import read_yfl  # noqa: E402
+
 TAU = 2.1969811
-
-
-def read_yfl(path):
-    names, values, steps = [], [], []
-    fit = None
-    block = None
-    with open(path) as f:
-        for line in f:
-            if line.startswith("FITPARAMETER"):
-                block = "par"
-                continue
-            if line and not line[0].isspace() and not line.startswith("#"):
-                block = None
-            tok = line.split()
-            if block == "par" and tok and not tok[0].startswith("#"):
-                names.append(tok[1])
-                values.append(float(tok[2]))
-                steps.append(float(tok[3]))
-            if tok and tok[0] == "fit" and len(tok) >= 3:
-                fit = (float(tok[1]), float(tok[2]))
-    return names, values, steps, fit
 
 
 def main():

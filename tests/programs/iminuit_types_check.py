@@ -29,29 +29,10 @@ import sys
 import numpy as np
 from iminuit import Minuit
 
+from iminuit_check import read_yfl
+
 TAU = 2.1969811
 PERIOD = 0.01975
-
-
-def read_yfl(path):
-    names, values, steps = [], [], []
-    fit = None
-    block = None
-    with open(path) as f:
-        for line in f:
-            if line.startswith("FITPARAMETER"):
-                block = "par"
-                continue
-            if line and not line[0].isspace() and not line.startswith("#"):
-                block = None
-            tok = line.split()
-            if block == "par" and tok and not tok[0].startswith("#"):
-                names.append(tok[1])
-                values.append(float(tok[2]))
-                steps.append(float(tok[3]))
-            if tok and tok[0] == "fit" and len(tok) >= 3:
-                fit = (float(tok[1]), float(tok[2]))
-    return names, values, steps, fit
 
 
 def fit_points(t, fit):

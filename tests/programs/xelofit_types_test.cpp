@@ -151,35 +151,18 @@ TEST_P(XelofitKinds, ParametersRecoveredAndIndependentFitAgrees)
   ASSERT_TRUE(std::regex_search(out, m, std::regex(R"("chisq": ([-0-9.e+]+), "ndf": (\d+), "valid": true)"))) << out;
   const double oracleChisq = std::stod(m[1]);
   const unsigned long oracleNdf = std::stoul(m[2]);
-  auto numbers = [&](const char* key) {
-    std::vector<double> v;
-    std::smatch mm;
-    EXPECT_TRUE(std::regex_search(out, mm, std::regex(std::string("\"") + key + R"(": \[([^\]]*)\])")));
-    const std::string list = mm[1];
-    const std::regex number(R"([-0-9.e+]+)");
-    for (std::sregex_iterator it(list.begin(), list.end(), number), end; it != end; ++it)
-      v.push_back(std::stod(it->str()));
-    return v;
-  };
-  const std::vector<double> values = numbers("values"), errors = numbers("errors");
+  const std::vector<double> values = JsonNumbers(out, "values"), errors = JsonNumbers(out, "errors");
   const std::string report = Slurp(dir + "/MINUIT2.OUTPUT");
   ASSERT_TRUE(std::regex_search(report, m, std::regex(R"( chisq   = ([0-9.]+), NDF = (\d+))"))) << report;
   EXPECT_NEAR(std::stod(m[1]), oracleChisq, 1e-7 * oracleChisq);
   EXPECT_EQ(std::stoul(m[2]), oracleNdf);
   // values and parabolic errors of the report against the oracle's
-  std::istringstream in(report.substr(report.find(" No   Name")));
-  std::string line;
-  std::getline(in, line);
+  const std::vector<ReportParam> params = ReportParams(report);
   ASSERT_EQ(values.size(), c.truth.size());
+  ASSERT_EQ(params.size(), values.size()) << report;
   for (size_t i = 0; i < values.size(); ++i) {
-    ASSERT_TRUE(std::getline(in, line));
-    std::istringstream l(line);
-    int no;
-    std::string name;
-    double value, error;
-    l >> no >> name >> value >> error;
-    EXPECT_NEAR(value, values[i], 0.02 * errors[i]) << name;
-    EXPECT_NEAR(error, errors[i], 0.01 * errors[i]) << name;
+    EXPECT_NEAR(params[i].value, values[i], 0.02 * errors[i]) << params[i].name;
+    EXPECT_NEAR(params[i].error, errors[i], 0.01 * errors[i]) << params[i].name;
   }
 }
 
