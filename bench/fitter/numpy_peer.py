@@ -22,11 +22,10 @@ import sys
 import time
 
 import numpy as np
-from iminuit import Minuit
 
 # the fit-description reader of the end-to-end tests' oracle
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "programs"))
-from iminuit_check import read_yfl  # noqa: E402
+from iminuit_check import migrad_hesse, read_yfl  # noqa: E402
 
 TAU = 2.1969811
 
@@ -60,14 +59,8 @@ def main():
             total += np.dot(r, r)
         return res_ns * total
 
-    m = Minuit(chisq, *values, name=names)
-    for n, s in zip(names, steps):
-        m.errors[n] = abs(s)
-    m.errordef = 1.0
-    m.strategy = 1
     begin = time.perf_counter()
-    m.migrad()
-    m.hesse()
+    m = migrad_hesse(chisq, names, values, steps)
     seconds = time.perf_counter() - begin
     _, fitted, _, _ = read_yfl(fitted_yfl)
     print(json.dumps({"seconds": seconds, "chisq": m.fval, "valid": m.valid, "nfcn": m.nfcn,

@@ -27,9 +27,8 @@ import math
 import sys
 
 import numpy as np
-from iminuit import Minuit
 
-from iminuit_check import read_yfl
+from iminuit_check import migrad_hesse, read_yfl
 
 TAU = 2.1969811
 PERIOD = 0.01975
@@ -99,13 +98,7 @@ def main():
                 total += np.sum(((v - (asym(P / 2.0, alpha) - asym(-P / 2.0, alpha))) / e) ** 2)
             return total
 
-    mn = Minuit(chisq, *values, name=names)
-    for n, s in zip(names, steps):
-        mn.errors[n] = abs(s)
-    mn.errordef = 1.0
-    mn.strategy = 1
-    mn.migrad()
-    mn.hesse()
+    mn = migrad_hesse(chisq, names, values, steps)
     points = len(t) * len(runs)
     print(json.dumps({"chisq": mn.fval, "ndf": points - len(names), "valid": mn.valid,
                       "values": list(mn.values), "errors": list(mn.errors), "names": names}))
