@@ -59,7 +59,8 @@ double PoissonSum(const char* cls, const double* val, const double* theta, unsig
   double sum = 0.0;
   for (unsigned int i = 0; i < n; ++i) {
     if (theta[i] <= 0.0) {
-#pragma omp critical(xelo_negative_theory)
+      static std::mutex warning; // blocks of several threads warn one line at a time
+      std::lock_guard<std::mutex> lock(warning);
       std::cerr << ">> " << cls << "::CalcMaxLikelihood: **WARNING** NEGATIVE theory!!" << std::endl;
       continue;
     }
