@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build/example-output}
 
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh" "$root/build"
+bash "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release # an optimised build
 
 mkdir -p "$out"
 out=$(cd "$out" && pwd)

@@ -265,6 +265,7 @@ bool Swap(const std::string& path)
 
 int main(int argc, char* argv[])
 {
+  PRunBase::UseDynamicThreads();
   if (argc == 1) {
     Usage();
     return kExitUsage;

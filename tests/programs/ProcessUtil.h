@@ -124,6 +124,47 @@ inline std::vector<Param> ReadParams(const std::string& text)
   return params;
 }
 
+// The numbers of the list "key": [...] of an oracle's JSON output.
+inline std::vector<double> JsonNumbers(const std::string& json, const std::string& key)
+{
+  std::vector<double> v;
+  std::smatch m;
+  if (!std::regex_search(json, m, std::regex("\"" + key + R"(": \[([^\]]*)\])")))
+    return v;
+  const std::string list = m[1];
+  const std::regex number(R"([-0-9.e+]+)");
+  for (std::sregex_iterator it(list.begin(), list.end(), number), end; it != end; ++it)
+    v.push_back(std::stod(it->str()));
+  return v;
+}
+
+// Name, value and parabolic error of each parameter of a MINUIT2.OUTPUT
+// report.
+struct ReportParam {
+  std::string name;
+  double value = 0.0, error = 0.0;
+};
+
+inline std::vector<ReportParam> ReportParams(const std::string& report)
+{
+  std::vector<ReportParam> params;
+  const size_t at = report.find(" No   Name");
+  if (at == std::string::npos)
+    return params;
+  std::istringstream in(report.substr(at));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::istringstream l(line);
+    int no;
+    ReportParam p;
+    if (!(l >> no >> p.name >> p.value >> p.error))
+      break;
+    params.push_back(p);
+  }
+  return params;
+}
+
 } // namespace proc
 
 #endif

@@ -129,12 +129,7 @@ TEST(Xelofit, ChisqNdfAndErrorsAgreeWithAnIndependentFit)
   ASSERT_TRUE(std::regex_search(out, m, std::regex(R"("chisq": ([-0-9.e+]+), "ndf": (\d+), "valid": true)"))) << out;
   const double oracleChisq = std::stod(m[1]);
   const unsigned long oracleNdf = std::stoul(m[2]);
-  std::vector<double> oracleErrors;
-  ASSERT_TRUE(std::regex_search(out, m, std::regex(R"("errors": \[([^\]]*)\])")));
-  std::string list = m[1];
-  const std::regex number(R"([-0-9.e+]+)");
-  for (std::sregex_iterator it(list.begin(), list.end(), number), end; it != end; ++it)
-    oracleErrors.push_back(std::stod(it->str()));
+  const std::vector<double> oracleErrors = JsonNumbers(out, "errors");
 
   ASSERT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1"}, dir, &out), 0) << out;
   const std::string report = Slurp(dir + "/MINUIT2.OUTPUT");
@@ -142,18 +137,10 @@ TEST(Xelofit, ChisqNdfAndErrorsAgreeWithAnIndependentFit)
   EXPECT_NEAR(std::stod(m[1]), oracleChisq, 1e-3 * oracleChisq);
   EXPECT_EQ(std::stoul(m[2]), oracleNdf);
   // parabolic errors of the report (6 digits) against the oracle's HESSE
-  std::istringstream in(report.substr(report.find(" No   Name")));
-  std::string line;
-  std::getline(in, line);
-  for (size_t i = 0; i < oracleErrors.size(); ++i) {
-    ASSERT_TRUE(std::getline(in, line));
-    std::istringstream l(line);
-    int no;
-    std::string name;
-    double value, error;
-    l >> no >> name >> value >> error;
-    EXPECT_NEAR(error, oracleErrors[i], 0.03 * oracleErrors[i]) << name;
-  }
+  const std::vector<ReportParam> params = ReportParams(report);
+  ASSERT_EQ(params.size(), oracleErrors.size()) << report;
+  for (size_t i = 0; i < oracleErrors.size(); ++i)
+    EXPECT_NEAR(params[i].error, oracleErrors[i], 0.03 * oracleErrors[i]) << params[i].name;
 }
 
 TEST(Xelofit, ReportLayoutGolden)

@@ -3,6 +3,8 @@
 // histograms in an RQV file, and an asymmetry fit in the rotating frame.
 #include <algorithm>
 #include <cmath>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,61 @@ TEST(XelofitTypes, RotatingFrameAsymmetryFitRecoversTheParameters)
   EXPECT_GE(n, 367);
   EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), n + 2);
 }
+
+// Negative muons and beta-NMR helicities: the parameters are recovered,
+// and an independent fit (iminuit on the raw counts, the fit data made by
+// the script as the fit type defines them) finds the same minimum, values
+// and errors.
+struct KindCase {
+  const char* kind;
+  int histos, bins;
+  std::vector<double> truth;
+};
+
+class XelofitKinds : public testing::TestWithParam<KindCase>
+{
+};
+
+TEST_P(XelofitKinds, ParametersRecoveredAndIndependentFitAgrees)
+{
+  const KindCase c = GetParam();
+  const std::string dir = TempDir(std::string("kind_") + c.kind);
+  Generate(dir, "tk",
+           {std::string("--") + c.kind, "--histos", std::to_string(c.histos), "--bins", std::to_string(c.bins)});
+  fs::copy_file(dir + "/tk.yfl", dir + "/start.yfl");
+  FitAndCheck(dir, "tk", c.truth, "chisq = ");
+
+  std::string out;
+  if (proc::Run({"/usr/bin/python3", "-c", "import iminuit, numpy"}, dir, &out) != 0)
+    GTEST_SKIP() << "python3-iminuit is not installed: the independent fit is skipped";
+  ASSERT_EQ(proc::Run({"/usr/bin/python3", TYPES_ORACLE_PY, c.kind, "start.yfl", "tk.counts"}, dir, &out), 0) << out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex(R"("chisq": ([-0-9.e+]+), "ndf": (\d+), "valid": true)"))) << out;
+  const double oracleChisq = std::stod(m[1]);
+  const unsigned long oracleNdf = std::stoul(m[2]);
+  const std::vector<double> values = JsonNumbers(out, "values"), errors = JsonNumbers(out, "errors");
+  const std::string report = Slurp(dir + "/MINUIT2.OUTPUT");
+  ASSERT_TRUE(std::regex_search(report, m, std::regex(R"( chisq   = ([0-9.]+), NDF = (\d+))"))) << report;
+  EXPECT_NEAR(std::stod(m[1]), oracleChisq, 1e-7 * oracleChisq);
+  EXPECT_EQ(std::stoul(m[2]), oracleNdf);
+  // values and parabolic errors of the report against the oracle's
+  const std::vector<ReportParam> params = ReportParams(report);
+  ASSERT_EQ(values.size(), c.truth.size());
+  ASSERT_EQ(params.size(), values.size()) << report;
+  for (size_t i = 0; i < values.size(); ++i) {
+    EXPECT_NEAR(params[i].value, values[i], 0.02 * errors[i]) << params[i].name;
+    EXPECT_NEAR(params[i].error, errors[i], 0.01 * errors[i]) << params[i].name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, XelofitKinds,
+                         testing::Values(
+                             // tau, asymmetry, lambda, frequency; per histogram N0, background, phase
+                             KindCase{
+                                 "mumin", 2, 8000, {2.03, 0.22, 0.35, 1.3555, 900.0, 4.0, 10.0, 960.0, 4.5, 190.0}},
+                             // asymmetry, sigma, frequency, phase
+                             KindCase{"bnmr", 4, 12000, {0.22, 0.35, 1.3555, 10.0}}),
+                         [](const testing::TestParamInfo<KindCase>& i) { return std::string(i.param.kind); });
 
 // x/y runs are not dumped: their points have no time grid.
 TEST(XelofitTypes, XYRunsAreNotDumped)
