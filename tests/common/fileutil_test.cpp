@@ -78,7 +78,8 @@ TEST(AtomicFile, ReplacesTheTargetOfASymlinkChainAndKeepsTheLinks)
   EXPECT_TRUE(fs::is_symlink(d.path / "link1"));
   EXPECT_TRUE(fs::is_symlink(d.path / "link2"));
   EXPECT_EQ(Slurp(target), "new");
-  EXPECT_EQ(pxelo::ResolveSymlinks((d.path / "link2").string()), (d.path / "link1").parent_path().string() + "/real/fit.yfl");
+  EXPECT_EQ(pxelo::ResolveSymlinks((d.path / "link2").string()),
+            (d.path / "link1").parent_path().string() + "/real/fit.yfl");
 }
 
 TEST(AtomicFile, FailuresLeaveTheOldFileAndSayWhy)

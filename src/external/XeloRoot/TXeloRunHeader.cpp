@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "PHeaderCanvas.h"
 #include "StrUtil.h"
 #include "XeloBuildInfo.h"
 
@@ -557,9 +558,23 @@ void TXeloRunHeader::DumpHeader() const
 
 void TXeloRunHeader::DrawHeader() const
 {
-  // No canvas layer is linked: describe what would be drawn.
-  std::cout << "TCanvas \"XeloRoot RunHeader\" \"XeloRoot RunHeader\" at (147, 37), 699 x 527 pixels,"
-            << " range 0..100 x 0..100" << std::endl
-            << "TPaveText (10, 10) - (90, 90), option \"br\", fill colour 19, text alignment 12,"
-            << " no text" << std::endl;
+  // An empty pave on a canvas of its own (the entries are not put on it).
+  drawseam::HeaderCanvas c;
+  c.name = "XeloRoot RunHeader";
+  c.wtopx = 147;
+  c.wtopy = 37;
+  c.ww = 699;
+  c.wh = 527;
+  c.xmin = 0.0;
+  c.ymin = 0.0;
+  c.xmax = 100.0;
+  c.ymax = 100.0;
+  c.x1 = 10.0;
+  c.y1 = 10.0;
+  c.x2 = 90.0;
+  c.y2 = 90.0;
+  c.option = "br";
+  c.fillColor = 19;
+  c.textAlign = 12;
+  drawseam::DrawHeaderCanvas(c);
 }
