@@ -321,7 +321,9 @@ PXeloCanvasNonXeloDataSet BuildNonXeloDataSet(const PXeloDataSetInput& in, PXelo
   const PXeloRunStyle style = RunStyle(in.plotNo, *in.markers, *in.colors);
 
   const size_t n = std::min(x.size(), value.size());
+  // no name of their own: ROOT's default graph name
   set.data = std::make_shared<rootio::TGraphErrors>();
+  set.data->SetNameTitle("Graph", "Graph");
   for (size_t i = 0; i < n; ++i) {
     set.data->SetPoint(int(i), x[i], value[i]);
     set.data->SetPointError(int(i), 0.0, i < error.size() ? error[i] : 0.0);
@@ -329,6 +331,7 @@ PXeloCanvasNonXeloDataSet BuildNonXeloDataSet(const PXeloDataSetInput& in, PXelo
   SetStyle(*set.data, style, true);
   const size_t m = std::min(xTheory.size(), theory.size());
   set.theory = std::make_shared<rootio::TGraphErrors>();
+  set.theory->SetNameTitle("Graph", "Graph");
   for (size_t i = 0; i < m; ++i) {
     set.theory->SetPoint(int(i), xTheory[i], theory[i]);
     set.theory->SetPointError(int(i), 0.0, 0.0);

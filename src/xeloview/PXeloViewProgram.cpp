@@ -1,5 +1,8 @@
 #include "PXeloViewProgram.h"
 
+#include <QtGlobal>
+
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -122,7 +125,13 @@ int XeloViewMain(int argc, char** argv)
     }
   }
 
-  // batch exports need no display
+  // batch exports need no display; windows do (Qt would abort without one)
+  if (!opt.Batch() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    std::cerr << "\n>> xeloview **ERROR** no display found (DISPLAY is not set), no canvas can be shown."
+              << "\n>> Batch output needs no display: e.g. xeloview " << opt.yflPath << " --png" << std::endl;
+    return XELOVIEW_CANVAS_INVALID;
+  }
   int appArgc = argc;
   xcanvas::PApplication app(appArgc, argv, opt.Batch());
 

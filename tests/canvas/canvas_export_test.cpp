@@ -2,10 +2,6 @@
 // read back by a reader that is not ours (QImage, giflib, libxml2, poppler,
 // ghostscript, jsroot), the format follows the request and not the file
 // name, and a failed write leaves the old file.
-#include <gif_lib.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include <QImage>
 
 #include <cmath>
@@ -103,24 +99,6 @@ Scene MakeScene(const std::string& name)
   return s;
 }
 
-std::string Slurp(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// True when the image holds something other than white.
-bool HasInk(const QImage& image)
-{
-  for (int y = 0; y < image.height(); y += 3)
-    for (int x = 0; x < image.width(); x += 3)
-      if (qGray(image.pixel(x, y)) < 200)
-        return true;
-  return false;
-}
-
 } // namespace
 
 class CanvasExportFormats : public testing::TestWithParam<const char*>
@@ -136,69 +114,14 @@ TEST_P(CanvasExportFormats, WrittenAndReadByAnIndependentReader)
   const std::string path = dir + "/scene." + format + ".out";
   std::string error;
   ASSERT_TRUE(s.canvas->SaveAs(path, format, &error)) << error;
-  ASSERT_TRUE(fs::exists(path));
-  const std::string bytes = Slurp(path);
-  ASSERT_GT(bytes.size(), 100u);
-
-  if (format == "png" || format == "jpg" || format == "xpm") {
-    QImage image;
-    ASSERT_TRUE(image.load(QString::fromStdString(path), format == "png" ? "PNG" : format == "jpg" ? "JPG" : "XPM"));
-    EXPECT_EQ(image.width(), 800);
-    EXPECT_EQ(image.height(), 600);
-    EXPECT_TRUE(HasInk(image));
-  } else if (format == "gif") {
-    int err = 0;
-    GifFileType* gif = DGifOpenFileName(path.c_str(), &err);
-    ASSERT_NE(gif, nullptr) << GifErrorString(err);
-    ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
-    EXPECT_EQ(gif->SWidth, 800);
-    EXPECT_EQ(gif->SHeight, 600);
-    ASSERT_EQ(gif->ImageCount, 1);
-    // not a blank picture: more than one colour index is used
-    const SavedImage& img = gif->SavedImages[0];
-    std::set<int> used(img.RasterBits, img.RasterBits + 800 * 600);
-    EXPECT_GT(used.size(), 3u);
-    DGifCloseFile(gif, &err);
-  } else if (format == "svg") {
-    xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET);
-    ASSERT_NE(doc, nullptr);
-    xmlNodePtr root = xmlDocGetRootElement(doc);
-    ASSERT_NE(root, nullptr);
-    EXPECT_STREQ(reinterpret_cast<const char*>(root->name), "svg");
-    // the text of the title pave is there as text (µ from #mu)
-    EXPECT_NE(bytes.find("A&#xa0;scene") == std::string::npos && bytes.find("scene:") == std::string::npos, true);
-    xmlFreeDoc(doc);
-  } else if (format == "pdf") {
-    if (!canvastest::HaveTool("pdfinfo"))
-      GTEST_SKIP() << "poppler-utils not installed (scripts/install-deps.sh installs them)";
-    std::string out;
-    ASSERT_EQ(canvastest::RunTool({"pdfinfo", path}, &out), 0) << out;
-    EXPECT_TRUE(std::regex_search(out, std::regex(R"(Pages:\s+1\n)"))) << out;
-    EXPECT_TRUE(std::regex_search(out, std::regex(R"(Page size:\s+800 x 600 pts)"))) << out;
-    ASSERT_EQ(canvastest::RunTool({"pdftoppm", "-png", "-r", "72", "-singlefile", path, dir + "/pdfpage"}, &out), 0)
-        << out;
-    QImage page(QString::fromStdString(dir + "/pdfpage.png"));
-    ASSERT_FALSE(page.isNull());
-    EXPECT_TRUE(HasInk(page));
-    ASSERT_EQ(canvastest::RunTool({"pdftotext", path, dir + "/text.txt"}, &out), 0) << out;
-    const std::string text = Slurp(dir + "/text.txt");
-    EXPECT_NE(text.find("σ = 0.35 μs"), std::string::npos) << text;
-  } else if (format == "eps") {
-    EXPECT_EQ(bytes.rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u) << bytes.substr(0, 40);
-    EXPECT_TRUE(std::regex_search(bytes, std::regex(R"(%%BoundingBox: 0 0 800 600)"))) << bytes.substr(0, 400);
-    if (!canvastest::HaveTool("gs"))
-      GTEST_SKIP() << "ghostscript not installed (scripts/install-deps.sh installs it)";
-    std::string out;
-    ASSERT_EQ(canvastest::RunTool({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m",
-                                   "-r72", "-sOutputFile=" + dir + "/eps.png", path},
-                                  &out),
-              0)
-        << out;
-    QImage page(QString::fromStdString(dir + "/eps.png"));
-    ASSERT_FALSE(page.isNull());
-    EXPECT_NEAR(page.width(), 800, 2);
-    EXPECT_TRUE(HasInk(page));
-  } else if (format == "root") {
+  bool skipped = false;
+  // the title's markup arrives as text: #sigma, #mu and the superscript
+  const std::string text = format == "pdf" ? "σ = 0.35 μs" : format == "svg" ? "scene:" : "";
+  const std::string why = canvastest::CheckWithIndependentReader(path, format, 800, 600, &skipped, text);
+  if (skipped)
+    GTEST_SKIP() << why;
+  EXPECT_TRUE(why.empty()) << why;
+  if (format == "root") {
     rootio::TFile f;
     ASSERT_TRUE(f.Open(path));
     std::unique_ptr<rootio::TH1F> data;
@@ -214,20 +137,21 @@ TEST_P(CanvasExportFormats, WrittenAndReadByAnIndependentReader)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, CanvasExportFormats,
-                         testing::Values("png", "jpg", "xpm", "gif", "svg", "pdf", "eps", "root"));
+                         testing::Values("png", "jpg", "xpm", "gif", "svg", "pdf", "eps", "root"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST(CanvasExport, RootFileReadByJsroot)
 {
-  std::string node = canvastest::HaveTool("node") ? "node" : "";
-  fs::path jsdir = fs::path(XELO_TEST_DATA_DIR) / ".." / "rootio" / "jsroot";
-  if (node.empty() || !fs::exists(jsdir / "node_modules" / "jsroot"))
-    GTEST_SKIP() << "node or jsroot not installed: run tests/rootio/install-jsroot.sh to enable this oracle";
   Scene s = MakeScene("jscanvas");
   const std::string dir = canvastest::TempDir("jsroot");
   std::string error;
   ASSERT_TRUE(s.canvas->SaveAs(dir + "/c.root", "root", &error)) << error;
   std::string out;
-  ASSERT_EQ(canvastest::RunTool({"node", "summary.mjs", dir + "/c.root"}, &out, jsdir.string()), 0) << out;
+  bool skipped = false;
+  const bool ok = canvastest::JsrootSummary(dir + "/c.root", out, &skipped);
+  if (skipped)
+    GTEST_SKIP() << out;
+  ASSERT_TRUE(ok) << out;
   EXPECT_NE(out.find("\"jscanvas/dataPad/data;1 TH1F\""), std::string::npos) << out.substr(0, 500);
   EXPECT_NE(out.find("\"jscanvas/dataPad/theory;1 TH1F\""), std::string::npos);
   EXPECT_NE(out.find("\"jscanvas/logPad/points;1 TGraphErrors\""), std::string::npos);

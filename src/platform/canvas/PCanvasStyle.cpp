@@ -111,7 +111,24 @@ bool WheelColor(int index, QColor& out)
 
 } // namespace
 
+namespace
+{
+
+QColor IndexColor(int index);
+
+} // namespace
+
+// 8-bit RGB, whatever the colour was computed in.
 QColor Color(int index)
+{
+  const QColor c = IndexColor(index);
+  return QColor(c.red(), c.green(), c.blue());
+}
+
+namespace
+{
+
+QColor IndexColor(int index)
 {
   if (index >= 0 && index <= 50)
     return Basic(index);
@@ -129,6 +146,8 @@ QColor Color(int index)
     return QColor(r, g, b);
   return Qt::black;
 }
+
+} // namespace
 
 int GetColor(int r, int g, int b)
 {
