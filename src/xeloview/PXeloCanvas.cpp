@@ -30,6 +30,43 @@ constexpr int kKeyPressEvent = 24;
 constexpr int kShowEntries[] = {P_MENU_ID_FOURIER_REAL, P_MENU_ID_FOURIER_IMAG,  P_MENU_ID_FOURIER_REAL_AND_IMAG,
                                 P_MENU_ID_FOURIER_PWR,  P_MENU_ID_FOURIER_PHASE, P_MENU_ID_FOURIER_PHASE_OPT_REAL};
 
+// How the run data of each fit type are fetched from the collection.
+struct Fetch {
+  int fitType;
+  PRunData* (PRunListCollection::*get)(unsigned int, PRunListCollection::EDataSwitch);
+  const char* what;
+};
+
+const Fetch kFetch[] = {
+    {0, &PRunListCollection::GetSingleHisto, " for a single histogram plot"},
+    {1, &PRunListCollection::GetSingleHistoRRF, " for a single histogram RRF plot"},
+    {2, &PRunListCollection::GetAsymmetry, " for a asymmetry plot"},
+    {3, &PRunListCollection::GetAsymmetryRRF, " for a asymmetry RRF plot"},
+    {4, &PRunListCollection::GetMuMinus, " for a mu minus single histogram plot"},
+    {5, &PRunListCollection::GetAsymmetryBNMR, " for a beta-NMR asymmetry plot"},
+    {8, &PRunListCollection::GetNonXelo, " for a none xelo data plot"},
+};
+
+// One member of every record, as the range helpers take them.
+std::vector<const rootio::TH1F*> Histos(const PXeloCanvasDataList& list, PHisto PXeloCanvasDataSet::*member)
+{
+  std::vector<const rootio::TH1F*> v;
+  for (const auto& s : list)
+    if ((s.*member) != nullptr)
+      v.push_back((s.*member).get());
+  return v;
+}
+
+std::vector<const rootio::TGraphErrors*> Graphs(const PXeloCanvasNonXeloDataList& list,
+                                                PGraph PXeloCanvasNonXeloDataSet::*member)
+{
+  std::vector<const rootio::TGraphErrors*> v;
+  for (const auto& s : list)
+    if ((s.*member) != nullptr)
+      v.push_back((s.*member).get());
+  return v;
+}
+
 PYflFourierStructure DefaultFourier()
 {
   PYflFourierStructure f;
@@ -336,42 +373,15 @@ void PXeloCanvas::UpdateDataTheoryPad()
     const unsigned int idx = static_cast<unsigned int>(plot.fRuns[p] - 1);
     const int runFitType = runs[idx].GetFitType();
     const int fitType = runFitType == -1 ? globalFitType : runFitType;
-    PRunData* data = nullptr;
-    const char* what = "";
-    switch (fitType) {
-    case 0:
-      data = fRunList->GetSingleHisto(idx, PRunListCollection::kRunNo);
-      what = " for a single histogram plot";
-      break;
-    case 1:
-      data = fRunList->GetSingleHistoRRF(idx, PRunListCollection::kRunNo);
-      what = " for a single histogram RRF plot";
-      break;
-    case 2:
-      data = fRunList->GetAsymmetry(idx, PRunListCollection::kRunNo);
-      what = " for a asymmetry plot";
-      break;
-    case 3:
-      data = fRunList->GetAsymmetryRRF(idx, PRunListCollection::kRunNo);
-      what = " for a asymmetry RRF plot";
-      break;
-    case 4:
-      data = fRunList->GetMuMinus(idx, PRunListCollection::kRunNo);
-      what = " for a mu minus single histogram plot";
-      break;
-    case 5:
-      data = fRunList->GetAsymmetryBNMR(idx, PRunListCollection::kRunNo);
-      what = " for a beta-NMR asymmetry plot";
-      break;
-    case 8:
-      data = fRunList->GetNonXelo(idx, PRunListCollection::kRunNo);
-      what = " for a none xelo data plot";
-      break;
-    default:
+    const auto fetch =
+        std::find_if(std::begin(kFetch), std::end(kFetch), [fitType](const Fetch& f) { return f.fitType == fitType; });
+    if (fetch == std::end(kFetch)) {
       fValid = false;
       std::cerr << "\n>> PXeloCanvas::UpdateDataTheoryPad(): **ERROR** wrong plottype tag?!" << std::endl;
       return;
     }
+    PRunData* data = (fRunList->*(fetch->get))(idx, PRunListCollection::kRunNo);
+    const char* what = fetch->what;
     if (data == nullptr) {
       fValid = false;
       std::cerr << "\n>> PXeloCanvas::UpdateDataTheoryPad(): **ERROR** couldn't obtain run no " << idx << what
@@ -448,7 +458,7 @@ void PXeloCanvas::UpdateInfoPad()
 // Data sets
 //-----------------------------------------------------------------------------
 
-void PXeloCanvas::HandleDataSet(unsigned int plotNo, unsigned int runNo, PRunData* data)
+PXeloDataSetInput PXeloCanvas::DataSetInput(unsigned int plotNo, unsigned int runNo, PRunData* data) const
 {
   PXeloDataSetInput in;
   in.plotNo = plotNo;
@@ -461,23 +471,17 @@ void PXeloCanvas::HandleDataSet(unsigned int plotNo, unsigned int runNo, PRunDat
   in.global = fYflHandler->GetYflGlobal();
   in.markers = &fMarkerList;
   in.colors = &fColorList;
-  fData.push_back(BuildDataSet(in, fFrame, std::cerr));
+  return in;
+}
+
+void PXeloCanvas::HandleDataSet(unsigned int plotNo, unsigned int runNo, PRunData* data)
+{
+  fData.push_back(BuildDataSet(DataSetInput(plotNo, runNo, data), fFrame, std::cerr));
 }
 
 void PXeloCanvas::HandleNonXeloDataSet(unsigned int plotNo, unsigned int runNo, PRunData* data)
 {
-  PXeloDataSetInput in;
-  in.plotNo = plotNo;
-  in.runNo = runNo;
-  in.plotNumber = fPlotNumber;
-  in.plotType = fPlotType;
-  in.data = data;
-  in.plot = &(*fYflHandler->GetYflPlotList())[static_cast<size_t>(fPlotNumber)];
-  in.run = &(*fYflHandler->GetYflRunList())[runNo];
-  in.global = fYflHandler->GetYflGlobal();
-  in.markers = &fMarkerList;
-  in.colors = &fColorList;
-  fNonXeloData.push_back(BuildNonXeloDataSet(in, fFrame));
+  fNonXeloData.push_back(BuildNonXeloDataSet(DataSetInput(plotNo, runNo, data), fFrame));
 }
 
 void PXeloCanvas::HandleDifference()
@@ -614,20 +618,12 @@ void PXeloCanvas::PlotData(bool unzoom)
       double xmin, xmax;
       TimeViewXRange(unzoom, true, true, xmin, xmax);
       fHistoFrame.reset();
-      double ymin, ymax;
+      double ymin = 0.0, ymax = 1.0;
       if (fFrame.yPresent) {
         ymin = fFrame.ymin;
         ymax = fFrame.ymax;
       } else {
-        ymin = GetMinimum(fData[0].data.get(), xmin, xmax);
-        ymax = GetMaximum(fData[0].data.get(), xmin, xmax);
-        for (const auto& s : fData) {
-          ymin = std::min(ymin, GetMinimum(s.data.get(), xmin, xmax));
-          ymax = std::max(ymax, GetMaximum(s.data.get(), xmin, xmax));
-        }
-        const double d = 0.05 * std::fabs(ymax - ymin);
-        ymin -= d;
-        ymax += d;
+        AutoYRange(Histos(fData, &PXeloCanvasDataSet::data), xmin, xmax, ymin, ymax);
       }
       if (plot.fLogY)
         ymin = 1.0e-4 * ymax;
@@ -668,20 +664,12 @@ void PXeloCanvas::PlotData(bool unzoom)
     const char* yt = fRunList->GetYAxisTitle(runName, idx);
     const std::string xTitle = xt ? xt : "", yTitle = yt ? yt : "";
     if (!fNonXeloData.empty()) {
-      double ymin, ymax;
+      double ymin = 0.0, ymax = 1.0;
       if (fFrame.yPresent) {
         ymin = fFrame.ymin;
         ymax = fFrame.ymax;
       } else {
-        ymin = GetMinimum(fNonXeloData[0].data.get());
-        ymax = GetMaximum(fNonXeloData[0].data.get());
-        for (const auto& s : fNonXeloData) {
-          ymin = std::min(ymin, GetMinimum(s.data.get(), xmin, xmax));
-          ymax = std::max(ymax, GetMaximum(s.data.get(), xmin, xmax));
-        }
-        const double d = 0.05 * std::fabs(ymax - ymin);
-        ymin -= d;
-        ymax += d;
+        AutoYRange(Graphs(fNonXeloData, &PXeloCanvasNonXeloDataSet::data), xmin, xmax, ymin, ymax);
       }
       if (plot.fLogY && ymin <= 0.0)
         ymin = 1.0e-4 * ymax;
@@ -733,15 +721,8 @@ void PXeloCanvas::PlotDifference(bool unzoom)
       double xmin, xmax;
       TimeViewXRange(unzoom, true, false, xmin, xmax);
       fHistoFrame.reset();
-      double ymin = GetMinimum(fData[0].diff.get(), xmin, xmax);
-      double ymax = GetMaximum(fData[0].diff.get(), xmin, xmax);
-      for (const auto& s : fData) {
-        ymin = std::min(ymin, GetMinimum(s.diff.get(), xmin, xmax));
-        ymax = std::max(ymax, GetMaximum(s.diff.get(), xmin, xmax));
-      }
-      const double d = 0.05 * std::fabs(ymax - ymin);
-      ymin -= d;
-      ymax += d;
+      double ymin = 0.0, ymax = 1.0;
+      AutoYRange(Histos(fData, &PXeloCanvasDataSet::diff), xmin, xmax, ymin, ymax);
       fHistoFrame = fDataTheoryPad->DrawFrame(xmin, ymin, xmax, ymax, "");
       int bins = 1000;
       for (const auto& s : fData)
@@ -770,14 +751,8 @@ void PXeloCanvas::PlotDifference(bool unzoom)
     fMultiGraphDiff = std::make_shared<PMultiGraph>();
     for (const auto& s : fNonXeloData)
       fMultiGraphDiff->Add(std::make_shared<rootio::TGraphErrors>(*s.diff), "p");
-    double ymin = GetMinimum(fNonXeloData[0].diff.get()), ymax = GetMaximum(fNonXeloData[0].diff.get());
-    for (const auto& s : fNonXeloData) {
-      ymin = std::min(ymin, GetMinimum(s.diff.get(), xmin, xmax));
-      ymax = std::max(ymax, GetMaximum(s.diff.get(), xmin, xmax));
-    }
-    const double d = 0.05 * std::fabs(ymax - ymin);
-    ymin -= d;
-    ymax += d;
+    double ymin = 0.0, ymax = 1.0;
+    AutoYRange(Graphs(fNonXeloData, &PXeloCanvasNonXeloDataSet::diff), xmin, xmax, ymin, ymax);
     fMultiGraphDiff->SetXLimits(xmin, xmax);
     fDataTheoryPad->Draw(fMultiGraphDiff, "a");
     fMultiGraphDiff->SetYRange(ymin, ymax);
@@ -810,30 +785,34 @@ void PXeloCanvas::ClosingStep()
   }
 }
 
-void PXeloCanvas::RedrawCurrentView(int& keySwitch)
+int PXeloCanvas::RedrawCurrentView(bool unzoom, bool differenceFirst)
 {
   if (fCurrentPlotView == PV_DATA) {
     if (fDifferenceView) {
       CleanupFourierDifference();
       HandleDifference();
-      PlotDifference(false);
-      keySwitch = 2;
-    } else {
-      CleanupDifference();
-      CleanupFourier();
-      PlotData(false);
-      keySwitch = 1;
+      PlotDifference(unzoom);
+      return 2;
     }
-  } else if (fDifferenceView) {
+    CleanupDifference();
+    CleanupFourier();
+    PlotData(unzoom);
+    return 1;
+  }
+  if (fDifferenceView) {
+    if (differenceFirst) {
+      HandleDifferenceFourier();
+      PlotFourierDifference(unzoom);
+      return 4;
+    }
     CleanupFourierDifference();
     HandleFourierDifference();
-    PlotFourierDifference(false);
-    keySwitch = 5;
-  } else {
-    HandleFourier();
-    PlotFourier(false);
-    keySwitch = 3;
+    PlotFourierDifference(unzoom);
+    return 5;
   }
+  HandleFourier();
+  PlotFourier(unzoom);
+  return 3;
 }
 
 void PXeloCanvas::HandleCmdKey(int event, int x, int /*y*/, QObject* /*selected*/)
@@ -868,48 +847,11 @@ void PXeloCanvas::HandleCmdKey(int event, int x, int /*y*/, QObject* /*selected*
       fPopupMain->CheckEntry(b + P_MENU_ID_DIFFERENCE);
     else
       fPopupMain->UnCheckEntry(b + P_MENU_ID_DIFFERENCE);
-    if (fCurrentPlotView == PV_DATA) {
-      if (fDifferenceView) {
-        CleanupFourierDifference();
-        HandleDifference();
-        PlotDifference(false);
-        keySwitch = 2;
-      } else {
-        CleanupDifference();
-        CleanupFourier();
-        PlotData(false);
-        keySwitch = 1;
-      }
-    } else if (fDifferenceView) {
-      CleanupFourierDifference();
-      HandleFourierDifference();
-      PlotFourierDifference(false);
-      keySwitch = 5;
-    } else {
-      HandleFourier();
-      PlotFourier(false);
-      keySwitch = 3;
-    }
+    keySwitch = RedrawCurrentView(false, false);
     break;
   case 'u':
     fPreviousPlotView = fCurrentPlotView;
-    if (fCurrentPlotView == PV_DATA) {
-      if (fDifferenceView) {
-        CleanupFourierDifference();
-        HandleDifference();
-        PlotDifference(true);
-      } else {
-        CleanupDifference();
-        CleanupFourier();
-        PlotData(true);
-      }
-    } else if (fDifferenceView) {
-      HandleDifferenceFourier();
-      PlotFourierDifference(true);
-    } else {
-      HandleFourier();
-      PlotFourier(true);
-    }
+    RedrawCurrentView(true, true);
     break;
   case 'f':
     if (fPlotType == 8)
@@ -919,32 +861,13 @@ void PXeloCanvas::HandleCmdKey(int event, int x, int /*y*/, QObject* /*selected*
       fPreviousPlotView = PV_DATA;
       fCurrentPlotView = 1 + fFourier.fPlotTag;
       fPopupFourier->CheckEntry(b + P_MENU_ID_FOURIER + 100 + fFourier.fPlotTag - 1);
-      if (fDifferenceView) {
-        HandleDifferenceFourier();
-        PlotFourierDifference(false);
-        keySwitch = 4;
-      } else {
-        HandleFourier();
-        PlotFourier(false);
-        keySwitch = 3;
-      }
     } else {
       fPreviousPlotView = fCurrentPlotView;
       fCurrentPlotView = PV_DATA;
       UncheckFourierEntries();
       fPopupMain->CheckEntry(b + P_MENU_ID_DATA);
-      if (fDifferenceView) {
-        CleanupFourierDifference();
-        HandleDifference();
-        PlotDifference(false);
-        keySwitch = 2;
-      } else {
-        CleanupDifference();
-        CleanupFourier();
-        PlotData(false);
-        keySwitch = 1;
-      }
     }
+    keySwitch = RedrawCurrentView(false, true);
     break;
   case 'a':
     if (fData.size() < 2) {
@@ -959,7 +882,7 @@ void PXeloCanvas::HandleCmdKey(int event, int x, int /*y*/, QObject* /*selected*
     } else {
       fPopupMain->UnCheckEntry(b + P_MENU_ID_AVERAGE);
       CleanupAverage();
-      RedrawCurrentView(keySwitch);
+      keySwitch = RedrawCurrentView(false, false);
     }
     break;
   case 'c': {

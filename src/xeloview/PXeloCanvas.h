@@ -144,7 +144,10 @@ private:
   // Phase +/- enabled in the Fourier views only.
   void ClosingStep();
   void UncheckFourierEntries();
-  void RedrawCurrentView(int& keySwitch);
+  // Draws the current view again; returns the record of the switch (1 data,
+  // 2 difference, 3 Fourier, 4 d-f, 5 f-d).
+  int RedrawCurrentView(bool unzoom, bool differenceFirst);
+  PXeloDataSetInput DataSetInput(unsigned int plotNo, unsigned int runNo, PRunData* data) const;
   void DrawFourierView(bool differenceFirst);
 
   bool fTheoAsData = false;

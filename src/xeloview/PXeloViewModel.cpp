@@ -526,6 +526,38 @@ double GetMinimum(const rootio::TGraphErrors* graph, double xmin, double xmax)
   return GraphExtreme(graph, xmin, xmax, [](double a, double b) { return a < b; });
 }
 
+namespace
+{
+
+template <class T>
+bool AutoRange(const std::vector<const T*>& objects, double xmin, double xmax, double& ymin, double& ymax)
+{
+  if (objects.empty())
+    return false;
+  double lo = GetMinimum(objects[0], xmin, xmax), hi = GetMaximum(objects[0], xmin, xmax);
+  for (const T* o : objects) {
+    lo = std::min(lo, GetMinimum(o, xmin, xmax));
+    hi = std::max(hi, GetMaximum(o, xmin, xmax));
+  }
+  const double d = 0.05 * std::fabs(hi - lo);
+  ymin = lo - d;
+  ymax = hi + d;
+  return true;
+}
+
+} // namespace
+
+bool AutoYRange(const std::vector<const rootio::TH1F*>& histos, double xmin, double xmax, double& ymin, double& ymax)
+{
+  return AutoRange(histos, xmin, xmax, ymin, ymax);
+}
+
+bool AutoYRange(const std::vector<const rootio::TGraphErrors*>& graphs, double xmin, double xmax, double& ymin,
+                double& ymax)
+{
+  return AutoRange(graphs, xmin, xmax, ymin, ymax);
+}
+
 double GetInterpolatedValue(const rootio::TH1F* histo, double x)
 {
   if (histo == nullptr)

@@ -147,6 +147,12 @@ double GetMaximum(const rootio::TH1F* histo, double xmin = -1.0, double xmax = -
 double GetMinimum(const rootio::TH1F* histo, double xmin = -1.0, double xmax = -1.0);
 double GetMaximum(const rootio::TGraphErrors* graph, double xmin = -1.0, double xmax = -1.0);
 double GetMinimum(const rootio::TGraphErrors* graph, double xmin = -1.0, double xmax = -1.0);
+// The automatic y range of a view: the smallest minimum and the largest
+// maximum over the objects inside [xmin, xmax], both ends widened by 5 % of
+// |max - min|. False (range untouched) for an empty list.
+bool AutoYRange(const std::vector<const rootio::TH1F*>& histos, double xmin, double xmax, double& ymin, double& ymax);
+bool AutoYRange(const std::vector<const rootio::TGraphErrors*>& graphs, double xmin, double xmax, double& ymin,
+                double& ymax);
 // Straight-line interpolation between the two bin centres around x.
 double GetInterpolatedValue(const rootio::TH1F* histo, double x);
 

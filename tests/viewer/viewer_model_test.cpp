@@ -615,6 +615,17 @@ TEST(ViewerExtremes, HistogramAndGraphWindows)
   rootio::TGraphErrors empty;
   EXPECT_DOUBLE_EQ(GetMinimum(&empty), 0.0);
 
+  // the automatic range: over all objects inside the window, widened by 5 %
+  rootio::TH1F h2("h2", "h2", 10, 0.0, 10.0);
+  h2.SetBinContent(2, 20.0);
+  double ymin = 0.0, ymax = 0.0;
+  ASSERT_TRUE(AutoYRange(std::vector<const rootio::TH1F*>{&h, &h2}, 0.5, 7.0, ymin, ymax));
+  EXPECT_DOUBLE_EQ(ymin, -3.0 - 0.05 * 23.0);
+  EXPECT_DOUBLE_EQ(ymax, 20.0 + 0.05 * 23.0);
+  EXPECT_FALSE(AutoYRange(std::vector<const rootio::TH1F*>{}, 0.0, 1.0, ymin, ymax));
+  ASSERT_TRUE(AutoYRange(std::vector<const rootio::TGraphErrors*>{&g}, 1.0, 3.0, ymin, ymax));
+  EXPECT_DOUBLE_EQ(ymax, 9.0 + 0.05 * 8.0);
+
   rootio::TH1F lin("l", "l", 4, 0.0, 4.0);
   for (int i = 1; i <= 4; ++i)
     lin.SetBinContent(i, 10.0 * i);

@@ -357,23 +357,7 @@ void TZgoRunHeader::DrawHeader() const
   std::string t0 = "t0: ";
   for (int i = 0; i < ClampCount(fNHist); ++i)
     t0 += Format(" %7.2f ", fTimeZero[i]);
-  drawseam::HeaderCanvas c;
-  c.name = "ZGO RunHeader";
-  c.wtopx = 147;
-  c.wtopy = 37;
-  c.ww = 699;
-  c.wh = 527;
-  c.xmin = 0.0;
-  c.ymin = 0.0;
-  c.xmax = 100.0;
-  c.ymax = 100.0;
-  c.x1 = 10.0;
-  c.y1 = 10.0;
-  c.x2 = 90.0;
-  c.y2 = 90.0;
-  c.option = "br";
-  c.fillColor = 19;
-  c.textAlign = 12;
+  drawseam::HeaderCanvas c = drawseam::RunHeaderCanvas("ZGO RunHeader");
   c.lines = {
       "Title: " + GetRunTitle().GetString(),
       "Setup: " + GetZgoSetup().GetString(),

@@ -559,22 +559,6 @@ void TXeloRunHeader::DumpHeader() const
 void TXeloRunHeader::DrawHeader() const
 {
   // An empty pave on a canvas of its own (the entries are not put on it).
-  drawseam::HeaderCanvas c;
-  c.name = "XeloRoot RunHeader";
-  c.wtopx = 147;
-  c.wtopy = 37;
-  c.ww = 699;
-  c.wh = 527;
-  c.xmin = 0.0;
-  c.ymin = 0.0;
-  c.xmax = 100.0;
-  c.ymax = 100.0;
-  c.x1 = 10.0;
-  c.y1 = 10.0;
-  c.x2 = 90.0;
-  c.y2 = 90.0;
-  c.option = "br";
-  c.fillColor = 19;
-  c.textAlign = 12;
+  drawseam::HeaderCanvas c = drawseam::RunHeaderCanvas("XeloRoot RunHeader");
   drawseam::DrawHeaderCanvas(c);
 }

@@ -41,6 +41,19 @@ QImage RenderImage(detail::PPlotWidget* plot, int w, int h, double scale)
   return image;
 }
 
+// Paints the plot onto a vector device (PDF or SVG).
+bool RenderVector(detail::PPlotWidget* plot, int w, int h, QPaintDevice& device)
+{
+  QCPPainter painter;
+  if (!painter.begin(&device))
+    return false;
+  painter.setMode(QCPPainter::pmVectorized);
+  painter.setMode(QCPPainter::pmNoCaching);
+  plot->toPainter(&painter, w, h);
+  painter.end();
+  return true;
+}
+
 bool RenderPdf(detail::PPlotWidget* plot, int w, int h, const std::string& title, QByteArray& out)
 {
   QBuffer buffer(&out);
@@ -51,14 +64,7 @@ bool RenderPdf(detail::PPlotWidget* plot, int w, int h, const std::string& title
   pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
   pdf.setCreator("xelo");
   pdf.setTitle(LatexToPlain(title));
-  QCPPainter painter;
-  if (!painter.begin(&pdf))
-    return false;
-  painter.setMode(QCPPainter::pmVectorized);
-  painter.setMode(QCPPainter::pmNoCaching);
-  plot->toPainter(&painter, w, h);
-  painter.end();
-  return !out.isEmpty();
+  return RenderVector(plot, w, h, pdf) && !out.isEmpty();
 }
 
 bool RenderSvg(detail::PPlotWidget* plot, int w, int h, const std::string& title, QByteArray& out)
@@ -71,14 +77,7 @@ bool RenderSvg(detail::PPlotWidget* plot, int w, int h, const std::string& title
   svg.setViewBox(QRect(0, 0, w, h));
   svg.setTitle(LatexToPlain(title));
   svg.setDescription("xelo canvas");
-  QCPPainter painter;
-  if (!painter.begin(&svg))
-    return false;
-  painter.setMode(QCPPainter::pmVectorized);
-  painter.setMode(QCPPainter::pmNoCaching);
-  plot->toPainter(&painter, w, h);
-  painter.end();
-  return !out.isEmpty();
+  return RenderVector(plot, w, h, svg) && !out.isEmpty();
 }
 
 int GifWrite(GifFileType* gif, const GifByteType* data, int len)

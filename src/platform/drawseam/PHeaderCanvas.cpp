@@ -23,6 +23,29 @@ HeaderDrawer& Drawer()
 
 } // namespace
 
+HeaderCanvas RunHeaderCanvas(const std::string& name, std::vector<std::string> lines)
+{
+  HeaderCanvas c;
+  c.name = name;
+  c.wtopx = 147;
+  c.wtopy = 37;
+  c.ww = 699;
+  c.wh = 527;
+  c.xmin = 0.0;
+  c.ymin = 0.0;
+  c.xmax = 100.0;
+  c.ymax = 100.0;
+  c.x1 = 10.0;
+  c.y1 = 10.0;
+  c.x2 = 90.0;
+  c.y2 = 90.0;
+  c.option = "br";
+  c.fillColor = 19;
+  c.textAlign = 12;
+  c.lines = std::move(lines);
+  return c;
+}
+
 void SetHeaderDrawer(HeaderDrawer drawer)
 {
   std::lock_guard<std::mutex> lock(DrawerMutex());

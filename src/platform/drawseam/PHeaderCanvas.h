@@ -34,6 +34,11 @@ struct HeaderCanvas {
   std::vector<std::string> lines; // the pave's text lines, top to bottom
 };
 
+// The run headers' canvas: named and titled name, at (147, 37), 699 x 527
+// pixels, user range 0..100, a pave from (10, 10) to (90, 90) with option
+// "br", fill colour 19 and text alignment 12, holding lines.
+HeaderCanvas RunHeaderCanvas(const std::string& name, std::vector<std::string> lines = {});
+
 // True when the canvas was shown.
 using HeaderDrawer = std::function<bool(const HeaderCanvas&)>;
 
