@@ -542,27 +542,27 @@ void PXeloCanvas::PlotFourierPhaseValue(bool) {}
 
 void PXeloCanvas::PlotFourier(bool)
 {
-  ShowNotAvailable("Fourier views");
+  ShowNotAvailable("Fourier views are not available in this build.");
 }
 
 void PXeloCanvas::PlotFourierDifference(bool)
 {
-  ShowNotAvailable("Fourier views");
+  ShowNotAvailable("Fourier views are not available in this build.");
 }
 
 void PXeloCanvas::PlotAverage(bool)
 {
-  ShowNotAvailable("The average view");
+  ShowNotAvailable("The average view is not available in this build.");
 }
 
-void PXeloCanvas::ShowNotAvailable(const std::string& what)
+void PXeloCanvas::ShowNotAvailable(const std::string& note)
 {
   fDataTheoryPad->Clear();
   fHistoFrame.reset();
-  auto note = std::make_shared<PLatex>(0.5, 0.5, what + " are not available in this build.");
-  note->SetNDC(true);
-  note->fText = {22, 42, 0.04, 1};
-  fDataTheoryPad->Draw(note);
+  auto text = std::make_shared<PLatex>(0.5, 0.5, note);
+  text->SetNDC(true);
+  text->fText = {22, 42, 0.04, 1};
+  fDataTheoryPad->Draw(text);
   fDataTheoryPad->Modified();
   fMainCanvas->Update();
 }

@@ -139,8 +139,8 @@ private:
   // The x range a time-domain view starts from (keeping the zoom shown).
   void TimeViewXRange(bool unzoom, bool histograms, bool forData, double& xmin, double& xmax) const;
   void DrawRRFLabel();
-  // Shown in views that this build does not draw yet.
-  void ShowNotAvailable(const std::string& what);
+  // Shown in the views that this build does not draw yet.
+  void ShowNotAvailable(const std::string& note);
   // Phase +/- enabled in the Fourier views only.
   void ClosingStep();
   void UncheckFourierEntries();

@@ -119,8 +119,9 @@ int XeloViewMain(int argc, char** argv)
       continue;
     if (!runList->Add(static_cast<int>(i), kView)) {
       const std::string* name = (*yfl->GetYflRunList())[i].GetRunName(0);
-      std::cerr << "\n>> xeloview **ERROR** Couldn't handle run no " << i << " " << (name ? *name : std::string());
-      std::cerr << std::endl;
+      // (no line break after the name)
+      std::cerr << "\n>> xeloview **ERROR** Couldn't handle run no " << i << " " << (name ? *name : std::string())
+                << std::flush;
       return XELOVIEW_RUN_NOT_HANDLED;
     }
   }

@@ -4,6 +4,8 @@
 // plots, invalid PLOT blocks, the timeout and the closing of the window.
 #include <unistd.h>
 
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -490,4 +492,35 @@ TEST(ViewerCanvas, BatchGraphicsOnlyTheLastPlotEnds)
   EXPECT_NE(testing::internal::GetCapturedStderr().find("**ERROR** fileName (plain.txt) is invalid."),
             std::string::npos);
   EXPECT_EQ(done1.count(), 1);
+}
+
+// The window a user sees, in the difference view, and an x/y plot: written
+// into the build tree for a person to look at.
+TEST(ViewerCanvas, WindowPicturesForAPerson)
+{
+  const std::string pictures = std::string(XELO_PICTURE_DIR);
+  fs::create_directories(pictures);
+  Viewer v(AsymYfl("\nPLOT 2\nruns 1 2\nrange 0 1.2\n"));
+  ASSERT_EQ(v.Status(), 0);
+  PXeloCanvas* c = v.Canvas(0);
+  Key(c, 'd');
+  QMainWindow* window = c->GetCanvas()->Window();
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->menuBar()->actions().size(), 1);
+  EXPECT_EQ(window->menuBar()->actions()[0]->text().toStdString(), "&Xelofit");
+  c->GetCanvas()->Update();
+  const QImage grab = window->grab().toImage();
+  ASSERT_FALSE(grab.isNull());
+  EXPECT_GE(grab.height(), 600);
+  EXPECT_TRUE(grab.save(QString::fromStdString(pictures + "/xeloview_window_difference.png")));
+
+  const std::string xyRun = "\nRUN xy VUQ KXN ASCII\nxy-data 1 2\nfit 0 500\npacking 1\n";
+  Viewer xy("x/y data: relaxation rate against field\nFITPARAMETER\n        1 Ampl 1.8 0.01 none\n"
+            "        2 Rate 0.012 0.001 none\n\nTHEORY\nasymmetry 1\nsimplExpo 2\n\nGLOBAL\nfittype 8\n" +
+                xyRun + "\nCOMMANDS\nMIGRAD\n\nPLOT 8\nruns 1\nrange 0 500\n",
+            "xypic.yfl");
+  ASSERT_EQ(xy.Status(), 0);
+  PXeloCanvas* x = xy.Canvas(0, true);
+  std::string error;
+  EXPECT_TRUE(x->GetCanvas()->SaveAs(pictures + "/xeloview_xy.png", "png", &error)) << error;
 }

@@ -867,7 +867,7 @@ PCanvas::PCanvas(const std::string& name, const std::string& title, int wtopx, i
   fWindow->setCentralWidget(fPlot);
   fPlot->setMinimumSize(100, 80);
   fPlot->resize(fWw, fWh);
-  fWindow->resize(fWw, fWh + (batch ? 0 : fWindow->menuBar()->sizeHint().height()));
+  fWindow->resize(fWw, fWh);
   fWindow->move(wtopx, wtopy);
 
   // the canvas rect covers the whole plot; pads sit in its inset layout
@@ -940,13 +940,16 @@ void PCanvas::Update()
     fCanvasPad->Rebuild();
   }
   if (!fBatch && fWindow && fWindow->isVisible())
-    fPlot->replot(QCustomPlot::rpQueuedReplot);
+    fPlot->replot(); // at once: what the program drew is what the window shows
 }
 
 void PCanvas::Show()
 {
   if (fBatch || !fWindow)
     return;
+  // the drawing area is the canvas size, the menu bar comes on top
+  const int bar = fWindow->menuBar()->actions().isEmpty() ? 0 : fWindow->menuBar()->sizeHint().height();
+  fWindow->resize(fWw, fWh + bar);
   fWindow->show();
   Update();
   fPlot->setFocus();

@@ -13,6 +13,10 @@ namespace xcanvas::detail
 namespace
 {
 
+// Text fitted to a box is never larger than this fraction of the pad (ROOT's
+// usual text size), so that a box with one line does not shout.
+constexpr double kMaxAutoText = 0.035;
+
 bool IsNdc(const std::string& option)
 {
   std::string o = option;
@@ -223,6 +227,7 @@ void PPadItem::DrawPave(QCPPainter* painter, const PPaveText& pave)
         spacing = std::min(spacing, ys[i] - ys[i - 1]);
     if (ys.size() > 1)
       px = std::min(px, 0.85 * spacing * box.height());
+    px = std::min(px, kMaxAutoText * PadPixelHeight());
   }
   // no text wider than the box
   const double margin = pave.fMargin * box.width();
@@ -279,7 +284,7 @@ void PPadItem::DrawLegend(QCPPainter* painter, const PLegend& legend)
   const double sample = legend.fMargin * box.width();
   double px = TextPixels(legend.fText);
   if (px <= 0.0)
-    px = 0.7 * rowH;
+    px = std::min(0.7 * rowH, kMaxAutoText * PadPixelHeight());
   auto fit = [&](const std::string& text, double avail) { px = FitToWidth(text, legend.fText.font, px, avail); };
   if (header)
     fit(legend.GetHeader(), box.width() - 2.0 * pad);
