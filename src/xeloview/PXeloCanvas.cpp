@@ -1,7 +1,6 @@
 #include "PXeloCanvas.h"
 
 #include <QMainWindow>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -95,14 +94,14 @@ void PXeloCanvas::ResetSharedState()
 // Construction
 //-----------------------------------------------------------------------------
 
-PXeloCanvas::PXeloCanvas() : fFourier(DefaultFourier())
+PXeloCanvas::PXeloCanvas() : fTimeoutTimer(std::make_unique<PSingleShot>()), fFourier(DefaultFourier())
 {
   CurrentStyle().histMinimumZero = true;
 }
 
 PXeloCanvas::PXeloCanvas(int number, const char* title, int wtopx, int wtopy, int ww, int wh, bool batch, bool fourier,
                          bool avg, bool theoAsData)
-    : fFourier(DefaultFourier())
+    : fTimeoutTimer(std::make_unique<PSingleShot>()), fFourier(DefaultFourier())
 {
   Construct(number, title, wtopx, wtopy, ww, wh, batch, fourier, avg, theoAsData);
 }
@@ -110,7 +109,8 @@ PXeloCanvas::PXeloCanvas(int number, const char* title, int wtopx, int wtopy, in
 PXeloCanvas::PXeloCanvas(int number, const char* title, int wtopx, int wtopy, int ww, int wh,
                          const PYflFourierStructure fourierDefault, const PIntVector markerList,
                          const PIntVector colorList, bool batch, bool fourier, bool avg, bool theoAsData)
-    : fFourier(fourierDefault), fMarkerList(markerList), fColorList(colorList)
+    : fTimeoutTimer(std::make_unique<PSingleShot>()), fFourier(fourierDefault), fMarkerList(markerList),
+      fColorList(colorList)
 {
   InitAverage();
   Construct(number, title, wtopx, wtopy, ww, wh, batch, fourier, avg, theoAsData);
@@ -301,12 +301,7 @@ void PXeloCanvas::SetYflHandler(PYflHandler* yflHandler)
 void PXeloCanvas::SetTimeout(int seconds)
 {
   fTimeout = seconds;
-  if (seconds < 1)
-    return;
-  fTimeoutTimer = std::make_unique<QTimer>();
-  fTimeoutTimer->setSingleShot(true);
-  connect(fTimeoutTimer.get(), &QTimer::timeout, this, [this]() { emit Done(0); });
-  fTimeoutTimer->start(seconds * 1000);
+  fTimeoutTimer->Start(seconds, [this]() { emit Done(0); });
 }
 
 //-----------------------------------------------------------------------------

@@ -18,7 +18,6 @@
 #include "PXeloTypes.h"
 #include "PXeloViewModel.h"
 
-class QTimer;
 class PYflHandler;
 class PRunListCollection;
 
@@ -31,6 +30,7 @@ class PLegend;
 class PLatex;
 class PMultiGraph;
 class PPopupMenu;
+class PSingleShot;
 } // namespace xcanvas
 
 class PXeloCanvas : public QObject
@@ -171,7 +171,7 @@ private:
   std::string fRRFText;
   std::shared_ptr<xcanvas::PLatex> fRRFLatexText;
   std::string fStyleName;
-  std::unique_ptr<QTimer> fTimeoutTimer;
+  std::unique_ptr<xcanvas::PSingleShot> fTimeoutTimer;
   std::unique_ptr<xcanvas::PPopupMenu> fPopupFourier;
   std::unique_ptr<xcanvas::PPopupMenu> fPopupMain;
   std::unique_ptr<xcanvas::PCanvas> fMainCanvas;

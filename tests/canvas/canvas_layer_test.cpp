@@ -202,6 +202,21 @@ TEST(CanvasPads, MouseZoomWritesTheOwnersRangeAndPixelsMapToUser)
   pad->UnZoom();
   ShownRange(*frame->GetXaxis(), lo, hi);
   EXPECT_DOUBLE_EQ(hi, 10.0);
+  // a vertical drag zooms y as well; a frame keeps its y range on unzoom
+  QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(px3, int(std::lround(pad->YtoAbsPixel(80.0)))));
+  QTest::mouseMove(w, QPoint(px7, int(std::lround(pad->YtoAbsPixel(20.0)))));
+  QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(px7, int(std::lround(pad->YtoAbsPixel(20.0)))));
+  EXPECT_NEAR(frame->fMaximum, 80.0, 1.0);
+  EXPECT_NEAR(frame->fMinimum, 20.0, 1.0);
+  // a histogram that owns the axes gets its automatic y range back
+  auto h = std::make_shared<rootio::TH1F>("h", "h", 10, 0.0, 10.0);
+  h->SetBinContent(3, 5.0);
+  pad->Draw(h, "hist");
+  pad->ZoomTo(2.0, 4.0, 1.0, 2.0, true);
+  EXPECT_DOUBLE_EQ(h->fMaximum, 2.0);
+  pad->UnZoom(true);
+  EXPECT_EQ(h->fMaximum, -1111.0);
+  EXPECT_EQ(GetLast(*h->GetXaxis()), 10);
   // the event-status bar and the crosshair
   EXPECT_FALSE(c.GetShowEventStatus());
   c.ToggleEventStatus();
@@ -267,6 +282,22 @@ TEST(CanvasApplication, TerminateBeforeAndInsideTheEventLoop)
   EXPECT_EQ(app.Run(), 2);
   EXPECT_EQ(inner, 1);
   EXPECT_FALSE(app.IsRunning());
+}
+
+TEST(CanvasTimers, SingleShotTimeouts)
+{
+  canvastest::App();
+  PSingleShot t;
+  int fired = 0;
+  t.Start(0, [&fired]() { ++fired; });
+  EXPECT_FALSE(t.IsActive());
+  t.Start(1, [&fired]() { ++fired; });
+  EXPECT_TRUE(t.IsActive());
+  t.Start(-5, [&fired]() { fired += 10; }); // a running timer keeps running
+  EXPECT_TRUE(t.IsActive());
+  EXPECT_TRUE(QTest::qWaitFor([&fired]() { return fired > 0; }, 3000));
+  EXPECT_EQ(fired, 1);
+  EXPECT_FALSE(t.IsActive());
 }
 
 TEST(CanvasWindows, ClosingTellsAndLeavesTheList)

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -104,6 +105,8 @@ void StyleAxis(QCPAxis* axis, const rootio::TAxis* att, const std::string& title
   axis->setLabel(LatexToPlain(title));
   const double offset = att ? att->fTitleOffset : 1.0f;
   axis->setLabelPadding(static_cast<int>(std::lround(std::max(2.0, 4.0 + (offset - 1.0) * titlePx * 1.5))));
+  axis->setTickLabelPadding(
+      static_cast<int>(std::lround(std::clamp((att ? att->fLabelOffset : 0.005f) * padPx, 1.0, 30.0))));
   axis->setTickLengthIn(static_cast<int>(std::lround(0.02 * padPx)));
   axis->setSubTickLengthIn(static_cast<int>(std::lround(0.01 * padPx)));
   axis->setTickLengthOut(0);
@@ -612,16 +615,44 @@ void PPad::ZoomTo(double x1, double x2, double y1, double y2, bool yAlso)
   fModified = true;
 }
 
-void PPad::UnZoom()
+void PPad::UnZoom(bool alsoY)
 {
   const Primitive* owner = AxisOwner();
   if (owner == nullptr)
     return;
-  if (owner->kind == Kind::Histo)
+  if (owner->kind == Kind::Histo) {
     drawseam::UnZoom(*owner->histo->GetXaxis());
-  else if (owner->kind == Kind::MultiGraph)
+    if (alsoY && !owner->frame)
+      owner->histo->fMinimum = owner->histo->fMaximum = kUnset;
+  } else if (owner->kind == Kind::MultiGraph) {
     drawseam::UnZoom(*owner->multi->GetXaxis());
+    if (alsoY)
+      owner->multi->fYRangeSet = false;
+  } else if (alsoY) {
+    owner->graph->fMinimum = owner->graph->fMaximum = kUnset;
+  }
   fModified = true;
+}
+
+PSingleShot::PSingleShot() = default;
+PSingleShot::~PSingleShot() = default;
+
+void PSingleShot::Start(int seconds, std::function<void()> action)
+{
+  if (seconds < 1)
+    return;
+  fTimer = std::make_unique<QTimer>();
+  fTimer->setSingleShot(true);
+  QObject::connect(fTimer.get(), &QTimer::timeout, [action = std::move(action)]() {
+    if (action)
+      action();
+  });
+  fTimer->start(seconds * 1000);
+}
+
+bool PSingleShot::IsActive() const
+{
+  return fTimer && fTimer->isActive();
 }
 
 void PPad::ClearPlottables()

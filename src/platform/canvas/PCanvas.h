@@ -28,6 +28,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@
 
 class QCustomPlot;
 class QImage;
+class QTimer;
 class QCPAxisRect;
 class QCPAbstractPlottable;
 class QCPAbstractItem;
@@ -327,8 +329,9 @@ public:
   // Sets the shown range on the axis owner (mouse zoom); x only when
   // yAlso is false.
   void ZoomTo(double x1, double x2, double y1, double y2, bool yAlso);
-  // Back to the range the owner was drawn with.
-  void UnZoom();
+  // The whole x axis again; alsoY: the automatic y range too (a frame keeps
+  // the y range it was drawn with).
+  void UnZoom(bool alsoY = false);
 
 private:
   friend class PCanvas;
@@ -357,6 +360,25 @@ private:
   std::vector<Primitive> fPrimitives;
   std::vector<QCPAbstractPlottable*> fPlottables;
   std::vector<QCPAbstractItem*> fItems;
+};
+
+// The timeout of a canvas: one single-shot timer that a new start replaces.
+class PSingleShot
+{
+public:
+  PSingleShot();
+  ~PSingleShot();
+  PSingleShot(const PSingleShot&) = delete;
+  PSingleShot& operator=(const PSingleShot&) = delete;
+
+  // seconds below 1: nothing happens (a timer already running keeps
+  // running); otherwise the previous timer is dropped and action runs once
+  // after that many seconds, from the event loop.
+  void Start(int seconds, std::function<void()> action);
+  bool IsActive() const;
+
+private:
+  std::unique_ptr<QTimer> fTimer;
 };
 
 // A canvas window. In batch mode the window is never shown (export only).
