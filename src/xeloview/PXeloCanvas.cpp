@@ -566,6 +566,14 @@ void PXeloCanvas::ShowNotAvailable(const std::string& note)
 // Time-domain views
 //-----------------------------------------------------------------------------
 
+const PYflPlotStructure* PXeloCanvas::CurrentPlot() const
+{
+  if (fYflHandler == nullptr || fPlotNumber < 0)
+    return nullptr;
+  const PYflPlotList& plots = *fYflHandler->GetYflPlotList();
+  return static_cast<size_t>(fPlotNumber) < plots.size() ? &plots[static_cast<size_t>(fPlotNumber)] : nullptr;
+}
+
 void PXeloCanvas::TimeViewXRange(bool unzoom, bool histograms, bool forData, double& xmin, double& xmax) const
 {
   xmin = fFrame.xmin;
@@ -605,9 +613,9 @@ void PXeloCanvas::UncheckFourierEntries()
 void PXeloCanvas::PlotData(bool unzoom)
 {
   UncheckFourierEntries();
-  if (fPlotType < 0)
+  if (fPlotType < 0 || CurrentPlot() == nullptr)
     return;
-  const PYflPlotStructure& plot = (*fYflHandler->GetYflPlotList())[static_cast<size_t>(fPlotNumber)];
+  const PYflPlotStructure& plot = *CurrentPlot();
   if (fPlotType != 8) {
     if (!fData.empty()) {
       double xmin, xmax;
@@ -704,7 +712,9 @@ void PXeloCanvas::PlotData(bool unzoom)
 
 void PXeloCanvas::PlotDifference(bool unzoom)
 {
-  const PYflPlotStructure& plot = (*fYflHandler->GetYflPlotList())[static_cast<size_t>(fPlotNumber)];
+  if (CurrentPlot() == nullptr)
+    return;
+  const PYflPlotStructure& plot = *CurrentPlot();
   if (plot.fLogY)
     fDataTheoryPad->SetLogy(false);
   if (plot.fLogX)
@@ -812,7 +822,8 @@ int PXeloCanvas::RedrawCurrentView(bool unzoom, bool differenceFirst)
 
 void PXeloCanvas::HandleCmdKey(int event, int x, int /*y*/, QObject* /*selected*/)
 {
-  if (event != kKeyPressEvent)
+  // an invalid canvas handles no keys
+  if (event != kKeyPressEvent || !fValid)
     return;
   if (fBatchMode) {
     if (fStartWithAvg) {
@@ -935,7 +946,7 @@ void PXeloCanvas::DrawFourierView(bool differenceFirst)
 
 void PXeloCanvas::HandleMenuPopup(int id)
 {
-  if (fBatchMode || !fPopupMain)
+  if (fBatchMode || !fPopupMain || !fValid)
     return;
   const int b = P_MENU_PLOT_OFFSET * fPlotNumber;
   const int fourier = b + P_MENU_ID_FOURIER;

@@ -136,6 +136,8 @@ private:
   void Construct(int number, const char* title, int wtopx, int wtopy, int ww, int wh, bool batch, bool fourier,
                  bool avg, bool theoAsData);
   void BuildMenu();
+  // The canvas's PLOT block; null without a handler or such a block.
+  const PYflPlotStructure* CurrentPlot() const;
   // The x range a time-domain view starts from (keeping the zoom shown).
   void TimeViewXRange(bool unzoom, bool histograms, bool forData, double& xmin, double& xmax) const;
   void DrawRRFLabel();
