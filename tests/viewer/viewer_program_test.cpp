@@ -163,6 +163,17 @@ TEST(XeloviewProgram, CommandLineAndExitStatuses)
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
   }
   EXPECT_NE(Exec({kView, "--show-dynamic-path"}, dir).output.find("/usr/local/lib"), std::string::npos);
+  // an export that cannot be written (a folder holds the name): not 0
+  fs::create_directories(dir + "/t4_0.png");
+  const Result blocked = Exec({kView, "t4.yfl", "--png"}, dir, 30.0);
+  EXPECT_EQ(blocked.status, -12) << blocked.output;
+  EXPECT_NE(blocked.output.find("**ERROR** couldn't write t4_0.png"), std::string::npos) << blocked.output;
+  fs::create_directories(dir + "/t5.dat");
+  const Result blockedAscii = Exec({kView, "t5.yfl", "--ascii"}, dir, 30.0);
+  EXPECT_EQ(blockedAscii.status, -12) << blockedAscii.output;
+  EXPECT_NE(blockedAscii.output.find(">> PXeloCanvas::ExportData(): **ERROR** couldn't open file t5.dat for writing."),
+            std::string::npos)
+      << blockedAscii.output;
   // no canvas without a display: refused with a message, not a crash and not 0
   const Result noDisplay = Exec({kView, "tf.yfl"}, dir, 30.0, false);
   EXPECT_EQ(noDisplay.status, -11) << noDisplay.output;
