@@ -13,6 +13,11 @@
 //   c.Update();
 //   c.SaveAs("out.png", "png", &error);
 //
+// The canvas itself (Pad()) holds text, legends and lines in NDC or in the
+// user range set by Range(); histograms and graphs need axes, so a program
+// that draws them over the whole canvas (ROOT's canvas used as a pad) adds
+// one pad over (0, 0)-(1, 1).
+//
 // Drawn objects are shared: a pad keeps what it draws alive until it is
 // cleared (drawing a frame, or an object without "same", clears it), and it
 // reads their contents and attributes again on every Update(), so changes
