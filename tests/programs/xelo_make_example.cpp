@@ -21,6 +21,7 @@
 // The formats ascii, db and dat write x/y data instead (fit type 8):
 //   y = 2.0 exp(-0.01 x) for x = 10, 20, ..., 400, errors 0.02 with
 // Gaussian noise of that size.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -513,6 +514,9 @@ std::string Yfl(const Spec& s)
   y << s.commands;
   y << "\n###############################################################\n";
   y << "PLOT " << (rrf ? 3 : s.asymmetry ? 2 : 0) << "   (single histo plot)\nruns     1\nrange    0 9.0\n";
+  // the viewer shows the sub-ns bins packed (the rotating frame packs already)
+  if (!rrf)
+    y << "view_packing " << std::max(1, s.bins / 640) << "\n";
   y << "\n###############################################################\n";
   y << "STATISTIC --- 2026-12-21 10:00:00\n*** FIT DID NOT CONVERGE ***\n";
   return y.str();
