@@ -11,6 +11,7 @@ PACKAGES=(
   libfftw3-dev libgsl-dev libxml2-dev libxml2-utils
   zlib1g-dev liblzma-dev liblz4-dev libxxhash-dev libzstd-dev
   libgif-dev libcairo2-dev
+  nlohmann-json3-dev
   python3 python3-numpy python3-iminuit
   nodejs
 )

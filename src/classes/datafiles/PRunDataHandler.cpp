@@ -213,21 +213,23 @@ bool PRunDataHandler::ReadFilesYfl()
 }
 
 // NeXus support is not built; a NeXus run is reported and counts as not
-// read, so the caller never goes on with a run that has no data.
-bool PRunDataHandler::ReadNexusFile()
+// read (or written), so the caller never goes on with a run that has no data.
+static bool NexusNotEnabled(const char* what)
 {
-  std::cout << "\n>> PRunDataHandler::ReadNexusFile(): Sorry, not enabled at configuration level, i.e. "
-               "--enable-NeXus when executing configure\n\n"
+  std::cout << "\n>> PRunDataHandler::" << what
+            << "(): Sorry, not enabled at configuration level, i.e. --enable-NeXus when executing configure\n\n"
             << std::flush;
   return false;
 }
 
+bool PRunDataHandler::ReadNexusFile()
+{
+  return NexusNotEnabled("ReadNexusFile");
+}
+
 bool PRunDataHandler::WriteNexusFile(std::string /*fileName*/)
 {
-  std::cout << "\n>> PRunDataHandler::WriteNexusFile(): Sorry, not enabled at configuration level, i.e. "
-               "--enable-NeXus when executing configure\n\n"
-            << std::flush;
-  return false;
+  return NexusNotEnabled("WriteNexusFile");
 }
 
 bool PRunDataHandler::CheckTimeResolution(const char* reader, double timeResolution)

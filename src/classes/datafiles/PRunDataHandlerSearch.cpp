@@ -207,20 +207,22 @@ bool PRunDataHandler::FileExistsCheck(bool fileName, int idx)
   if (fConvallInfo == nullptr)
     return false;
 
+  // idx must name an entry of the request's list of that size
+  auto inRange = [idx](size_t size) {
+    if (idx >= 0 && static_cast<size_t>(idx) < size)
+      return true;
+    std::cerr << "\n>> PRunDataHandler::FileExistsCheck(): **ERROR** idx=" << idx
+              << " out of range. (inFileName.size()==" << size << ")\n";
+    return false;
+  };
   std::string name;
   if (fileName) {
-    if (idx < 0 || static_cast<size_t>(idx) >= fConvallInfo->inFileName.size()) {
-      std::cerr << "\n>> PRunDataHandler::FileExistsCheck(): **ERROR** idx=" << idx
-                << " out of range. (inFileName.size()==" << fConvallInfo->inFileName.size() << ")\n";
+    if (!inRange(fConvallInfo->inFileName.size()))
       return false;
-    }
     name = fConvallInfo->inFileName[idx];
   } else {
-    if (idx < 0 || static_cast<size_t>(idx) >= fConvallInfo->runNumbers.size()) {
-      std::cerr << "\n>> PRunDataHandler::FileExistsCheck(): **ERROR** idx=" << idx
-                << " out of range. (inFileName.size()==" << fConvallInfo->runNumbers.size() << ")\n";
+    if (!inRange(fConvallInfo->runNumbers.size()))
       return false;
-    }
     if (fConvallInfo->inTemplate.empty() || fConvallInfo->outTemplate.empty()) {
       std::cerr << "\n>> PRunDataHandler::FileExistsCheck(): **ERROR** when using run lists, input/output "
                    "templates are needed as well.\n";
