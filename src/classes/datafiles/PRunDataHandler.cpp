@@ -149,6 +149,25 @@ bool PRunDataHandler::ReadFilesYfl()
     return false;
   }
 
+  // the reader of each file-format tag
+  static const struct {
+    const char* tag;
+    bool (PRunDataHandler::*read)();
+  } kReaders[] = {
+      {"root-npp", &PRunDataHandler::ReadRootFile},
+      {"root-ppc", &PRunDataHandler::ReadRootFile},
+      {"xelo-root", &PRunDataHandler::ReadRootFile},
+      {"nexus", &PRunDataHandler::ReadNexusFile},
+      {"kxn-bin", &PRunDataHandler::ReadKxnBinFile},
+      {"kxn-rqv", &PRunDataHandler::ReadKxnBinFile},
+      {"mud", &PRunDataHandler::ReadMudFile},
+      {"qht", &PRunDataHandler::ReadQhtFile},
+      {"rqv-ascii", &PRunDataHandler::ReadRqvAsciiFile},
+      {"ascii", &PRunDataHandler::ReadAsciiFile},
+      {"db", &PRunDataHandler::ReadDBFile},
+      {"dat", &PRunDataHandler::ReadDatFile},
+  };
+
   bool success = true;
   unsigned int zgoYear = 0;
   for (auto& block : *runList) {
@@ -187,24 +206,12 @@ bool PRunDataHandler::ReadFilesYfl()
       fmt = block.GetFileFormat(i);
       const std::string tag = (fmt != nullptr) ? *fmt : std::string();
       bool ok = false;
-      if (tag == "root-npp" || tag == "root-ppc" || tag == "xelo-root")
-        ok = ReadRootFile();
-      else if (tag == "nexus")
-        ok = ReadNexusFile();
-      else if (tag == "kxn-bin" || tag == "kxn-rqv")
-        ok = ReadKxnBinFile();
-      else if (tag == "mud")
-        ok = ReadMudFile();
-      else if (tag == "qht")
-        ok = ReadQhtFile();
-      else if (tag == "rqv-ascii")
-        ok = ReadRqvAsciiFile();
-      else if (tag == "ascii")
-        ok = ReadAsciiFile();
-      else if (tag == "db")
-        ok = ReadDBFile();
-      else if (tag == "dat")
-        ok = ReadDatFile();
+      for (const auto& reader : kReaders) {
+        if (tag == reader.tag) {
+          ok = (this->*reader.read)();
+          break;
+        }
+      }
       if (!ok)
         success = false;
     }

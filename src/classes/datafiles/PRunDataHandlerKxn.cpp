@@ -36,23 +36,18 @@ bool PRunDataHandler::ReadKxnBinFile()
   XeLO_td_KXN_bin kxn;
   const int status = kxn.read(fCurrentRunPath.c_str());
   if (status != 0) {
-    switch (status) {
-    case 1:
-      std::cerr << "\n>> **ERROR** couldn't open kxn-bin file, or failed while reading the header\n";
-      break;
-    case 2:
-      std::cerr << "\n>> **ERROR** kxn-bin file: unsupported version of the data\n";
-      break;
-    case 3:
-      std::cerr << "\n>> **ERROR** kxn-bin file: error when allocating data buffer\n";
-      break;
-    case 4:
-      std::cerr << "\n>> **ERROR** kxn-bin file: number of histograms/record not equals 1\n";
-      break;
-    default: // no histogram, or histogram data that cannot be read
+    static const char* const kStatus[] = {
+        nullptr,
+        "couldn't open kxn-bin file, or failed while reading the header",
+        "kxn-bin file: unsupported version of the data",
+        "kxn-bin file: error when allocating data buffer",
+        "kxn-bin file: number of histograms/record not equals 1",
+    };
+    // beyond the table: no histogram, or histogram data that cannot be read
+    if (status > 0 && status < 5)
+      std::cerr << "\n>> **ERROR** " << kStatus[status] << "\n";
+    else
       std::cerr << "\n>> **ERROR** kxn-bin file: " << kxn.ReadStatus() << "\n";
-      break;
-    }
     return false;
   }
 
