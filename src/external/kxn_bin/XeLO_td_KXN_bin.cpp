@@ -218,13 +218,6 @@ int XeLO_td_KXN_bin::readbin(const char* fileName)
     fReadStatus = "ERROR Allocating histo[] failed!";
     return 3;
   }
-  try {
-    fHisto.assign(static_cast<size_t>(fNumberHisto), std::vector<int32_t>(static_cast<size_t>(fLengthHisto), 0));
-  } catch (const std::bad_alloc&) {
-    fReadStatus = "ERROR Allocating histo[] failed!";
-    ClearKeepStatus();
-    return 3;
-  }
 
   // The record fields must place every histogram inside the data block.
   const long long records = I16(h + 128);
@@ -249,6 +242,14 @@ int XeLO_td_KXN_bin::readbin(const char* fileName)
     return 6;
   }
 
+  // allocated only once the file is known to hold the histograms
+  try {
+    fHisto.assign(static_cast<size_t>(fNumberHisto), std::vector<int32_t>(static_cast<size_t>(fLengthHisto), 0));
+  } catch (const std::bad_alloc&) {
+    fReadStatus = "ERROR Allocating histo[] failed!";
+    ClearKeepStatus();
+    return 3;
+  }
   std::vector<unsigned char> buf(static_cast<size_t>(fLengthHisto) * 4);
   for (int m = 0; m < fNumberHisto; ++m) {
     in.seekg(kBinHeaderSize + 4 * m * histoStride, std::ios::beg);
