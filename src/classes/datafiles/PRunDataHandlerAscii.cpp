@@ -3,6 +3,8 @@
 // line loop is ForEachSectionLine.
 #include "PRunDataHandler.h"
 
+#include <algorithm>
+#include <climits>
 #include <iostream>
 
 #include "PRunDataHandlerDetail.h"
@@ -140,6 +142,23 @@ bool PRunDataHandler::ReadAsciiFile()
 namespace
 {
 
+// Histograms a data line can hold: it has one token more than there are
+// histograms, each of at least one character and a separator.
+constexpr size_t kMaxRqvGroups = (kMaxLineLength + 1) / 2 - 1;
+
+// A count of the header: one word of digits. Other text (a blank inside
+// the digits too) is no count; a count that does not fit is kept large.
+bool ReadCount(const std::string& text, long long& value)
+{
+  const std::string word = strutil::Trim(text);
+  if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  value = 0;
+  for (char c : word)
+    value = std::min(value * 10 + (c - '0'), 1LL << 40);
+  return true;
+}
+
 // What the header of an RQV-ASCII file gives besides the run fields.
 struct RqvHeader {
   size_t groups = 0;
@@ -206,15 +225,21 @@ bool ReadRqvHeaderLine(const std::string& line, const std::string& work, int lin
   } else if (strutil::BeginsWithNoCase(work, "setup:")) {
     runData.SetSetup(ValueBehindColon(work, 2));
   } else if (strutil::BeginsWithNoCase(work, "groups:")) {
-    const int groups = strutil::Atoi(ValueBehindColon(work, 2));
-    if (groups <= 0)
+    long long groups = 0;
+    if (!ReadCount(ValueBehindColon(work, 2), groups) || groups == 0)
       return fail(", groups is not a number or 0.", false);
+    // bounded before the histograms are made
+    if (groups > static_cast<long long>(kMaxRqvGroups)) {
+      const std::string what = ", groups " + std::to_string(groups) + " is more than a data line of " +
+                               std::to_string(kMaxLineLength) + " characters can hold.";
+      return fail(what.c_str(), false);
+    }
     header.groups = static_cast<size_t>(groups);
   } else if (strutil::BeginsWithNoCase(work, "channels:")) {
-    const int channels = strutil::Atoi(ValueBehindColon(work, 2));
-    if (channels <= 0)
+    long long channels = 0;
+    if (!ReadCount(ValueBehindColon(work, 2), channels) || channels == 0 || channels > INT_MAX)
       return fail(", channels is not a number or 0.", false);
-    header.expectedBins = channels;
+    header.expectedBins = static_cast<int>(channels);
   } else if (strutil::BeginsWithNoCase(work, "resolution:")) {
     if (!SplitUnitLine(work, parts))
       return fail(", invalid time resolution entry in header.", false, true);
