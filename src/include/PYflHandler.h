@@ -115,6 +115,9 @@ public:
   virtual PFunctionHandler* GetFuncHandler() const { return fFuncHandler; }
 
 protected:
+  // The result rewrite of WriteYflLogFile (PYflHandlerWriteLog.cpp).
+  friend class PYflLogWriter;
+
   virtual bool HandleFitParameterEntry(PYflLines& lines);
   virtual bool HandleTheoryEntry(PYflLines& lines);
   virtual bool HandleFunctionsEntry(PYflLines& lines);
