@@ -14,8 +14,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -607,5 +609,63 @@ TEST(RootioWrite, FailuresAreReportedAndLeaveNothingBehind)
   ASSERT_TRUE(r.Open(file.string()));
   EXPECT_TRUE(r.GetListOfKeys().empty());
   EXPECT_FALSE(r.WriteObject(unknown)); // read-only
+  fs::remove_all(dir);
+}
+
+// A written file honours the umask when it is new, keeps the mode of the
+// file it replaces, and is written at the end of a symbolic link (the link
+// stays); a file written into a caller's descriptor reads back the same.
+TEST(RootioWrite, ModesLinksAndDescriptors)
+{
+  fs::path dir = TempDir() / "modes";
+  fs::create_directories(dir);
+  auto write = [](const std::string& path) {
+    TFile f;
+    TH1F h("h", "t", 3, 0.0, 3.0);
+    h.SetBinContent(2, 7.0);
+    return f.Create(path) && f.WriteObject(h) && f.Close();
+  };
+  auto modeOf = [](const fs::path& p) {
+    struct stat st;
+    stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  const mode_t old = umask(022);
+  ASSERT_TRUE(write((dir / "new.root").string()));
+  EXPECT_EQ(modeOf(dir / "new.root"), 0644u);
+  umask(027);
+  ASSERT_TRUE(write((dir / "new2.root").string()));
+  EXPECT_EQ(modeOf(dir / "new2.root"), 0640u);
+  umask(old);
+
+  chmod((dir / "new.root").c_str(), 0604);
+  fs::create_symlink("new.root", dir / "link.root");
+  ASSERT_TRUE(write((dir / "link.root").string()));
+  EXPECT_TRUE(fs::is_symlink(dir / "link.root"));
+  EXPECT_EQ(modeOf(dir / "new.root"), 0604u);
+
+  {
+    const std::string path = (dir / "fd.root").string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    TFile f;
+    TH1F h("h", "t", 3, 0.0, 3.0);
+    h.SetBinContent(2, 7.0);
+    ASSERT_TRUE(f.CreateOnDescriptor(fd, path));
+    ASSERT_TRUE(f.WriteObject(h));
+    ASSERT_TRUE(f.Close());
+    EXPECT_EQ(::close(fd), 0);
+  }
+  for (const char* name : {"new.root", "link.root", "fd.root"}) {
+    TFile r;
+    ASSERT_TRUE(r.Open((dir / name).string())) << name;
+    std::unique_ptr<TH1> h;
+    ASSERT_TRUE(r.GetObject("h", h)) << name;
+    EXPECT_EQ(h->GetBinContent(2), 7.0);
+  }
+  std::size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(dir))
+    entries += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(entries, 0u); // no temporary file left
   fs::remove_all(dir);
 }
