@@ -662,6 +662,7 @@ TEST(RootioWrite, ModesLinksAndDescriptors)
     std::unique_ptr<TH1> h;
     ASSERT_TRUE(r.GetObject("h", h)) << name;
     EXPECT_EQ(h->GetBinContent(2), 7.0);
+    EXPECT_EQ(h->GetEntries(), 1.0); // written with the entry its content counts
   }
   std::size_t entries = 0;
   for (const auto& e : fs::directory_iterator(dir))
