@@ -91,6 +91,8 @@ void PRunDataHandler::ReadData()
     std::cerr << "\n>> PRunDataHandler::ReadData(): **ERROR** unkown file format \"" << f << "\" found.\n";
     fAllDataRead = false;
   }
+  if (fAllDataRead)
+    fReadFilePaths.push_back(fCurrentRunPath);
 }
 
 void PRunDataHandler::ConvertData()
@@ -212,7 +214,9 @@ bool PRunDataHandler::ReadFilesYfl()
           break;
         }
       }
-      if (!ok)
+      if (ok)
+        fReadFilePaths.push_back(fCurrentRunPath);
+      else
         success = false;
     }
   }

@@ -924,10 +924,17 @@ int PYflHandler::WriteYflLogFile(bool messages)
     while (std::getline(in, line))
       lines.push_back(line);
   }
-  const size_t dot = fFileName.rfind('.');
-  if (dot == std::string::npos)
+  const std::string copyName = PYflDerivedFileName(fFileName, ".ybak");
+  if (copyName.empty())
     return PYFL_NO_BACKUP_NAME;
-  const std::string copyName = fFileName.substr(0, dot + 1) + "ybak";
+  // never written over the fit description through another name (a copy
+  // linked to it); a copy rewrites itself in place
+  if (copyName != fFileName && pxelo::SameFile(copyName, fFileName)) {
+    std::cerr << std::endl
+              << ">> PYflHandler::WriteYflLogFile: **ERROR** " << copyName << " is the fit description itself."
+              << std::endl;
+    return PYFL_FILE_OPEN_ERROR;
+  }
 
   const std::string text = PYflLogWriter(*this, messages).Write(lines);
   // Written to a temporary file and renamed: a failure leaves the old copy.
