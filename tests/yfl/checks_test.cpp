@@ -243,6 +243,24 @@ TEST(YflChecks, Table)
                    {"\n>> PYflHandler::CheckHistoGrouping: **WARNING** grouping identical histograms!!\n>> run no 1, "
                     "forward histo 1 == forward histo 3.\n>> this really doesn't make any sense, but you are the "
                     "boss.\n"}});
+  // A million histograms are checked without comparing every pair (that
+  // took over ten minutes); many identical pairs are reported in short.
+  {
+    auto grouping = [&asym](const std::string& forward) {
+      std::string runs = asym;
+      runs.replace(runs.find("forward 1\n"), 10, "forward " + forward + "\n");
+      return With(&Desc::runs, runs);
+    };
+    const Read r = ReadDesc(grouping("1-1000000"));
+    EXPECT_EQ(r.result, 0) << r.err.substr(0, 300);
+    EXPECT_EQ(r.err.find("identical"), std::string::npos) << r.err.substr(0, 300);
+    cases.push_back({"many identical pairs",
+                     grouping("1-300 1-300"),
+                     0,
+                     {"forward histo 1 == forward histo 301.\n", "forward histo 100 == forward histo 400.\n",
+                      "\n>> PYflHandler::CheckHistoGrouping: **WARNING** and 200 more pairs of identical forward "
+                      "histograms in run no 1.\n"}});
+  }
   {
     const std::string added = "RUN data/run1 MUE4 PSI ROOT-NPP\nADDRUN data/run2 MUE4 PSI ROOT-NPP\n"
                               "ADDRUN data/run3 MUE4 PSI ROOT-NPP\nfittype 0\nnorm 5\nforward 1\nt0 100\nfit 0.1 10\n"
