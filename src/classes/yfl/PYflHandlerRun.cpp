@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "PStringNumberList.h"
+#include "PYflReadUtil.h"
 #include "StrUtil.h"
 
 namespace
@@ -21,7 +22,7 @@ std::string CutComment(const std::string& s)
 
 bool IsNonNegativeNumber(const std::string& w)
 {
-  return strutil::IsFloat(w) && strutil::Atof(w) >= 0.0;
+  return yflread::IsNumber(w) && strutil::Atof(w) >= 0.0;
 }
 
 // Fit range of a GLOBAL or RUN "fit" line: in bins ("fgb+n lgb-m") when the
@@ -37,7 +38,7 @@ template <typename Block> bool ParseFitRange(const std::string& cut, const PStri
       if (pos == std::string::npos)
         continue;
       const std::string num = w.substr(pos + 1);
-      if (!strutil::IsFloat(num))
+      if (!yflread::IsNumber(num))
         return false;
       offset[i] = strutil::Atoi(num);
     }
@@ -46,7 +47,7 @@ template <typename Block> bool ParseFitRange(const std::string& cut, const PStri
     block.SetFitRangeInBins(true);
     return true;
   }
-  if (!strutil::IsFloat(tok[1]) || !strutil::IsFloat(tok[2]))
+  if (!yflread::IsNumber(tok[1]) || !yflread::IsNumber(tok[2]))
     return false;
   block.SetFitRange(strutil::Atof(tok[1]), 0);
   block.SetFitRange(strutil::Atof(tok[2]), 1);
@@ -141,7 +142,7 @@ bool PYflHandler::HandleGlobalEntry(PYflLines& lines)
       else
         global.SetFitType(strutil::Atoi(tok[1]));
     } else if (strutil::BeginsWithNoCase(text, "rrf_freq")) {
-      if (n < 3 || !strutil::IsFloat(tok[1]) || strutil::Atof(tok[1]) <= 0.0) {
+      if (n < 3 || !yflread::IsNumber(tok[1]) || strutil::Atof(tok[1]) <= 0.0) {
         error = true;
       } else {
         global.SetRRFFreq(strutil::Atof(tok[1]), tok[2].c_str());
@@ -154,7 +155,7 @@ bool PYflHandler::HandleGlobalEntry(PYflLines& lines)
       else
         global.SetRRFPacking(strutil::Atoi(tok[1]));
     } else if (strutil::BeginsWithNoCase(text, "rrf_phase")) {
-      if (n < 2 || !strutil::IsFloat(tok[1]))
+      if (n < 2 || !yflread::IsNumber(tok[1]))
         error = true;
       else
         global.SetRRFPhase(strutil::Atof(tok[1]));
@@ -334,7 +335,7 @@ bool ParseBkgFix(const RunLine& l, PYflRunBlock& block)
   if (l.tok.size() < 2)
     return false;
   for (size_t i = 1; i < l.tok.size(); ++i) {
-    if (!strutil::IsFloat(l.tok[i]))
+    if (!yflread::IsNumber(l.tok[i]))
       return false;
     block.SetBkgFix(strutil::Atof(l.tok[i]), static_cast<int>(i - 1));
   }
