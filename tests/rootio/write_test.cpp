@@ -368,18 +368,18 @@ TEST(RootioWrite, JsrootReadsWhatWeWrite)
   std::vector<std::string> keys;
   ListKeys(f, "", keys);
   std::vector<std::string> jsKeys;
-  for (const auto& k : js.Get("keys")->arr)
-    jsKeys.push_back(k.str);
+  for (const auto& k : js.at("keys"))
+    jsKeys.push_back(k.get<std::string>());
   EXPECT_EQ(jsKeys, keys);
   int compared = 0;
-  for (const auto& kv : js.Get("objects")->obj) {
-    SCOPED_TRACE(kv.first);
+  for (const auto& kv : js.at("objects").items()) {
+    SCOPED_TRACE(kv.key());
     std::unique_ptr<TObject> obj;
-    ASSERT_TRUE(f.Get(kv.first, obj));
+    ASSERT_TRUE(f.Get(kv.key(), obj));
     jsontest::J ours;
     ASSERT_TRUE(jsontest::ParseJson(ToJson(*obj), ours));
     std::vector<std::string> diffs;
-    jsontest::Contains(kv.second, ours, kv.first, diffs);
+    jsontest::Contains(kv.value(), ours, kv.key(), diffs);
     EXPECT_TRUE(diffs.empty()) << (diffs.empty() ? std::string() : diffs.front());
     ++compared;
   }
@@ -669,4 +669,44 @@ TEST(RootioWrite, ModesLinksAndDescriptors)
     entries += e.path().filename().string()[0] == '.';
   EXPECT_EQ(entries, 0u); // no temporary file left
   fs::remove_all(dir);
+}
+
+// The dump tool writes valid UTF-8 JSON: text in UTF-8 stays as it is, a
+// byte that is no part of a UTF-8 sequence (a Latin-1 name) is written as
+// the \u00XX escape of that byte.
+TEST(RootioWrite, DumpToolWritesValidUtf8Json)
+{
+  const struct {
+    std::string in;
+    std::string json;
+  } cases[] = {
+      {"plain", "\"plain\""},
+      {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+      {"\xb5SR \xe9t\xe9", "\"\\u00b5SR \\u00e9t\\u00e9\""},
+      {"cut \xe2\x82", "\"cut \\u00e2\\u0082\""},
+      {"\xc0\xaf overlong", "\"\\u00c0\\u00af overlong\""},
+      {"\xed\xa0\x80 surrogate", "\"\\u00ed\\u00a0\\u0080 surrogate\""},
+      {"\xf0\x9f\x98\x80 and \xff", "\"\xf0\x9f\x98\x80 and \\u00ff\""},
+      {"tab\tquote\"", "\"tab\\tquote\\\"\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JsonString(c.in), c.json);
+    jsontest::J j;
+    EXPECT_TRUE(jsontest::ParseJson(JsonString(c.in), j)) << c.json;
+  }
+
+  fs::path file = TempDir() / "latin1.root";
+  {
+    TFile f;
+    TH1F h("h\xb5", "\xb5SR run caf\xc3\xa9", 2, 0.0, 2.0);
+    h.SetBinContent(1, 3.0);
+    ASSERT_TRUE(f.Create(file.string()) && f.WriteObject(h) && f.Close());
+  }
+  std::string out;
+  ASSERT_TRUE(RunProgram({ROOTDUMP_BIN, file.string(), "h\xb5"}, file.parent_path().string(), out)) << out;
+  jsontest::J j;
+  ASSERT_TRUE(jsontest::ParseJson(out, j)) << out.substr(0, 200);
+  ASSERT_NE(jsontest::Member(j, "title"), nullptr) << out.substr(0, 300);
+  EXPECT_EQ(jsontest::Member(j, "title")->get<std::string>(), "\xc2\xb5SR run caf\xc3\xa9");
+  fs::remove(file);
 }
