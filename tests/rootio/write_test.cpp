@@ -1,6 +1,7 @@
 // Writing: every class the library writes comes back unchanged through our
 // reader and, where node and jsroot are installed, through jsroot too.
 #include "JsonTree.h"
+#include "JsrootOracle.h"
 #include "TestUtil.h"
 
 #include "rootio/Json.h"
@@ -353,8 +354,7 @@ TEST(RootioWrite, JsrootReadsWhatWeWrite)
   fs::path jsdir = fs::path(XELO_TEST_DATA_DIR) / ".." / "rootio" / "jsroot";
   if (const char* env = std::getenv("XELO_JSROOT_DIR"))
     jsdir = env;
-  if (node.empty() || !fs::exists(jsdir / "node_modules" / "jsroot"))
-    GTEST_SKIP() << "node or jsroot not installed: run tests/rootio/install-jsroot.sh to enable this oracle";
+  XELO_NEED_JSROOT(!node.empty() && fs::exists(jsdir / "node_modules" / "jsroot"), jsdir.string());
   fs::path file = TempDir() / "oracle.root";
   Written w = WriteSampleFile(file.string());
   std::string out;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "JsonTree.h"
+#include "JsrootOracle.h"
 #include "RunHeaderTestUtil.h"
 #include "TXeloRunHeader.h"
 #include "TZgoRunHeader.h"
@@ -111,9 +112,8 @@ bool ReadWithJsroot(const std::string& file, const std::string& key, jsontest::J
 }
 
 #define SKIP_WITHOUT_JSROOT()                                                                                          \
-  if (FindInPath("node").empty() || !fs::exists(JsrootDir() / "node_modules" / "jsroot"))                              \
-    GTEST_SKIP() << "node or jsroot not installed in " << JsrootDir().string()                                         \
-                 << " (run tests/rootio/install-jsroot.sh); oracle check skipped";
+  XELO_NEED_JSROOT(!FindInPath("node").empty() && fs::exists(JsrootDir() / "node_modules" / "jsroot"),                 \
+                   JsrootDir().string())
 
 // The folder listing of jsroot's summary: "A path" per array, "L path|text"
 // per line.
