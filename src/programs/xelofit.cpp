@@ -470,27 +470,23 @@ bool DumpRoot(const std::string& path, PRunListCollection& c, const PInputFiles&
 // one cannot be written.
 bool KeepReports(const std::string& path, const PFitter& fitter, const PInputFiles& inputs)
 {
-  bool ok = true;
-  std::string error;
-  const std::string output = PYflDerivedFileName(path, "-mn2.output");
-  const std::string root = PYflDerivedFileName(path, "-mn2.root");
-  if (fitter.HasReport() && inputs.MayWrite(output, "report copy")) {
-    if (!fitter.WriteReport(output, error)) {
-      std::cerr << "\n>> xelofit **ERROR** couldn't write " << output << ": " << error << "\n";
-      ok = false;
-    }
-  } else if (fitter.HasReport()) {
-    ok = false;
-  }
-  if (fitter.HasCorrelationReport() && inputs.MayWrite(root, "report copy")) {
-    if (!fitter.WriteCorrelationReport(root, error)) {
-      std::cerr << "\n>> xelofit **ERROR** couldn't write " << root << ": " << error << "\n";
-      ok = false;
-    }
-  } else if (fitter.HasCorrelationReport()) {
-    ok = false;
-  }
-  return ok;
+  // one copy: nothing when the fit has no such report, false when it is
+  // refused or cannot be written
+  auto keep = [&](bool has, const std::string& name, bool (PFitter::*write)(const std::string&, std::string&) const) {
+    if (!has)
+      return true;
+    if (!inputs.MayWrite(name, "report copy"))
+      return false;
+    std::string error;
+    if ((fitter.*write)(name, error))
+      return true;
+    std::cerr << "\n>> xelofit **ERROR** couldn't write " << name << ": " << error << "\n";
+    return false;
+  };
+  const bool output = keep(fitter.HasReport(), PYflDerivedFileName(path, "-mn2.output"), &PFitter::WriteReport);
+  const bool root =
+      keep(fitter.HasCorrelationReport(), PYflDerivedFileName(path, "-mn2.root"), &PFitter::WriteCorrelationReport);
+  return output && root;
 }
 
 // The pre-fit copy; 0 or the exit code of its failure.

@@ -306,13 +306,8 @@ int XeLO_td_KXN_bin::RqvAnnouncedHistos(RqvFile& f)
     ClearKeepStatus();
     return 6;
   }
-  try {
-    fHisto.assign(static_cast<size_t>(count), std::vector<int32_t>(static_cast<size_t>(length), 0));
-  } catch (const std::bad_alloc&) {
-    fReadStatus = "ERROR Allocating histo[] failed!";
-    ClearKeepStatus();
+  if (!AllocateHistos(count, length))
     return 3;
-  }
   f.count = count;
   f.length = length;
   return 0;
