@@ -29,7 +29,8 @@ fi
 target=$1
 seconds=$2
 shift 2
-cmake --build "$dir" -j "$jobs" --target "$target"
+# several targets may run at once: one build at a time
+flock "$dir/.build.lock" cmake --build "$dir" -j "$jobs" --target "$target"
 seeds=$(cat "$dir/fuzz/$target.seeds")
 corpus="$dir/corpus/$target"
 artifacts="$dir/artifacts/$target"
