@@ -436,7 +436,12 @@ bool DumpRoot(const std::string& path, PRunListCollection& c, const PInputFiles&
     return false;
   }
   bool ok = true;
-  const std::string stem = name.substr(0, name.size() - std::string(".root").size());
+  // the canvas titles: the file name with its ".root" replaced by "_<k>"
+  const size_t ext = name.rfind(".root");
+  auto title = [&](unsigned int k) {
+    const std::string tag = "_" + std::to_string(k);
+    return ext == std::string::npos ? name + tag : name.substr(0, ext) + tag + name.substr(ext + 5);
+  };
   ForEachDumpRun(c, [&](PRunData* data, unsigned int k) {
     const PDoubleVector& value = *data->GetValue();
     const PDoubleVector& error = *data->GetError();
@@ -455,7 +460,7 @@ bool DumpRoot(const std::string& path, PRunListCollection& c, const PInputFiles&
     hdata.fMarkerStyle = 20;
     htheo.fLineColor = 2;
     htheo.fLineWidth = 3;
-    rootio::TDirectory* dir = file.mkdir("c" + std::to_string(k), stem + "_" + std::to_string(k));
+    rootio::TDirectory* dir = file.mkdir("c" + std::to_string(k), title(k));
     if (dir == nullptr || !dir->WriteObject(hdata, "hdata").ok() || !dir->WriteObject(htheo, "htheo").ok())
       ok = false;
   });
