@@ -14,12 +14,7 @@
 #include "DriverJson.h"
 #include "ProblemRunner.h"
 
-using mjson::Bool;
-using mjson::Get;
-using mjson::Has;
-using mjson::Items;
-using mjson::Num;
-using mjson::Str;
+using namespace mjson; // the lookups of the driver's JSON
 
 namespace
 {

@@ -20,16 +20,6 @@ namespace
 {
 
 const std::string kXelofit = XELOFIT_BIN;
-const std::string kGen = GEN_BIN;
-
-std::string Make(const std::string& dir, const std::string& name, const std::vector<std::string>& extra)
-{
-  std::vector<std::string> args = {kGen, dir, name};
-  args.insert(args.end(), extra.begin(), extra.end());
-  std::string out;
-  EXPECT_EQ(proc::Run(args, dir, &out), 0) << out;
-  return dir + "/" + name + ".yfl";
-}
 
 mode_t ModeOf(const std::string& path)
 {
@@ -57,12 +47,6 @@ int WaitAtMost(pid_t pid, double seconds, bool& timedOut)
 
 constexpr int kExitOutput = 256 - 13;
 
-std::string StatisticOf(const std::string& text)
-{
-  const size_t pos = text.find("STATISTIC");
-  return pos == std::string::npos ? std::string() : text.substr(pos);
-}
-
 } // namespace
 
 // Two fits running at the same time in one directory: the longer one saves
@@ -71,8 +55,8 @@ std::string StatisticOf(const std::string& text)
 TEST(XelofitFiles, TwoFitsInOneDirectoryKeepTheirOwnReports)
 {
   const std::string dir = TempDir("twofits");
-  Make(dir, "slow", {"--histos", "3", "--bins", "4000", "--seed", "3", "--commands", "MIGRAD\nSAVE\nMINOS\n"});
-  Make(dir, "fast", {"--histos", "2", "--bins", "2000", "--seed", "5", "--commands", "MIGRAD\nSAVE\n"});
+  MakeExample(dir, "slow", {"--histos", "3", "--bins", "4000", "--seed", "3", "--commands", "MIGRAD\nSAVE\nMINOS\n"});
+  MakeExample(dir, "fast", {"--histos", "2", "--bins", "2000", "--seed", "5", "--commands", "MIGRAD\nSAVE\n"});
   const pid_t slow = Start({kXelofit, "slow.yfl", "-k", "-u", "1"}, dir, dir + "/slow.txt");
   while (!fs::exists(dir + "/MINUIT2.OUTPUT") && waitpid(slow, nullptr, WNOHANG) == 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -124,7 +108,7 @@ TEST(XelofitFiles, FullDeviceGivesMessageAndStatus)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.link);
     const std::string dir = TempDir(std::string("full_") + c.link);
-    Make(dir, "tf", {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
+    MakeExample(dir, "tf", {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
     fs::create_symlink("/dev/full", dir + "/" + c.link);
     std::vector<std::string> args = {kXelofit, "tf.yfl", "-u", "1"};
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -143,7 +127,7 @@ TEST(XelofitFiles, DumpNeverReplacesAFileTheFitRead)
 {
   {
     const std::string dir = TempDir("dumproot");
-    Make(dir, "tf", {"--format", "root-npp", "--histos", "2", "--bins", "2000", "--commands", "MIGRAD\n"});
+    MakeExample(dir, "tf", {"--format", "root-npp", "--histos", "2", "--bins", "2000", "--commands", "MIGRAD\n"});
     const std::string data = Slurp(dir + "/tf.root");
     std::string out;
     EXPECT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1", "--dump", "root"}, dir, &out), kExitOutput) << out;
@@ -154,7 +138,7 @@ TEST(XelofitFiles, DumpNeverReplacesAFileTheFitRead)
   }
   {
     const std::string dir = TempDir("dumpascii");
-    Make(dir, "tf", {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\n"});
+    MakeExample(dir, "tf", {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\n"});
     const std::string data = Slurp(dir + "/tf.bin");
     fs::create_symlink("tf.bin", dir + "/tf_1.dat");
     std::string out;
@@ -170,7 +154,7 @@ TEST(XelofitFiles, DumpNeverReplacesAFileTheFitRead)
 TEST(XelofitFiles, RewriteKeepsModesLinksAndNames)
 {
   const std::string dir = TempDir("modes");
-  const std::string yfl = Make(dir, "tf", {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\nSAVE\n"});
+  const std::string yfl = MakeExample(dir, "tf", {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\nSAVE\n"});
   const std::string before = Slurp(yfl);
   chmod(yfl.c_str(), 0600);
   std::string out;
@@ -187,13 +171,13 @@ TEST(XelofitFiles, RewriteKeepsModesLinksAndNames)
   fs::create_symlink("real.yfl", dir + "/link.yfl");
   ASSERT_EQ(proc::Run({kXelofit, "link.yfl", "-u", "1"}, dir, &out), 0) << out;
   EXPECT_TRUE(fs::is_symlink(dir + "/link.yfl"));
-  EXPECT_NE(StatisticOf(Slurp(dir + "/real.yfl")).find("chisq = "), std::string::npos);
+  EXPECT_NE(StatisticBlock(Slurp(dir + "/real.yfl")).find("chisq = "), std::string::npos);
   EXPECT_EQ(Slurp(dir + "/link.ybak"), before);
 
   // ".yfl" twice in the name
   fs::copy_file(dir + "/tf.ybak", dir + "/x.yfl.yfl");
   ASSERT_EQ(proc::Run({kXelofit, "x.yfl.yfl", "-u", "1"}, dir, &out), 0) << out;
-  EXPECT_NE(StatisticOf(Slurp(dir + "/x.yfl.yfl")).find("chisq = "), std::string::npos);
+  EXPECT_NE(StatisticBlock(Slurp(dir + "/x.yfl.yfl")).find("chisq = "), std::string::npos);
   EXPECT_EQ(Slurp(dir + "/x.yfl.ybak"), before);
   for (const auto& e : fs::directory_iterator(dir))
     EXPECT_EQ(e.path().filename().string().find("__temp"), std::string::npos) << e.path();
@@ -204,7 +188,7 @@ TEST(XelofitFiles, RewriteKeepsModesLinksAndNames)
 TEST(XelofitFiles, WatchdogCoversTheReadingOfTheData)
 {
   const std::string dir = TempDir("stuck");
-  Make(dir, "tf", {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\n"});
+  MakeExample(dir, "tf", {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\n"});
   fs::remove(dir + "/tf.bin");
   ASSERT_EQ(mkfifo((dir + "/tf.bin").c_str(), 0644), 0);
   const pid_t pid = Start({kXelofit, "tf.yfl", "--timeout", "1"}, dir, dir + "/out.txt");

@@ -25,13 +25,7 @@
 namespace mn2tools
 {
 
-using mjson::Bool;
-using mjson::Get;
-using mjson::Has;
-using mjson::Items;
-using mjson::Num;
-using mjson::Str;
-using mjson::Value;
+using namespace mjson; // Value and its lookups
 
 namespace
 {
