@@ -8,15 +8,16 @@
 #include <utility>
 #include <vector>
 
-namespace pxelo {
+namespace pxelo
+{
 
 struct PProcessOptions {
   std::string workingDir; // empty: the caller's
   // Environment changes on top of the caller's environment.
   std::vector<std::pair<std::string, std::string>> setEnv;
   std::vector<std::string> unsetEnv;
-  std::string stdinPath;   // empty: inherited
-  std::string stdoutPath;  // empty: inherited (or captured, see below)
+  std::string stdinPath;  // empty: inherited
+  std::string stdoutPath; // empty: inherited (or captured, see below)
   bool appendStdout = false;
   bool stderrToStdout = false;
   // When set, standard output (and standard error with stderrToStdout) is
@@ -29,10 +30,10 @@ struct PProcessOptions {
 
 struct PProcessResult {
   bool started = false;
-  int exitCode = -1;  // the child's exit status when it ended normally
-  int signal = 0;     // the signal that ended it, else 0
+  int exitCode = -1; // the child's exit status when it ended normally
+  int signal = 0;    // the signal that ended it, else 0
   bool timedOut = false;
-  std::string error;  // why it could not be started
+  std::string error; // why it could not be started
   bool Succeeded() const { return started && !timedOut && signal == 0 && exitCode == 0; }
   // "exit status N", "killed by signal N", "timed out", or the start error.
   std::string Describe() const;

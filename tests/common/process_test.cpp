@@ -86,11 +86,7 @@ TEST(Process, ChildLibraryPathHasTheSuiteLibFirstAndNoEmptyElements)
     std::string in, out;
   };
   const Case cases[] = {
-      {"", lib},
-      {":", lib},
-      {"/a::/b:", lib + ":/a:/b"},
-      {lib + ":/a", lib + ":/a"},
-      {"/a:" + lib, lib + ":/a"},
+      {"", lib}, {":", lib}, {"/a::/b:", lib + ":/a:/b"}, {lib + ":/a", lib + ":/a"}, {"/a:" + lib, lib + ":/a"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(pxelo::ChildLibraryPath(c.in), c.out) << "'" << c.in << "'";

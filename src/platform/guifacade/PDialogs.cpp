@@ -27,7 +27,10 @@ PDialogs& Dialogs()
   return gInstalled ? *gInstalled : real;
 }
 
-void SetDialogs(PDialogs* d) { gInstalled = d; }
+void SetDialogs(PDialogs* d)
+{
+  gInstalled = d;
+}
 
 QMessageBox::StandardButton PQtDialogs::Message(QWidget* parent, BoxKind kind, const QString& title,
                                                 const QString& text, QMessageBox::StandardButtons buttons,
@@ -78,10 +81,13 @@ QString PQtDialogs::Item(QWidget* parent, const QString& title, const QString& l
   return QInputDialog::getItem(parent, title, label, items, current, false, ok);
 }
 
-bool PQtDialogs::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool PQtDialogs::OpenUrl(const QUrl& url)
+{
+  return QDesktopServices::openUrl(url);
+}
 
-QMessageBox::StandardButton PScriptedDialogs::Message(QWidget*, BoxKind kind, const QString& title,
-                                                      const QString& text, QMessageBox::StandardButtons buttonSet,
+QMessageBox::StandardButton PScriptedDialogs::Message(QWidget*, BoxKind kind, const QString& title, const QString& text,
+                                                      QMessageBox::StandardButtons buttonSet,
                                                       QMessageBox::StandardButton defaultButton)
 {
   requests.push_back({PDialogRequest::Type::Message, kind, title, text, {}});

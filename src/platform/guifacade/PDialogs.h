@@ -15,29 +15,27 @@
 
 class QWidget;
 
-namespace xelo::gui {
+namespace xelo::gui
+{
 
 enum class BoxKind { Information, Warning, Critical, Question };
 
-class PDialogs {
+class PDialogs
+{
 public:
   virtual ~PDialogs() = default;
 
-  virtual QMessageBox::StandardButton Message(QWidget* parent, BoxKind kind, const QString& title,
-                                              const QString& text,
+  virtual QMessageBox::StandardButton Message(QWidget* parent, BoxKind kind, const QString& title, const QString& text,
                                               QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                               QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) = 0;
   // Empty result: cancelled.
-  virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir,
-                               const QString& filter) = 0;
+  virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) = 0;
   virtual QStringList OpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
                                     const QString& filter) = 0;
-  virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                               const QString& filter) = 0;
+  virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) = 0;
   virtual QString ExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) = 0;
   // ok is false when cancelled.
-  virtual QString Text(QWidget* parent, const QString& title, const QString& label, const QString& text,
-                       bool* ok) = 0;
+  virtual QString Text(QWidget* parent, const QString& title, const QString& label, const QString& text, bool* ok) = 0;
   virtual QString Item(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
                        int current, bool* ok) = 0;
   // Opens a help page or other address in the desktop's browser.
@@ -65,7 +63,8 @@ public:
 };
 
 // The real dialogs (QMessageBox, QFileDialog, QInputDialog, QDesktopServices).
-class PQtDialogs : public PDialogs {
+class PQtDialogs : public PDialogs
+{
 public:
   QMessageBox::StandardButton Message(QWidget* parent, BoxKind kind, const QString& title, const QString& text,
                                       QMessageBox::StandardButtons buttons,
@@ -93,7 +92,8 @@ struct PDialogRequest {
 
 // Answers from queues filled by the test; an empty queue gives the default
 // (the default button, or the first of Ok/Yes; cancelled file dialogs; ok=false).
-class PScriptedDialogs : public PDialogs {
+class PScriptedDialogs : public PDialogs
+{
 public:
   std::deque<QMessageBox::StandardButton> buttons;
   std::deque<QStringList> files; // one entry per file request (OpenFileName uses the first name)
