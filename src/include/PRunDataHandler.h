@@ -67,6 +67,9 @@ public:
   // Run at position idx in the order of reading; null if idx is too large.
   virtual PRawRunData* GetRunData(unsigned int idx = 0);
   virtual unsigned int GetNoOfRunData() const { return static_cast<unsigned int>(fRunDataList.size()); }
+  // The paths of the data files read, in the order of reading (programs
+  // make sure that no output of theirs replaces one of them).
+  virtual const PStringVector& GetReadFilePaths() const { return fReadFilePaths; }
 
   // Text and date helpers; they use no state of the handler.
   virtual bool StripWhitespace(std::string& str);
@@ -156,6 +159,7 @@ protected:
   std::string fCurrentRunName;
   std::string fCurrentRunPath;
   std::deque<PRawRunData> fRunDataList;
+  PStringVector fReadFilePaths;
 };
 
 // Accelerator period in microseconds of the institute of a RUN block, for
