@@ -156,8 +156,8 @@ bool PRunDataHandler::WriteXeloRootFile(std::string fileName)
   header.Set("RunInfo/Run Number", run->GetRunNumber());
   header.Set("RunInfo/Run Start Time", *run->GetStartDate() + " " + *run->GetStartTime());
   header.Set("RunInfo/Run Stop Time", *run->GetStopDate() + " " + *run->GetStopTime());
-  const int64_t start = pxelo_detail::RunSeconds(run->GetStartDateTime(), *run->GetStartDate(), *run->GetStartTime());
-  const int64_t stop = pxelo_detail::RunSeconds(run->GetStopDateTime(), *run->GetStopDate(), *run->GetStopTime());
+  const int64_t start = pxelo_detail::RunStartSeconds(*run);
+  const int64_t stop = pxelo_detail::RunStopSeconds(*run);
   const int duration = static_cast<int>(static_cast<int32_t>(stop) - static_cast<int32_t>(start));
   header.Set("RunInfo/Run Duration", TXeloRunPhysicalQuantity("Run Duration", static_cast<double>(duration), "sec"));
   header.Set("RunInfo/Laboratory", *run->GetLaboratory());
@@ -254,10 +254,8 @@ bool PRunDataHandler::WriteRootFile(std::string fileName)
   header.SetRunNumber(static_cast<uint32_t>(run->GetRunNumber()));
   header.SetStartTimeString((*run->GetStartDate() + "/" + *run->GetStartTime()).c_str());
   header.SetStopTimeString((*run->GetStopDate() + "/" + *run->GetStopTime()).c_str());
-  header.SetStartTime(static_cast<uint32_t>(
-      pxelo_detail::RunSeconds(run->GetStartDateTime(), *run->GetStartDate(), *run->GetStartTime())));
-  header.SetStopTime(static_cast<uint32_t>(
-      pxelo_detail::RunSeconds(run->GetStopDateTime(), *run->GetStopDate(), *run->GetStopTime())));
+  header.SetStartTime(static_cast<uint32_t>(pxelo_detail::RunStartSeconds(*run)));
+  header.SetStopTime(static_cast<uint32_t>(pxelo_detail::RunStopSeconds(*run)));
   header.SetModeratorHV(-999.9f, 0.0f);
   header.SetSampleHV(-999.9f, 0.0f);
   header.SetImpEnergy(-999.9f);
