@@ -308,10 +308,10 @@ bool PRunDataHandler::WriteMudFile(std::string fln)
       return false;
   }
 
-  if (!OutputFileName(me, "a mud data file", ".msr", fln))
+  pxelo_detail::ScopedRemove streamed;
+  if (!OutputFileName(me, "a mud data file", ".msr", fln, streamed))
     return false;
   const bool stream = StreamsWithoutArchive();
-  pxelo_detail::ScopedRemove streamed(stream ? fln : std::string());
 
   pxelo::PAtomicFile out;
   const int fh = out.Open(fln) ? MUD_openWrite(out.TempPath().c_str(), MUD_FMT_TRI_TD_ID) : -1;

@@ -62,8 +62,10 @@ bool WriteTextOutput(const std::string& writer, const std::string& fileName, con
 class ScopedRemove
 {
 public:
+  ScopedRemove() = default;
   explicit ScopedRemove(std::string path) : fPath(std::move(path)) {}
   ~ScopedRemove();
+  void Set(std::string path) { fPath = std::move(path); }
   ScopedRemove(const ScopedRemove&) = delete;
   ScopedRemove& operator=(const ScopedRemove&) = delete;
 

@@ -138,10 +138,10 @@ bool PRunDataHandler::WriteXeloRootFile(std::string fileName)
   const unsigned int r = fConvallInfo->rebinFactor;
   const unsigned int n = static_cast<unsigned int>(run->GetNoOfHistos());
 
-  if (!OutputFileName("WriteXeloRootFile", "a root data file", ".root", fileName))
+  pxelo_detail::ScopedRemove streamed;
+  if (!OutputFileName("WriteXeloRootFile", "a root data file", ".root", fileName, streamed))
     return false;
   const bool stream = StreamsWithoutArchive();
-  pxelo_detail::ScopedRemove streamed(stream ? fileName : std::string());
 
   // Histogram numbers as the layout names them: the run's own when they form
   // groups o + 1 .. o + N, else 1 .. n in the order of the run.
@@ -261,10 +261,10 @@ bool PRunDataHandler::WriteRootFile(std::string fileName)
   }
   const int nHist = byNumber ? m : n;
 
-  if (!OutputFileName("WriteRootFile", "a root data file", ".root", fileName))
+  pxelo_detail::ScopedRemove streamed;
+  if (!OutputFileName("WriteRootFile", "a root data file", ".root", fileName, streamed))
     return false;
   const bool stream = StreamsWithoutArchive();
-  pxelo_detail::ScopedRemove streamed(stream ? fileName : std::string());
 
   TZgoRunHeader header;
   header.SetRunTitle(run->GetRunTitle()->c_str());
