@@ -35,10 +35,10 @@ bool PRunDataHandler::WriteKxnBinFile(std::string fileName)
   const unsigned int r = fConvallInfo->rebinFactor;
   const unsigned int n = static_cast<unsigned int>(run->GetNoOfHistos());
 
-  if (!OutputFileName("WriteKxnBinFile", "a kxn-bin data file", ".bin", fileName))
+  pxelo_detail::ScopedRemove streamed;
+  if (!OutputFileName("WriteKxnBinFile", "a kxn-bin data file", ".bin", fileName, streamed))
     return false;
   const bool stream = StreamsWithoutArchive();
-  pxelo_detail::ScopedRemove streamed(stream ? fileName : std::string());
 
   XeLO_td_KXN_bin b;
   b.put_runNumber_int(run->GetRunNumber());
