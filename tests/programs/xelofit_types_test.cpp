@@ -122,8 +122,8 @@ TEST_P(XelofitKinds, ParametersRecoveredAndIndependentFitAgrees)
 {
   const KindCase c = GetParam();
   const std::string dir = TempDir(std::string("kind_") + c.kind);
-  Generate(dir, "tk",
-           {std::string("--") + c.kind, "--histos", std::to_string(c.histos), "--bins", std::to_string(c.bins)});
+  MakeExample(dir, "tk",
+              {std::string("--") + c.kind, "--histos", std::to_string(c.histos), "--bins", std::to_string(c.bins)});
   fs::copy_file(dir + "/tk.yfl", dir + "/start.yfl");
   FitAndCheck(dir, "tk", c.truth, "chisq = ");
 

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <iostream>
 
-#include "PFileUtil.h"
 #include "PRunDataHandlerWrite.h"
 #include "StrUtil.h"
 #include "XeLO_td_KXN_bin.h"
@@ -105,23 +104,9 @@ bool PRunDataHandler::WriteKxnBinFile(std::string fileName)
     return false;
   }
 
-  // Written beside the target and renamed over it: never half written. The
-  // library's own write refuses names without the ".bin" extension.
-  int status = 0;
-  if (strutil::EndsWith(fileName, ".bin")) {
-    pxelo::PAtomicFile out;
-    if (!out.Open(fileName)) {
-      std::cerr << "\n>> PRunDataHandler::WriteKxnBinFile(): **ERROR** " << out.Error() << "\n";
-      return false;
-    }
-    status = b.writebin(out.TempPath().c_str());
-    if (status == 0 && !out.Commit()) {
-      std::cerr << "\n>> PRunDataHandler::WriteKxnBinFile(): **ERROR** " << out.Error() << "\n";
-      return false;
-    }
-  } else {
-    status = b.write(fileName.c_str());
-  }
+  // The library writes atomically itself (never half written); its own
+  // write refuses names without the ".bin" extension.
+  const int status = strutil::EndsWith(fileName, ".bin") ? b.writebin(fileName.c_str()) : b.write(fileName.c_str());
   if (status != 0) {
     std::cerr << "\n>> PRunDataHandler::WriteKxnBinFile(): " << b.WriteStatus() << "\n";
     return false;

@@ -228,7 +228,9 @@ bool WriteRoot(PCanvas& canvas, const std::string& path, std::string& error)
     return false;
   }
   rootio::TFile file;
-  if (auto st = file.Create(atomic.TempPath(), canvas.GetTitle(), 101); !st) {
+  const size_t slash = path.rfind('/');
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (auto st = file.CreateOnDescriptor(atomic.Fd(), base, canvas.GetTitle(), 101); !st) {
     error = st.message();
     return false;
   }
