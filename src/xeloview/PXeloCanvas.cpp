@@ -509,13 +509,13 @@ void PXeloCanvas::CleanupFourier()
 
 void PXeloCanvas::CleanupFourierDifference()
 {
+  // the difference tag stays: it names the flavour until the next computation
   for (auto& s : fData) {
     s.diffFourierRe.reset();
     s.diffFourierIm.reset();
     s.diffFourierPwr.reset();
     s.diffFourierPhase.reset();
     s.diffFourierPhaseOptReal.reset();
-    s.diffFourierTag = 0;
   }
 }
 
@@ -524,30 +524,257 @@ void PXeloCanvas::CleanupAverage()
   InitAverage();
 }
 
-// The Fourier and average views are built on the Fourier engine by their
-// own part of the viewer; until then these steps prepare nothing.
-void PXeloCanvas::HandleFourier() {}
-void PXeloCanvas::HandleDifferenceFourier() {}
-void PXeloCanvas::HandleFourierDifference() {}
-void PXeloCanvas::HandleAverage() {}
-void PXeloCanvas::CalcPhaseOptReFT() {}
-void PXeloCanvas::IncrementFourierPhase() {}
-void PXeloCanvas::DecrementFourierPhase() {}
-void PXeloCanvas::PlotFourierPhaseValue(bool) {}
+//-----------------------------------------------------------------------------
+// Fourier views
+//-----------------------------------------------------------------------------
+
+void PXeloCanvas::TimeWindow(bool centres, double& tStart, double& tEnd) const
+{
+  tStart = fFrame.xmin;
+  tEnd = fFrame.xmax;
+  if ((fStartWithFourier && !centres) || !fTimeFrame)
+    return;
+  const rootio::TAxis& a = *fTimeFrame->GetXaxis();
+  if (centres) {
+    tStart = a.GetBinCenter(GetFirst(a));
+    tEnd = a.GetBinCenter(GetLast(a));
+  } else {
+    ShownRange(a, tStart, tEnd);
+  }
+}
+
+void PXeloCanvas::HandleFourier()
+{
+  if (fPlotType == 8 || fData.empty() || fData[0].dataFourierRe)
+    return;
+  double tStart, tEnd;
+  TimeWindow(false, tStart, tEnd);
+  if (!BuildFourier(fData, fFourier, tStart, tEnd, fTheoAsData, std::cerr))
+    return;
+  if (fCurrentPlotView == PV_FOURIER_PHASE_OPT_REAL)
+    CalcPhaseOptReFT();
+  ApplyFourierPhase(fData, fFourier.fPhase, false, fCurrentFourierPhase);
+}
+
+void PXeloCanvas::HandleDifferenceFourier()
+{
+  if (fPlotType == 8 || fData.empty() || fData[0].diffFourierRe)
+    return;
+  double tStart, tEnd;
+  TimeWindow(true, tStart, tEnd);
+  if (!BuildDifferenceFourier(fData, fFourier, tStart, tEnd, std::cerr))
+    return;
+  ApplyFourierPhase(fData, fFourier.fPhase, true, fCurrentFourierPhase);
+}
+
+void PXeloCanvas::HandleFourierDifference()
+{
+  if (fPlotType == 8 || fData.empty())
+    return;
+  // the spectra it subtracts
+  if (!fData[0].dataFourierRe)
+    HandleFourier();
+  BuildFourierDifference(fData);
+}
+
+void PXeloCanvas::CalcPhaseOptReFT()
+{
+  if (fPlotType == 8 || fData.empty())
+    return;
+  const PYflFourierStructure described =
+      fYflHandler != nullptr ? *fYflHandler->GetYflFourierList() : PYflFourierStructure();
+  BuildPhaseOptReal(fData, PhaseOptRange(described, fFourier));
+}
+
+void PXeloCanvas::IncrementFourierPhase()
+{
+  if (fCurrentPlotView == PV_FOURIER_PWR)
+    return;
+  StepFourierPhase(fData, fCurrentFourierPhase, fFourier.fPhaseIncrement);
+  PlotFourierPhaseValue();
+}
+
+void PXeloCanvas::DecrementFourierPhase()
+{
+  if (fCurrentPlotView == PV_FOURIER_PWR)
+    return;
+  StepFourierPhase(fData, fCurrentFourierPhase, -fFourier.fPhaseIncrement);
+  PlotFourierPhaseValue();
+}
+
+void PXeloCanvas::PlotFourierPhaseValue(bool)
+{
+  if (fCurrentFourierPhaseText) {
+    fDataTheoryPad->Remove(fCurrentFourierPhaseText.get());
+    fCurrentFourierPhaseText.reset();
+  }
+  fCurrentFourierPhaseText = std::make_shared<PLatex>(0.7, 0.85, PhaseText(fCurrentFourierPhase, fFourier.fPhase));
+  fCurrentFourierPhaseText->SetNDC(true);
+  fCurrentFourierPhaseText->fText.font = 62;
+  fCurrentFourierPhaseText->fText.size = 0.03;
+  fDataTheoryPad->Draw(fCurrentFourierPhaseText);
+  fDataTheoryPad->Modified();
+  fMainCanvas->Update();
+}
 
 void PXeloCanvas::PlotFourier(bool)
 {
-  ShowNotAvailable("Fourier views are not available in this build.");
+  PlotSpectra(false);
 }
 
 void PXeloCanvas::PlotFourierDifference(bool)
 {
-  ShowNotAvailable("Fourier views are not available in this build.");
+  PlotSpectra(true);
+}
+
+void PXeloCanvas::PlotSpectra(bool difference)
+{
+  if (const PYflPlotStructure* plot = CurrentPlot()) {
+    if (plot->fLogY)
+      fDataTheoryPad->SetLogy(false);
+    if (plot->fLogX)
+      fDataTheoryPad->SetLogx(false);
+  }
+  if (fPlotType < 0 || fPlotType == 8 || fData.empty())
+    return;
+  const int view = fCurrentPlotView;
+  const std::vector<int> offsets = ViewOffsets(view);
+  if (view != PV_DATA && !offsets.empty()) {
+    // what is drawn, in drawing order: per record the real, then the
+    // imaginary spectrum; the data (or differences) before the theory
+    std::vector<PHisto> shown, theory;
+    const int base = difference ? kSlotDiff : kSlotData;
+    for (const auto& s : fData)
+      for (const int off : offsets) {
+        if (Slot(s, base + off))
+          shown.push_back(Slot(s, base + off));
+        if (!difference && Slot(s, kSlotTheory + off))
+          theory.push_back(Slot(s, kSlotTheory + off));
+      }
+    if (shown.empty()) {
+      if (difference && view == PV_FOURIER_PHASE_OPT_REAL)
+        ShowNotAvailable(fData[0].diffFourierTag == 1
+                             ? "The Fourier transform of the difference has no phase-optimised spectrum."
+                             : "No phase-optimised difference: the phase correction found no minimum.");
+      else if (view == PV_FOURIER_PHASE_OPT_REAL)
+        ShowNotAvailable("No phase-optimised spectrum: the phase correction found no minimum.");
+      else
+        ShowNotAvailable("No Fourier spectrum: the transform was refused (see the messages).");
+      return;
+    }
+    const PHisto* ref = nullptr;
+    for (const auto& s : fData)
+      if (!ref && Slot(s, base + offsets[0]))
+        ref = &Slot(s, base + offsets[0]);
+    double xmin = 0.0, xmax = 1.0, ymin = 0.0, ymax = 1.0;
+    FourierXRange(fFourier.fPlotRange, ref ? ref->get() : nullptr, xmin, xmax);
+    std::vector<const rootio::TH1F*> all;
+    for (const auto& h : shown)
+      all.push_back(h.get());
+    for (const auto& h : theory)
+      all.push_back(h.get());
+    FourierYRange(all, ymin, ymax);
+    fHistoFrame.reset();
+    fHistoFrame = fDataTheoryPad->DrawFrame(xmin, ymin, xmax, ymax, "");
+    if (!difference) {
+      int bins = 1000;
+      for (const auto& s : fData)
+        if (Slot(s, kSlotData + offsets[0]))
+          bins = std::max(bins, Slot(s, kSlotData + offsets[0])->GetNbinsX());
+      fHistoFrame->GetXaxis()->Set(2 * bins, xmin, xmax);
+    }
+    for (const std::vector<PHisto>* group : {&shown, &theory})
+      for (const auto& h : *group) {
+        SetRangeUser(*h->GetXaxis(), xmin, xmax);
+        h->fMinimum = ymin;
+        h->fMaximum = ymax;
+      }
+    fHistoFrame->GetXaxis()->SetTitle(FourierAxisTitle(fFourier.fUnits));
+    fHistoFrame->GetYaxis()->fTitleOffset = 1.3f;
+    fHistoFrame->GetYaxis()->SetTitle(difference ? FourierDifferenceYTitle(view, fData[0].diffFourierTag)
+                                                 : FourierYTitle(view));
+    for (const auto& h : shown)
+      fDataTheoryPad->Draw(std::static_pointer_cast<rootio::TH1>(h), difference ? "plsame" : "psame");
+    for (const auto& h : theory)
+      fDataTheoryPad->Draw(std::static_pointer_cast<rootio::TH1>(h), "same");
+    if (ShowsPhaseText(view, difference))
+      PlotFourierPhaseValue();
+  }
+  DrawRRFLabel();
+  fDataTheoryPad->Modified();
+  fMainCanvas->Update();
+}
+
+//-----------------------------------------------------------------------------
+// Average view
+//-----------------------------------------------------------------------------
+
+void PXeloCanvas::HandleAverage()
+{
+  if (fPlotType == 8)
+    return;
+  BuildAverage(fData, fDataAvg);
 }
 
 void PXeloCanvas::PlotAverage(bool)
 {
-  ShowNotAvailable("The average view is not available in this build.");
+  if (fPlotType < 0 || fPlotType == 8)
+    return;
+  const int view = fCurrentPlotView;
+  // drawn in pairs: data "psame", theory "same" (or the difference alone)
+  std::vector<std::pair<PHisto, std::string>> drawn;
+  for (const int off : ViewOffsets(view)) {
+    if (fDifferenceView) {
+      if (Slot(fDataAvg, kSlotDiff + off))
+        drawn.emplace_back(Slot(fDataAvg, kSlotDiff + off), "psame");
+    } else {
+      if (Slot(fDataAvg, kSlotData + off))
+        drawn.emplace_back(Slot(fDataAvg, kSlotData + off), "psame");
+      if (Slot(fDataAvg, kSlotTheory + off))
+        drawn.emplace_back(Slot(fDataAvg, kSlotTheory + off), "same");
+    }
+  }
+  if (drawn.empty()) {
+    ShowNotAvailable("The average of this view cannot be computed: the runs have nothing of it.");
+    return;
+  }
+  // the ranges of the frame shown so far
+  double xmin = fFrame.xmin, xmax = fFrame.xmax, ymin = 0.0, ymax = 1.0;
+  if (fHistoFrame) {
+    ShownRange(*fHistoFrame->GetXaxis(), xmin, xmax);
+    ymin = fHistoFrame->fMinimum;
+    ymax = fHistoFrame->fMaximum;
+  } else {
+    std::vector<const rootio::TH1F*> all;
+    for (const auto& d : drawn)
+      all.push_back(d.first.get());
+    if (view != PV_DATA)
+      FourierXRange(fFourier.fPlotRange, all[0], xmin, xmax);
+    FourierYRange(all, ymin, ymax);
+  }
+  fHistoFrame.reset();
+  fHistoFrame = fDataTheoryPad->DrawFrame(xmin, ymin, xmax, ymax, "");
+  fHistoFrame->GetXaxis()->SetTitle(AverageXTitle(view, fPlotType, fFourier.fUnits));
+  const PYflRunList* runs = fYflHandler != nullptr ? fYflHandler->GetYflRunList() : nullptr;
+  const bool lifetime = runs != nullptr && !runs->empty() && (*runs)[0].IsLifetimeCorrected();
+  fHistoFrame->GetYaxis()->SetTitle(AverageYTitle(view, fDifferenceView, fData.empty() ? 0u : fData[0].diffFourierTag,
+                                                  fPlotType, lifetime, fScaleN0AndBkg));
+  fHistoFrame->GetYaxis()->fTitleOffset = 1.3f;
+  for (const auto& d : drawn)
+    fDataTheoryPad->Draw(std::static_pointer_cast<rootio::TH1>(d.first), d.second);
+  if (view == PV_DATA)
+    fTimeFrame = fHistoFrame;
+  DrawRRFLabel();
+  fDataTheoryPad->Modified();
+  fMainCanvas->Update();
+}
+
+void PXeloCanvas::KeepAverage()
+{
+  if (!fAveragedView)
+    return;
+  HandleAverage();
+  PlotAverage(false);
 }
 
 void PXeloCanvas::ShowNotAvailable(const std::string& note)
@@ -635,6 +862,7 @@ void PXeloCanvas::PlotData(bool unzoom)
       for (const auto& s : fData)
         bins = std::max({bins, s.data->GetNbinsX(), s.theory->GetNbinsX()});
       fHistoFrame->GetXaxis()->Set(2 * bins, std::min(xmin, xmax), std::max(xmin, xmax));
+      fTimeFrame = fHistoFrame;
       for (const auto& s : fData) {
         for (rootio::TH1F* h : {s.data.get(), s.theory.get()}) {
           SetRangeUser(*h->GetXaxis(), xmin, xmax);
@@ -733,6 +961,7 @@ void PXeloCanvas::PlotDifference(bool unzoom)
       for (const auto& s : fData)
         bins = std::max(bins, s.diff->GetNbinsX());
       fHistoFrame->GetXaxis()->Set(2 * bins, std::min(xmin, xmax), std::max(xmin, xmax));
+      fTimeFrame = fHistoFrame;
       fHistoFrame->GetXaxis()->SetTitle(TimeAxisTitle(fPlotType));
       fHistoFrame->GetYaxis()->fTitleOffset = 1.3f;
       fHistoFrame->GetYaxis()->SetTitle("data-theory");
@@ -827,6 +1056,8 @@ void PXeloCanvas::HandleCmdKey(int event, int x, int /*y*/, QObject* /*selected*
     return;
   if (fBatchMode) {
     if (fStartWithAvg) {
+      // the flag too, so that the export writes the average drawn
+      fAveragedView = true;
       HandleAverage();
       PlotAverage(true);
     }
@@ -854,10 +1085,12 @@ void PXeloCanvas::HandleCmdKey(int event, int x, int /*y*/, QObject* /*selected*
     else
       fPopupMain->UnCheckEntry(b + P_MENU_ID_DIFFERENCE);
     keySwitch = RedrawCurrentView(false, false);
+    KeepAverage();
     break;
   case 'u':
     fPreviousPlotView = fCurrentPlotView;
     RedrawCurrentView(true, true);
+    KeepAverage();
     break;
   case 'f':
     if (fPlotType == 8)
@@ -874,6 +1107,7 @@ void PXeloCanvas::HandleCmdKey(int event, int x, int /*y*/, QObject* /*selected*
       fPopupMain->CheckEntry(b + P_MENU_ID_DATA);
     }
     keySwitch = RedrawCurrentView(false, true);
+    KeepAverage();
     break;
   case 'a':
     if (fData.size() < 2) {
@@ -963,6 +1197,7 @@ void PXeloCanvas::HandleMenuPopup(int id)
       CleanupFourier();
       PlotData(false);
     }
+    KeepAverage();
   } else if (id >= fourier + P_MENU_ID_FOURIER_REAL && id <= fourier + P_MENU_ID_FOURIER_PHASE_OPT_REAL) {
     fPreviousPlotView = fCurrentPlotView;
     fCurrentPlotView = id - b - 10100;
@@ -978,6 +1213,7 @@ void PXeloCanvas::HandleMenuPopup(int id)
     fPopupFourier->EnableEntry(fourier + P_MENU_ID_FOURIER_PHASE_PLUS);
     fPopupFourier->EnableEntry(fourier + P_MENU_ID_FOURIER_PHASE_MINUS);
     DrawFourierView(fgMenuView == PV_DATA);
+    KeepAverage();
   } else if (id == fourier + P_MENU_ID_FOURIER_PHASE_PLUS) {
     IncrementFourierPhase();
   } else if (id == fourier + P_MENU_ID_FOURIER_PHASE_MINUS) {
@@ -1009,6 +1245,7 @@ void PXeloCanvas::HandleMenuPopup(int id)
         PlotData(false);
       }
     }
+    KeepAverage();
   } else if (id == b + P_MENU_ID_AVERAGE) {
     if (fData.size() < 2) {
       std::cout << "**INFO** averaging of a single data set doesn't make any sense, will ignore 'a' ..." << std::endl;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "PXeloTypes.h"
+#include "PXeloViewFourier.h"
 #include "PXeloViewModel.h"
 
 class PYflHandler;
@@ -77,6 +78,9 @@ public:
   const PYflFourierStructure& GetFourier() const { return fFourier; }
   const PXeloCanvasDataList& GetDataList() const { return fData; }
   const PXeloCanvasNonXeloDataList& GetNonXeloDataList() const { return fNonXeloData; }
+  const PXeloCanvasDataSet& GetAverage() const { return fDataAvg; }
+  const PDoubleVector& GetCurrentFourierPhase() const { return fCurrentFourierPhase; }
+  const xcanvas::PLatex* GetPhaseText() const { return fCurrentFourierPhaseText.get(); }
   const PXeloFrameRange& GetFrameRange() const { return fFrame; }
   const std::string& GetRRFText() const { return fRRFText; }
   xcanvas::PCanvas* GetCanvas() const { return fMainCanvas.get(); }
@@ -141,8 +145,16 @@ private:
   // The x range a time-domain view starts from (keeping the zoom shown).
   void TimeViewXRange(bool unzoom, bool histograms, bool forData, double& xmin, double& xmax) const;
   void DrawRRFLabel();
-  // Shown in the views that this build does not draw yet.
+  // Shown instead of a view that cannot be computed.
   void ShowNotAvailable(const std::string& note);
+  // The time window of the transforms: the edges (HandleFourier) or the
+  // centres (d-f) of the bins shown in the last time-domain frame.
+  void TimeWindow(bool centres, double& tStart, double& tEnd) const;
+  // The current Fourier view of the data and theory spectra, or of the
+  // difference spectra.
+  void PlotSpectra(bool difference);
+  // With the averaged view on, the average of the view just drawn.
+  void KeepAverage();
   // Phase +/- enabled in the Fourier views only.
   void ClosingStep();
   void UncheckFourierEntries();
@@ -184,6 +196,7 @@ private:
   std::shared_ptr<xcanvas::PLegend> fInfoPad;
   std::shared_ptr<xcanvas::PLegend> fMultiGraphLegend;
   std::shared_ptr<rootio::TH1F> fHistoFrame;
+  std::shared_ptr<rootio::TH1F> fTimeFrame; // the last frame of a time-domain view
   PYflHandler* fYflHandler = nullptr;
   PRunListCollection* fRunList = nullptr;
   PXeloCanvasDataSet fDataAvg;

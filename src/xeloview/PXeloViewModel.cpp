@@ -567,6 +567,12 @@ double GetInterpolatedValue(const rootio::TH1F* histo, double x)
   if (b < 1 || b > histo->GetNbinsX())
     return 0.0;
   const int b0 = x < a.GetBinCenter(b) ? b - 1 : b;
+  // the outer halves of the first and the last bin have no neighbour to
+  // interpolate with: their own content
+  if (b0 < 1)
+    return histo->GetBinContent(1);
+  if (b0 >= histo->GetNbinsX())
+    return histo->GetBinContent(histo->GetNbinsX());
   const int b1 = b0 + 1;
   const double x0 = a.GetBinCenter(b0), x1 = a.GetBinCenter(b1);
   const double c0 = histo->GetBinContent(b0), c1 = histo->GetBinContent(b1);
@@ -856,42 +862,50 @@ void Window(const rootio::TAxis* axis, double& xmin, double& xmax)
   xmax = axis->GetBinCenter(drawseam::GetLast(*axis));
 }
 
-// The spectra of a record for a Fourier view code: {data, theory} or diff.
+// One column group of an export with the names of its label set (each
+// followed by the run index k when the header is written).
+struct ExportGroup {
+  PXeloCanvasAsciiDump dump;
+  bool errors = false;
+  std::vector<const char*> names;
+};
+
+// The spectra of a record for a Fourier view code, with their label names:
+// per kind {data, theory, diff}.
 struct Spectra {
   const rootio::TH1F* data;
   const rootio::TH1F* theory;
   const rootio::TH1F* diff;
+  const char* dataName;
+  const char* theoryName;
+  const char* diffName;
 };
 
 std::vector<Spectra> SpectraOf(const PXeloCanvasDataSet& s, int view)
 {
+  const Spectra re = {s.dataFourierRe.get(), s.theoryFourierRe.get(), s.diffFourierRe.get(), ", F_Re", ", F_theoRe",
+                      ", F_diffRe"};
+  const Spectra im = {s.dataFourierIm.get(), s.theoryFourierIm.get(), s.diffFourierIm.get(), ", F_Im", ", F_theoIm",
+                      ", F_diffIm"};
   switch (view) {
   case PV_FOURIER_REAL:
-    return {{s.dataFourierRe.get(), s.theoryFourierRe.get(), s.diffFourierRe.get()}};
+    return {re};
   case PV_FOURIER_IMAG:
-    return {{s.dataFourierIm.get(), s.theoryFourierIm.get(), s.diffFourierIm.get()}};
+    return {im};
   case PV_FOURIER_REAL_AND_IMAG:
-    return {{s.dataFourierRe.get(), s.theoryFourierRe.get(), s.diffFourierRe.get()},
-            {s.dataFourierIm.get(), s.theoryFourierIm.get(), s.diffFourierIm.get()}};
+    return {re, im};
   case PV_FOURIER_PWR:
-    return {{s.dataFourierPwr.get(), s.theoryFourierPwr.get(), s.diffFourierPwr.get()}};
+    return {{s.dataFourierPwr.get(), s.theoryFourierPwr.get(), s.diffFourierPwr.get(), ", F_Pwr", ", F_theoPwr",
+             ", F_diffPwr"}};
   case PV_FOURIER_PHASE:
-    return {{s.dataFourierPhase.get(), s.theoryFourierPhase.get(), s.diffFourierPhase.get()}};
+    return {{s.dataFourierPhase.get(), s.theoryFourierPhase.get(), s.diffFourierPhase.get(), ", F_Phase",
+             ", F_theoPhase", ", F_diffPhase"}};
   case PV_FOURIER_PHASE_OPT_REAL:
-    return {{s.dataFourierPhaseOptReal.get(), s.theoryFourierPhaseOptReal.get(), nullptr}};
+    return {{s.dataFourierPhaseOptReal.get(), s.theoryFourierPhaseOptReal.get(), nullptr, "", "", ""}};
   default:
     return {};
   }
 }
-
-const char* const kFourierNames[][4] = {
-    // data label, theory label, diff label, averaged header
-    {"F_Re", "F_theoRe", "F_diffRe", "% freq, F_Re, freqTheo, F_theoRe"},
-    {"F_Im", "F_theoIm", "F_diffIm", "% freq, F_Im, freqTheo, F_theoIm"},
-    {"F_Re", "F_theoRe", "F_diffRe", ""}, // real and imaginary: special
-    {"F_Pwr", "F_theoPwr", "F_diffPwr", "% freq, F_Pwr, freqTheo, F_theoPwr"},
-    {"F_Phase", "F_theoPhase", "F_diffPhase", "% freq, F_Phase, freqTheo, F_theoPhase"},
-};
 
 std::string G(int digits, double v)
 {
@@ -904,36 +918,38 @@ std::string G(int digits, double v)
 
 std::string ExportText(const PXeloExportState& st)
 {
-  PXeloCanvasAsciiDumpVector groups;
-  std::vector<bool> withErr;
+  std::vector<ExportGroup> groups;
   const bool diff = st.difference;
   const int view = st.view;
-  auto add = [&](size_t before, bool err) {
-    if (groups.size() > before)
-      withErr.push_back(err);
+  auto addHisto = [&](const rootio::TH1F* h, double xmin, double xmax, bool err, std::vector<const char*> names) {
+    PXeloCanvasAsciiDumpVector one;
+    GetExportDataSet(h, xmin, xmax, one, err);
+    if (!one.empty())
+      groups.push_back({std::move(one[0]), err, std::move(names)});
+  };
+  auto addGraph = [&](const rootio::TGraphErrors* g, double xmin, double xmax, bool err,
+                      std::vector<const char*> names) {
+    PXeloCanvasAsciiDumpVector one;
+    GetExportGraph(g, xmin, xmax, one, err);
+    if (!one.empty())
+      groups.push_back({std::move(one[0]), err, std::move(names)});
   };
   double xmin = 0.0, xmax = 0.0;
   if (st.plotType >= 0 && st.plotType <= 5) {
     std::vector<const PXeloCanvasDataSet*> sets;
     if (st.averaged && st.average != nullptr)
       sets.push_back(st.average);
-    else if (st.data != nullptr)
+    else if (!st.averaged && st.data != nullptr)
       for (const auto& s : *st.data)
         sets.push_back(&s);
     if (view == PV_DATA) {
       Window(st.frameAxis, xmin, xmax);
       for (const auto* s : sets) {
         if (diff) {
-          size_t b = groups.size();
-          GetExportDataSet(s->diff.get(), xmin, xmax, groups, true);
-          add(b, true);
+          addHisto(s->diff.get(), xmin, xmax, true, {"x", " , diff", ", errDiff"});
         } else {
-          size_t b = groups.size();
-          GetExportDataSet(s->data.get(), xmin, xmax, groups, true);
-          add(b, true);
-          b = groups.size();
-          GetExportDataSet(s->theory.get(), xmin, xmax, groups, false);
-          add(b, false);
+          addHisto(s->data.get(), xmin, xmax, true, {"xData", " , data", ", errData"});
+          addHisto(s->theory.get(), xmin, xmax, false, {"xTheory", " , theory"});
         }
       }
     } else if (view >= PV_FOURIER_REAL && view <= PV_FOURIER_PHASE_OPT_REAL && !(diff && view == 7)) {
@@ -949,32 +965,22 @@ std::string ExportText(const PXeloExportState& st)
       // per run: data, theory (view 4: real, then imaginary) or the difference
       for (const auto* s : sets)
         for (const auto& sp : SpectraOf(*s, view)) {
-          size_t b = groups.size();
           if (diff) {
-            GetExportDataSet(sp.diff, xmin, xmax, groups, false);
-            add(b, false);
+            addHisto(sp.diff, xmin, xmax, false, {"freq", sp.diffName});
           } else {
-            GetExportDataSet(sp.data, xmin, xmax, groups, false);
-            add(b, false);
-            b = groups.size();
-            GetExportDataSet(sp.theory, xmin, xmax, groups, false);
-            add(b, false);
+            addHisto(sp.data, xmin, xmax, false, {"freq", sp.dataName});
+            addHisto(sp.theory, xmin, xmax, false, {"freqTheo", sp.theoryName});
           }
         }
     }
   } else if (st.plotType == 8 && view == PV_DATA && st.nonXelo != nullptr) {
     Window(diff ? st.multiDiffAxis : st.multiDataAxis, xmin, xmax);
     for (const auto& s : *st.nonXelo) {
-      size_t b = groups.size();
       if (diff) {
-        GetExportGraph(s.diff.get(), xmin, xmax, groups, true);
-        add(b, true);
+        addGraph(s.diff.get(), xmin, xmax, true, {"x", " , diff", ", errDiff"});
       } else {
-        GetExportGraph(s.data.get(), xmin, xmax, groups, true);
-        add(b, true);
-        b = groups.size();
-        GetExportGraph(s.theory.get(), xmin, xmax, groups, false);
-        add(b, false);
+        addGraph(s.data.get(), xmin, xmax, true, {"xData", " , data", ", errData"});
+        addGraph(s.theory.get(), xmin, xmax, false, {"xTheory", " , theory"});
       }
     }
   }
@@ -999,64 +1005,47 @@ std::string ExportText(const PXeloExportState& st)
     if (view >= 1 && view <= 6)
       out << "% from averaged view\n" << (diff ? on[view] : off[view]) << "\n";
   } else if (view != PV_FOURIER_PHASE_OPT_REAL) {
-    const int perRun = (diff ? 1 : 2) * (view == PV_FOURIER_REAL_AND_IMAG ? 2 : 1);
-    std::string h = "% ";
+    // k: the group's position over the groups per run
+    const size_t perRun = (diff ? 1 : 2) * (view == PV_FOURIER_REAL_AND_IMAG ? 2 : 1);
+    out << "% ";
     for (size_t g = 0; g < groups.size(); ++g) {
-      const std::string k = std::to_string(g / size_t(perRun));
-      const size_t role = g % size_t(perRun);
-      std::string label;
-      if (view == PV_DATA) {
-        if (diff)
-          label = "x" + k + " , diff" + k + ", errDiff" + k;
-        else if (role == 0)
-          label = "xData" + k + " , data" + k + ", errData" + k;
-        else
-          label = "xTheory" + k + " , theory" + k;
-      } else if (view >= PV_FOURIER_REAL && view <= PV_FOURIER_PHASE) {
-        const int v = view - PV_FOURIER_REAL;
-        const bool im = view == PV_FOURIER_REAL_AND_IMAG && (diff ? role == 1 : role >= 2);
-        const char* const* names = kFourierNames[im ? 1 : v];
-        if (diff)
-          label = "freq" + k + ", " + names[2] + k;
-        else if (role % 2 == 0)
-          label = "freq" + k + ", " + names[0] + k;
-        else
-          label = "freqTheo" + k + ", " + names[1] + k;
-      }
-      h += (g > 0 ? ", " : "") + label;
+      const std::string k = std::to_string(g / perRun);
+      if (g > 0)
+        out << ", ";
+      for (const char* name : groups[g].names)
+        out << name << k;
     }
-    out << h;
     if (!groups.empty())
       out << "\n";
   }
   // data lines
   size_t lines = 0;
   for (const auto& g : groups)
-    lines = std::max(lines, g.dataX.size());
+    lines = std::max(lines, g.dump.dataX.size());
   const int digits = diff ? 6 : 9;
   for (size_t i = 0; i < lines; ++i) {
     for (size_t g = 0; g < groups.size(); ++g) {
       const bool last = g + 1 == groups.size();
-      const bool err = withErr[g];
-      const bool has = i < groups[g].dataX.size();
+      const bool err = groups[g].errors;
+      const bool has = i < groups[g].dump.dataX.size();
       if (!diff) {
         if (!last) {
           if (has) {
-            out << G(digits, groups[g].dataX[i]) << ", " << G(digits, groups[g].data[i]) << ", ";
+            out << G(digits, groups[g].dump.dataX[i]) << ", " << G(digits, groups[g].dump.data[i]) << ", ";
             if (err)
-              out << G(digits, groups[g].dataErr[i]) << ", ";
+              out << G(digits, groups[g].dump.dataErr[i]) << ", ";
           } else {
             out << (err ? " , , , " : " , , ");
           }
         } else if (has) {
-          out << G(digits, groups[g].dataX[i]) << ", " << G(digits, groups[g].data[i]);
+          out << G(digits, groups[g].dump.dataX[i]) << ", " << G(digits, groups[g].dump.data[i]);
         } else {
           out << " , ";
         }
       } else if (has) {
-        out << G(digits, groups[g].dataX[i]) << ", " << G(digits, groups[g].data[i]) << ", ";
+        out << G(digits, groups[g].dump.dataX[i]) << ", " << G(digits, groups[g].dump.data[i]) << ", ";
         if (err)
-          out << G(digits, groups[g].dataErr[i]) << (last ? "" : ", ");
+          out << G(digits, groups[g].dump.dataErr[i]) << (last ? "" : ", ");
       } else if (!last) {
         out << (err ? ", , , " : ", , ");
       } else {

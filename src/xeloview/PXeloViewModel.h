@@ -153,7 +153,8 @@ double GetMinimum(const rootio::TGraphErrors* graph, double xmin = -1.0, double 
 bool AutoYRange(const std::vector<const rootio::TH1F*>& histos, double xmin, double xmax, double& ymin, double& ymax);
 bool AutoYRange(const std::vector<const rootio::TGraphErrors*>& graphs, double xmin, double xmax, double& ymin,
                 double& ymax);
-// Straight-line interpolation between the two bin centres around x.
+// Straight-line interpolation between the two bin centres around x; the
+// content of the first or last bin in its outer half, 0 outside the bins.
 double GetInterpolatedValue(const rootio::TH1F* histo, double x);
 
 //-----------------------------------------------------------------------------
