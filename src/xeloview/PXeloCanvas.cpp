@@ -1057,7 +1057,7 @@ void PXeloCanvas::HandleCmdKey(int event, int x, int /*y*/, QObject* /*selected*
   if (fBatchMode) {
     if (fStartWithAvg) {
       // the flag too, so that the export writes the average drawn
-      fAveragedView = true;
+      fAveragedView = fPlotType != 8 && !fData.empty();
       HandleAverage();
       PlotAverage(true);
     }

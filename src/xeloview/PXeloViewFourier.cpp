@@ -151,8 +151,8 @@ bool TransformHisto(rootio::TH1F& histo, const PXeloFourierSetup& setup, double 
     if (lead > kMaxLeadingBins)
       return false;
     const int k = static_cast<int>(lead);
-    extended = std::make_unique<rootio::TH1F>(histo.GetName(), histo.GetTitle(), n + k,
-                                              axis.GetXmin() - double(k) * dt, axis.GetXmax());
+    extended = std::make_unique<rootio::TH1F>(histo.GetName(), histo.GetTitle(), n + k, axis.GetXmin() - double(k) * dt,
+                                              axis.GetXmax());
     for (int b = 1; b <= n; ++b)
       extended->SetBinContent(b + k, histo.GetBinContent(b));
     input = extended.get();
@@ -172,6 +172,38 @@ bool TransformHisto(rootio::TH1F& histo, const PXeloFourierSetup& setup, double 
   return true;
 }
 
+namespace
+{
+
+// The four spectra of the time histogram in slot group base of a record
+// (data, theory or diff) into the slots after it; the message of the
+// viewer ("data", "theory", "diff") when the engine refuses.
+bool TransformSlot(PXeloCanvasDataSet& s, int base, const PXeloFourierSetup& setup, double scale, const char* what,
+                   std::ostream& err)
+{
+  PXeloSpectra sp;
+  const PHisto& histo = Slot(s, base + kSlotTime);
+  if (!histo || !TransformHisto(*histo, setup, scale, sp)) {
+    err << "\n>> PXeloCanvas::HandleFourier(): **SEVERE ERROR** couldn't invoke PFourier to calculate the Fourier "
+        << what << " ...\n"
+        << std::endl;
+    return false;
+  }
+  Slot(s, base + kSlotRe) = sp.re;
+  Slot(s, base + kSlotIm) = sp.im;
+  Slot(s, base + kSlotPwr) = sp.pwr;
+  Slot(s, base + kSlotPhase) = sp.phase;
+  for (const PHisto& h : {sp.re, sp.im, sp.pwr, sp.phase}) {
+    if (base == kSlotTheory)
+      h->fLineColor = histo->fLineColor;
+    else
+      SpectrumAttributes(*histo, *h);
+  }
+  return true;
+}
+
+} // namespace
+
 bool BuildFourier(PXeloCanvasDataList& list, const PYflFourierStructure& fourier, double tStart, double tEnd,
                   bool theoAsData, std::ostream& err)
 {
@@ -181,40 +213,17 @@ bool BuildFourier(PXeloCanvasDataList& list, const PYflFourierStructure& fourier
   const double dtData = BinWidth1(list[0].data), dtTheory = BinWidth1(list[0].theory);
   const double sData = window > 0.0 ? std::sqrt(dtData / window) : 0.0;
   const double sTheory = window > 0.0 && dtData > 0.0 ? std::sqrt(dtTheory * dtTheory / (window * dtData)) : 0.0;
-  for (auto& s : list) {
-    PXeloSpectra sp;
-    if (!s.data || !TransformHisto(*s.data, Setup(fourier, tStart, tEnd, Power(fourier.fFourierPower, 0)), sData, sp)) {
-      err << "\n>> PXeloCanvas::HandleFourier(): **SEVERE ERROR** couldn't invoke PFourier to calculate the Fourier "
-             "data ...\n"
-          << std::endl;
+  const PXeloFourierSetup data = Setup(fourier, tStart, tEnd, Power(fourier.fFourierPower, 0));
+  const PXeloFourierSetup theory = Setup(fourier, tStart, tEnd, Power(fourier.fFourierPower, theoAsData ? 0 : 5));
+  for (auto& s : list)
+    if (!TransformSlot(s, kSlotData, data, sData, "data", err) ||
+        !TransformSlot(s, kSlotTheory, theory, sTheory, "theory", err))
       return false;
-    }
-    s.dataFourierRe = sp.re;
-    s.dataFourierIm = sp.im;
-    s.dataFourierPwr = sp.pwr;
-    s.dataFourierPhase = sp.phase;
-    for (const PHisto& h : {sp.re, sp.im, sp.pwr, sp.phase})
-      SpectrumAttributes(*s.data, *h);
-
-    const unsigned int power = Power(fourier.fFourierPower, theoAsData ? 0 : 5);
-    if (!s.theory || !TransformHisto(*s.theory, Setup(fourier, tStart, tEnd, power), sTheory, sp)) {
-      err << "\n>> PXeloCanvas::HandleFourier(): **SEVERE ERROR** couldn't invoke PFourier to calculate the Fourier "
-             "theory ...\n"
-          << std::endl;
-      return false;
-    }
-    s.theoryFourierRe = sp.re;
-    s.theoryFourierIm = sp.im;
-    s.theoryFourierPwr = sp.pwr;
-    s.theoryFourierPhase = sp.phase;
-    for (const PHisto& h : {sp.re, sp.im, sp.pwr, sp.phase})
-      h->fLineColor = s.theory->fLineColor;
-  }
   return true;
 }
 
-bool BuildDifferenceFourier(PXeloCanvasDataList& list, const PYflFourierStructure& fourier, double tStart,
-                            double tEnd, std::ostream& err)
+bool BuildDifferenceFourier(PXeloCanvasDataList& list, const PYflFourierStructure& fourier, double tStart, double tEnd,
+                            std::ostream& err)
 {
   if (list.empty() || list[0].diffFourierRe)
     return true;
@@ -222,20 +231,10 @@ bool BuildDifferenceFourier(PXeloCanvasDataList& list, const PYflFourierStructur
     BuildDifference(list);
   const double window = tEnd - tStart;
   const double scale = window > 0.0 ? std::sqrt(BinWidth1(list[0].diff) / window) : 0.0;
+  const PXeloFourierSetup setup = Setup(fourier, tStart, tEnd, Power(fourier.fFourierPower, 0));
   for (auto& s : list) {
-    PXeloSpectra sp;
-    if (!s.diff || !TransformHisto(*s.diff, Setup(fourier, tStart, tEnd, Power(fourier.fFourierPower, 0)), scale, sp)) {
-      err << "\n>> PXeloCanvas::HandleFourier(): **SEVERE ERROR** couldn't invoke PFourier to calculate the Fourier "
-             "diff ...\n"
-          << std::endl;
+    if (!TransformSlot(s, kSlotDiff, setup, scale, "diff", err))
       return false;
-    }
-    s.diffFourierRe = sp.re;
-    s.diffFourierIm = sp.im;
-    s.diffFourierPwr = sp.pwr;
-    s.diffFourierPhase = sp.phase;
-    for (const PHisto& h : {sp.re, sp.im, sp.pwr, sp.phase})
-      SpectrumAttributes(*s.diff, *h);
     s.diffFourierTag = 1;
   }
   return true;
@@ -286,8 +285,8 @@ void BuildPhaseOptReal(PXeloCanvasDataList& list, const std::array<double, 2>& r
     if (!s.dataFourierRe || !s.dataFourierIm)
       continue;
     PDoubleVector c;
-    PHisto data(PFourier::GetPhaseOptRealFourier(s.dataFourierRe.get(), s.dataFourierIm.get(), c, 1.0, range[0],
-                                                 range[1]));
+    PHisto data(
+        PFourier::GetPhaseOptRealFourier(s.dataFourierRe.get(), s.dataFourierIm.get(), c, 1.0, range[0], range[1]));
     if (!data || c.size() < 2)
       continue;
     if (s.data)
@@ -339,8 +338,7 @@ double RecordPhase(const PDoubleVector& phases, size_t i)
   return phases[std::min(i, phases.size() - 1)];
 }
 
-bool ApplyFourierPhase(PXeloCanvasDataList& list, const PDoubleVector& phases, bool difference,
-                       PDoubleVector& current)
+bool ApplyFourierPhase(PXeloCanvasDataList& list, const PDoubleVector& phases, bool difference, PDoubleVector& current)
 {
   if (phases.empty())
     return false;

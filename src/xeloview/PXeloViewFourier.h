@@ -75,8 +75,8 @@ bool BuildFourier(PXeloCanvasDataList& list, const PYflFourierStructure& fourier
                   bool theoAsData, std::ostream& err);
 // The spectra of the time-domain differences (d-f, tag 1); the differences
 // are built first when missing.
-bool BuildDifferenceFourier(PXeloCanvasDataList& list, const PYflFourierStructure& fourier, double tStart,
-                            double tEnd, std::ostream& err);
+bool BuildDifferenceFourier(PXeloCanvasDataList& list, const PYflFourierStructure& fourier, double tStart, double tEnd,
+                            std::ostream& err);
 // The data spectra minus the theory spectra at the same frequency (f-d, tag
 // 2), of every kind both exist for. Difference spectra that exist stay as
 // they are; nothing when the first record holds those of d-f.
@@ -103,8 +103,7 @@ double RecordPhase(const PDoubleVector& phases, size_t i);
 // The phase list applied to the data and theory spectra (or to the
 // difference spectra): current := phases. False, with nothing changed, for
 // an empty list.
-bool ApplyFourierPhase(PXeloCanvasDataList& list, const PDoubleVector& phases, bool difference,
-                       PDoubleVector& current);
+bool ApplyFourierPhase(PXeloCanvasDataList& list, const PDoubleVector& phases, bool difference, PDoubleVector& current);
 // One phase step of delta degrees: every current phase and every real and
 // imaginary pair (data, theory, difference) turn by e^(-i delta).
 void StepFourierPhase(PXeloCanvasDataList& list, PDoubleVector& current, double delta);

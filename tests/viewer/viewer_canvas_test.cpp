@@ -118,11 +118,11 @@ public:
   const std::string& Path() const { return fPath; }
 
   // A canvas set up as the program sets it up; errors go to err.
-  PXeloCanvas* Canvas(int plot, bool batch = false, bool fourier = false, std::string* err = nullptr)
+  PXeloCanvas* Canvas(int plot, bool batch = false, bool fourier = false, std::string* err = nullptr, bool avg = false)
   {
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    auto c = std::make_unique<PXeloCanvas>(plot, fYfl->GetYflTitle()->c_str(), 10, 10, 800, 600, batch, fourier);
+    auto c = std::make_unique<PXeloCanvas>(plot, fYfl->GetYflTitle()->c_str(), 10, 10, 800, 600, batch, fourier, avg);
     c->SetYflHandler(fYfl.get());
     c->SetRunListCollection(fRuns.get());
     c->UpdateParamTheoryPad();
@@ -171,6 +171,41 @@ bool Drawn(PXeloCanvas* c, const rootio::TH1* h)
       return true;
   return false;
 }
+
+// The texts drawn on the data/theory pad.
+std::string PadTexts(PXeloCanvas* c)
+{
+  std::string all;
+  for (const auto& p : c->GetDataTheoryPad()->GetListOfPrimitives())
+    if (p.latex)
+      all += p.latex->fTextString + "\n";
+  return all;
+}
+
+std::string Titles(PXeloCanvas* c)
+{
+  return c->GetHistoFrame()->GetXaxis()->GetTitle() + " | " + c->GetHistoFrame()->GetYaxis()->GetTitle();
+}
+
+std::string Exported(PXeloCanvas* c, const std::string& name)
+{
+  const std::string path = DataDir() + "/" + name;
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(c->ExportData(path.c_str()));
+  testing::internal::GetCapturedStdout();
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string FirstLine(const std::string& text)
+{
+  return text.substr(0, text.find('\n'));
+}
+
+const char* kFourierBlock = "\nFOURIER\nunits Gauss\nfourier_power 12\nphase 10\n";
+constexpr double kRad = 3.14159265358979323846 / 180.0;
 
 } // namespace
 
@@ -514,6 +549,16 @@ TEST(ViewerCanvas, WindowPicturesForAPerson)
   EXPECT_GE(grab.height(), 600);
   EXPECT_TRUE(grab.save(QString::fromStdString(pictures + "/xeloview_window_difference.png")));
 
+  // the real and imaginary spectra with their phase, and their average
+  Viewer ft(AsymYfl(std::string(kFourierBlock) + "range 0 300\n\nPLOT 2\nruns 1 2\nrange 0 1.2\n"), "ft.yfl");
+  ASSERT_EQ(ft.Status(), 0);
+  PXeloCanvas* f = ft.Canvas(0);
+  Key(f, 'f');
+  std::string error;
+  EXPECT_TRUE(f->GetCanvas()->SaveAs(pictures + "/xeloview_fourier_real_imag.png", "png", &error)) << error;
+  Key(f, 'a');
+  EXPECT_TRUE(f->GetCanvas()->SaveAs(pictures + "/xeloview_fourier_average.png", "png", &error)) << error;
+
   const std::string xyRun = "\nRUN xy VUQ KXN ASCII\nxy-data 1 2\nfit 0 500\npacking 1\n";
   Viewer xy("x/y data: relaxation rate against field\nFITPARAMETER\n        1 Ampl 1.8 0.01 none\n"
             "        2 Rate 0.012 0.001 none\n\nTHEORY\nasymmetry 1\nsimplExpo 2\n\nGLOBAL\nfittype 8\n" +
@@ -521,6 +566,186 @@ TEST(ViewerCanvas, WindowPicturesForAPerson)
             "xypic.yfl");
   ASSERT_EQ(xy.Status(), 0);
   PXeloCanvas* x = xy.Canvas(0, true);
-  std::string error;
   EXPECT_TRUE(x->GetCanvas()->SaveAs(pictures + "/xeloview_xy.png", "png", &error)) << error;
+}
+
+TEST(ViewerCanvas, FourierViewsPhaseStepsAndDifferences)
+{
+  Viewer v(AsymYfl(std::string(kFourierBlock) + "\nPLOT 2\nruns 1 2\nrange 0 1.2\n"));
+  ASSERT_EQ(v.Status(), 0);
+  PXeloCanvas* c = v.Canvas(0);
+  ASSERT_TRUE(c->IsValid());
+  Key(c, 'f');
+  ASSERT_EQ(c->GetCurrentPlotView(), PV_FOURIER_REAL_AND_IMAG);
+  const auto& sets = c->GetDataList();
+  for (const auto& s : sets) {
+    ASSERT_TRUE(s.dataFourierRe && s.dataFourierIm && s.dataFourierPwr && s.dataFourierPhase);
+    ASSERT_TRUE(s.theoryFourierRe && s.theoryFourierIm && s.theoryFourierPwr && s.theoryFourierPhase);
+    EXPECT_FALSE(s.dataFourierPhaseOptReal);
+    EXPECT_TRUE(Drawn(c, s.dataFourierRe.get()) && Drawn(c, s.dataFourierIm.get()));
+    EXPECT_TRUE(Drawn(c, s.theoryFourierIm.get()));
+  }
+  EXPECT_EQ(sets[0].dataFourierRe->GetNbinsX(), 2048); // padded to 2^12
+  EXPECT_EQ(c->GetHistoFrame()->GetNbinsX(), 4096);
+  EXPECT_EQ(Titles(c), "Field (G) | Real/Imag Fourier");
+  EXPECT_EQ(c->GetCurrentFourierPhase(), PDoubleVector{10.0});
+  ASSERT_NE(c->GetPhaseText(), nullptr);
+  EXPECT_EQ(c->GetPhaseText()->fTextString, "phase = 10");
+
+  // + turns every real and imaginary pair by one degree, - back
+  const rootio::TH1F re = *sets[1].dataFourierRe, im = *sets[1].dataFourierIm;
+  const rootio::TH1F theoRe = *sets[1].theoryFourierRe, theoIm = *sets[1].theoryFourierIm;
+  Key(c, '+');
+  EXPECT_EQ(c->GetCurrentFourierPhase(), PDoubleVector{11.0});
+  EXPECT_EQ(c->GetPhaseText()->fTextString, "phase = 11");
+  const double co = std::cos(kRad), si = std::sin(kRad);
+  for (int k : {1, 7, 100, 2048}) {
+    const double r = re.GetBinContent(k), i = im.GetBinContent(k);
+    EXPECT_NEAR(sets[1].dataFourierRe->GetBinContent(k), r * co + i * si, 1e-6 * (std::fabs(r) + std::fabs(i)) + 1e-9);
+    EXPECT_NEAR(sets[1].dataFourierIm->GetBinContent(k), i * co - r * si, 1e-6 * (std::fabs(r) + std::fabs(i)) + 1e-9);
+    const double tr = theoRe.GetBinContent(k), ti = theoIm.GetBinContent(k);
+    EXPECT_NEAR(sets[1].theoryFourierRe->GetBinContent(k), tr * co + ti * si, 1e-6 * (std::fabs(tr) + std::fabs(ti)));
+  }
+  c->GetPopupFourier()->Activate(FourierId(c, P_MENU_ID_FOURIER_PHASE_MINUS));
+  EXPECT_EQ(c->GetCurrentFourierPhase(), PDoubleVector{10.0});
+  EXPECT_NEAR(sets[1].dataFourierRe->GetBinContent(7), re.GetBinContent(7), 1e-5 * std::fabs(re.GetBinContent(7)));
+
+  // the power view: the line at the field of the runs (1.3555 MHz = 100 G)
+  c->GetPopupFourier()->Activate(FourierId(c, P_MENU_ID_FOURIER_PWR));
+  ASSERT_EQ(c->GetCurrentPlotView(), PV_FOURIER_PWR);
+  EXPECT_EQ(Titles(c), "Field (G) | Ampl. Fourier");
+  const rootio::TH1F& pwr = *sets[0].dataFourierPwr;
+  EXPECT_NEAR(pwr.GetXaxis()->GetBinCenter(pwr.GetMaximumBin()), 1.3555 / 0.01355388094,
+              pwr.GetXaxis()->GetBinWidth(1));
+  double hi = 0.0;
+  for (const auto& s : sets)
+    hi = std::max({hi, GetMaximum(s.dataFourierPwr.get()), GetMaximum(s.theoryFourierPwr.get())});
+  EXPECT_NEAR(c->GetHistoFrame()->fMaximum, 1.05 * hi, 1e-6 * hi);
+  Key(c, '+'); // no phase in the power view
+  EXPECT_EQ(c->GetCurrentFourierPhase(), PDoubleVector{10.0});
+  EXPECT_EQ(FirstLine(Exported(c, "power.dat")),
+            "% freq0, F_Pwr0, freqTheo0, F_theoPwr0, freq1, F_Pwr1, freqTheo1, F_theoPwr1");
+
+  // d: the difference of the spectra (f-d)
+  Key(c, 'd');
+  ASSERT_TRUE(sets[0].diffFourierPwr);
+  EXPECT_EQ(sets[0].diffFourierTag, 2u);
+  EXPECT_TRUE(Drawn(c, sets[1].diffFourierPwr.get()));
+  EXPECT_FALSE(Drawn(c, sets[1].dataFourierPwr.get()));
+  EXPECT_EQ(Titles(c), "Field (G) | Ampl. Fourier (f-d: [(F data)-(F theory)]");
+  EXPECT_EQ(FirstLine(Exported(c, "fd.dat")), "% freq0, F_diffPwr0, freq1, F_diffPwr1");
+  // back to the data view (f right after d is refused: f-d-f) and with the
+  // difference on into the Fourier view: the transform of the difference
+  // (d-f), its phase applied
+  EXPECT_NE(Key(c, 'f').find("f-d-f"), std::string::npos);
+  Key(c, 'x');
+  Key(c, 'f');
+  EXPECT_EQ(c->GetCurrentPlotView(), PV_DATA);
+  EXPECT_FALSE(sets[0].diffFourierRe);
+  Key(c, 'f');
+  ASSERT_TRUE(sets[0].diffFourierRe);
+  EXPECT_EQ(sets[0].diffFourierTag, 1u);
+  EXPECT_EQ(sets[0].diffFourierRe->GetName(), sets[0].data->GetName() + "_diff_Fourier_Re");
+  EXPECT_EQ(Titles(c), "Field (G) | Real+Imag Fourier (d-f: data-theory)");
+  EXPECT_EQ(c->GetPhaseText()->fTextString, "phase = 10");
+}
+
+TEST(ViewerCanvas, TheTransformTakesTheTimeWindowShown)
+{
+  // without padding the resolution tells the window: 1 / (window gamma)
+  Viewer v(AsymYfl("\nFOURIER\nunits Gauss\n\nPLOT 2\nruns 1 2\nrange 0 1.2\n"));
+  ASSERT_EQ(v.Status(), 0);
+  auto resolution = [](const PXeloCanvas* c) { return c->GetDataList()[0].dataFourierRe->GetXaxis()->GetBinWidth(1); };
+  auto window = [](double res) { return 1.0 / (res * 0.01355388094); };
+  PXeloCanvas* c = v.Canvas(0);
+  c->GetDataTheoryPad()->ZoomTo(0.2, 0.8, 0.0, 0.0, false);
+  Key(c, 'f');
+  EXPECT_NEAR(window(resolution(c)), 0.6, 0.01);
+  // the Fourier start: the range of the PLOT block, whatever is zoomed
+  PXeloCanvas* start = v.Canvas(0, false, true);
+  EXPECT_EQ(start->GetCurrentPlotView(), PV_FOURIER_REAL_AND_IMAG);
+  EXPECT_NEAR(window(resolution(start)), 1.2, 0.01);
+}
+
+TEST(ViewerCanvas, PhaseOptimisedAndAveragedViews)
+{
+  Viewer v(AsymYfl(std::string(kFourierBlock) + "\nPLOT 2\nruns 1 2\nrange 0 1.2\n"));
+  ASSERT_EQ(v.Status(), 0);
+  PXeloCanvas* c = v.Canvas(0);
+  const auto& sets = c->GetDataList();
+  // a: the averaged data view
+  Key(c, 'a');
+  ASSERT_TRUE(c->IsAveragedView());
+  ASSERT_TRUE(c->GetAverage().data && c->GetAverage().theory);
+  EXPECT_TRUE(Drawn(c, c->GetAverage().data.get()));
+  EXPECT_EQ(Titles(c), "time (#mus) | <asymmetry>");
+  EXPECT_EQ(Exported(c, "avg.dat").rfind("% from averaged view\n% xData, data, errData, xTheory, theory\n", 0), 0u);
+  // the Fourier view keeps the average: the averaged spectra
+  Key(c, 'f');
+  ASSERT_TRUE(c->GetAverage().dataFourierRe);
+  EXPECT_TRUE(Drawn(c, c->GetAverage().dataFourierIm.get()));
+  EXPECT_FALSE(Drawn(c, sets[0].dataFourierIm.get()));
+  EXPECT_EQ(Titles(c), "Field (G) | <Real/Imag Fourier>");
+  const rootio::TH1F& avg = *c->GetAverage().dataFourierPwr;
+  for (int k : {1, 50, 300})
+    EXPECT_NEAR(avg.GetBinContent(k),
+                0.5 * (sets[0].dataFourierPwr->GetBinContent(k) + sets[1].dataFourierPwr->GetBinContent(k)), 1e-6);
+  EXPECT_EQ(FirstLine(Exported(c, "avgft.dat").substr(21)),
+            "% freq, F_Re, freqTheo, F_theoRe, freq, F_Im, freqTheo, F_theoIm");
+  // the phase-optimised view
+  testing::internal::CaptureStdout();
+  c->GetPopupFourier()->Activate(FourierId(c, P_MENU_ID_FOURIER_PHASE_OPT_REAL));
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(c->GetCurrentPlotView(), PV_FOURIER_PHASE_OPT_REAL);
+  for (const auto& s : sets) {
+    ASSERT_TRUE(s.dataFourierPhaseOptReal);
+    ASSERT_TRUE(s.theoryFourierPhaseOptReal);
+  }
+  EXPECT_EQ(Titles(c), "Field (G) | <Phase Opt. Real Fourier>");
+  Key(c, 'a');
+  EXPECT_FALSE(c->IsAveragedView());
+  EXPECT_FALSE(c->GetAverage().data);
+  EXPECT_EQ(Titles(c), "Field (G) | Phase Opt. Real Fourier");
+  EXPECT_TRUE(Drawn(c, sets[1].dataFourierPhaseOptReal.get()));
+
+  // batch: the Fourier start averaged, as --ascii with -f -a exports it
+  PXeloCanvas* batch = v.Canvas(0, true, true, nullptr, true);
+  EXPECT_TRUE(batch->IsAveragedView());
+  EXPECT_EQ(Titles(batch), "Field (G) | <Real/Imag Fourier>");
+  EXPECT_EQ(Exported(batch, "batch.dat").rfind("% from averaged view\n% freq, F_Re, freqTheo, F_theoRe, freq", 0), 0u);
+}
+
+TEST(ViewerCanvas, ViewsThatCannotBeComputedSaySo)
+{
+  Viewer v(AsymYfl("\nPLOT 2\nruns 1 2\nrange 0 1.2\n"));
+  ASSERT_EQ(v.Status(), 0);
+  {
+    // the transform of the difference has no phase-optimised spectrum
+    PXeloCanvas* c = v.Canvas(0);
+    Key(c, 'd');
+    Key(c, 'f');
+    testing::internal::CaptureStdout();
+    c->GetPopupFourier()->Activate(FourierId(c, P_MENU_ID_FOURIER_PHASE_OPT_REAL));
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(PadTexts(c).find("The Fourier transform of the difference has no phase-optimised spectrum."),
+              std::string::npos)
+        << PadTexts(c);
+    EXPECT_EQ(Exported(c, "none.dat"), "");
+  }
+  // a unit the engine refuses: the message, and the view says so
+  v.Yfl()->GetYflFourierList()->fFourierBlockPresent = true;
+  v.Yfl()->GetYflFourierList()->fUnits = 7;
+  PXeloCanvas* c = v.Canvas(1 - 1);
+  testing::internal::CaptureStderr();
+  Key(c, 'f');
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(">> PXeloCanvas::HandleFourier(): **SEVERE ERROR** couldn't invoke PFourier to calculate the "
+                     "Fourier data ..."),
+            std::string::npos)
+      << err;
+  EXPECT_FALSE(c->GetDataList()[0].dataFourierRe);
+  EXPECT_NE(PadTexts(c).find("No Fourier spectrum"), std::string::npos) << PadTexts(c);
+  EXPECT_EQ(Exported(c, "refused.dat"), "% ");
+  Key(c, 'a');
+  EXPECT_NE(PadTexts(c).find("The average of this view cannot be computed"), std::string::npos) << PadTexts(c);
 }

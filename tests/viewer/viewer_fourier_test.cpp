@@ -321,9 +321,10 @@ TEST(ViewerFourier, RefusedTransformsKeepWhatWasMade)
   testing::internal::CaptureStderr();
   EXPECT_FALSE(BuildFourier(list, Fourier(), -0.05, 2.0, false, err));
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err.str(),
-            "\n>> PXeloCanvas::HandleFourier(): **SEVERE ERROR** couldn't invoke PFourier to calculate the Fourier data "
-            "...\n\n");
+  EXPECT_EQ(
+      err.str(),
+      "\n>> PXeloCanvas::HandleFourier(): **SEVERE ERROR** couldn't invoke PFourier to calculate the Fourier data "
+      "...\n\n");
   EXPECT_TRUE(list[0].dataFourierRe && list[0].theoryFourierRe);
   EXPECT_FALSE(list[1].dataFourierRe);
   // the theory refused: the record keeps its data spectra
@@ -440,8 +441,7 @@ TEST(ViewerFourier, TransformOfTheDifferenceKeepsTheLastBins)
   const Reference r = Dft(t, d, 0.25, tStart, tEnd, 0);
   EXPECT_EQ(r.N, 16u);
   const double scale = std::sqrt(0.25 / (tEnd - tStart));
-  ExpectSpectra({s.diffFourierRe, s.diffFourierIm, s.diffFourierPwr, s.diffFourierPhase}, r, FOURIER_UNIT_TESLA,
-                scale);
+  ExpectSpectra({s.diffFourierRe, s.diffFourierIm, s.diffFourierPwr, s.diffFourierPhase}, r, FOURIER_UNIT_TESLA, scale);
   EXPECT_EQ(s.diffFourierRe->GetName(), "r_DataRunNo0_0_diff_Fourier_Re");
   EXPECT_EQ(s.diffFourierRe->fMarkerStyle, 21);
 }
@@ -571,14 +571,13 @@ TEST(ViewerFourier, RangesAndTitlesOfTheViews)
   };
   const Titles titles[] = {
       {2, "Real Fourier", "Real Fourier (d-f: data-theory)", "Real Fourier (f-d: [(F data)-(F theory)]", true, true},
-      {3, "Imaginary Fourier", "Imaginary Fourier (d-f: data-theory)",
-       "Imaginary Fourier (f-d: [(F data)-(F theory)]", true, true},
-      {4, "Real/Imag Fourier", "Real+Imag Fourier (d-f: data-theory)",
-       "Real+Imag Fourier (f-d: [(F data)-(F theory)]", true, true},
+      {3, "Imaginary Fourier", "Imaginary Fourier (d-f: data-theory)", "Imaginary Fourier (f-d: [(F data)-(F theory)]",
+       true, true},
+      {4, "Real/Imag Fourier", "Real+Imag Fourier (d-f: data-theory)", "Real+Imag Fourier (f-d: [(F data)-(F theory)]",
+       true, true},
       {5, "Ampl. Fourier", "Ampl. Fourier (d-f: data-theory)", "Ampl. Fourier (f-d: [(F data)-(F theory)]", false,
        false},
-      {6, "Phase Fourier", "Phase Fourier (d-f: data-theory)", "Phase Fourier [f-d: (F data)-(F theory)]", false,
-       true},
+      {6, "Phase Fourier", "Phase Fourier (d-f: data-theory)", "Phase Fourier [f-d: (F data)-(F theory)]", false, true},
       {7, "Phase Opt. Real Fourier", "Real Fourier (d-f: data-theory)", "Real Fourier (f-d: [(F data)-(F theory)]",
        false, false},
   };

@@ -783,6 +783,175 @@ TEST(ViewerExport, XYDifferenceUsesTheDifferenceZoom)
   EXPECT_EQ(ExportText(st), "% x0 , diff0, errDiff0\n2, 2, 0.1\n3, 3, 0.1\n");
 }
 
+namespace
+{
+
+// A record whose eighteen slots all hold something: the data-like slots
+// (data, diff and their spectra) 2 bins over 0 .. 2 with offset + 10 slot + b
+// and errors 0.5, the theory slots 3 bins over 0.6 .. 1.5 with offset +
+// 10 slot + 0.5 j.
+PXeloCanvasDataSet EverySlot(double offset)
+{
+  PXeloCanvasDataSet s;
+  PHisto* slots[] = {&s.data,
+                     &s.dataFourierRe,
+                     &s.dataFourierIm,
+                     &s.dataFourierPwr,
+                     &s.dataFourierPhase,
+                     &s.dataFourierPhaseOptReal,
+                     &s.theory,
+                     &s.theoryFourierRe,
+                     &s.theoryFourierIm,
+                     &s.theoryFourierPwr,
+                     &s.theoryFourierPhase,
+                     &s.theoryFourierPhaseOptReal,
+                     &s.diff,
+                     &s.diffFourierRe,
+                     &s.diffFourierIm,
+                     &s.diffFourierPwr,
+                     &s.diffFourierPhase,
+                     &s.diffFourierPhaseOptReal};
+  for (int slot = 0; slot < 18; ++slot) {
+    const bool theory = slot >= 6 && slot < 12;
+    const int n = theory ? 3 : 2;
+    auto h = std::make_shared<rootio::TH1F>("h", "h", n, theory ? 0.6 : 0.0, theory ? 1.5 : 2.0);
+    for (int b = 1; b <= n; ++b) {
+      h->SetBinContent(b, offset + 10.0 * slot + (theory ? 0.5 * b : double(b)));
+      h->SetBinError(b, 0.5);
+    }
+    *slots[slot] = h;
+  }
+  return s;
+}
+
+PGraph Graph(std::vector<double> x, std::vector<double> y, double ey)
+{
+  const size_t n = x.size();
+  return std::make_shared<rootio::TGraphErrors>(x, y, std::vector<double>(n, 0.0), std::vector<double>(n, ey));
+}
+
+} // namespace
+
+// Every view code with the difference flag off and on, averaged or not, of
+// histogram runs and of x/y data: the exact headers, separators and digits.
+TEST(ViewerExport, EveryViewAndFlag)
+{
+  PXeloCanvasDataList one = {EverySlot(0.0)};
+  PXeloCanvasDataList two = {EverySlot(0.0), EverySlot(200.0)};
+  PXeloCanvasDataList gap = two; // run 0 without its theory
+  gap[0].theory.reset();
+  PXeloCanvasDataSet average = EverySlot(500.0);
+  PXeloCanvasNonXeloDataList xy(1);
+  xy[0].data = Graph({0.5, 1.5}, {1.0, 2.0}, 0.5);
+  xy[0].theory = Graph({0.75, 1.05, 1.35}, {60.5, 61.0, 61.5}, 0.0);
+  xy[0].diff = Graph({0.5, 1.5}, {121.0, 122.0}, 0.5);
+  const rootio::TAxis frame(4, 0.0, 2.0);
+
+  struct Case {
+    int plotType;
+    int view;
+    bool difference;
+    bool averaged;
+    const PXeloCanvasDataList* data;
+    const char* text;
+  };
+  const Case cases[] = {
+      // one run
+      {2, 1, false, false, &one,
+       "% xData0 , data0, errData0, xTheory0 , theory0\n0.5, 1, 0.5, 0.75, 60.5\n1.5, 2, 0.5, 1.05, 61\n"
+       " , , , 1.35, 61.5\n"},
+      {2, 1, true, false, &one, "% x0 , diff0, errDiff0\n0.5, 121, 0.5\n1.5, 122, 0.5\n"},
+      {2, 2, false, false, &one,
+       "% freq0, F_Re0, freqTheo0, F_theoRe0\n0.5, 11, 0.75, 70.5\n1.5, 12, 1.05, 71\n , , 1.35, 71.5\n"},
+      {2, 2, true, false, &one, "% freq0, F_diffRe0\n0.5, 131, \n1.5, 132, \n"},
+      {2, 3, false, false, &one,
+       "% freq0, F_Im0, freqTheo0, F_theoIm0\n0.5, 21, 0.75, 80.5\n1.5, 22, 1.05, 81\n , , 1.35, 81.5\n"},
+      {2, 3, true, false, &one, "% freq0, F_diffIm0\n0.5, 141, \n1.5, 142, \n"},
+      {2, 4, false, false, &one,
+       "% freq0, F_Re0, freqTheo0, F_theoRe0, freq0, F_Im0, freqTheo0, F_theoIm0\n"
+       "0.5, 11, 0.75, 70.5, 0.5, 21, 0.75, 80.5\n1.5, 12, 1.05, 71, 1.5, 22, 1.05, 81\n"
+       " , , 1.35, 71.5,  , , 1.35, 81.5\n"},
+      {2, 4, true, false, &one, "% freq0, F_diffRe0, freq0, F_diffIm0\n0.5, 131, 0.5, 141, \n1.5, 132, 1.5, 142, \n"},
+      {2, 5, false, false, &one,
+       "% freq0, F_Pwr0, freqTheo0, F_theoPwr0\n0.5, 31, 0.75, 90.5\n1.5, 32, 1.05, 91\n , , 1.35, 91.5\n"},
+      {2, 5, true, false, &one, "% freq0, F_diffPwr0\n0.5, 151, \n1.5, 152, \n"},
+      {2, 6, false, false, &one,
+       "% freq0, F_Phase0, freqTheo0, F_theoPhase0\n0.5, 41, 0.75, 100.5\n1.5, 42, 1.05, 101\n , , 1.35, 101.5\n"},
+      {2, 6, true, false, &one, "% freq0, F_diffPhase0\n0.5, 161, \n1.5, 162, \n"},
+      {2, 7, false, false, &one, "0.5, 51, 0.75, 110.5\n1.5, 52, 1.05, 111\n , , 1.35, 111.5\n"},
+      {2, 7, true, false, &one, ""},
+      // averaged: two fixed lines, the average record's values
+      {0, 1, false, true, &two,
+       "% from averaged view\n% xData, data, errData, xTheory, theory\n0.5, 501, 0.5, 0.75, 560.5\n"
+       "1.5, 502, 0.5, 1.05, 561\n , , , 1.35, 561.5\n"},
+      {0, 1, true, true, &two, "% from averaged view\n% x, diff, errDiff\n0.5, 621, 0.5\n1.5, 622, 0.5\n"},
+      {0, 2, false, true, &two,
+       "% from averaged view\n% freq, F_Re, freqTheo, F_theoRe\n0.5, 511, 0.75, 570.5\n1.5, 512, 1.05, 571\n"
+       " , , 1.35, 571.5\n"},
+      {0, 2, true, true, &two, "% from averaged view\n% x, F_diffRe\n0.5, 631, \n1.5, 632, \n"},
+      {0, 3, false, true, &two,
+       "% from averaged view\n% freq, F_Im, freqTheo, F_theoIm\n0.5, 521, 0.75, 580.5\n1.5, 522, 1.05, 581\n"
+       " , , 1.35, 581.5\n"},
+      {0, 3, true, true, &two, "% from averaged view\n% x, F_diffIm\n0.5, 641, \n1.5, 642, \n"},
+      {0, 4, false, true, &two,
+       "% from averaged view\n% freq, F_Re, freqTheo, F_theoRe, freq, F_Im, freqTheo, F_theoIm\n"
+       "0.5, 511, 0.75, 570.5, 0.5, 521, 0.75, 580.5\n1.5, 512, 1.05, 571, 1.5, 522, 1.05, 581\n"
+       " , , 1.35, 571.5,  , , 1.35, 581.5\n"},
+      {0, 4, true, true, &two,
+       "% from averaged view\n% x, F_diffRe, F_diffIm\n0.5, 631, 0.5, 641, \n1.5, 632, 1.5, 642, \n"},
+      {0, 5, false, true, &two,
+       "% from averaged view\n% freq, F_Pwr, freqTheo, F_theoPwr\n0.5, 531, 0.75, 590.5\n1.5, 532, 1.05, 591\n"
+       " , , 1.35, 591.5\n"},
+      {0, 5, true, true, &two, "% from averaged view\n% x, F_diffPwr\n0.5, 651, \n1.5, 652, \n"},
+      {0, 6, false, true, &two,
+       "% from averaged view\n% freq, F_Phase, freqTheo, F_theoPhase\n0.5, 541, 0.75, 600.5\n1.5, 542, 1.05, 601\n"
+       " , , 1.35, 601.5\n"},
+      {0, 6, true, true, &two, "% from averaged view\n% x, F_diffPhase\n0.5, 661, \n1.5, 662, \n"},
+      {0, 7, false, true, &two, "0.5, 551, 0.75, 610.5\n1.5, 552, 1.05, 611\n , , 1.35, 611.5\n"},
+      {0, 7, true, true, &two, ""},
+      // two runs: k counts the runs; a group left out shifts the labels
+      {5, 4, true, false, &two,
+       "% freq0, F_diffRe0, freq0, F_diffIm0, freq1, F_diffRe1, freq1, F_diffIm1\n"
+       "0.5, 131, 0.5, 141, 0.5, 331, 0.5, 341, \n1.5, 132, 1.5, 142, 1.5, 332, 1.5, 342, \n"},
+      {5, 1, false, false, &gap,
+       "% xData0 , data0, errData0, xData0 , data0, errData0, xTheory1 , theory1\n"
+       "0.5, 1, 0.5, 0.5, 201, 0.5, 0.75, 260.5\n1.5, 2, 0.5, 1.5, 202, 0.5, 1.05, 261\n"
+       " , , ,  , , , 1.35, 261.5\n"},
+      // x/y data: the data view only
+      {8, 1, false, false, nullptr,
+       "% xData0 , data0, errData0, xTheory0 , theory0\n0.5, 1, 0.5, 0.75, 60.5\n1.5, 2, 0.5, 1.05, 61\n"
+       " , , , 1.35, 61.5\n"},
+      {8, 1, true, false, nullptr, "% x0 , diff0, errDiff0\n0.5, 121, 0.5\n1.5, 122, 0.5\n"},
+      {8, 2, false, false, nullptr, "% "},
+      {8, 5, true, false, nullptr, "% "},
+      // no such plot type
+      {7, 1, false, false, &one, "% "},
+  };
+  for (const Case& c : cases) {
+    PXeloExportState st;
+    st.plotType = c.plotType;
+    st.view = c.view;
+    st.difference = c.difference;
+    st.averaged = c.averaged;
+    st.data = c.data;
+    st.average = &average;
+    st.nonXelo = &xy;
+    st.frameAxis = &frame;
+    st.multiDataAxis = &frame;
+    st.multiDiffAxis = &frame;
+    EXPECT_EQ(ExportText(st), c.text) << "plot type " << c.plotType << ", view " << c.view
+                                      << (c.difference ? ", difference" : "") << (c.averaged ? ", averaged" : "");
+  }
+  // the window of a Fourier view: the range shown on the first record's
+  // spectrum (here its second bin only)
+  drawseam::SetRangeUser(*one[0].dataFourierRe->GetXaxis(), 1.2, 1.8);
+  PXeloExportState st;
+  st.plotType = 2;
+  st.view = PV_FOURIER_REAL;
+  st.data = &one;
+  EXPECT_EQ(ExportText(st), "% freq0, F_Re0\n1.5, 12\n");
+}
+
 //-----------------------------------------------------------------------------
 // Command line
 //-----------------------------------------------------------------------------

@@ -5,8 +5,11 @@
 // for a person to look at.
 #include <QImage>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -102,6 +105,46 @@ std::string AsymWithPlots(const std::string& dir, const std::string& plots)
   const size_t p = text.find("\n###############################################################\nPLOT");
   const size_t s = text.find("\n###############################################################\nSTATISTIC");
   return text.substr(0, p) + "\n" + plots + text.substr(s);
+}
+
+// A fit description with a FOURIER block in front of its PLOT block and
+// extra lines in the PLOT block.
+std::string WithFourier(const std::string& text, const std::string& fourier, const std::string& plotLines)
+{
+  const size_t p = text.find("\nPLOT") + 1;
+  const size_t eol = text.find('\n', p);
+  return text.substr(0, p) + fourier + text.substr(p, eol + 1 - p) + plotLines + text.substr(eol + 1);
+}
+
+// The numbers of the data lines of an export (NaN for an empty cell).
+std::vector<std::vector<double>> Table(const std::string& text)
+{
+  std::vector<std::vector<double>> rows;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("%", 0) == 0)
+      continue;
+    std::vector<double> row;
+    std::istringstream cells(line);
+    std::string cell;
+    while (std::getline(cells, cell, ','))
+      row.push_back(cell.find_first_not_of(' ') == std::string::npos ? std::nan("") : std::stod(cell));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The x of the largest value in column 1.
+double PeakAt(const std::vector<std::vector<double>>& rows)
+{
+  double best = -1.0, where = 0.0;
+  for (const auto& row : rows)
+    if (row.size() > 1 && !std::isnan(row[0]) && row[1] > best) {
+      best = row[1];
+      where = row[0];
+    }
+  return where;
 }
 
 } // namespace
@@ -289,6 +332,50 @@ TEST(XeloviewProgram, EveryRequestedExportIsWritten)
   EXPECT_TRUE(fs::exists(deep + "/asym.dat"));
 }
 
+// --ascii writes the view the canvas starts with: the Fourier power view
+// with -f, the average of the runs with -a.
+TEST(XeloviewProgram, AsciiExportOfTheFourierAndAveragedViews)
+{
+  const std::string dir = canvastest::TempDir("viewer_ascii_views");
+  ASSERT_EQ(Exec({kGen, dir, "asym", "--asymmetry", "--histos", "4", "--bins", "4000"}, dir).status, 0);
+  const std::string text = AsymWithPlots(dir, "PLOT 2\nruns 1 2\nrange 0 3\n");
+  Write(dir + "/runs.yfl", text);
+  Result r = Exec({kView, "runs.yfl", "--ascii"}, dir);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string perRun = Slurp(dir + "/runs.dat");
+  EXPECT_EQ(perRun.rfind("% xData0 , data0, errData0, xTheory0 , theory0, xData1 , data1, errData1, xTheory1 , "
+                         "theory1\n",
+                         0),
+            0u);
+  r = Exec({kView, "runs.yfl", "-a", "--ascii"}, dir);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string averaged = Slurp(dir + "/runs.dat");
+  EXPECT_EQ(averaged.rfind("% from averaged view\n% xData, data, errData, xTheory, theory\n", 0), 0u);
+  // the average of the two runs at the same times (9 digits each)
+  std::map<double, double> mean;
+  for (const auto& row : Table(perRun))
+    if (!std::isnan(row[0]))
+      mean[row[0]] = 0.5 * (row[1] + row[6]);
+  size_t compared = 0;
+  for (const auto& row : Table(averaged)) {
+    if (std::isnan(row[0]))
+      continue;
+    ASSERT_EQ(mean.count(row[0]), 1u) << row[0];
+    EXPECT_NEAR(row[1], mean[row[0]], 2e-8 * (1.0 + std::fabs(row[1]))) << row[0];
+    ++compared;
+  }
+  EXPECT_GT(compared, 1000u);
+
+  // -f: the power spectrum in the units of the FOURIER block, its line at
+  // the runs' field
+  Write(dir + "/power.yfl", WithFourier(text, "FOURIER\nunits MHz\nfourier_power 15\nplot POWER\n\n", ""));
+  r = Exec({kView, "power.yfl", "-f", "--ascii"}, dir);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string power = Slurp(dir + "/power.dat");
+  EXPECT_EQ(power.rfind("% freq0, F_Pwr0, freqTheo0, F_theoPwr0, freq1, F_Pwr1, freqTheo1, F_theoPwr1\n", 0), 0u);
+  EXPECT_NEAR(PeakAt(Table(power)), 1.3555, 0.05);
+}
+
 namespace
 {
 
@@ -339,6 +426,21 @@ TEST(XeloviewPictures, ReadmeExampleAndAsymmetryFit)
   ASSERT_EQ(r.status, 0) << r.output;
   r = Exec({kView, "asym.yfl", "--png"}, dir);
   ASSERT_EQ(r.status, 0) << r.output;
+  // its Fourier power spectrum (lifetime corrected, in gauss): the line at
+  // 100 G; the numbers of the same view from --ascii
+  Write(dir + "/tf_100G_ft.yfl",
+        WithFourier(Slurp(dir + "/tf_100G.yfl"),
+                    "FOURIER\nunits Gauss\nfourier_power 12\napodization weak\nplot POWER\nrange 0 300\n\n",
+                    "lifetimecorrection\n"));
+  r = Exec({kView, "tf_100G_ft.yfl", "-f", "--png"}, dir);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string fourier = canvastest::PictureDir() + "/xeloview_readme_fourier_power.png";
+  fs::copy_file(dir + "/tf_100G_ft_0_F.png", fourier, fs::copy_options::overwrite_existing);
+  CheckPicture(fourier);
+  r = Exec({kView, "tf_100G_ft.yfl", "-f", "--ascii"}, dir);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NEAR(PeakAt(Table(Slurp(dir + "/tf_100G_ft.dat"))), 100.0, 2.0);
+
   const std::string asym = canvastest::PictureDir() + "/xeloview_asymmetry_fit.png";
   fs::copy_file(dir + "/asym_0.png", asym, fs::copy_options::overwrite_existing);
   CheckPicture(asym);
