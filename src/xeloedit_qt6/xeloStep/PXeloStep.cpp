@@ -142,8 +142,8 @@ PXeloStep::PXeloStep(const QString& path, QWidget* parent) : QDialog(parent), fP
   QPushButton* specific =
       Button(this, "Check S&pecific", "fCheckSpecific_pushButton",
              "Allows to specify a template name which is used\nto select parameter names fitting to it.");
-  QPushButton* all = Button(this, "Check A&ll", "fCheckAll_pushButton",
-                            "Select all parameter names,\nexcept the ones with step == 0");
+  QPushButton* all =
+      Button(this, "Check A&ll", "fCheckAll_pushButton", "Select all parameter names,\nexcept the ones with step == 0");
   QPushButton* none = Button(this, "&Uncheck All", "fUncheckAll_pushButton", "Unselect all parameter names");
   QPushButton* automatic = Button(this, "Modify &Automatic", "fModifyAuto_pushButton",
                                   "Will try to reset the step size,\nbased on some crude rules");

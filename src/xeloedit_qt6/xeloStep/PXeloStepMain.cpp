@@ -29,7 +29,8 @@ QString StepUsage()
 
 QString StepVersion()
 {
-  return QString("\nxeloStep - git-branch: %1, git-rev: %2 (%3)\n\n").arg(XELO_GIT_BRANCH, XELO_GIT_HASH, XELO_BUILD_DATE);
+  return QString("\nxeloStep - git-branch: %1, git-rev: %2 (%3)\n\n")
+      .arg(XELO_GIT_BRANCH, XELO_GIT_HASH, XELO_BUILD_DATE);
 }
 
 int XeloStepMain(int argc, char* argv[])

@@ -13,8 +13,7 @@
 namespace xelowiz
 {
 
-PIntroPage::PIntroPage(PAdmin* admin, PYflData* data, QWidget* parent)
-    : QWizardPage(parent), fAdmin(admin), fData(data)
+PIntroPage::PIntroPage(PAdmin* admin, PYflData* data, QWidget* parent) : QWizardPage(parent), fAdmin(admin), fData(data)
 {
   setTitle("<h2>Introduction</h2>");
   setSubTitle("This wizard will help you to create your yfl-file.");
@@ -29,7 +28,8 @@ PIntroPage::PIntroPage(PAdmin* admin, PYflData* data, QWidget* parent)
   fYear->setObjectName("fYear_lineEdit");
   fYear->setValidator(new QIntValidator(fYear));
   fYear->setToolTip("year when the run took place.");
-  fYear->setWhatsThis("The year is used to generate\nthe RUN header information where\nxelofit will look for the data.");
+  fYear->setWhatsThis(
+      "The year is used to generate\nthe RUN header information where\nxelofit will look for the data.");
 
   fRunNumber = new QLineEdit(QString("%1").arg(fData->getRunNumber()), this);
   fRunNumber->setObjectName("fRunNumber_lineEdit");

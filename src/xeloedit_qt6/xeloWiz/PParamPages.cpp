@@ -141,10 +141,11 @@ void PParamTablePage::initializePage()
   for (int i = 0; i < count(); ++i) {
     const PParam p = entry(i);
     QList<QLineEdit*> e;
-    QWidget* row = Row(table,
-                       {p.getName(), maps ? QString("3.45") : Num(p.getValue()), maps ? QString("0.01") : Num(p.getStep()),
-                        BoundText(p.getBoundLow()), BoundText(p.getBoundHigh())},
-                       false, e);
+    QWidget* row =
+        Row(table,
+            {p.getName(), maps ? QString("3.45") : Num(p.getValue()), maps ? QString("0.01") : Num(p.getStep()),
+             BoundText(p.getBoundLow()), BoundText(p.getBoundHigh())},
+            false, e);
     row->setObjectName(QString("fRow%1_widget").arg(i + 1));
     fRows << PParamGui{e[0], e[1], e[2], e[3], e[4]};
     form->addRow(maps ? QString("map%1").arg(i + 1) : QString("%1").arg(i + 1), row);

@@ -63,8 +63,7 @@ PTheoPage::PTheoPage(PAdmin* admin, PYflData* data, QWidget* parent)
 
   fTheoSelect = new QComboBox(this);
   fTheoSelect->setObjectName("fTheoSelect_comboBox");
-  fTheoSelect->setWhatsThis(
-      "select some predef. theory functions.\nFor all theory functions available check the help");
+  fTheoSelect->setWhatsThis("select some predef. theory functions.\nFor all theory functions available check the help");
   for (const PTheoTemplate& t : fAdmin->getTheoTemplates())
     fTheoSelect->addItem(t.getPreDefName());
   for (const PXelofitFunc& f : fAdmin->getXelofitFuncs())

@@ -68,8 +68,8 @@ bool PTheoryCheck::checkTheory(const QString& theory)
     const QString first = words.isEmpty() ? QString() : words.first();
     const PXelofitFunc f = fAdmin->getXelofitFunc(first);
     if (!Known(f, first)) {
-      error("Check Theory",
-            QString("**ERROR** in line %1, '%2' is not a recognized xelofit function.").arg(QString::number(lineNo), line));
+      error("Check Theory", QString("**ERROR** in line %1, '%2' is not a recognized xelofit function.")
+                                .arg(QString::number(lineNo), line));
       return false;
     }
     if (!analyzeTokens(line, f.getNoOfParam())) {

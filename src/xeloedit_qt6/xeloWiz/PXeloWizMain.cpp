@@ -65,7 +65,8 @@ QString WizUsage()
 
 QString WizVersion()
 {
-  return QString("\nxeloWiz - git-branch: %1, git-rev: %2 (%3)\n\n").arg(XELO_GIT_BRANCH, XELO_GIT_HASH, XELO_BUILD_DATE);
+  return QString("\nxeloWiz - git-branch: %1, git-rev: %2 (%3)\n\n")
+      .arg(XELO_GIT_BRANCH, XELO_GIT_HASH, XELO_BUILD_DATE);
 }
 
 QString WizLogPath()
@@ -102,7 +103,8 @@ void StartT0Setter(const PYflData& data)
       dir = root + "/bin";
   }
   if (dir.isEmpty()) {
-    xelo::gui::Dialogs().Warning(nullptr, "WARNING", "Couldn't find xelot0 :-(.\n Only the yfl-file has been generated.");
+    xelo::gui::Dialogs().Warning(nullptr, "WARNING",
+                                 "Couldn't find xelot0 :-(.\n Only the yfl-file has been generated.");
     return;
   }
   QProcess p;

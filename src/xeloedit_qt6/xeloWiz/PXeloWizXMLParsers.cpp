@@ -1,5 +1,6 @@
 #include "PXeloWizXMLParsers.h"
 
+#include <QBuffer>
 #include <QFile>
 
 namespace xelowiz
@@ -72,6 +73,18 @@ bool HistoList(const QString& text, QList<int>& list)
   return true;
 }
 
+// Hands the opened file to parse; a file that cannot be opened reads as
+// an empty (malformed) document.
+template <class Parse> bool ReadFile(const QString& fileName, Parse parse)
+{
+  QFile file(fileName);
+  if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+    return parse(&file);
+  QBuffer nothing;
+  nothing.open(QIODevice::ReadOnly);
+  return parse(&nothing);
+}
+
 } // namespace
 
 // --- xeloWiz.xml -----------------------------------------------------------
@@ -79,9 +92,7 @@ bool HistoList(const QString& text, QList<int>& list)
 PXeloWizDefaultXMLParser::PXeloWizDefaultXMLParser(const QString& fileName, PAdmin* admin, PMessageSink& sink)
     : fAdmin(admin), fSink(sink)
 {
-  QFile file(fileName);
-  file.open(QIODevice::ReadOnly | QIODevice::Text); // an unopened file ends the parse with an error
-  fValid = parse(&file);
+  fValid = ReadFile(fileName, [this](QIODevice* device) { return parse(device); });
 }
 
 bool PXeloWizDefaultXMLParser::parse(QIODevice* device)
@@ -134,12 +145,9 @@ bool PXeloWizDefaultXMLParser::endDocument()
 
 // --- xelofit_funcs.xml -----------------------------------------------------
 
-PFuncXMLParser::PFuncXMLParser(const QString& fileName, PAdmin* admin, PMessageSink& sink)
-    : fAdmin(admin), fSink(sink)
+PFuncXMLParser::PFuncXMLParser(const QString& fileName, PAdmin* admin, PMessageSink& sink) : fAdmin(admin), fSink(sink)
 {
-  QFile file(fileName);
-  file.open(QIODevice::ReadOnly | QIODevice::Text);
-  fValid = parse(&file);
+  fValid = ReadFile(fileName, [this](QIODevice* device) { return parse(device); });
 }
 
 bool PFuncXMLParser::parse(QIODevice* device)
@@ -183,8 +191,9 @@ bool PFuncXMLParser::startElement(QStringView name, const QXmlStreamAttributes& 
 void PFuncXMLParser::theoMap(const QXmlStreamAttributes& attributes)
 {
   if (attributes.size() != 2) {
-    fSink.Message(BoxKind::Critical, "ERROR",
-                  QString("theo_map should have 2 attributes, called 'no', and 'name', found %1").arg(attributes.size()));
+    fSink.Message(
+        BoxKind::Critical, "ERROR",
+        QString("theo_map should have 2 attributes, called 'no', and 'name', found %1").arg(attributes.size()));
     return;
   }
   PParam map;
@@ -230,7 +239,8 @@ void PFuncXMLParser::templateParam(const QXmlStreamAttributes& attributes)
   const QString step = attributes.value("step").toString();
   param.setStep(step.toDouble(&ok));
   if (!ok) {
-    fSink.Message(BoxKind::Critical, "ERROR", QString("template_param attribute 'step' is not a number (%1)").arg(step));
+    fSink.Message(BoxKind::Critical, "ERROR",
+                  QString("template_param attribute 'step' is not a number (%1)").arg(step));
     return;
   }
   const QString low = attributes.value("boundLow").toString();
@@ -305,9 +315,7 @@ bool PFuncXMLParser::endElement(QStringView name)
 PInstrumentDefXMLParser::PInstrumentDefXMLParser(const QString& fileName, PAdmin* admin, PMessageSink& sink)
     : fAdmin(admin), fSink(sink)
 {
-  QFile file(fileName);
-  file.open(QIODevice::ReadOnly | QIODevice::Text);
-  fValid = parse(&file);
+  fValid = ReadFile(fileName, [this](QIODevice* device) { return parse(device); });
 }
 
 bool PInstrumentDefXMLParser::parse(QIODevice* device)

@@ -14,10 +14,10 @@
 
 #include <memory>
 
+class QIODevice;
+
 #include "PAdmin.h"
 #include "PMessageSink.h"
-
-class QIODevice;
 
 namespace xelowiz
 {
@@ -66,6 +66,7 @@ private:
   enum class Key { none, preDefName, theory, theoFun, name, abbrv, noOfParam, parName, parValue, parIsMap };
 
   bool parse(QIODevice* device);
+
   void theoMap(const QXmlStreamAttributes& attributes);
   void templateParam(const QXmlStreamAttributes& attributes);
 
@@ -110,6 +111,7 @@ private:
   };
 
   bool parse(QIODevice* device);
+
   void detector(const QXmlStreamAttributes& attributes, bool asymmetry);
 
   QXmlStreamReader fXml;

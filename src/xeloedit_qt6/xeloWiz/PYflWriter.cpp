@@ -56,9 +56,7 @@ QString Text(const PYflData& data, const PInstrument& instrument, const PSetup& 
   const int P = data.getNoOfParam();
   const int M = data.getNoOfMap();
   const int nDet = asym ? setup.getNoOfLogicalAsymDetectors() : setup.getNoOfLogicalDetectors();
-  auto detector = [&](int k) -> const PDetector& {
-    return asym ? *setup.getAsymDetector(k) : *setup.getDetector(k);
-  };
+  auto detector = [&](int k) -> const PDetector& { return asym ? *setup.getAsymDetector(k) : *setup.getDetector(k); };
 
   out << data.getYflFileName() << kSeparator;
   out << "FITPARAMETER"
@@ -237,14 +235,16 @@ const PSetup* FindSetup(const PInstrument& instrument, const PYflData& data)
 QString ParamLine(int number, const QString& name, const QString& value, const QString& step, const QString& posErr,
                   const QString& boundLow, const QString& boundHigh)
 {
+  // 11 columns each; a longer text keeps one blank before the next
+  auto column = [](const QString& s) { return s.size() >= 11 ? s + " " : s.leftJustified(11, ' '); };
   QString line = QString("%1  ").arg(number, 9);
   for (const QString& s : {name, value, step, posErr})
-    line += s.leftJustified(11, ' ');
+    line += column(s);
   if (!boundLow.isEmpty() || !boundHigh.isEmpty()) {
     // a line with one boundary alone would not read: "none" stands for
     // the side without
-    line += (boundLow.isEmpty() ? QString("none") : boundLow).leftJustified(11, ' ');
-    line += (boundHigh.isEmpty() ? QString("none") : boundHigh).leftJustified(11, ' ');
+    line += column(boundLow.isEmpty() ? QString("none") : boundLow);
+    line += column(boundHigh.isEmpty() ? QString("none") : boundHigh);
   }
   return line;
 }
@@ -255,8 +255,7 @@ QString SingleHistoText(const PYflData& data, const PInstrument& instrument, con
   return Text(data, instrument, setup, dateTime, false);
 }
 
-QString AsymmetryText(const PYflData& data, const PInstrument& instrument, const PSetup& setup,
-                      const QString& dateTime)
+QString AsymmetryText(const PYflData& data, const PInstrument& instrument, const PSetup& setup, const QString& dateTime)
 {
   return Text(data, instrument, setup, dateTime, true);
 }
