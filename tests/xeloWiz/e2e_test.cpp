@@ -67,7 +67,7 @@ protected:
     d.setT0(250);
     d.setFitStart(0.0);
     d.setFitEnd(9.0);
-    d.setCmd("MINIMIZE\nMINOS\nSAVE");
+    d.setCmd("MINIMIZE\nSAVE");
     d.setYflFileName(QString("run42_%1_t0%2").arg(fitType == 1 ? "histo" : "asym").arg(t0Tag));
   }
 };

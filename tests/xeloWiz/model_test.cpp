@@ -65,14 +65,9 @@ TEST(Answers, ANewModel)
   EXPECT_EQ(d.getPacking(), 1);
   EXPECT_EQ(d.getT0(), -1);
 
-  const std::vector<std::pair<int, QString>> types = {{0, "UnDef"},
-                                                      {1, "Single Histo"},
-                                                      {2, "Single Histo RRF"},
-                                                      {3, "Asymmetry"},
-                                                      {4, "Asymmetry RRF"},
-                                                      {5, "Mu Minus"},
-                                                      {6, "None Xelo"},
-                                                      {7, "UnDef"}};
+  const std::vector<std::pair<int, QString>> types = {{0, "UnDef"},     {1, "Single Histo"},  {2, "Single Histo RRF"},
+                                                      {3, "Asymmetry"}, {4, "Asymmetry RRF"}, {5, "Mu Minus"},
+                                                      {6, "None Xelo"}, {7, "UnDef"}};
   for (const auto& [type, text] : types) {
     d.setFitType(type);
     EXPECT_EQ(d.getFitTypeString(), text) << type;
@@ -228,7 +223,8 @@ TEST(Records, TemplatesAndFunctionDefinitions)
   for (const auto& [line, no] : lines)
     t.appendFunc(line);
   for (int i = 0; i < static_cast<int>(lines.size()); ++i)
-    EXPECT_EQ(t.getFuncNo(i), lines[static_cast<size_t>(i)].second) << lines[static_cast<size_t>(i)].first.toStdString();
+    EXPECT_EQ(t.getFuncNo(i), lines[static_cast<size_t>(i)].second)
+        << lines[static_cast<size_t>(i)].first.toStdString();
 
   PXelofitFunc f;
   EXPECT_EQ(f.getName(), "UnDef");

@@ -6,8 +6,8 @@
 
 #include <sys/stat.h>
 
-#include "PXeloWizMain.h"
 #include "PXeloWiz.h"
+#include "PXeloWizMain.h"
 #include "WizTestUtil.h"
 
 using namespace wiztest;

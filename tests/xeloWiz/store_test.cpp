@@ -215,19 +215,24 @@ struct MessageCase {
 TEST_F(StoreTest, FunctionFileMessages)
 {
   const std::vector<MessageCase> cases = {
-      {"theo_map with one attribute", "<theo_map no=\"1\"/>",
+      {"theo_map with one attribute",
+       "<theo_map no=\"1\"/>",
        {"theo_map should have 2 attributes, called 'no', and 'name', found 1"}},
       {"theo_map no text", "<theo_map no=\"x\" name=\"a\"/>", {"theo_map attribute 'no' is not a number (x)"}},
       {"theo_map no -1", "<theo_map no=\"-1\" name=\"a\"/>", {"found theo_map with missing attribute(s)"}},
       {"theo_map UnDef", "<theo_map no=\"2\" name=\"UnDef\"/>", {"found theo_map with missing attribute(s)"}},
-      {"template_param with five", "<template_param no=\"1\" name=\"a\" value=\"1\" step=\"1\" boundLow=\"0\"/>",
+      {"template_param with five",
+       "<template_param no=\"1\" name=\"a\" value=\"1\" step=\"1\" boundLow=\"0\"/>",
        {"template_param should have 4 or 6 attributes, called\n'no', 'name', 'value', 'step', ['boundLow', "
         "'boundHigh'] found 5"}},
-      {"template_param no", "<template_param no=\"n\" name=\"a\" value=\"1\" step=\"1\"/>",
+      {"template_param no",
+       "<template_param no=\"n\" name=\"a\" value=\"1\" step=\"1\"/>",
        {"template_param attribute 'no' is not a number (n)"}},
-      {"template_param value", "<template_param no=\"1\" name=\"a\" value=\"v\" step=\"1\"/>",
+      {"template_param value",
+       "<template_param no=\"1\" name=\"a\" value=\"v\" step=\"1\"/>",
        {"template_param attribute 'value' is not a number (v)"}},
-      {"template_param step", "<template_param no=\"1\" name=\"a\" value=\"1\" step=\"s\"/>",
+      {"template_param step",
+       "<template_param no=\"1\" name=\"a\" value=\"1\" step=\"s\"/>",
        {"template_param attribute 'step' is not a number (s)"}},
   };
   for (const MessageCase& c : cases) {
@@ -253,20 +258,25 @@ TEST_F(StoreTest, FunctionFileMessages)
 TEST_F(StoreTest, InstrumentFileMessagesAndDroppedDetectors)
 {
   const std::vector<MessageCase> cases = {
-      {"instrument without name", "<institute>K</institute><instrument><beamline>b</beamline></instrument>",
+      {"instrument without name",
+       "<institute>K</institute><instrument><beamline>b</beamline></instrument>",
        {"instrument should have 1 attribute, called 'name', found 0"}},
       {"instrument before the institute",
        "<instrument name=\"early\"><beamline>b</beamline></instrument><institute>K</institute>",
        {"found instrument without institute set."}},
-      {"detectors outside a setup", "<institute>K</institute><no_of_detectors>4</no_of_detectors>",
+      {"detectors outside a setup",
+       "<institute>K</institute><no_of_detectors>4</no_of_detectors>",
        {"setup object not found."}},
-      {"detectors no number", "<institute>K</institute><instrument name=\"I\"><tf><no_of_detectors>four"
-                              "</no_of_detectors></tf></instrument>",
+      {"detectors no number",
+       "<institute>K</institute><instrument name=\"I\"><tf><no_of_detectors>four"
+       "</no_of_detectors></tf></instrument>",
        {"Setup Error: No of Detectors = 'four', which is not an int."}},
-      {"background of three", "<institute>K</institute><instrument name=\"I\"><tf><asym_bkg_range>1 2 3"
-                              "</asym_bkg_range></tf></instrument>",
+      {"background of three",
+       "<institute>K</institute><instrument name=\"I\"><tf><asym_bkg_range>1 2 3"
+       "</asym_bkg_range></tf></instrument>",
        {"Found wrong Asymmetry background range: '1 2 3'"}},
-      {"no institute", "<instrument name=\"I\"/>",
+      {"no institute",
+       "<instrument name=\"I\"/>",
        {"found instrument without institute set.", "Didn't find any institute name in the instrument definitions."}},
   };
   for (const MessageCase& c : cases) {

@@ -56,17 +56,21 @@ TEST_F(TheoryTest, MessagesOfABadLine)
   };
   const std::vector<Case> cases = {
       {"fun1 2", {"**ERROR** in line 1.\n funX takes no parameter."}},
-      {"funx", {"Found fun of the form 'funx'.\nThis is NOT a legal function!", "**ERROR** in line 1.\n funX takes no "
-                                                                             "parameter."}},
+      {"funx",
+       {"Found fun of the form 'funx'.\nThis is NOT a legal function!", "**ERROR** in line 1.\n funX takes no "
+                                                                        "parameter."}},
       {"map2 1", {"**ERROR** in line 1.\n mapX takes no parameter."}},
       {"asymmetry 1\n\nsimpleGss 2 3", {"**ERROR** in line 3.\n simpleGss takes 1 parameter."}},
-      {"sg x", {"Found parameter of the form 'x'.\nThis is NOT a legal parameter!", "**ERROR** in line 1.\n simpleGss "
-                                                                                    "takes 1 parameter."}},
-      {"tf mapx 2", {"Found map of the form 'mapx'.\nThis is NOT a legal map!", "**ERROR** in line 1.\n TFieldCos "
-                                                                                "takes 2 parameter."}},
-      {"ge 1 funy", {"Found function of the form 'funy'.\nThis is NOT a legal function!", "**ERROR** in line 1.\n "
-                                                                                          "generExpo takes 2 "
-                                                                                          "parameter."}},
+      {"sg x",
+       {"Found parameter of the form 'x'.\nThis is NOT a legal parameter!", "**ERROR** in line 1.\n simpleGss "
+                                                                            "takes 1 parameter."}},
+      {"tf mapx 2",
+       {"Found map of the form 'mapx'.\nThis is NOT a legal map!", "**ERROR** in line 1.\n TFieldCos "
+                                                                   "takes 2 parameter."}},
+      {"ge 1 funy",
+       {"Found function of the form 'funy'.\nThis is NOT a legal function!", "**ERROR** in line 1.\n "
+                                                                             "generExpo takes 2 "
+                                                                             "parameter."}},
       {"# c\nstatGss 1 %1", {"**ERROR** in line 2, 'statGss 1 %1' is not a recognized xelofit function."}},
       {"\tasymmetry 1", {"**ERROR** in line 1, '\tasymmetry 1' is not a recognized xelofit function."}},
   };
@@ -99,8 +103,12 @@ TEST_F(TheoryTest, WhatATheoryUses)
        true,
        false},
       // blocks after "+" are numbered on; the first use names a parameter
-      {"a 1\nsg 2\n+\na 3\nsg 2\nge 4 5", {"1:Asym_0", "2:Sigma_0", "3:Asym_1", "4:Lambda_1", "5:Beta_1"}, {}, {},
-       false, false},
+      {"a 1\nsg 2\n+\na 3\nsg 2\nge 4 5",
+       {"1:Asym_0", "2:Sigma_0", "3:Asym_1", "4:Lambda_1", "5:Beta_1"},
+       {},
+       {},
+       false,
+       false},
       {"a fun2\ntf map3 fun1\nfun2\nmap3\nmap4", {}, {"3:Ph_3", "4:map4"}, {2, 1}, true, true},
       {"tf 1 2", {"1:Ph_0", "2:Freq_0"}, {}, {}, false, false},
   };

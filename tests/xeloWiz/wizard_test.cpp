@@ -349,7 +349,8 @@ TEST_F(WizardTest, FinishWritesTheFileAndTheLog)
   EXPECT_TRUE(text.endsWith("*** FIT DID NOT CONVERGE ***\n"));
 
   EXPECT_EQ(FinishWizard(wiz->result(), wiz->writeResult(), true, *data), 1);
-  EXPECT_EQ(ReadText(home.filePath(".xelofit/xeloedit/xeloWiz.log")), "path-file-name: " + out + "/2041_tf_histo.yfl\n");
+  EXPECT_EQ(ReadText(home.filePath(".xelofit/xeloedit/xeloWiz.log")),
+            "path-file-name: " + out + "/2041_tf_histo.yfl\n");
 }
 
 TEST_F(WizardTest, AsymmetryWithTheT0TypedIn)

@@ -10,8 +10,7 @@ using namespace xelowiz;
 namespace
 {
 
-PParam Param(int no, const QString& name, double value, double step, const QString& low = "",
-             const QString& high = "")
+PParam Param(int no, const QString& name, double value, double step, const QString& low = "", const QString& high = "")
 {
   PParam p;
   p.setNumber(no);
@@ -24,8 +23,7 @@ PParam Param(int no, const QString& name, double value, double step, const QStri
   return p;
 }
 
-PDetector Detector(const QString& name, double phase, QList<int> forward, QList<int> backward = {},
-                   double alpha = 1.0)
+PDetector Detector(const QString& name, double phase, QList<int> forward, QList<int> backward = {}, double alpha = 1.0)
 {
   PDetector d;
   d.setName(name);
@@ -118,36 +116,36 @@ TEST(Writer, SingleHistogramFileInEveryT0Mode)
   for (int tag : {0, 1, 2}) {
     SCOPED_TRACE(tag);
     Fixture f(1, tag);
-    const QString expected =
-        "42_tf_histo.yfl\n" + kSep +
-        "FITPARAMETER\n"
-        "#      Nr. Name       Value      Step       Pos_Error   Boundaries\n"
-        "        1  Asym       0.2        0.01       none       \n"
-        "        2  Field      100        0.1        none       0          500        \n"
-        "# Forw\n"
-        "        3  Ph_Forw    0          12.3       none       \n"
-        "        4  N0_Forw    123.4      1.0        none       \n"
-        "        5  N_bkg_Forw 1.234      0.1        none       \n"
-        "# Back\n"
-        "        6  Ph_Back    180        12.3       none       \n"
-        "        7  N0_Back    123.4      1.0        none       \n"
-        "        8  N_bkg_Back 1.234      0.1        none       \n"
-        "\n" +
-        kSep + "THEORY\nasymmetry 1\nTFieldCos map1 fun1\n\n" + kSep + "FUNCTIONS\nfun1 = gamma_mu * par2\n\n" +
-        kSep + "GLOBAL\nfittype        0\nfit            0.01   8.5\npacking        4\n\n" + kSep +
-        "RUN d2024/tst_00042 TST KXN KXN-BIN\n"
-        "map         3         \n"
-        "forward     1\n"
-        "norm        4\n"
-        "backgr.fit  5\n" +
-        SingleT0(tag) +
-        "#-----------------------------------------------\n"
-        "RUN d2024/tst_00042 TST KXN KXN-BIN\n"
-        "map         6         \n"
-        "forward     3\n"
-        "norm        7\n"
-        "backgr.fit  8\n" +
-        SingleT0(tag) + "\n" + kSep + Tail(1);
+    const QString expected = "42_tf_histo.yfl\n" + kSep +
+                             "FITPARAMETER\n"
+                             "#      Nr. Name       Value      Step       Pos_Error   Boundaries\n"
+                             "        1  Asym       0.2        0.01       none       \n"
+                             "        2  Field      100        0.1        none       0          500        \n"
+                             "# Forw\n"
+                             "        3  Ph_Forw    0          12.3       none       \n"
+                             "        4  N0_Forw    123.4      1.0        none       \n"
+                             "        5  N_bkg_Forw 1.234      0.1        none       \n"
+                             "# Back\n"
+                             "        6  Ph_Back    180        12.3       none       \n"
+                             "        7  N0_Back    123.4      1.0        none       \n"
+                             "        8  N_bkg_Back 1.234      0.1        none       \n"
+                             "\n" +
+                             kSep + "THEORY\nasymmetry 1\nTFieldCos map1 fun1\n\n" + kSep +
+                             "FUNCTIONS\nfun1 = gamma_mu * par2\n\n" + kSep +
+                             "GLOBAL\nfittype        0\nfit            0.01   8.5\npacking        4\n\n" + kSep +
+                             "RUN d2024/tst_00042 TST KXN KXN-BIN\n"
+                             "map         3         \n"
+                             "forward     1\n"
+                             "norm        4\n"
+                             "backgr.fit  5\n" +
+                             SingleT0(tag) +
+                             "#-----------------------------------------------\n"
+                             "RUN d2024/tst_00042 TST KXN KXN-BIN\n"
+                             "map         6         \n"
+                             "forward     3\n"
+                             "norm        7\n"
+                             "backgr.fit  8\n" +
+                             SingleT0(tag) + "\n" + kSep + Tail(1);
     EXPECT_EQ(SingleHistoText(f.data, f.instrument, f.setup, kStamp).toStdString(), expected.toStdString());
   }
 }
@@ -157,25 +155,25 @@ TEST(Writer, AsymmetryFileInEveryT0Mode)
   for (int tag : {0, 1, 2}) {
     SCOPED_TRACE(tag);
     Fixture f(3, tag);
-    const QString expected =
-        "42_tf_asym.yfl\n" + kSep +
-        "FITPARAMETER\n"
-        "#      Nr. Name       Value      Step       Pos_Error   Boundaries\n"
-        "        1  Asym       0.2        0.01       none       \n"
-        "        2  Field      100        0.1        none       0          500        \n"
-        "# FB\n"
-        "        3  Alpha_FB   1.05       0.01       none       \n"
-        "        4  Ph_FB      0          12.3       none       \n"
-        "\n" +
-        kSep + "THEORY\nasymmetry 1\nTFieldCos map1 fun1\n" + kSep + "FUNCTIONS\nfun1 = gamma_mu * par2\n\n" + kSep +
-        "GLOBAL\nfittype        2\nfit            0.01   8.5\npacking        4\n\n" + kSep +
-        "RUN d2024/tst_00042 TST KXN KXN-BIN\n"
-        "alpha       3\n"
-        "map         4         \n"
-        "forward     1  2\n"
-        "backward    3  4\n"
-        "background  50      230    50      230\n" +
-        AsymT0(tag) + "\n" + kSep + Tail(3);
+    const QString expected = "42_tf_asym.yfl\n" + kSep +
+                             "FITPARAMETER\n"
+                             "#      Nr. Name       Value      Step       Pos_Error   Boundaries\n"
+                             "        1  Asym       0.2        0.01       none       \n"
+                             "        2  Field      100        0.1        none       0          500        \n"
+                             "# FB\n"
+                             "        3  Alpha_FB   1.05       0.01       none       \n"
+                             "        4  Ph_FB      0          12.3       none       \n"
+                             "\n" +
+                             kSep + "THEORY\nasymmetry 1\nTFieldCos map1 fun1\n" + kSep +
+                             "FUNCTIONS\nfun1 = gamma_mu * par2\n\n" + kSep +
+                             "GLOBAL\nfittype        2\nfit            0.01   8.5\npacking        4\n\n" + kSep +
+                             "RUN d2024/tst_00042 TST KXN KXN-BIN\n"
+                             "alpha       3\n"
+                             "map         4         \n"
+                             "forward     1  2\n"
+                             "backward    3  4\n"
+                             "background  50      230    50      230\n" +
+                             AsymT0(tag) + "\n" + kSep + Tail(3);
     EXPECT_EQ(AsymmetryText(f.data, f.instrument, f.setup, kStamp).toStdString(), expected.toStdString());
   }
 }
@@ -255,11 +253,11 @@ TEST(Writer, FileNames)
     QString name;
   };
   const std::vector<Case> cases = {
-      {"", 7, 1, 1, "7_zf_histo.yfl"},       {"", 1234, 2, 3, "1234_tf_asym.yfl"},
-      {"", 5, 3, 2, "5_lf_histo_rrf.yfl"},   {"", 5, 0, 4, "5_asym_rrf.yfl"},
-      {"", 5, 2, 5, "5_tf_muMinus.yfl"},     {"", 5, 2, 6, "5_tf.yfl"},
-      {"abc", -1, 2, 1, "abc.yfl"},          {"abc.yfl", 3, 2, 1, "abc.yfl"}, // the extension once
-      {"run.YFL", 3, 2, 1, "run.YFL.yfl"},   {"", -1, 2, 1, ""},
+      {"", 7, 1, 1, "7_zf_histo.yfl"},     {"", 1234, 2, 3, "1234_tf_asym.yfl"},
+      {"", 5, 3, 2, "5_lf_histo_rrf.yfl"}, {"", 5, 0, 4, "5_asym_rrf.yfl"},
+      {"", 5, 2, 5, "5_tf_muMinus.yfl"},   {"", 5, 2, 6, "5_tf.yfl"},
+      {"abc", -1, 2, 1, "abc.yfl"},        {"abc.yfl", 3, 2, 1, "abc.yfl"}, // the extension once
+      {"run.YFL", 3, 2, 1, "run.YFL.yfl"}, {"", -1, 2, 1, ""},
   };
   for (const Case& c : cases) {
     PYflData d;
@@ -304,8 +302,8 @@ TEST(Writer, WorkedNumberingExample)
   // P = 5, M = 2: detector 1 of a single-histogram file has maps 10 and
   // 11, N0 12 and N_bkg 13; of an asymmetry file alpha 9 and maps 10, 11
   Fixture f(1, 0);
-  f.data.setParams({Param(1, "a", 1, 0), Param(2, "b", 1, 0), Param(3, "c", 1, 0), Param(4, "d", 1, 0),
-                    Param(5, "e", 1, 0)});
+  f.data.setParams(
+      {Param(1, "a", 1, 0), Param(2, "b", 1, 0), Param(3, "c", 1, 0), Param(4, "d", 1, 0), Param(5, "e", 1, 0)});
   f.data.setMaps({Param(1, "m", 1, 0), Param(2, "n", 1, 0)});
   const QString single = SingleHistoText(f.data, f.instrument, f.setup, kStamp);
   EXPECT_TRUE(single.contains("map         10        11        \nforward     3\nnorm        12\nbackgr.fit  13\n"));

@@ -119,7 +119,6 @@ PXeloStep::PXeloStep(const QString& path, QWidget* parent) : QDialog(parent), fP
                                   QString("Failed to read yfl-file: %1 (status=%2)").arg(fPath).arg(status));
 
   const int n = static_cast<int>(fParam.size());
-  setMinimumSize(400, n < 70 ? 20 * n : 900);
 
   fTable = new QTableWidget(n, 3, this);
   fTable->setObjectName("fTable_tableWidget");
@@ -170,6 +169,8 @@ PXeloStep::PXeloStep(const QString& path, QWidget* parent) : QDialog(parent), fP
   layout->addLayout(row1);
   layout->addLayout(row2);
   layout->addLayout(row3);
+  // never narrower than the file's name in the header
+  setMinimumSize(qMax(400, header->sizeHint().width() + 2 * layout->contentsMargins().left()), n < 70 ? 20 * n : 900);
 
   fModSelect = new PModSelect(this);
 
