@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -20,13 +19,9 @@
 #include "PDialogs.h"
 #include "PXeloStep.h"
 #include "PXeloStepMain.h"
+#include "QtToolTestUtil.h"
 
 using namespace xelostep;
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-  *os << '"' << s.toStdString() << '"';
-}
 
 namespace
 {
@@ -278,7 +273,8 @@ TEST_F(StepDialogTest, FilesThatCannotBeRead)
     dialogs.requests.clear();
     PXeloStep s(path);
     EXPECT_FALSE(s.isValid());
-    EXPECT_EQ(MessageTexts(), QStringList{QString("ERROR: Failed to read yfl-file: %1 (status=%2)").arg(path).arg(status)});
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QString("ERROR: Failed to read yfl-file: %1 (status=%2)").arg(path).arg(status)});
   }
 }
 
@@ -304,25 +300,11 @@ TEST_F(StepDialogTest, Pictures)
   ASSERT_TRUE(step->modSelect()->grab().save(QString(PICTURE_DIR) + "/xeloStep-modify-selected.png"));
 }
 
-struct ProgramRun {
-  int rc = -1;
-  QString out;
-};
+using qttool::ProgramRun;
 
 ProgramRun Program(const QStringList& args)
 {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(XELOSTEP_BIN, args);
-  ProgramRun r;
-  if (!p.waitForFinished(30000)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.rc = p.exitCode();
-  r.out = QString::fromUtf8(p.readAll());
-  return r;
+  return qttool::RunProgram(XELOSTEP_BIN, args);
 }
 
 TEST(StepCommandLine, UsageVersionAndExitCodes)

@@ -56,11 +56,11 @@ TEST(StepRules, NamesValuesAndSteps)
     QString step;
   };
   const std::vector<Case> cases = {
-      {"lambda", "0.5", "0.05"},     {"Sigma_Ag", "0.35", "0.035"},  {"rlx", "2", "0.2"},
-      {"RateT", "1", "0.1"},         {"freq", "1.3555", "0.0013555"}, {"FieldShift", "100", "0.1"},
-      {"frq2", "10", "0.01"},        {"Phase_B", "10.8", "5"},      {"phs", "0", "5"},
-      {"alpha", "1.05", "0.0105"},   {"N0_F", "1102.3", "11.023"},  {"Asym", "0", "0"},
-      {"Asym", "abc", "0"},          {"Asym", "1e-7", "1e-09"},
+      {"lambda", "0.5", "0.05"},   {"Sigma_Ag", "0.35", "0.035"},   {"rlx", "2", "0.2"},
+      {"RateT", "1", "0.1"},       {"freq", "1.3555", "0.0013555"}, {"FieldShift", "100", "0.1"},
+      {"frq2", "10", "0.01"},      {"Phase_B", "10.8", "5"},        {"phs", "0", "5"},
+      {"alpha", "1.05", "0.0105"}, {"N0_F", "1102.3", "11.023"},    {"Asym", "0", "0"},
+      {"Asym", "abc", "0"},        {"Asym", "1e-7", "1e-09"},
   };
   for (const Case& c : cases) {
     bool absolute = false;

@@ -9,17 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <vector>
 
 #include "PDialogs.h"
 #include "PMessageSink.h"
-
-// Readable texts in the messages of failed expectations.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-  *os << '"' << s.toStdString() << '"';
-}
+#include "QtToolTestUtil.h"
 
 namespace wiztest
 {
@@ -47,21 +41,8 @@ public:
   }
 };
 
-inline void WriteText(const QString& path, const QString& text)
-{
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-  f.write(text.toUtf8());
-}
-
-inline QString ReadText(const QString& path)
-{
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly))
-    return "<missing>";
-  return QString::fromUtf8(f.readAll());
-}
+using qttool::ReadText;
+using qttool::WriteText;
 
 inline QString Fixture(const QString& name)
 {

@@ -1,7 +1,6 @@
 // The program around the wizard window: its command line, the log the
 // editor reads, and the start of the t0 setter.
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QtTest/QTest>
 
 #include <sys/stat.h>
@@ -16,25 +15,11 @@ using namespace xelowiz;
 namespace
 {
 
-struct ProgramRun {
-  int rc = -1;
-  QString out;
-};
+using qttool::ProgramRun;
 
 ProgramRun Program(const QStringList& args)
 {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(XELOWIZ_BIN, args);
-  ProgramRun r;
-  if (!p.waitForFinished(30000)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.rc = p.exitCode();
-  r.out = QString::fromUtf8(p.readAll());
-  return r;
+  return qttool::RunProgram(XELOWIZ_BIN, args);
 }
 
 TEST(WizardCommandLine, Arguments)

@@ -1,5 +1,6 @@
-// The wizard's tests run under Qt's offscreen platform: no display, no
-// person at the screen. Every dialog answer comes from a PScriptedDialogs.
+// The tests of the wizard and of the step tool run under Qt's offscreen
+// platform: no display, no person at the screen. Every dialog answer comes
+// from a PScriptedDialogs. QT_TOOL_RESOURCE names the program's resources.
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 
 namespace
 {
-// The offscreen platform's notices say nothing about the wizard;
+// The offscreen platform's notices say nothing about the programs;
 // everything else is passed on.
 QtMessageHandler gDefault = nullptr;
 void Filter(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -20,11 +21,14 @@ void Filter(QtMsgType type, const QMessageLogContext& context, const QString& me
 }
 } // namespace
 
+// The resources of the program under test (the argument is expanded first).
+#define INIT_RESOURCE(name) Q_INIT_RESOURCE(name)
+
 int main(int argc, char** argv)
 {
   gDefault = qInstallMessageHandler(Filter);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  Q_INIT_RESOURCE(xeloWiz);
+  INIT_RESOURCE(QT_TOOL_RESOURCE);
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
