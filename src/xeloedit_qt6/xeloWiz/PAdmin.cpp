@@ -116,50 +116,47 @@ int PAdmin::copyBuiltin(const QString& builtin, const QString& target)
   return 0;
 }
 
-int PAdmin::loadXeloWizDefault(const QString& fileName)
+int PAdmin::load(const QString& fileName, const QString& builtin, const QString& target, bool optional,
+                 const std::function<bool()>& read, const QString& parseError)
 {
-  const QString builtin = fOptions.builtinRoot + "/xeloWiz.xml";
-  if (!QFileInfo::exists(fileName) && QFileInfo::exists(builtin))
-    if (copyBuiltin(builtin, userFolder() + "/xeloWiz.xml") != 0)
-      return 1;
-  PXeloWizDefaultXMLParser parser(fileName, this, fSink);
-  if (!parser.isValid()) {
-    fSink.Message(BoxKind::Critical, "ERROR", QString("Error parsing %1 file.").arg(fileName));
+  if (!QFileInfo::exists(fileName)) {
+    if (QFileInfo::exists(builtin)) {
+      if (copyBuiltin(builtin, target) != 0)
+        return 1;
+    } else if (optional) {
+      return 0; // nothing known of it
+    }
+  }
+  if (!read()) {
+    fSink.Message(BoxKind::Critical, "ERROR", parseError);
     return 1;
   }
   return 0;
 }
 
+int PAdmin::loadXeloWizDefault(const QString& fileName)
+{
+  return load(
+      fileName, fOptions.builtinRoot + "/xeloWiz.xml", userFolder() + "/xeloWiz.xml", false,
+      [&]() { return PXeloWizDefaultXMLParser(fileName, this, fSink).isValid(); },
+      QString("Error parsing %1 file.").arg(fileName));
+}
+
 int PAdmin::loadXelofitFunc(const QString& fileName)
 {
-  const QString builtin = fOptions.builtinRoot + "/func_defs/xelofit_funcs.xml";
-  if (!QFileInfo::exists(fileName) && QFileInfo::exists(builtin))
-    if (copyBuiltin(builtin, userFolder() + "/xelofit_funcs.xml") != 0)
-      return 1;
-  PFuncXMLParser parser(fileName, this, fSink);
-  if (!parser.isValid()) {
-    fSink.Message(BoxKind::Critical, "ERROR", QString("Error parsing %1 xelofit func file.").arg(fileName));
-    return 1;
-  }
-  return 0;
+  return load(
+      fileName, fOptions.builtinRoot + "/func_defs/xelofit_funcs.xml", userFolder() + "/xelofit_funcs.xml", false,
+      [&]() { return PFuncXMLParser(fileName, this, fSink).isValid(); },
+      QString("Error parsing %1 xelofit func file.").arg(fileName));
 }
 
 int PAdmin::loadInstrumentDef(const QString& path, const QString& fileName)
 {
   const QString full = path + fileName;
-  if (!QFileInfo::exists(full)) {
-    const QString builtin = fOptions.builtinRoot + "/instrument_defs/" + fileName;
-    if (!QFileInfo::exists(builtin))
-      return 0; // an institute the program knows nothing of
-    if (copyBuiltin(builtin, userFolder() + "/" + fileName) != 0)
-      return 1;
-  }
-  PInstrumentDefXMLParser parser(full, this, fSink);
-  if (!parser.isValid()) {
-    fSink.Message(BoxKind::Critical, "ERROR", QString("Error parsing %1 instrument def file.").arg(full));
-    return 1;
-  }
-  return 0;
+  return load(
+      full, fOptions.builtinRoot + "/instrument_defs/" + fileName, userFolder() + "/" + fileName, true,
+      [&]() { return PInstrumentDefXMLParser(full, this, fSink).isValid(); },
+      QString("Error parsing %1 instrument def file.").arg(full));
 }
 
 QStringList PAdmin::getInstituteList() const

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 #include "PInstitute.h"
@@ -91,6 +92,11 @@ private:
   // Copies the built-in default to target unless it is missing; 1 when the
   // copy failed (after the message), else 0.
   int copyBuiltin(const QString& builtin, const QString& target);
+  // The steps of the three loaders: a missing file is copied from the
+  // built-in default (an optional one without default is no file: 0),
+  // then read; 0 success, 1 failure (after the message).
+  int load(const QString& fileName, const QString& builtin, const QString& target, bool optional,
+           const std::function<bool()>& read, const QString& parseError);
 
   PAdminOptions fOptions;
   PMessageSink& fSink;
