@@ -28,7 +28,7 @@ struct Printer {
   std::string operator()(const ast::variable& v) const { return v.name; }
   std::string operator()(const ast::function& f) const
   {
-    static const char* const kNames[] = {"max",  "min",  "abs",  "sin",  "cos",  "tan", "sinh", "cosh",
+    static const char* const kNames[] = {"max",  "min",  "abs",  "sin",  "cos", "tan", "sinh", "cosh",
                                          "tanh", "asin", "acos", "atan", "exp", "log", "ln",   "sqrt"};
     return std::string(kNames[f.func_id]) + "(" + (*this)(f.arg) + ")";
   }
@@ -170,8 +170,9 @@ TEST(VeskGrammar, ProgramTable)
        "**ERROR** Expecting <expr>:\nvar r = (1 + sin $x)\n         ^~~\n"
        "**ERROR** Expecting <expr>:\nvar r = (1 + sin $x)\n       ^~~\n",
        ""},
-      {"var r = sqrt(2", false, "**ERROR** Unexpected end of file. **ERROR** Expecting \")\" line 1\n"
-                                "**ERROR** Expecting <expr>:\nvar r = sqrt(2\n       ^~~\n",
+      {"var r = sqrt(2", false,
+       "**ERROR** Unexpected end of file. **ERROR** Expecting \")\" line 1\n"
+       "**ERROR** Expecting <expr>:\nvar r = sqrt(2\n       ^~~\n",
        ""},
       // comments
       {"# note\nvar a = 1", true, "-", "var a = [[1]]"},

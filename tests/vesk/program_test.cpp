@@ -101,8 +101,7 @@ TEST(VeskVarHandler, PredefinedVariablesAndPositions)
   // the documented example of the variable dialog
   r = Evaluate(coll, "var sigSC = pow(abs(pow($a,2.0)-pow(0.11,2.0)),0.5)\nvar sigSCErr = $aErr", "sigSC");
   ASSERT_TRUE(r.valid);
-  ExpectVector(r.values, {std::sqrt(1 - 0.0121), std::sqrt(4 - 0.0121), std::sqrt(9 - 0.0121),
-                          std::sqrt(16 - 0.0121)});
+  ExpectVector(r.values, {std::sqrt(1 - 0.0121), std::sqrt(4 - 0.0121), std::sqrt(9 - 0.0121), std::sqrt(16 - 0.0121)});
   ExpectVector(r.errors, {0.1, 0.2, 0.3, 0.4});
 }
 

@@ -96,9 +96,8 @@ TEST(VeskDbReader, WellFormed)
 {
   WorkDir dir("db_good");
   // a later marker line is skipped too; parameters after the last run line are dropped
-  Spit(dir / "scan.db", std::string(kDbHeader) + DbRun(2041, 5, 0.15, "tf, T=5K,B=100G") + "\n" +
-                            DbRun(2042, 6, 0.2) + "\\-e again\n" + DbRun(2043, 7, 0.25) +
-                            "dataT = 8, 0.1, 0.1,\\\n");
+  Spit(dir / "scan.db", std::string(kDbHeader) + DbRun(2041, 5, 0.15, "tf, T=5K,B=100G") + "\n" + DbRun(2042, 6, 0.2) +
+                            "\\-e again\n" + DbRun(2043, 7, 0.25) + "dataT = 8, 0.1, 0.1,\\\n");
   const Read r = ReadDb(dir / "scan.db");
   ASSERT_TRUE(r.valid) << r.err;
   EXPECT_EQ(r.error.toStdString(), "untouched");
@@ -214,8 +213,8 @@ TEST(VeskColumnReader, Malformed)
   const Case cases[] = {
       {"short.dat", header + "\n" + row + "1 0.1 0.1 2 0.2 100 98 2346\n",
        "size mismatch between header and parameter int line: 3 (header=9 / param=8)", 1},
-      {"blank.dat", header + row + "   \n", "size mismatch between header and parameter int line: 3 (header=9 / param=0)",
-       1},
+      {"blank.dat", header + row + "   \n",
+       "size mismatch between header and parameter int line: 3 (header=9 / param=0)", 1},
       {"token.dat", header + "1 0.1 0.1 2 x 100 98 1.02 2345\n",
        "unrecognized token ('x') in line 1 0.1 0.1 2 x 100 98 1.02 2345 (line number: 2)", 0},
       {"run.dat", header + "1 0.1 0.1 2 0.2 100 98 1.02 2345.5\n",
@@ -437,8 +436,7 @@ TEST_F(VeskYflList, NoNameNoChild)
   store.SetReporter(nullptr);
   const Output o = Capture([&] { return store.ReadParamFile({"2345_tf.yfl"}, error); });
   EXPECT_EQ(o.rc, 0);
-  EXPECT_NE(o.err.find("Please enter a collection name: cannot be asked without a window"), std::string::npos)
-      << o.err;
+  EXPECT_NE(o.err.find("Please enter a collection name: cannot be asked without a window"), std::string::npos) << o.err;
   EXPECT_FALSE(fs::exists(dir / "ran.txt"));
   // a list the child cannot handle
   store.SetReporter(&cancel);

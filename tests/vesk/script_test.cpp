@@ -97,8 +97,11 @@ TEST(VeskScriptRunner, Paths)
   EXPECT_EQ(s.getLoadPath().toStdString(), "./");
   EXPECT_EQ(s.getSavePath().toStdString(), "./");
   const std::pair<const char*, const char*> cases[] = {
-      {"$HOME/data", "/home/ann/data/"}, {"/tmp//plots/", "/tmp/plots/"}, {"results", "results/"},
-      {"/", "/"},                        {"./a/../b", "./a/../b/"},
+      {"$HOME/data", "/home/ann/data/"},
+      {"/tmp//plots/", "/tmp/plots/"},
+      {"results", "results/"},
+      {"/", "/"},
+      {"./a/../b", "./a/../b/"},
       // an unset variable adds nothing: never a path at the file-system root
       {"$VESK_NOT_SET/data", "data/"},
   };
@@ -121,7 +124,8 @@ TEST(VeskScriptRunner, LoadSelectAndAssign)
   const QString load = QString::fromStdString("loadPath " + dir / "data");
 
   // selectAll: one entry per collection, the y labels on all of them
-  Outcome r = Execute({load, "load scan.db", "load runs2019.db", "load third.db", "selectAll", "x dataT", "y Sigma Asym"});
+  Outcome r =
+      Execute({load, "load scan.db", "load runs2019.db", "load third.db", "selectAll", "x dataT", "y Sigma Asym"});
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.finished, 1);
   EXPECT_EQ(r.script->exitCode(), 0);
@@ -214,8 +218,8 @@ TEST(VeskScriptRunner, Variables)
   WriteScan(dir / "scan.db");
   // the error variable's line is joined to its variable's program; a line
   // that merely contains the name (vvErr) is not
-  Outcome r = Execute({"load scan.db", "var vvErr = 100", "var v = $Sigma * 2", "var vErr = $SigmaErr * 2",
-                   "col 0 : v", "select 0", "x dataT", "y v Sigma"});
+  Outcome r = Execute({"load scan.db", "var vvErr = 100", "var v = $Sigma * 2", "var vErr = $SigmaErr * 2", "col 0 : v",
+                       "select 0", "x dataT", "y v Sigma"});
   ASSERT_EQ(r.rc, 0) << r.err;
   ASSERT_EQ(r.script->getVarHandler().size(), 1);
   const PVarHandler& v = r.script->getVarHandler().front();
@@ -288,9 +292,8 @@ TEST(VeskMacro, GoldenFile)
 {
   WorkDir dir("golden");
   WriteScan(dir / "scan.db");
-  const Outcome r =
-      Execute({"load scan.db", "select 0", "x dataT", "y Sigma Asym", "savePath " + QString::fromStdString(dir.Path()),
-               "macro golden.C"});
+  const Outcome r = Execute({"load scan.db", "select 0", "x dataT", "y Sigma Asym",
+                             "savePath " + QString::fromStdString(dir.Path()), "macro golden.C"});
   ASSERT_EQ(r.rc, 0) << r.err;
   const std::string golden = Slurp(XELO_TEST_DATA_DIR "/vesk/golden.C");
   ASSERT_FALSE(golden.empty());
@@ -342,7 +345,7 @@ TEST(VeskMacro, RangesAndNormalisation)
   EXPECT_EQ(Lines(m, "yyPosErr[0]="), std::vector<std::string>{"  yyPosErr[0]=0.05;"});
   EXPECT_EQ(Lines(m, "SetRangeUser"), std::vector<std::string>{"  g_0_0->GetYaxis()->SetRangeUser(0.475,1.025);"});
   EXPECT_EQ(Lines(m, "SetTitle("), (std::vector<std::string>{"  g_0_0->GetXaxis()->SetTitle(\"x\");",
-                                                            "  g_0_0->GetYaxis()->SetTitle(\"y/ max(y)\");"}));
+                                                             "  g_0_0->GetYaxis()->SetTitle(\"y/ max(y)\");"}));
 }
 
 TEST(VeskMacro, StylesVariablesAndEdges)
@@ -378,8 +381,8 @@ TEST(VeskMacro, StylesVariablesAndEdges)
   // a variable's errors go into both error arrays; a variable without
   // errors is drawn with errors 0, not with the arrays of the previous set
   WriteScan(dir / "scan.db");
-  r = Execute({"load scan.db", "var v = $Sigma + 1", "var vErr = $SigmaErr", "var w = $Asym", "col 0 : v",
-               "col 0 : w", "select 0", "x dataT", "y v w", "macro m.C"});
+  r = Execute({"load scan.db", "var v = $Sigma + 1", "var vErr = $SigmaErr", "var w = $Asym", "col 0 : v", "col 0 : w",
+               "select 0", "x dataT", "y v w", "macro m.C"});
   ASSERT_EQ(r.rc, 0) << r.err;
   m = Slurp("m.C");
   EXPECT_EQ(Lines(m, "Err[1]="), (std::vector<std::string>{"  yyNegErr[1]=0.25;", "  yyPosErr[1]=0.25;",
@@ -390,8 +393,8 @@ TEST(VeskMacro, StylesVariablesAndEdges)
     PveskScript s({});
     const Output o = Capture([&] { return s.macro(cmd); });
     EXPECT_EQ(o.rc, -1);
-    EXPECT_EQ(o.err, Message("**ERROR** macro command with wrong number of arguments (" + std::to_string(count) +
-                             ")."));
+    EXPECT_EQ(o.err,
+              Message("**ERROR** macro command with wrong number of arguments (" + std::to_string(count) + ")."));
   }
   EXPECT_FALSE(fs::exists("a.C"));
   PveskScript spaced({});
@@ -403,9 +406,9 @@ TEST(VeskMacro, StylesVariablesAndEdges)
   ASSERT_EQ(Capture([&] { return none.macro("macro none.C", "/tmp/x.png"); }).rc, 0);
   m = Slurp("none.C");
   EXPECT_EQ(m.substr(m.find("  //**********")), "  //**********\n  // plotting \n  //**********\n"
-                                                  "  TCanvas *c1 = new TCanvas(\"c1\", \"none.C\", 10, 10, 600, 700);\n\n"
-                                                  "  c1->SetMargin(0.15, 0.05, 0.12, 0.05);\n  c1->Update();\n\n"
-                                                  "  c1->SaveAs(\"/tmp/x.png\");\n}\n");
+                                                "  TCanvas *c1 = new TCanvas(\"c1\", \"none.C\", 10, 10, 600, 700);\n\n"
+                                                "  c1->SetMargin(0.15, 0.05, 0.12, 0.05);\n  c1->Update();\n\n"
+                                                "  c1->SaveAs(\"/tmp/x.png\");\n}\n");
 
   // a save path that cannot be written
   PveskScript unwritable({"savePath /proc/vesk_no_such_dir"});
@@ -458,19 +461,17 @@ TEST(VeskMacro, NormalisingByZeroAndNonFiniteValues)
           {{"x", {1, 2, 3}, {0, 0, 0}, {0, 0, 0}},
            {"zero", {0, 0, 0}, {0.1, 0.1, 0.1}, {0.1, 0.1, 0.1}},
            {"y", {2, 4, 0}, {0.2, 0.2, 0.2}, {0.2, 0.2, 0.2}}});
-  Outcome r = Execute({"load z.db", "norm", "var q = $y / $zero", "col 0 : q", "select 0", "x x", "y y zero q",
-                   "macro m.C"});
+  Outcome r =
+      Execute({"load z.db", "norm", "var q = $y / $zero", "col 0 : q", "select 0", "x x", "y y zero q", "macro m.C"});
   ASSERT_EQ(r.rc, 0) << r.err;
   const std::string m = Slurp("m.C");
   EXPECT_EQ(m.find("nan"), std::string::npos);
   EXPECT_EQ(m.find("inf"), std::string::npos);
   // a largest value of 0 leaves that data set as it is
-  EXPECT_NE(r.err.find("the largest value of zero is 0: this data set is not normalised."), std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("the largest value of zero is 0: this data set is not normalised."), std::string::npos) << r.err;
   EXPECT_NE(m.find("  // 2. data set\n  nn = 3;"), std::string::npos);
   // y / 0 has no finite point: the data set is empty
   EXPECT_NE(m.find("  // 3. data set\n  nn = 0;"), std::string::npos);
-  EXPECT_NE(r.err.find("point 0 (x=1, y=inf) is not a finite number and is left out."), std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("point 0 (x=1, y=inf) is not a finite number and is left out."), std::string::npos) << r.err;
   EXPECT_EQ(Lines(m, "SetRangeUser"), std::vector<std::string>{"  g_0_0->GetYaxis()->SetRangeUser(-0.05,1.05);"});
 }

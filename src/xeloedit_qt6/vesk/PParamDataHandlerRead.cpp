@@ -64,8 +64,8 @@ bool ToRunNumber(const QString& field, int& run)
   if (vesk::ToInt32(field, run))
     return true;
   double v = 0.0;
-  if (!vesk::ToDouble(field, v) || !std::isfinite(v) || v != std::floor(v) ||
-      v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+  if (!vesk::ToDouble(field, v) || !std::isfinite(v) || v != std::floor(v) || v < std::numeric_limits<int>::min() ||
+      v > std::numeric_limits<int>::max())
     return false;
   run = static_cast<int>(v);
   return true;
@@ -114,10 +114,11 @@ PveskCollection PParamDataHandler::ReadDbFile(const QString& fln, bool& valid, Q
       run.SetName(tok.mid(1).join(QString()).trimmed());
       if (coll.GetNoOfRuns() > 0 && coll.GetRun(0).GetNoOfParam() != run.GetNoOfParam()) {
         const PveskRun first = coll.GetRun(0);
-        return fail(fln + QStringLiteral(".\n") +
-                    QStringLiteral("  first   run (#%1) has %2 params.\n").arg(first.GetNumber()).arg(first.GetNoOfParam()) +
-                    QStringLiteral("  current run (#%1) has %2 params.\n").arg(run.GetNumber()).arg(run.GetNoOfParam()) +
-                    QStringLiteral("  Inspect your db-file!"));
+        return fail(
+            fln + QStringLiteral(".\n") +
+            QStringLiteral("  first   run (#%1) has %2 params.\n").arg(first.GetNumber()).arg(first.GetNoOfParam()) +
+            QStringLiteral("  current run (#%1) has %2 params.\n").arg(run.GetNumber()).arg(run.GetNoOfParam()) +
+            QStringLiteral("  Inspect your db-file!"));
       }
       coll.AddRun(run);
       run = PveskRun();
@@ -177,9 +178,8 @@ PveskCollection PParamDataHandler::ReadColumnParamFile(const QString& fln, bool&
       int number = 0;
       const bool converted = kind[i] == Column::Run ? ToRunNumber(tok[i], number) : vesk::ToDouble(tok[i], value);
       if (!converted)
-        return fail(QStringLiteral("unrecognized token ('%1') in line %2 (line number: %3)")
-                        .arg(tok[i], line)
-                        .arg(lineNo));
+        return fail(
+            QStringLiteral("unrecognized token ('%1') in line %2 (line number: %3)").arg(tok[i], line).arg(lineNo));
       switch (kind[i]) {
       case Column::Value:
         pending.SetParam(labels[i], value, kVeskUnset, kVeskUnset);
@@ -230,10 +230,10 @@ bool PParamDataHandler::analyzeFileList(const QStringList& fln, const QString& c
     workDir = firstDir;
   QStringList runs;
   QString extension;
-  const QString structure = QStringLiteral(
-      "yfl-file name has a structure which cannot be handled.\n"
-      "                  It should be <run><extension>%1, where <run> is the run number\n"
-      "                  and <extension> needs to start with a '_'.");
+  const QString structure =
+      QStringLiteral("yfl-file name has a structure which cannot be handled.\n"
+                     "                  It should be <run><extension>%1, where <run> is the run number\n"
+                     "                  and <extension> needs to start with a '_'.");
   for (qsizetype i = 0; i < fln.size(); ++i) {
     // yfl2data reads every file of the list from one working directory.
     if (dirOf(fln[i]) != firstDir) {
@@ -313,10 +313,9 @@ bool PParamDataHandler::ReadYflList(const QStringList& fln, QString& errorMsg)
     vesk::WriteLine(QString::fromLocal8Bit(output.data(), static_cast<qsizetype>(output.size())).trimmed());
   if (!result.started || result.timedOut) {
     errorMsg = QStringLiteral("Could not execute the output command: ") + QString::fromStdString(program);
-    vesk::WriteLine(result.timedOut
-                        ? QStringLiteral("**ERROR** yfl2data did not end within %1 s and was stopped.")
-                              .arg(fChildTimeoutMs / 1000.0)
-                        : QStringLiteral("**ERROR** ") + QString::fromStdString(result.error));
+    vesk::WriteLine(result.timedOut ? QStringLiteral("**ERROR** yfl2data did not end within %1 s and was stopped.")
+                                          .arg(fChildTimeoutMs / 1000.0)
+                                    : QStringLiteral("**ERROR** ") + QString::fromStdString(result.error));
     return false;
   }
   if (result.signal != 0)

@@ -33,9 +33,9 @@ struct expression;
 struct function;
 struct power;
 
-using operand = boost::variant<nil, double, variable, boost::recursive_wrapper<function>,
-                               boost::recursive_wrapper<power>, boost::recursive_wrapper<unary>,
-                               boost::recursive_wrapper<expression>>;
+using operand =
+    boost::variant<nil, double, variable, boost::recursive_wrapper<function>, boost::recursive_wrapper<power>,
+                   boost::recursive_wrapper<unary>, boost::recursive_wrapper<expression>>;
 
 enum optoken { op_plus, op_minus, op_times, op_divide, op_positive, op_negative };
 

@@ -17,13 +17,14 @@ PSkipper::PSkipper() : PSkipper::base_type(start)
 {
   using qi::eol;
   using qi::lit;
-  start = ascii::space                                                 // one white-space character
-          | (lit("/*") >> *(standard::char_ - lit("*/")) >> lit("*/")) // block comment
+  start = ascii::space                                                             // one white-space character
+          | (lit("/*") >> *(standard::char_ - lit("*/")) >> lit("*/"))             // block comment
           | ((lit('%') | lit('#') | lit("//")) >> *ascii::char_(' ', '~') >> eol); // line comment
 }
 
 PExpression::PExpression(PErrorHandler& errorHandler) : PExpression::base_type(expr, "expr")
 {
+  using ascii::alnum;
   using qi::_1;
   using qi::_3;
   using qi::_4;
@@ -35,15 +36,14 @@ PExpression::PExpression(PErrorHandler& errorHandler) : PExpression::base_type(e
   using qi::on_error;
   using qi::on_success;
   using qi::raw;
-  using ascii::alnum;
 
   additive_op.add("+", ast::op_plus)("-", ast::op_minus);
   multiplicative_op.add("*", ast::op_times)("/", ast::op_divide);
   unary_op.add("+", ast::op_positive)("-", ast::op_negative);
-  fun_id.add("max", ast::fun_max)("min", ast::fun_min)("abs", ast::fun_abs)("sin", ast::fun_sin)(
-      "cos", ast::fun_cos)("tan", ast::fun_tan)("sinh", ast::fun_sinh)("cosh", ast::fun_cosh)(
-      "tanh", ast::fun_tanh)("asin", ast::fun_asin)("acos", ast::fun_acos)("atan", ast::fun_atan)(
-      "exp", ast::fun_exp)("log", ast::fun_log)("ln", ast::fun_ln)("sqrt", ast::fun_sqrt);
+  fun_id.add("max", ast::fun_max)("min", ast::fun_min)("abs", ast::fun_abs)("sin", ast::fun_sin)("cos", ast::fun_cos)(
+      "tan", ast::fun_tan)("sinh", ast::fun_sinh)("cosh", ast::fun_cosh)("tanh", ast::fun_tanh)("asin", ast::fun_asin)(
+      "acos", ast::fun_acos)("atan", ast::fun_atan)("exp", ast::fun_exp)("log", ast::fun_log)("ln", ast::fun_ln)(
+      "sqrt", ast::fun_sqrt);
 
   expr = additive_expr.alias();
   additive_expr = multiplicative_expr >> *(additive_op > multiplicative_expr);
@@ -71,6 +71,8 @@ PExpression::PExpression(PErrorHandler& errorHandler) : PExpression::base_type(e
 
 PStatement::PStatement(PErrorHandler& errorHandler) : PStatement::base_type(statement_list), expr(errorHandler)
 {
+  using ascii::alnum;
+  using ascii::alpha;
   using qi::_1;
   using qi::_3;
   using qi::_4;
@@ -81,8 +83,6 @@ PStatement::PStatement(PErrorHandler& errorHandler) : PStatement::base_type(stat
   using qi::on_error;
   using qi::on_success;
   using qi::raw;
-  using ascii::alnum;
-  using ascii::alpha;
 
   statement_list = +(variable_declaration | assignment);
   identifier = raw[lexeme[(alpha | lit('_')) >> *(alnum | lit('_'))]];

@@ -14,10 +14,7 @@ class PveskParam
 public:
   PveskParam() = default;
   PveskParam(const QString& name, double value, double posErr) { SetParam(name, value, posErr); }
-  PveskParam(const QString& name, double value, double posErr, double negErr)
-  {
-    SetParam(name, value, posErr, negErr);
-  }
+  PveskParam(const QString& name, double value, double posErr, double negErr) { SetParam(name, value, posErr, negErr); }
 
   void ResetParam() { *this = PveskParam(); }
   // Sets name, value and positive error; the negative error stays as it was.

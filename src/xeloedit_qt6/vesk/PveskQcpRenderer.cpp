@@ -34,7 +34,7 @@ QPainterPath Polygon(const QList<QPointF>& points)
 // A plus of the given half arm width (in the +-3 box of custom scatter shapes).
 QPainterPath Cross(double arm, double angle)
 {
-  const QList<QPointF> p{{-arm, -3}, {arm, -3}, {arm, -arm}, {3, -arm}, {3, arm}, {arm, arm},
+  const QList<QPointF> p{{-arm, -3}, {arm, -3}, {arm, -arm}, {3, -arm}, {3, arm},   {arm, arm},
                          {arm, 3},   {-arm, 3}, {-arm, arm}, {-3, arm}, {-3, -arm}, {-arm, -arm}};
   return QTransform().rotate(angle).map(Polygon(p));
 }
@@ -56,7 +56,9 @@ QCPScatterStyle Marker(int style, double size, const QColor& color)
   const double px = std::max(2.0, kMarkerPixels * size);
   const QPen pen(color, 1.0);
   const QBrush full(color), none(Qt::NoBrush);
-  auto shape = [&](QCPScatterStyle::ScatterShape s, bool filled) { return QCPScatterStyle(s, pen, filled ? full : none, px); };
+  auto shape = [&](QCPScatterStyle::ScatterShape s, bool filled) {
+    return QCPScatterStyle(s, pen, filled ? full : none, px);
+  };
   auto custom = [&](const QPainterPath& path, bool filled) {
     return QCPScatterStyle(path, pen, filled ? full : none, px);
   };
@@ -126,10 +128,9 @@ void SetupPlot(QCustomPlot& plot, const PveskPlotSpec& spec)
   plot.setBackground(Qt::white);
   QCPAxisRect* rect = plot.axisRect();
   // at least the margins of the ROOT canvas, more when the labels need it
-  rect->setMinimumMargins(QMargins(static_cast<int>(spec.marginLeft * spec.width),
-                                   static_cast<int>(spec.marginTop * spec.height),
-                                   static_cast<int>(spec.marginRight * spec.width),
-                                   static_cast<int>(spec.marginBottom * spec.height)));
+  rect->setMinimumMargins(
+      QMargins(static_cast<int>(spec.marginLeft * spec.width), static_cast<int>(spec.marginTop * spec.height),
+               static_cast<int>(spec.marginRight * spec.width), static_cast<int>(spec.marginBottom * spec.height)));
   QFont tickFont = plot.font();
   tickFont.setPixelSize(std::max(10, static_cast<int>(0.028 * spec.height)));
   QFont titleFont = tickFont;
@@ -213,9 +214,9 @@ bool WriteGif(const QImage& image, QIODevice& device, QString& error)
   }
   std::vector<GifColorType> colors(static_cast<size_t>(count), GifColorType{0, 0, 0});
   for (qsizetype i = 0; i < table.size(); ++i)
-    colors[static_cast<size_t>(i)] = GifColorType{static_cast<GifByteType>(qRed(table[i])),
-                                                  static_cast<GifByteType>(qGreen(table[i])),
-                                                  static_cast<GifByteType>(qBlue(table[i]))};
+    colors[static_cast<size_t>(i)] =
+        GifColorType{static_cast<GifByteType>(qRed(table[i])), static_cast<GifByteType>(qGreen(table[i])),
+                     static_cast<GifByteType>(qBlue(table[i]))};
   int code = 0;
   GifFileType* gif = EGifOpen(&device, GifWrite, &code);
   if (!gif) {
@@ -246,13 +247,12 @@ bool WriteGif(const QImage& image, QIODevice& device, QString& error)
 QString PveskLatexToUnicode(const QString& text)
 {
   static const QHash<QString, QString> kSymbols = {
-      {"alpha", "α"},   {"beta", "β"},   {"gamma", "γ"}, {"delta", "δ"},   {"epsilon", "ε"}, {"zeta", "ζ"},
-      {"eta", "η"},     {"theta", "θ"},  {"iota", "ι"},  {"kappa", "κ"},   {"lambda", "λ"},  {"mu", "μ"},
-      {"nu", "ν"},      {"xi", "ξ"},     {"pi", "π"},    {"rho", "ρ"},     {"sigma", "σ"},   {"tau", "τ"},
-      {"upsilon", "υ"}, {"phi", "φ"},    {"chi", "χ"},   {"psi", "ψ"},     {"omega", "ω"},   {"Gamma", "Γ"},
-      {"Delta", "Δ"},   {"Theta", "Θ"},  {"Lambda", "Λ"}, {"Xi", "Ξ"},     {"Pi", "Π"},      {"Sigma", "Σ"},
-      {"Phi", "Φ"},     {"Psi", "Ψ"},    {"Omega", "Ω"}, {"circ", "°"},    {"pm", "±"},      {"times", "×"},
-      {"infty", "∞"},   {"AA", "Å"},     {"degree", "°"}};
+      {"alpha", "α"}, {"beta", "β"},  {"gamma", "γ"}, {"delta", "δ"},  {"epsilon", "ε"}, {"zeta", "ζ"},   {"eta", "η"},
+      {"theta", "θ"}, {"iota", "ι"},  {"kappa", "κ"}, {"lambda", "λ"}, {"mu", "μ"},      {"nu", "ν"},     {"xi", "ξ"},
+      {"pi", "π"},    {"rho", "ρ"},   {"sigma", "σ"}, {"tau", "τ"},    {"upsilon", "υ"}, {"phi", "φ"},    {"chi", "χ"},
+      {"psi", "ψ"},   {"omega", "ω"}, {"Gamma", "Γ"}, {"Delta", "Δ"},  {"Theta", "Θ"},   {"Lambda", "Λ"}, {"Xi", "Ξ"},
+      {"Pi", "Π"},    {"Sigma", "Σ"}, {"Phi", "Φ"},   {"Psi", "Ψ"},    {"Omega", "Ω"},   {"circ", "°"},   {"pm", "±"},
+      {"times", "×"}, {"infty", "∞"}, {"AA", "Å"},    {"degree", "°"}};
   static const QString kSubFrom = QStringLiteral("0123456789+-=()aehijklmnoprstuvx");
   static const QString kSub = QStringLiteral("₀₁₂₃₄₅₆₇₈₉₊₋₌₍₎ₐₑₕᵢⱼₖₗₘₙₒₚᵣₛₜᵤᵥₓ");
   static const QString kSupFrom = QStringLiteral("0123456789+-=()n");

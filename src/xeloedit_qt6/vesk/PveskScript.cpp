@@ -341,8 +341,9 @@ int PveskScript::var_cmd(const QString& cmd)
     return 0;
   const auto coll = getParamDataHandler()->GetCollection(idx);
   if (!coll) {
-    Message({QStringLiteral("**ERROR** variable '%1' is linked to collection %2, which is not loaded.").arg(name).arg(
-        idx)});
+    Message({QStringLiteral("**ERROR** variable '%1' is linked to collection %2, which is not loaded.")
+                 .arg(name)
+                 .arg(idx)});
     return 1;
   }
   // the error variable is the one a "var <name>Err" line defines
@@ -410,7 +411,8 @@ QString PveskScript::getNicerLabel(const QString& label, bool norm) const
     const char* title;
     const char* normTitle;
   };
-  static const Title kExact[] = {{"dataE", "E (keV)", "E (keV)"}, {"dataT", "T (K)", "T (K)"}, {"dataB", "B (G)", "B (G)"}};
+  static const Title kExact[] = {
+      {"dataE", "E (keV)", "E (keV)"}, {"dataT", "T (K)", "T (K)"}, {"dataB", "B (G)", "B (G)"}};
   static const Title kAnyCase[] = {{"sigma", "#sigma (1/#mus)", "#sigma/max(#sigma)"},
                                    {"lambda", "#lambda (1/#mus)", "#lambda/max(#lambda)"},
                                    {"rate", "Rate (1/#mus)", "Rate/max(Rate)"},

@@ -68,8 +68,8 @@ struct DataSet {
 
 } // namespace
 
-bool PveskScript::labelData(int collIdx, const QString& label, std::vector<double>& values,
-                            std::vector<double>* negErr, std::vector<double>* posErr)
+bool PveskScript::labelData(int collIdx, const QString& label, std::vector<double>& values, std::vector<double>* negErr,
+                            std::vector<double>* posErr)
 {
   PParamDataHandler* store = getParamDataHandler();
   const QList<double> v = store->GetValues(collIdx, label);
@@ -142,8 +142,8 @@ int PveskScript::buildMacro(const QString& macroPath, const QString& macroName, 
       for (size_t q = 0; q < y.size(); ++q) {
         if (!std::isfinite(x[q]) || !std::isfinite(y[q]) || !std::isfinite(neg[q]) || !std::isfinite(pos[q])) {
           std::cerr << std::endl
-                    << "**WARNING** " << yLabel.toUtf8().constData() << " against "
-                    << entry.xLabel.toUtf8().constData() << ": point " << q << " (x=" << x[q] << ", y=" << y[q]
+                    << "**WARNING** " << yLabel.toUtf8().constData() << " against " << entry.xLabel.toUtf8().constData()
+                    << ": point " << q << " (x=" << x[q] << ", y=" << y[q]
                     << ") is not a finite number and is left out." << std::endl;
           continue;
         }
@@ -230,8 +230,7 @@ int PveskScript::buildMacro(const QString& macroPath, const QString& macroName, 
       << QString();
   }
   l << QStringLiteral("  //**********") << QStringLiteral("  // plotting ") << QStringLiteral("  //**********")
-    << QStringLiteral("  TCanvas *c1 = new TCanvas(\"c1\", %1, 10, 10, 600, 700);").arg(Quoted(macroName))
-    << QString();
+    << QStringLiteral("  TCanvas *c1 = new TCanvas(\"c1\", %1, 10, 10, 600, 700);").arg(Quoted(macroName)) << QString();
 
   spec = PveskPlotSpec();
   spec.title = Latin1(macroName);

@@ -8,8 +8,7 @@ QList<PveskMarker> PveskDefaultMarkers()
 
 QList<PveskColor> PveskDefaultColors()
 {
-  return {{0, 0, 0, "kBlack"},       {255, 0, 0, "kRed"},         {0, 0, 255, "kBlue"},
-          {0, 255, 0, "kGreen"},     {255, 0, 255, "kMagenta"},   {0, 255, 255, "kCyan"},
-          {153, 0, 255, "kViolet-3"}, {102, 102, 51, "kYellow-1"}, {51, 102, 51, "kGreen-1"},
-          {153, 0, 0, "kRed+2"}};
+  return {{0, 0, 0, "kBlack"},       {255, 0, 0, "kRed"},    {0, 0, 255, "kBlue"},       {0, 255, 0, "kGreen"},
+          {255, 0, 255, "kMagenta"}, {0, 255, 255, "kCyan"}, {153, 0, 255, "kViolet-3"}, {102, 102, 51, "kYellow-1"},
+          {51, 102, 51, "kGreen-1"}, {153, 0, 0, "kRed+2"}};
 }
