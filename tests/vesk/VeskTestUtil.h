@@ -64,7 +64,15 @@ public:
     fOld = fs::current_path().string();
     fs::current_path(fDir);
   }
-  ~WorkDir() { fs::current_path(fOld); }
+  // kept for a look when the test failed
+  ~WorkDir()
+  {
+    fs::current_path(fOld);
+    if (!testing::Test::HasFailure()) {
+      std::error_code ec;
+      fs::remove_all(fDir, ec);
+    }
+  }
   WorkDir(const WorkDir&) = delete;
   WorkDir& operator=(const WorkDir&) = delete;
   const std::string& Path() const { return fDir; }

@@ -446,3 +446,40 @@ TEST_F(VeskYflList, NoNameNoChild)
   EXPECT_EQ(error.toStdString(), "Currently mixed yfl-file extensions cannot be handled.");
   EXPECT_FALSE(fs::exists(dir / "ran.txt"));
 }
+
+TEST(VeskReadParamFile, TablesOfYfl2Data)
+{
+  // the two forms yfl2data wrote for one synthetic scan of eight runs
+  // (Gaussian rate falling with temperature from 2 K to 23 K)
+  PParamDataHandler store;
+  QString error;
+  const Output o = Capture([&] {
+    return store.ReadParamFile({XELO_TEST_DATA_DIR "/vesk/scan_tf.db", XELO_TEST_DATA_DIR "/vesk/scan_tf.dat"}, error);
+  });
+  ASSERT_EQ(o.rc, 1) << o.err;
+  EXPECT_EQ(o.err, "");
+  ASSERT_EQ(store.GetNoOfCollections(), 2);
+  EXPECT_EQ(store.GetCollectionName(0).toStdString(), "scan_tf.db");
+  EXPECT_EQ(store.GetCollectionName(1).toStdString(), "scan_tf.dat");
+  for (int c = 0; c < 2; ++c) {
+    SCOPED_TRACE(c);
+    const auto coll = store.GetCollection(c);
+    ASSERT_EQ(coll->GetNoOfRuns(), 8);
+    EXPECT_EQ(coll->GetRun(0).GetNumber(), 2041);
+    EXPECT_EQ(coll->GetRun(7).GetNumber(), 2048);
+    // run summary, parameters and statistics, in the table's order
+    EXPECT_EQ(coll->GetRun(0).GetNoOfParam(), 14);
+    EXPECT_EQ(store.GetValues(c, "dataT"), (QList<double>{2, 5, 8, 11, 14, 17, 20, 23}));
+    EXPECT_EQ(store.GetValues(c, "dataB"), QList<double>(8, 100.0));
+    const QList<double> sigma = store.GetValues(c, "Sigma");
+    ASSERT_EQ(sigma.size(), 8);
+    EXPECT_DOUBLE_EQ(sigma[0], 0.996);
+    EXPECT_DOUBLE_EQ(sigma[7], 0.206);
+    EXPECT_DOUBLE_EQ(store.GetPosErr(c, "Sigma")[7], 0.046);
+    EXPECT_EQ(store.GetValues(c, "NDF"), QList<double>(8, 3447.0));
+    EXPECT_EQ(store.GetPosErr(c, "CHISQ"), QList<double>(8, 0.0));
+  }
+  EXPECT_EQ(store.GetCollection(0)->GetRun(0).GetName().toStdString(),
+            "Synthetic TF run 100 G 2 histograms of 2000 bins");
+  EXPECT_EQ(store.GetCollection(1)->GetRun(0).GetName().toStdString(), "2041");
+}

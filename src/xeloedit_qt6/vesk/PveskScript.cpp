@@ -317,6 +317,7 @@ int PveskScript::plot(const QString& cmd)
     Message({QStringLiteral("**ERROR** temporary macro generation failed.")});
     return -1;
   }
+  spec.title = vesk::FileNamePart(plotFile);
   if (!fRenderer) {
     Message({QStringLiteral("**ERROR** no plot renderer present, '") + plotFile + QStringLiteral("' not written.")});
     return -3;
