@@ -1,54 +1,28 @@
 // Helpers of the plotter tests: a fresh working directory that is also HOME
-// (the error log lives below it), files, captured output, environment.
+// (the error log lives below it); files, captured output and environment
+// variables as the batch tests have them.
 #ifndef VESK_TEST_UTIL_H
 #define VESK_TEST_UTIL_H
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "../batch/BatchTestUtil.h"
 
 namespace vesktest
 {
 
 namespace fs = std::filesystem;
-
-class EnvVar
-{
-public:
-  EnvVar(const char* name, const char* value) : fName(name)
-  {
-    if (const char* old = std::getenv(name)) {
-      fHad = true;
-      fOld = old;
-    }
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvVar()
-  {
-    if (fHad)
-      setenv(fName.c_str(), fOld.c_str(), 1);
-    else
-      unsetenv(fName.c_str());
-  }
-  EnvVar(const EnvVar&) = delete;
-  EnvVar& operator=(const EnvVar&) = delete;
-
-private:
-  std::string fName, fOld;
-  bool fHad = false;
-};
+using batchtest::Capture;
+using batchtest::EnvVar;
+using batchtest::Output;
+using batchtest::Slurp;
+using batchtest::Spit;
 
 // A fresh directory that is the working directory and HOME while the
 // object lives.
@@ -83,42 +57,6 @@ private:
   std::string fDir, fOld;
   std::unique_ptr<EnvVar> fHome;
 };
-
-inline std::string Slurp(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void Spit(const std::string& path, const std::string& text)
-{
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-struct Output {
-  int rc = 0;
-  std::string out, err;
-};
-
-// Runs fn with standard output and error captured.
-inline Output Capture(const std::function<int()>& fn)
-{
-  Output o;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  try {
-    o.rc = fn();
-  } catch (...) {
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    throw;
-  }
-  o.out = testing::internal::GetCapturedStdout();
-  o.err = testing::internal::GetCapturedStderr();
-  return o;
-}
 
 // An executable shell script.
 inline void Script(const std::string& path, const std::string& body)

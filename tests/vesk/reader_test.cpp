@@ -436,10 +436,15 @@ TEST_F(VeskYflList, NoNameNoChild)
   store.SetReporter(nullptr);
   const Output o = Capture([&] { return store.ReadParamFile({"2345_tf.yfl"}, error); });
   EXPECT_EQ(o.rc, 0);
-  EXPECT_NE(o.err.find("Please enter a collection name: cannot be asked without a window"), std::string::npos) << o.err;
+  EXPECT_EQ(o.err, "\n*********\n**ERROR** Get Collection Name: 'Please enter a collection name' cannot be asked "
+                   "without a window (script mode); nothing is done.\n*********\n");
   EXPECT_FALSE(fs::exists(dir / "ran.txt"));
+  const Output box = Capture([] {
+    PveskDefaultReporter().Report(PveskReporter::Kind::Warning, "WARNING", "Found Marker (50) not in range.");
+    return 0;
+  });
+  EXPECT_EQ(box.err, "\n*********\n**WARNING** Found Marker (50) not in range.\n*********\n");
   // a list the child cannot handle
-  store.SetReporter(&cancel);
   AnsweringReporter answer("c");
   store.SetReporter(&answer);
   EXPECT_FALSE(store.ReadParamFile({"2345_tf.yfl", "2346_fit.yfl"}, error));

@@ -135,6 +135,13 @@ TEST(VeskScriptRunner, LoadSelectAndAssign)
     EXPECT_EQ(r.script->getPlotInfo()[i].xLabel.toStdString(), "dataT");
     EXPECT_EQ(r.script->getPlotInfo()[i].yLabel, (QStringList{"Sigma", "Asym"}));
   }
+  // only the command word is taken off a load line
+  WriteScan(dir / "data/my upload file.db");
+  r = Execute({load, "load my upload file.db", "select my upload file.db"});
+  EXPECT_EQ(r.rc, -1) << r.err; // a name with a blank cannot be selected by name
+  r = Execute({load, "load my upload file.db", "select 0"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.script->getParamDataHandler()->GetCollectionName(0).toStdString(), "my upload file.db");
   // a single selection: each y appends an entry
   r = Execute({load, "load scan.db", "load runs2019.db", "select runs2019.db", "x dataT", "y Sigma", "y Asym"});
   ASSERT_EQ(r.rc, 0) << r.err;

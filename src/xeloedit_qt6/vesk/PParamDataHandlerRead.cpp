@@ -71,6 +71,15 @@ bool ToRunNumber(const QString& field, int& run)
   return true;
 }
 
+bool OpenTable(QFile& file, QString& errorMsg)
+{
+  if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+    return true;
+  errorMsg = QStringLiteral("couldn't open ") + file.fileName();
+  WriteFramed(kDashes, QStringLiteral("**ERROR** ") + errorMsg);
+  return false;
+}
+
 const QRegularExpression& WhiteSpace()
 {
   static const QRegularExpression ws(QStringLiteral("\\s+"));
@@ -84,11 +93,8 @@ PveskCollection PParamDataHandler::ReadDbFile(const QString& fln, bool& valid, Q
   PveskCollection coll;
   valid = false;
   QFile file(fln);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-    errorMsg = QStringLiteral("couldn't open ") + fln;
-    WriteFramed(kDashes, QStringLiteral("**ERROR** ") + errorMsg);
+  if (!OpenTable(file, errorMsg))
     return coll;
-  }
   QTextStream in(&file);
   bool marker = false;
   PveskRun run;
@@ -141,11 +147,8 @@ PveskCollection PParamDataHandler::ReadColumnParamFile(const QString& fln, bool&
   PveskCollection coll;
   valid = false;
   QFile file(fln);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-    errorMsg = QStringLiteral("couldn't open ") + fln;
-    WriteFramed(kDashes, QStringLiteral("**ERROR** ") + errorMsg);
+  if (!OpenTable(file, errorMsg))
     return coll;
-  }
   auto fail = [&](const QString& text) {
     errorMsg = text;
     WriteFramed(kDashes, QStringLiteral("**ERROR** ") + text);

@@ -22,7 +22,8 @@ public:
 };
 
 // Script mode: every report goes to standard error in a frame of nine
-// asterisks; a question cannot be asked and is refused with a message.
+// asterisks, after its severity tag; a question cannot be asked and is
+// refused with a message.
 class PveskStderrReporter : public PveskReporter
 {
 public:
