@@ -175,9 +175,8 @@ TEST(VeskScriptPlot, PenetrationDepthEndToEnd)
   // no temporary macro is left behind
   EXPECT_FALSE(fs::exists(out + "/__out.C"));
 
-  const std::string macro =
-      std::regex_replace(Slurp(out + "/lambda.C"), std::regex("\n// \\d\\d/\\d\\d/\\d\\d - \\d\\d:\\d\\d:\\d\\d\n"),
-                         "\n// <date>\n");
+  const std::string macro = std::regex_replace(
+      Slurp(out + "/lambda.C"), std::regex("\n// \\d\\d/\\d\\d/\\d\\d - \\d\\d:\\d\\d:\\d\\d\n"), "\n// <date>\n");
   const std::string golden = Slurp(XELO_TEST_DATA_DIR "/vesk/lambda.C");
   ASSERT_FALSE(golden.empty());
   EXPECT_EQ(macro, std::regex_replace(golden, std::regex("<path>"), out + "/lambda.C"));
@@ -233,10 +232,18 @@ TEST(VeskScriptPlot, FailuresEndNonZero)
 TEST(VeskScriptPlot, TitleMarkup)
 {
   const std::pair<const char*, const char*> cases[] = {
-      {"#sigma (1/#mus)", "σ (1/μs)"},   {"#lambda/max(#lambda)", "λ/max(λ)"}, {"#alpha_{LR}", "α_LR"},
-      {"T_{0} (K)", "T₀ (K)"},           {"x^{2}", "x²"},                      {"N0_1", "N0_1"},
-      {"#Delta#omega", "Δω"},            {"#unknown", "#unknown"},             {"a_{b", "a_{b"},
-      {"B_{ext} (G)", "Bₑₓₜ (G)"},       {"#alpha_{LR,2}", "α_LR,2"},      {"100#circC", "100°C"},
+      {"#sigma (1/#mus)", "σ (1/μs)"},
+      {"#lambda/max(#lambda)", "λ/max(λ)"},
+      {"#alpha_{LR}", "α_LR"},
+      {"T_{0} (K)", "T₀ (K)"},
+      {"x^{2}", "x²"},
+      {"N0_1", "N0_1"},
+      {"#Delta#omega", "Δω"},
+      {"#unknown", "#unknown"},
+      {"a_{b", "a_{b"},
+      {"B_{ext} (G)", "Bₑₓₜ (G)"},
+      {"#alpha_{LR,2}", "α_LR,2"},
+      {"100#circC", "100°C"},
   };
   for (const auto& [markup, text] : cases)
     EXPECT_EQ(PveskLatexToUnicode(QString::fromUtf8(markup)).toStdString(), text) << markup;
