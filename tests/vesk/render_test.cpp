@@ -185,18 +185,20 @@ TEST(VeskScriptPlot, PenetrationDepthEndToEnd)
 TEST(VeskScriptPlot, EveryFormat)
 {
   WorkDir dir("formats");
-  Spit(dir / "all.vsk", "loadPath " XELO_TEST_DATA_DIR "/vesk\nload scan_tf.db\nload scan_tf.dat\nselectAll\n"
-                        "x dataT\ny Sigma Asym\nnorm\nplot all.pdf\nplot all.png\nplot all.jpg\nplot all.svg\n"
-                        "plot all.gif\n");
+  const std::string out = std::string(PICTURE_DIR) + "/all";
+  fs::create_directories(out);
+  Spit(dir / "all.vsk", "loadPath " XELO_TEST_DATA_DIR "/vesk\nload scan_tf.db\nload scan_tf.dat\nsavePath " + out +
+                            "\nselectAll\nx dataT\ny Sigma Asym\nnorm\nplot all.pdf\nplot all.png\nplot all.jpg\n"
+                            "plot all.svg\nplot all.gif\n");
   const ScriptRun s = RunScript(dir / "all.vsk");
   ASSERT_EQ(s.rc, 0) << s.err;
-  ExpectPdf(dir / "all.pdf");
-  ExpectDrawn(QImage(QString::fromStdString(dir / "all.png")), 1200, 1400);
-  ExpectDrawn(QImage(QString::fromStdString(dir / "all.jpg")), 1200, 1400);
-  ExpectSvg(dir / "all.svg");
-  ExpectGif(dir / "all.gif", 1200, 1400);
+  ExpectPdf(out + "/all.pdf");
+  ExpectDrawn(QImage(QString::fromStdString(out + "/all.png")), 1200, 1400);
+  ExpectDrawn(QImage(QString::fromStdString(out + "/all.jpg")), 1200, 1400);
+  ExpectSvg(out + "/all.svg");
+  ExpectGif(out + "/all.gif", 1200, 1400);
   // four graphs in the colours of the first four styles
-  const QImage png(QString::fromStdString(dir / "all.png"));
+  const QImage png(QString::fromStdString(out + "/all.png"));
   bool red = false, blue = false, green = false;
   for (int y = 0; y < png.height(); ++y)
     for (int x = 0; x < png.width(); ++x) {
