@@ -12,11 +12,23 @@ namespace parser
 
 namespace ascii = boost::spirit::ascii;
 namespace standard = boost::spirit::standard;
+using ascii::alnum;
+using ascii::alpha;
+using qi::_1;
+using qi::_3;
+using qi::_4;
+using qi::_val;
+using qi::double_;
+using qi::eol;
+using qi::fail;
+using qi::lexeme;
+using qi::lit;
+using qi::on_error;
+using qi::on_success;
+using qi::raw;
 
 PSkipper::PSkipper() : PSkipper::base_type(start)
 {
-  using qi::eol;
-  using qi::lit;
   start = ascii::space                                                             // one white-space character
           | (lit("/*") >> *(standard::char_ - lit("*/")) >> lit("*/"))             // block comment
           | ((lit('%') | lit('#') | lit("//")) >> *ascii::char_(' ', '~') >> eol); // line comment
@@ -24,19 +36,6 @@ PSkipper::PSkipper() : PSkipper::base_type(start)
 
 PExpression::PExpression(PErrorHandler& errorHandler) : PExpression::base_type(expr, "expr")
 {
-  using ascii::alnum;
-  using qi::_1;
-  using qi::_3;
-  using qi::_4;
-  using qi::_val;
-  using qi::double_;
-  using qi::fail;
-  using qi::lexeme;
-  using qi::lit;
-  using qi::on_error;
-  using qi::on_success;
-  using qi::raw;
-
   additive_op.add("+", ast::op_plus)("-", ast::op_minus);
   multiplicative_op.add("*", ast::op_times)("/", ast::op_divide);
   unary_op.add("+", ast::op_positive)("-", ast::op_negative);
@@ -71,19 +70,6 @@ PExpression::PExpression(PErrorHandler& errorHandler) : PExpression::base_type(e
 
 PStatement::PStatement(PErrorHandler& errorHandler) : PStatement::base_type(statement_list), expr(errorHandler)
 {
-  using ascii::alnum;
-  using ascii::alpha;
-  using qi::_1;
-  using qi::_3;
-  using qi::_4;
-  using qi::_val;
-  using qi::fail;
-  using qi::lexeme;
-  using qi::lit;
-  using qi::on_error;
-  using qi::on_success;
-  using qi::raw;
-
   statement_list = +(variable_declaration | assignment);
   identifier = raw[lexeme[(alpha | lit('_')) >> *(alnum | lit('_'))]];
   variable_declaration = lexeme[lit("var") >> !(alnum | lit('_'))] > identifier > -(lit('=') > expr);
