@@ -5,8 +5,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-#include <climits>
-
 #include "PAdmin.h"
 #include "StrUtil.h"
 
@@ -42,33 +40,6 @@ bool IsNumber(const QString& text)
 {
   // The reader's own rule; blanks alone are no number.
   return !text.trimmed().isEmpty() && strutil::IsFloat(text.toStdString());
-}
-
-bool ToInt(const QString& text, int& value)
-{
-  int i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  if (i == text.size())
-    return false;
-  long long v = 0;
-  for (; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c < '0' || c > '9')
-      return false;
-    v = v * 10 + (c.unicode() - '0');
-    if (v > static_cast<long long>(INT_MAX) + 1)
-      return false;
-  }
-  if (negative)
-    v = -v;
-  if (v < INT_MIN || v > INT_MAX)
-    return false;
-  value = static_cast<int>(v);
-  return true;
 }
 
 namespace
@@ -313,8 +284,9 @@ bool IsPhaseEntry(const QString& phase)
   if (phase.isEmpty())
     return true;
   const QString t = phase.trimmed();
-  int value = 0;
-  if (ToInt(t, value))
+  bool integer = false;
+  t.toInt(&integer, 10);
+  if (integer)
     return true;
   // "par" and a parameter number, the form the reader takes as a parameter.
   if (!t.startsWith("par") || t.size() == 3)

@@ -38,8 +38,6 @@ bool AllHoldText(const QStringList& texts);
 // A complete number as the fit-description reader takes it: integer or real,
 // exponent allowed, point as decimal mark. "-", "1e", "." and "" are not.
 bool IsNumber(const QString& text);
-// An optional sign and decimal digits only, fitting into an int.
-bool ToInt(const QString& text, int& value);
 
 // Validators for the numeric fields: C locale (point as decimal mark, no
 // group separators), no range.

@@ -1,6 +1,6 @@
 #include "PGetFourierBlockDialog.h"
 
-#include <QEvent>
+#include <QFocusEvent>
 
 #include "PBlockText.h"
 #include "ui_PGetFourierBlockDialog.h"
@@ -12,8 +12,8 @@ PGetFourierBlockDialog::PGetFourierBlockDialog(const QString& helpUrl)
   ui.setupUi(this);
   connectButtons(ui.fHelp_pushButton, ui.fOk_pushButton, ui.fCancel_pushButton);
   ui.fFourierPower_lineEdit->setValidator(blocktext::NewIntValidator(this));
-  for (QLineEdit* f : {ui.fPhaseCorrectionRangeLow_lineEdit, ui.fPhaseCorrectionRangeUp_lineEdit,
-                       ui.fRangeLow_lineEdit, ui.fRangeUp_lineEdit})
+  for (QLineEdit* f : {ui.fPhaseCorrectionRangeLow_lineEdit, ui.fPhaseCorrectionRangeUp_lineEdit, ui.fRangeLow_lineEdit,
+                       ui.fRangeUp_lineEdit})
     f->setValidator(blocktext::NewRealValidator(this));
   ui.fPhase_lineEdit->installEventFilter(this);
 }
@@ -22,8 +22,13 @@ PGetFourierBlockDialog::~PGetFourierBlockDialog() = default;
 
 bool PGetFourierBlockDialog::eventFilter(QObject* obj, QEvent* event)
 {
-  if (obj == fUi->fPhase_lineEdit && event->type() == QEvent::FocusOut)
-    checkPhaseParameter();
+  // Focus moving on inside the dialog; a context menu on the field or
+  // another window taking over leave the half-typed entry alone.
+  if (obj == fUi->fPhase_lineEdit && event->type() == QEvent::FocusOut) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+      checkPhaseParameter();
+  }
   return PDialogBase::eventFilter(obj, event);
 }
 

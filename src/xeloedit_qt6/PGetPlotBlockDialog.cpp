@@ -42,8 +42,8 @@ void PGetPlotBlockDialog::addPlot()
   if (!warning.isEmpty())
     showError(warning);
   ui.fPlot_plainTextEdit->appendPlainText(block);
-  for (QLineEdit* f :
-       {ui.fRunList_lineEdit, ui.fXRangeLow_lineEdit, ui.fXRangeUp_lineEdit, ui.fYRangeLow_lineEdit, ui.fYRangeUp_lineEdit})
+  for (QLineEdit* f : {ui.fRunList_lineEdit, ui.fXRangeLow_lineEdit, ui.fXRangeUp_lineEdit, ui.fYRangeLow_lineEdit,
+                       ui.fYRangeUp_lineEdit})
     f->clear();
   ui.fRunList_lineEdit->setFocus();
 }

@@ -26,8 +26,7 @@ PGetTheoryBlockDialog::PGetTheoryBlockDialog(PAdmin* admin, const QString& helpU
     if (item->pixmapName.isEmpty())
       fUi->fTheoryFunction_comboBox->insertItem(at, item->label);
     else
-      fUi->fTheoryFunction_comboBox->insertItem(at, QIcon(QPixmap(":/latex_images/" + item->pixmapName)),
-                                                item->label);
+      fUi->fTheoryFunction_comboBox->insertItem(at, QIcon(QPixmap(":/latex_images/" + item->pixmapName)), item->label);
   }
 }
 
@@ -36,8 +35,7 @@ PGetTheoryBlockDialog::~PGetTheoryBlockDialog() = default;
 QString PGetTheoryBlockDialog::getTheoFuncString() const
 {
   const int index = fUi->fTheoryFunction_comboBox->currentIndex();
-  const PTheoryItem* item =
-      (fAdmin && index >= 0) ? fAdmin->getTheoryItem(static_cast<unsigned int>(index)) : nullptr;
+  const PTheoryItem* item = (fAdmin && index >= 0) ? fAdmin->getTheoryItem(static_cast<unsigned int>(index)) : nullptr;
   return blocktext::TheoryLine(item);
 }
 

@@ -18,8 +18,8 @@ PGetXeloFTOptionsDialog::PGetXeloFTOptionsDialog(QString currentFileName, QList<
   connect(ui.buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(ui.buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-  for (QLineEdit* f : {ui.fBkgRangeStartBin_lineEdit, ui.fBkgRangeEndBin_lineEdit, ui.fPacking_lineEdit,
-                       ui.fFourierPower_lineEdit})
+  for (QLineEdit* f :
+       {ui.fBkgRangeStartBin_lineEdit, ui.fBkgRangeEndBin_lineEdit, ui.fPacking_lineEdit, ui.fFourierPower_lineEdit})
     f->setValidator(blocktext::NewIntValidator(this));
   for (QLineEdit* f : {ui.fTimeRangeStart_lineEdit, ui.fTimeRangeEnd_lineEdit, ui.fLifetimeCorrection_lineEdit,
                        ui.fFourierRangeStart_lineEdit, ui.fFourierRangeEnd_lineEdit})
@@ -41,8 +41,7 @@ PGetXeloFTOptionsDialog::PGetXeloFTOptionsDialog(QString currentFileName, QList<
   connect(ui.fCreateYflFile_checkBox, &QCheckBox::stateChanged, this, &PGetXeloFTOptionsDialog::createYflFileChanged);
   connect(ui.fResetAll_pushButton, &QPushButton::clicked, this, &PGetXeloFTOptionsDialog::resetAll);
   connect(ui.fAveragedView_checkBox, &QCheckBox::stateChanged, this, &PGetXeloFTOptionsDialog::averagedAll);
-  connect(ui.fAveragePerDataSet_checkBox, &QCheckBox::stateChanged, this,
-          &PGetXeloFTOptionsDialog::averagedPerDataSet);
+  connect(ui.fAveragePerDataSet_checkBox, &QCheckBox::stateChanged, this, &PGetXeloFTOptionsDialog::averagedPerDataSet);
 }
 
 PGetXeloFTOptionsDialog::~PGetXeloFTOptionsDialog() = default;
@@ -148,9 +147,8 @@ void PGetXeloFTOptionsDialog::clearYflFileNames()
 
 void PGetXeloFTOptionsDialog::selectDataFileNames()
 {
-  const QStringList chosen =
-      Dialogs().OpenFileNames(this, tr("Open data-File(s)"), "./",
-                              tr("data-Files (*.root *.bin *.msr *.nxs *.rqv);;All Files (*)"));
+  const QStringList chosen = Dialogs().OpenFileNames(this, tr("Open data-File(s)"), "./",
+                                                     tr("data-Files (*.root *.bin *.msr *.nxs *.rqv);;All Files (*)"));
   if (!chosen.isEmpty())
     setFiles(chosen, fDataFilePaths, fDataFileNames, fUi->fDataFileSelector_lineEdit);
 }

@@ -33,7 +33,7 @@ void RealFields(QObject* owner, std::initializer_list<QLineEdit*> fields)
 template <class Ui> void PRunBlockDialog::bindCommon(Ui& ui)
 {
   connectButtons(ui.fHelp_pushButton, ui.fOk_pushButton, ui.fCancel_pushButton);
-  fCommon = {ui.fRunFileName_lineEdit, ui.fBeamline_lineEdit, ui.fInstitute_comboBox, ui.fFileFormat_comboBox,
+  fCommon = {ui.fRunFileName_lineEdit, ui.fBeamline_lineEdit,      ui.fInstitute_comboBox,  ui.fFileFormat_comboBox,
              ui.fMap_lineEdit,         ui.fFitRangeStart_lineEdit, ui.fFitRangeEnd_lineEdit};
 }
 
@@ -66,8 +66,8 @@ PGetAsymmetryRunBlockDialog::PGetAsymmetryRunBlockDialog(const QString& helpUrl)
                    ui.fBackgroundForwardStart_lineEdit, ui.fBackgroundForwardEnd_lineEdit,
                    ui.fBackgroundBackwardStart_lineEdit, ui.fBackgroundBackwardEnd_lineEdit, ui.fPacking_lineEdit,
                    ui.fAlpha_lineEdit, ui.fBeta_lineEdit, ui.fT0Forward_lineEdit, ui.fT0Backward_lineEdit});
-  RealFields(this, {ui.fBackgroundForwardFix_lineEdit, ui.fBackgroundBackwardFix_lineEdit,
-                    ui.fFitRangeStart_lineEdit, ui.fFitRangeEnd_lineEdit});
+  RealFields(this, {ui.fBackgroundForwardFix_lineEdit, ui.fBackgroundBackwardFix_lineEdit, ui.fFitRangeStart_lineEdit,
+                    ui.fFitRangeEnd_lineEdit});
 }
 
 PGetAsymmetryRunBlockDialog::~PGetAsymmetryRunBlockDialog() = default;

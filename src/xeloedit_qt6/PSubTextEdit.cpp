@@ -14,7 +14,7 @@
 
 PSubTextEdit::PSubTextEdit(PAdmin* admin, QWidget* parent) : QPlainTextEdit(parent), fAdmin(admin) {}
 
-int PSubTextEdit::getFitType()
+int PSubTextEdit::getFitType() const
 {
   return blocktext::FitType(toPlainText());
 }
@@ -60,52 +60,52 @@ void PSubTextEdit::insertStatisticBlock()
 
 // --- blocks whose dialog builds the text --------------------------------------
 
+// Runs dlg; after OK inserts what text makes of it.
+template <class D, class F> void PSubTextEdit::insertFrom(D& dlg, F text)
+{
+  if (dlg.exec() == QDialog::Accepted)
+    insertPlainText(text(dlg));
+}
+
 void PSubTextEdit::insertTitle()
 {
   PGetTitleBlockDialog dlg(helpUrl("title"));
-  if (dlg.exec() == QDialog::Accepted)
-    insertPlainText(dlg.getTitle() + "\n");
+  insertFrom(dlg, [](auto& d) { return d.getTitle() + "\n"; });
 }
 
 void PSubTextEdit::insertParameterBlock()
 {
   PGetParameterBlockDialog dlg(helpUrl("parameters"));
-  if (dlg.exec() != QDialog::Accepted)
-    return;
   // The block ends with a line break like every other one, so that the
   // next insertion does not run into the last parameter line.
-  QString text = dlg.getParams();
-  if (!text.endsWith('\n'))
-    text += '\n';
-  insertPlainText(text);
+  insertFrom(dlg, [](auto& d) {
+    const QString text = d.getParams();
+    return text.endsWith('\n') ? text : text + '\n';
+  });
 }
 
 void PSubTextEdit::insertTheoryBlock()
 {
   PGetTheoryBlockDialog dlg(fAdmin, helpUrl("theory"));
-  if (dlg.exec() == QDialog::Accepted)
-    insertPlainText(dlg.getTheoryBlock() + "\n");
+  insertFrom(dlg, [](auto& d) { return d.getTheoryBlock() + "\n"; });
 }
 
 void PSubTextEdit::insertFunctionBlock()
 {
   PGetFunctionsBlockDialog dlg(helpUrl("functions"));
-  if (dlg.exec() == QDialog::Accepted)
-    insertPlainText(dlg.getFunctionsBlock() + "\n\n");
+  insertFrom(dlg, [](auto& d) { return d.getFunctionsBlock() + "\n\n"; });
 }
 
 void PSubTextEdit::insertFourierBlock()
 {
   PGetFourierBlockDialog dlg(helpUrl("fourier"));
-  if (dlg.exec() == QDialog::Accepted)
-    insertPlainText(dlg.getFourierBlock() + "\n");
+  insertFrom(dlg, [](auto& d) { return d.getFourierBlock() + "\n"; });
 }
 
 void PSubTextEdit::insertPlotBlock()
 {
   PGetPlotBlockDialog dlg(helpUrl("plot"));
-  if (dlg.exec() == QDialog::Accepted)
-    insertPlainText(dlg.getPlotBlock() + "\n");
+  insertFrom(dlg, [](auto& d) { return d.getPlotBlock() + "\n"; });
 }
 
 // --- RUN blocks, assembled from the dialogs' getters --------------------------

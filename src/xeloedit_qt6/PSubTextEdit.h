@@ -26,7 +26,7 @@ public:
   PAdmin* admin() const { return fAdmin; }
 
   // The digit after the first "fittype" of the text, or -1.
-  int getFitType();
+  int getFitType() const;
 
 public slots:
   void insertTitle();
@@ -46,6 +46,7 @@ private:
   QPointer<PAdmin> fAdmin;
 
   QString helpUrl(const char* key) const;
+  template <class D, class F> void insertFrom(D& dlg, F text);
   // RUN-block assembly: line joins block when present, else the message
   // (if any) is shown.
   void addIfPresent(QString& block, const QString& line, bool present, const char* message = nullptr,

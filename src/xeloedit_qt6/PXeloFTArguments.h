@@ -18,8 +18,8 @@ struct PXeloFTOptions {
   QString apodization = "none"; // "none", "weak", "medium", "strong"
   QString packing = "1";
   QString timeRangeStart, timeRangeEnd;
-  QString histoList; // blank-separated
-  QString t0List;    // blank-separated
+  QString histoList;               // blank-separated
+  QString t0List;                  // blank-separated
   QString fourierOption = "UnDef"; // "UnDef", "real", "imag", "real+imag", "power", "phase"
   QString units = "UnDef";         // "UnDef", "Gauss", "Tesla", "MHz", "Mc/s"
   QString fourierPower;

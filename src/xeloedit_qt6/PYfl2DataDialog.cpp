@@ -84,31 +84,31 @@ PYfl2DataParam* PYfl2DataDialog::getYfl2DataParam()
   p.paramList = ui.fParamList_lineEdit->text();
   // A half-typed number (a lone sign) or a negative one is no run: no
   // template rather than run 0.
-  int run = -1;
-  if (!blocktext::ToInt(ui.fTemplateRunNumber_lineEdit->text(), run) || run < 0)
-    run = -1;
-  p.templateRunNumber = run;
+  bool ok = false;
+  const int run = ui.fTemplateRunNumber_lineEdit->text().toInt(&ok, 10);
+  p.templateRunNumber = (ok && run >= 0) ? run : -1;
   for (const auto& [box, flag] : Flags(ui))
     p.*flag = box->isChecked();
   return fYfl2DataParam;
 }
 
-void PYfl2DataDialog::runListEntered(const QString& text)
+void PYfl2DataDialog::runInputEntered(const QString& text, int tag, QLineEdit* other)
 {
   if (text.isEmpty())
     return;
-  fRunTag = 0;
-  if (!fUi->fRunListFileName_lineEdit->text().isEmpty())
-    fUi->fRunListFileName_lineEdit->clear();
+  fRunTag = tag;
+  if (!other->text().isEmpty())
+    other->clear();
+}
+
+void PYfl2DataDialog::runListEntered(const QString& text)
+{
+  runInputEntered(text, 0, fUi->fRunListFileName_lineEdit);
 }
 
 void PYfl2DataDialog::runListFileNameEntered(const QString& text)
 {
-  if (text.isEmpty())
-    return;
-  fRunTag = 1;
-  if (!fUi->fRunList_lineEdit->text().isEmpty())
-    fUi->fRunList_lineEdit->clear();
+  runInputEntered(text, 1, fUi->fRunList_lineEdit);
 }
 
 void PYfl2DataDialog::templateRunEntered(const QString& text)

@@ -10,6 +10,7 @@
 #include "PDialogBase.h"
 #include "PYfl2DataParam.h"
 
+class QLineEdit;
 class Ui_PYfl2DataDialog;
 
 class PYfl2DataDialog : public PDialogBase
@@ -37,6 +38,10 @@ private:
   std::unique_ptr<Ui_PYfl2DataDialog> fUi;
   int fRunTag = -1;
   PYfl2DataParam* fYfl2DataParam;
+
+  // A run input that received text: the tag becomes tag, the other input
+  // is emptied.
+  void runInputEntered(const QString& text, int tag, QLineEdit* other);
 };
 
 #endif

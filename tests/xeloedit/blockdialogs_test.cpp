@@ -32,42 +32,37 @@ const QString kSep53 = QString(53, '#');
 // dialog inserts.
 struct Yfl {
   QString title = "dialog test\n";
-  QString params = kSep63 +
-                   "\nFITPARAMETER\n"
-                   "        1 alpha      1.0    0.01   none\n"
-                   "        2 asym       0.2    0.01   none\n"
-                   "        3 rate       0.5    0.01   none   0   none\n"
-                   "        4 field      100    0.1    none\n"
-                   "        5 phase      12.5   1.0    none\n"
-                   "        6 norm       1000   1.0    none\n"
-                   "        7 bkg        10     1.0    none\n"
-                   "        8 sigma      0.3    0.01   none\n"
-                   "        9 beta       1.0    0      none\n"
-                   "       10 amp2       0.1    0.01   none\n";
+  QString params = kSep63 + "\nFITPARAMETER\n"
+                            "        1 alpha      1.0    0.01   none\n"
+                            "        2 asym       0.2    0.01   none\n"
+                            "        3 rate       0.5    0.01   none   0   none\n"
+                            "        4 field      100    0.1    none\n"
+                            "        5 phase      12.5   1.0    none\n"
+                            "        6 norm       1000   1.0    none\n"
+                            "        7 bkg        10     1.0    none\n"
+                            "        8 sigma      0.3    0.01   none\n"
+                            "        9 beta       1.0    0      none\n"
+                            "       10 amp2       0.1    0.01   none\n";
   // Every parameter in use (the reader fixes unused ones).
   QString theory = kSep63 + "\nTHEORY\nasymmetry 2\nsimplExpo 3\nTFieldCos 5 4\n+\nasymmetry 10\nsimpleGss 8\n"
                             "+\nconst 6\n+\nconst 7\n+\nconst 9\n";
   QString functions;
-  QString run = kSep63 +
-                "\nRUN data/2023/run_001234 B1 KXN ROOT-NPP   (name beamline institute data-file-format)\n"
-                "fittype         2         (asymmetry fit)\n"
-                "alpha           1\n"
-                "map             1  2  3  4  0  0  0  0  0  0\n"
-                "forward         1\n"
-                "backward        2\n"
-                "background      10   100   10   100\n"
-                "data            120   2000   120   2000\n"
-                "fit             0.1   10\n"
-                "packing         4\n";
+  QString run = kSep63 + "\nRUN data/2023/run_001234 B1 KXN ROOT-NPP   (name beamline institute data-file-format)\n"
+                         "fittype         2         (asymmetry fit)\n"
+                         "alpha           1\n"
+                         "map             1  2  3  4  0  0  0  0  0  0\n"
+                         "forward         1\n"
+                         "backward        2\n"
+                         "background      10   100   10   100\n"
+                         "data            120   2000   120   2000\n"
+                         "fit             0.1   10\n"
+                         "packing         4\n";
   QString commands = kSep63 + "\nCOMMANDS\nMINIMIZE\nSAVE\nEND RETURN\n";
   QString fourier;
   QString plot = kSep63 + "\nPLOT 2\nruns 1\nrange 0 10\n";
   QString statistic = kSep63 + "\nSTATISTIC --- 2024-05-02 10:11:12\nchisq = ????, NDF = ????, chisq/NDF = ????\n";
 
-  QString Text() const
-  {
-    return title + params + theory + functions + run + commands + fourier + plot + statistic;
-  }
+  QString Text() const { return title + params + theory + functions + run + commands + fourier + plot + statistic; }
   // The text before and after part, which is left out.
   std::pair<QString, QString> Around(QString Yfl::*part) const
   {
@@ -139,9 +134,9 @@ TEST_F(BlockDialogTest, TitleLine)
 // Every dialog-based insertion inserts nothing when cancelled.
 TEST_F(BlockDialogTest, CancelInsertsNothing)
 {
-  void (PSubTextEdit::*ops[])() = {&PSubTextEdit::insertTitle,        &PSubTextEdit::insertParameterBlock,
-                                   &PSubTextEdit::insertTheoryBlock,  &PSubTextEdit::insertFunctionBlock,
-                                   &PSubTextEdit::insertAsymRunBlock, &PSubTextEdit::insertSingleHistRunBlock,
+  void (PSubTextEdit::*ops[])() = {&PSubTextEdit::insertTitle,           &PSubTextEdit::insertParameterBlock,
+                                   &PSubTextEdit::insertTheoryBlock,     &PSubTextEdit::insertFunctionBlock,
+                                   &PSubTextEdit::insertAsymRunBlock,    &PSubTextEdit::insertSingleHistRunBlock,
                                    &PSubTextEdit::insertNonXeloRunBlock, &PSubTextEdit::insertFourierBlock,
                                    &PSubTextEdit::insertPlotBlock};
   for (auto op : ops) {
@@ -182,14 +177,18 @@ TEST_F(BlockDialogTest, ParameterBlockLineByLine)
     const char* line;
   } entries[] = {
       {{"alpha", "1", "0", "none", "none"}, false, "         1 alpha        1         0         none       "},
-      {{"asym", "0.2", "0.01", "0", "0.33"}, true,
+      {{"asym", "0.2", "0.01", "0", "0.33"},
+       true,
        "         2 asym         0.2       0.01      none       0         0.33      "},
-      {{"lambda", "-1.5e-2", "1e-3", "none", "5"}, false,
+      {{"lambda", "-1.5e-2", "1e-3", "none", "5"},
+       false,
        "         3 lambda       -1.5e-2   1e-3      none       none      5         "},
-      {{"asymmetry_second", "0.05", "0.01", "none", "none"}, true,
+      {{"asymmetry_second", "0.05", "0.01", "none", "none"},
+       true,
        "         4 asymmetry_second 0.05      0.01      none       "},
       {{"field", "100.125", "0.5", "none", "none"}, false, "         5 field        100.125   0.5       none       "},
-      {{"phase", "-12", "1", "-180", "180"}, false,
+      {{"phase", "-12", "1", "-180", "180"},
+       false,
        "         6 phase        -12       1         none       -180      180       "},
       {{"norm", "1000", "1", "none", "none"}, false, "         7 norm         1000      1         none       "},
       {{"bkg", "10", "1", "none", "none"}, false, "         8 bkg          10        1         none       "},
@@ -326,12 +325,11 @@ TEST_F(BlockDialogTest, EveryTheoryTableLineIsValid)
     if (item->name == "userFcn" || item->name == "polynom")
       continue;
     Yfl y;
-    const QString got =
-        Insert<PGetTheoryBlockDialog>(y, &Yfl::theory, &PSubTextEdit::insertTheoryBlock, [&](auto* d) {
-          Find<QComboBox>(d, "fTheoryFunction_comboBox")->setCurrentIndex(static_cast<int>(i));
-          Click(d, "fMultiply_pushButton");
-          Click(d, "fOk_pushButton");
-        });
+    const QString got = Insert<PGetTheoryBlockDialog>(y, &Yfl::theory, &PSubTextEdit::insertTheoryBlock, [&](auto* d) {
+      Find<QComboBox>(d, "fTheoryFunction_comboBox")->setCurrentIndex(static_cast<int>(i));
+      Click(d, "fMultiply_pushButton");
+      Click(d, "fOk_pushButton");
+    });
     EXPECT_TRUE(got.startsWith(kSep53 + "\nTHEORY\n" + item->name + "   1   ")) << S(got);
     auto h = ReadTab();
     ASSERT_TRUE(h);
@@ -349,11 +347,12 @@ TEST_F(BlockDialogTest, TheoryDialogWithoutTable)
   // This tab has a settings object; one without gets an empty list.
   EXPECT_TRUE(got.startsWith(kSep53 + "\nTHEORY\nconst   1   \n+\n")) << S(got);
   PSubTextEdit bare(nullptr);
-  const QString none = InsertBetween<PGetTheoryBlockDialog>(bare, &PSubTextEdit::insertTheoryBlock, "", "", [](auto* d) {
-    EXPECT_EQ(Find<QComboBox>(d, "fTheoryFunction_comboBox")->count(), 0);
-    Click(d, "fPlus_pushButton");
-    Click(d, "fOk_pushButton");
-  });
+  const QString none =
+      InsertBetween<PGetTheoryBlockDialog>(bare, &PSubTextEdit::insertTheoryBlock, "", "", [](auto* d) {
+        EXPECT_EQ(Find<QComboBox>(d, "fTheoryFunction_comboBox")->count(), 0);
+        Click(d, "fPlus_pushButton");
+        Click(d, "fOk_pushButton");
+      });
   EXPECT_EQ(S(none), S(kSep53 + "\nTHEORY\n????\n+\n"));
 }
 
@@ -379,6 +378,7 @@ TEST_F(BlockDialogTest, FunctionsBlock)
       Insert<PGetFunctionsBlockDialog>(y, &Yfl::functions, &PSubTextEdit::insertFunctionBlock, [&](auto* d) {
         EXPECT_EQ(d->windowTitle(), "Get Functions");
         auto* input = Find<QLineEdit>(d, "fFunctionInput_lineEdit");
+        EXPECT_EQ(QApplication::focusWidget(), input); // the input has the focus when the dialog opens
         for (const auto& in : inputs) {
           dialogs.requests.clear();
           TypeInto(d, "fFunctionInput_lineEdit", in.input);
@@ -512,7 +512,10 @@ TEST_F(RunBlockTest, AsymmetryBlocks)
   Run<PGetAsymmetryRunBlockDialog>(
       &PSubTextEdit::insertAsymRunBlock,
       {
-          {"complete", full, fullBlock, {},
+          {"complete",
+           full,
+           fullBlock,
+           {},
            [](const PYflRunBlock& r) {
              EXPECT_EQ(*r.GetRunName(), "data/2023/run_001234");
              EXPECT_EQ(*r.GetBeamline(), "B1");
@@ -534,7 +537,8 @@ TEST_F(RunBlockTest, AsymmetryBlocks)
              EXPECT_DOUBLE_EQ(r.GetFitRange(1), 9.5);
              EXPECT_EQ(r.GetPacking(), 4);
            }},
-          {"fixed background wins", fixed,
+          {"fixed background wins",
+           fixed,
            replace(fullBlock, "background      10   100   11   101\n", "backgr.fix      12.5   13.25\n"),
            {},
            [](const PYflRunBlock& r) {
@@ -542,16 +546,21 @@ TEST_F(RunBlockTest, AsymmetryBlocks)
              EXPECT_DOUBLE_EQ(r.GetBkgFix(1), 13.25);
              EXPECT_EQ(r.GetBkgRange(0), -1);
            }},
-          {"incomplete background range", halfRange,
+          {"incomplete background range",
+           halfRange,
            replace(fullBlock, "background      10   100   11   101\n", "background      0  10  0  10\n"),
            {{BoxKind::Critical, kBkgAsym}},
            nullptr},
-          {"invalid map", badMap,
+          {"invalid map",
+           badMap,
            replace(fullBlock, "map             0  0  0  0  0  0  0  0  0\n",
                    "map             0  0  0  0  0  0  0  0  0  0\n"),
            {{BoxKind::Critical, kMap}},
            [](const PYflRunBlock& r) { EXPECT_EQ(r.GetMap()->size(), 10u); }},
-          {"one t0", oneT0, replace(fullBlock, "t0              110   111\n", ""), {{BoxKind::Warning, kT0}},
+          {"one t0",
+           oneT0,
+           replace(fullBlock, "t0              110   111\n", ""),
+           {{BoxKind::Warning, kT0}},
            [](const PYflRunBlock& r) { EXPECT_EQ(r.GetT0BinSize(), 0u); }},
           {"every field empty",
            {{{"fPacking_lineEdit", ""}}, {}, {}},
@@ -567,9 +576,8 @@ TEST_F(RunBlockTest, AsymmetryBlocks)
       });
 }
 
-const std::string kRunSingle =
-    "RUN data/2023/run_001234 B1 KXN ROOT-NPP   (name beamline institute data-file-format)\n"
-    "fittype         0         (single histogram fit)\n";
+const std::string kRunSingle = "RUN data/2023/run_001234 B1 KXN ROOT-NPP   (name beamline institute data-file-format)\n"
+                               "fittype         0         (single histogram fit)\n";
 
 TEST_F(RunBlockTest, SingleHistogramBlocks)
 {
@@ -594,7 +602,8 @@ TEST_F(RunBlockTest, SingleHistogramBlocks)
                                              "data            120   6000\n"
                                              "fit             0.05   12\n"
                                              "packing         8\n\n";
-  auto with = [](Form f, std::vector<std::pair<const char*, QString>> more, std::vector<std::pair<const char*, bool>> checks = {}) {
+  auto with = [](Form f, std::vector<std::pair<const char*, QString>> more,
+                 std::vector<std::pair<const char*, bool>> checks = {}) {
     f.fields.insert(f.fields.end(), more.begin(), more.end());
     f.checks.insert(f.checks.end(), checks.begin(), checks.end());
     return f;
@@ -607,7 +616,10 @@ TEST_F(RunBlockTest, SingleHistogramBlocks)
   Run<PGetSingleHistoRunBlockDialog>(
       &PSubTextEdit::insertSingleHistRunBlock,
       {
-          {"complete", full, fullBlock, {},
+          {"complete",
+           full,
+           fullBlock,
+           {},
            [](const PYflRunBlock& r) {
              EXPECT_EQ(r.GetFitType(), 0);
              EXPECT_EQ(r.GetForwardHistoNo(0), 3);
@@ -623,26 +635,41 @@ TEST_F(RunBlockTest, SingleHistogramBlocks)
              EXPECT_DOUBLE_EQ(r.GetFitRange(1), 12);
              EXPECT_EQ(r.GetPacking(), 8);
            }},
-          {"fixed background", with(full, {{"fBackgroundFix_lineEdit", "17.5"}}),
-           replace(fullBlock, bkgLine, "backgr.fix      17.5\n"), {},
+          {"fixed background",
+           with(full, {{"fBackgroundFix_lineEdit", "17.5"}}),
+           replace(fullBlock, bkgLine, "backgr.fix      17.5\n"),
+           {},
            [](const PYflRunBlock& r) { EXPECT_DOUBLE_EQ(r.GetBkgFix(0), 17.5); }},
-          {"fitted background wins", with(full, {{"fBackgroundFix_lineEdit", "17.5"}, {"fBackgroundFit_lineEdit", "7"}}),
-           replace(fullBlock, bkgLine, "backgr.fit      7\n"), {},
+          {"fitted background wins",
+           with(full, {{"fBackgroundFix_lineEdit", "17.5"}, {"fBackgroundFit_lineEdit", "7"}}),
+           replace(fullBlock, bkgLine, "backgr.fit      7\n"),
+           {},
            [](const PYflRunBlock& r) { EXPECT_EQ(r.GetBkgFitParamNo(), 7); }},
-          {"only the end of the range", with(full, {{"fBackgroundStart_lineEdit", ""}}),
-           replace(fullBlock, bkgLine, "background      0  10\n"), {{BoxKind::Critical, kBkgSingle}}, nullptr},
-          {"no lifetime, no correction", with(full, {{"fLifetime_lineEdit", ""}}, {{"fLifetimeCorrection_checkBox", false}}),
-           replace(fullBlock, "lifetime        9\nlifetimecorrection\n", ""), {},
+          {"only the end of the range",
+           with(full, {{"fBackgroundStart_lineEdit", ""}}),
+           replace(fullBlock, bkgLine, "background      0  10\n"),
+           {{BoxKind::Critical, kBkgSingle}},
+           nullptr},
+          {"no lifetime, no correction",
+           with(full, {{"fLifetime_lineEdit", ""}}, {{"fLifetimeCorrection_checkBox", false}}),
+           replace(fullBlock, "lifetime        9\nlifetimecorrection\n", ""),
+           {},
            [](const PYflRunBlock& r) {
              EXPECT_EQ(r.GetLifetimeParamNo(), -1);
              EXPECT_FALSE(r.IsLifetimeCorrected());
            }},
           {"no t0, half data, half fit, no packing",
-           with(full, {{"fT0_lineEdit", ""}, {"fDataEnd_lineEdit", ""}, {"fFitRangeEnd_lineEdit", ""}, {"fPacking_lineEdit", ""}}),
+           with(full, {{"fT0_lineEdit", ""},
+                       {"fDataEnd_lineEdit", ""},
+                       {"fFitRangeEnd_lineEdit", ""},
+                       {"fPacking_lineEdit", ""}}),
            kRunSingle + "map             0  0  0  0  0  0  0  0  0\nforward         3\nnorm            6\n"
                         "lifetime        9\nlifetimecorrection\nbackground      20   95\n"
                         "fit             0.0   10.0\npacking         1\n",
-           {{BoxKind::Warning, kT0}, {BoxKind::Critical, kData}, {BoxKind::Critical, kFit}, {BoxKind::Critical, kPacking}},
+           {{BoxKind::Warning, kT0},
+            {BoxKind::Critical, kData},
+            {BoxKind::Critical, kFit},
+            {BoxKind::Critical, kPacking}},
            nullptr},
       });
 }
@@ -658,8 +685,13 @@ TEST_F(RunBlockTest, NonXeloBlocks)
       &PSubTextEdit::insertNonXeloRunBlock,
       {
           {"columns",
-           Join(header, {{{"fMap_lineEdit", ""}, {"fXData_lineEdit", "1"}, {"fYData_lineEdit", "2"},
-                          {"fFitRangeStart_lineEdit", "0"}, {"fFitRangeEnd_lineEdit", "300"}}, {}, {}}),
+           Join(header, {{{"fMap_lineEdit", ""},
+                          {"fXData_lineEdit", "1"},
+                          {"fYData_lineEdit", "2"},
+                          {"fFitRangeStart_lineEdit", "0"},
+                          {"fFitRangeEnd_lineEdit", "300"}},
+                         {},
+                         {}}),
            head + "map             \nxy-data         1   2\nfit             0   300\npacking         1\n",
            {},
            [](const PYflRunBlock& r) {
@@ -672,9 +704,12 @@ TEST_F(RunBlockTest, NonXeloBlocks)
              EXPECT_EQ(r.GetPacking(), 1);
            }},
           {"labels, ASCII",
-           Join(header, {{{"fXData_lineEdit", "temp"}, {"fYData_lineEdit", "sigma"},
-                          {"fFitRangeStart_lineEdit", "2"}, {"fFitRangeEnd_lineEdit", "300"}},
-                         {{"fFileFormat_comboBox", "ASCII"}}, {}}),
+           Join(header, {{{"fXData_lineEdit", "temp"},
+                          {"fYData_lineEdit", "sigma"},
+                          {"fFitRangeStart_lineEdit", "2"},
+                          {"fFitRangeEnd_lineEdit", "300"}},
+                         {{"fFileFormat_comboBox", "ASCII"}},
+                         {}}),
            "RUN data/sample_T10K.dat LAB RAL ASCII   (name beamline institute data-file-format)\n"
            "fittype         8         (non xelo fit)\n"
            "map             0  0  0  0  0  0  0  0  0  0\nxy-data         temp   sigma\n"
@@ -691,8 +726,13 @@ TEST_F(RunBlockTest, NonXeloBlocks)
            {{BoxKind::Critical, kXY}, {BoxKind::Critical, kFit}},
            nullptr},
           {"map with a minus sign",
-           Join(header, {{{"fMap_lineEdit", "-1"}, {"fXData_lineEdit", "1"}, {"fYData_lineEdit", "2"},
-                          {"fFitRangeStart_lineEdit", "0"}, {"fFitRangeEnd_lineEdit", "300"}}, {}, {}}),
+           Join(header, {{{"fMap_lineEdit", "-1"},
+                          {"fXData_lineEdit", "1"},
+                          {"fYData_lineEdit", "2"},
+                          {"fFitRangeStart_lineEdit", "0"},
+                          {"fFitRangeEnd_lineEdit", "300"}},
+                         {},
+                         {}}),
            head + "map             0  0  0  0  0  0  0  0  0  0\nxy-data         1   2\nfit             0   300\n"
                   "packing         1\n",
            {{BoxKind::Critical, kMap}},
@@ -711,7 +751,9 @@ TEST_F(BlockDialogTest, FourierBlocks)
     QString block;
     std::function<void(const PYflFourierStructure&)> check;
   } cases[] = {
-      {"untouched", {}, head + "units Gauss\napodization None\nplot Power\n",
+      {"untouched",
+       {},
+       head + "units Gauss\napodization None\nplot Power\n",
        [](const PYflFourierStructure& f) {
          EXPECT_EQ(f.fUnits, FOURIER_UNIT_GAUSS);
          EXPECT_EQ(f.fApodization, FOURIER_APOD_NONE);
@@ -720,8 +762,12 @@ TEST_F(BlockDialogTest, FourierBlocks)
          EXPECT_TRUE(f.fPhase.empty());
        }},
       {"everything",
-       {{{"fFourierPower_lineEdit", "12"}, {"fPhase_lineEdit", "par5"}, {"fPhaseCorrectionRangeLow_lineEdit", "0.5"},
-         {"fPhaseCorrectionRangeUp_lineEdit", "20"}, {"fRangeLow_lineEdit", "0"}, {"fRangeUp_lineEdit", "50.5"}},
+       {{{"fFourierPower_lineEdit", "12"},
+         {"fPhase_lineEdit", "par5"},
+         {"fPhaseCorrectionRangeLow_lineEdit", "0.5"},
+         {"fPhaseCorrectionRangeUp_lineEdit", "20"},
+         {"fRangeLow_lineEdit", "0"},
+         {"fRangeUp_lineEdit", "50.5"}},
         {{"fUnits_comboBox", "Tesla"}, {"fApodization_comboBox", "Strong"}, {"fPlot_comboBox", "Real & Imag"}},
         {}},
        head + "units Tesla\nfourier_power 12\napodization Strong\nplot real_and_imag\nphase par5\n"
@@ -750,7 +796,8 @@ TEST_F(BlockDialogTest, FourierBlocks)
          EXPECT_EQ(f.fPhase, std::vector<double>{-15});
          EXPECT_DOUBLE_EQ(f.fPlotRange[0], -1);
        }},
-      {"MHz, phase plot", {{}, {{"fUnits_comboBox", "MHz"}, {"fApodization_comboBox", "Medium"}, {"fPlot_comboBox", "Phase"}}, {}},
+      {"MHz, phase plot",
+       {{}, {{"fUnits_comboBox", "MHz"}, {"fApodization_comboBox", "Medium"}, {"fPlot_comboBox", "Phase"}}, {}},
        head + "units MHz\napodization Medium\nplot Phase\n",
        [](const PYflFourierStructure& f) {
          EXPECT_EQ(f.fUnits, FOURIER_UNIT_FREQ);
@@ -760,11 +807,12 @@ TEST_F(BlockDialogTest, FourierBlocks)
   };
   for (const auto& c : cases) {
     Yfl y;
-    const QString got = Insert<PGetFourierBlockDialog>(y, &Yfl::fourier, &PSubTextEdit::insertFourierBlock, [&](auto* d) {
-      EXPECT_EQ(d->windowTitle(), "Get Fourier");
-      Fill(d, c.form);
-      Click(d, "fOk_pushButton");
-    });
+    const QString got =
+        Insert<PGetFourierBlockDialog>(y, &Yfl::fourier, &PSubTextEdit::insertFourierBlock, [&](auto* d) {
+          EXPECT_EQ(d->windowTitle(), "Get Fourier");
+          Fill(d, c.form);
+          Click(d, "fOk_pushButton");
+        });
     EXPECT_EQ(S(got), S(c.block + "\n")) << c.what;
     EXPECT_TRUE(Messages().empty()) << c.what;
     auto h = ReadTab();
@@ -787,6 +835,14 @@ TEST_F(BlockDialogTest, FourierPhaseIsCheckedOnLeavingAndOnOk)
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(S(Messages()[0].text), kPhase);
     EXPECT_EQ(S(phase->text()), "");
+    // A context menu or another window taking the focus checks nothing.
+    TypeInto(d, "fPhase_lineEdit", "pa");
+    for (Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
+      QFocusEvent out(QEvent::FocusOut, reason);
+      QApplication::sendEvent(phase, &out);
+    }
+    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(S(phase->text()), "pa");
     // Return in the field with a bad entry reaches OK without leaving the
     // field: checked again, the dialog stays open.
     TypeInto(d, "fPhase_lineEdit", "par3par4");
@@ -855,9 +911,10 @@ TEST_F(BlockDialogTest, PlotBlocks)
     }
     Click(d, "fOk_pushButton");
   });
-  EXPECT_EQ(S(got), S(kSep63 + "\nPLOT 2   (asymmetry plot)\nruns     1\nrange    0       10      \n\n"
-                               "\nPLOT 0   (single histo plot)\nruns     1 2\nrange    0.12345678 8       -0.3    0.3\n\n"
-                               "\nPLOT 2   (asymmetry plot)\nruns     2\nrange    0       5.5     \n\n"));
+  EXPECT_EQ(S(got),
+            S(kSep63 + "\nPLOT 2   (asymmetry plot)\nruns     1\nrange    0       10      \n\n"
+                       "\nPLOT 0   (single histo plot)\nruns     1 2\nrange    0.12345678 8       -0.3    0.3\n\n"
+                       "\nPLOT 2   (asymmetry plot)\nruns     2\nrange    0       5.5     \n\n"));
   auto h = ReadTab();
   ASSERT_TRUE(h);
   const PYflPlotList& plots = *h->GetYflPlotList();
@@ -880,7 +937,9 @@ TEST_F(BlockDialogTest, PlotBlocks)
 TEST_F(BlockDialogTest, PlotFieldEmptiedByHandStartsWithTheSeparatorAgain)
 {
   const QString got = InsertBetween<PGetPlotBlockDialog>(*tab, &PSubTextEdit::insertPlotBlock, "", "", [](auto* d) {
-    const Form f = {{{"fRunList_lineEdit", "1"}, {"fXRangeLow_lineEdit", "0"}, {"fXRangeUp_lineEdit", "10"}}, {{"fType_comboBox", "MuMinus"}}, {}};
+    const Form f = {{{"fRunList_lineEdit", "1"}, {"fXRangeLow_lineEdit", "0"}, {"fXRangeUp_lineEdit", "10"}},
+                    {{"fType_comboBox", "MuMinus"}},
+                    {}};
     Fill(d, f);
     Click(d, "fAdd_pushButton");
     Find<QPlainTextEdit>(d, "fPlot_plainTextEdit")->clear();
@@ -908,8 +967,10 @@ TEST_F(BlockDialogTest, AllBlocksInSequenceMakeAFitDescription)
     Click(d, "fOk_pushButton");
   });
   at(&PSubTextEdit::insertParameterBlock, [](QDialog* d) {
-    const ParamInput ps[] = {{"alpha", "1", "0.01", "none", "none"}, {"asym", "0.25", "0.01", "0", "0.33"},
-                             {"rate", "0.1", "0.01", "none", "none"}, {"phase", "5", "1", "none", "none"},
+    const ParamInput ps[] = {{"alpha", "1", "0.01", "none", "none"},
+                             {"asym", "0.25", "0.01", "0", "0.33"},
+                             {"rate", "0.1", "0.01", "none", "none"},
+                             {"phase", "5", "1", "none", "none"},
                              {"field", "100", "0.1", "none", "none"}};
     for (const auto& p : ps) {
       EnterParam(d, p);
@@ -936,12 +997,21 @@ TEST_F(BlockDialogTest, AllBlocksInSequenceMakeAFitDescription)
     Click(d, "fOk_pushButton");
   });
   at(&PSubTextEdit::insertAsymRunBlock, [](QDialog* d) {
-    Fill(d, Join(kAsymHeader, {{{"fAlpha_lineEdit", "1"}, {"fForwardHistoNo_lineEdit", "1"}, {"fBackwardHistoNo_lineEdit", "2"},
-                                {"fDataForwardStart_lineEdit", "120"}, {"fDataForwardEnd_lineEdit", "8000"},
-                                {"fDataBackwardStart_lineEdit", "120"}, {"fDataBackwardEnd_lineEdit", "8000"},
-                                {"fBackgroundForwardFix_lineEdit", "0"}, {"fBackgroundBackwardFix_lineEdit", "0"},
-                                {"fT0Forward_lineEdit", "100"}, {"fT0Backward_lineEdit", "100"},
-                                {"fFitRangeStart_lineEdit", "0.1"}, {"fFitRangeEnd_lineEdit", "8"}}, {}, {}}));
+    Fill(d, Join(kAsymHeader, {{{"fAlpha_lineEdit", "1"},
+                                {"fForwardHistoNo_lineEdit", "1"},
+                                {"fBackwardHistoNo_lineEdit", "2"},
+                                {"fDataForwardStart_lineEdit", "120"},
+                                {"fDataForwardEnd_lineEdit", "8000"},
+                                {"fDataBackwardStart_lineEdit", "120"},
+                                {"fDataBackwardEnd_lineEdit", "8000"},
+                                {"fBackgroundForwardFix_lineEdit", "0"},
+                                {"fBackgroundBackwardFix_lineEdit", "0"},
+                                {"fT0Forward_lineEdit", "100"},
+                                {"fT0Backward_lineEdit", "100"},
+                                {"fFitRangeStart_lineEdit", "0.1"},
+                                {"fFitRangeEnd_lineEdit", "8"}},
+                               {},
+                               {}}));
     Click(d, "fOk_pushButton");
   });
   tab->moveCursor(QTextCursor::End);
@@ -951,7 +1021,9 @@ TEST_F(BlockDialogTest, AllBlocksInSequenceMakeAFitDescription)
     Click(d, "fOk_pushButton");
   });
   at(&PSubTextEdit::insertPlotBlock, [](QDialog* d) {
-    Fill(d, {{{"fRunList_lineEdit", "1"}, {"fXRangeLow_lineEdit", "0"}, {"fXRangeUp_lineEdit", "8"}}, {{"fType_comboBox", "Asymmetry"}}, {}});
+    Fill(d, {{{"fRunList_lineEdit", "1"}, {"fXRangeLow_lineEdit", "0"}, {"fXRangeUp_lineEdit", "8"}},
+             {{"fType_comboBox", "Asymmetry"}},
+             {}});
     Click(d, "fAdd_pushButton");
     Click(d, "fOk_pushButton");
   });
@@ -1017,20 +1089,13 @@ TEST_F(BlockDialogTest, TemplatesAndTheoryFunctionLines)
   EXPECT_TRUE(Messages().empty());
 }
 
+// The tab reads the fit type from its whole text (the rules: blocktext_test).
 TEST_F(BlockDialogTest, FitTypeOfTheTab)
 {
-  const struct {
-    const char* text;
-    int type;
-  } cases[] = {{"fittype 10", 1},
-               {"fittype\t2", -1},
-               {"FITTYPE 2", -1},
-               {"fittype    ", -1},
-               {"# fittype 4\nRUN a B1 KXN MUD\nfittype         2         (asymmetry fit)\n", 4}};
-  for (const auto& c : cases) {
-    tab->setPlainText(c.text);
-    EXPECT_EQ(tab->getFitType(), c.type) << c.text;
-  }
+  tab->setPlainText("# fittype 4\nRUN a B1 KXN MUD\nfittype         2         (asymmetry fit)\n");
+  EXPECT_EQ(tab->getFitType(), 4);
+  tab->setPlainText("FITTYPE 2");
+  EXPECT_EQ(tab->getFitType(), -1);
 }
 
 } // namespace

@@ -37,35 +37,20 @@ TEST(BlockText, NumberChecksFollowTheReader)
   const struct {
     const char* text;
     bool number;
-  } cases[] = {{"0.2", true},   {"-1.5e-3", true}, {"1E5", true}, {".5", true}, {"7", true}, {"-", false},
-               {"1e", false},   {"+", false},      {".", false},  {"", false},  {"  ", false}, {"1,5", false},
-               {"0x10", false}, {"inf", false},    {"nan", false}};
+  } cases[] = {{"0.2", true}, {"-1.5e-3", true}, {"1E5", true},   {".5", true},   {"7", true},
+               {"-", false},  {"1e", false},     {"+", false},    {".", false},   {"", false},
+               {"  ", false}, {"1,5", false},    {"0x10", false}, {"inf", false}, {"nan", false}};
   for (const auto& c : cases)
     EXPECT_EQ(IsNumber(c.text), c.number) << c.text;
-
-  const struct {
-    const char* text;
-    bool ok;
-    int value;
-  } ints[] = {{"0", true, 0},        {"007", true, 7},           {"-12", true, -12},        {"+3", true, 3},
-              {"-", false, 0},       {"", false, 0},             {" 5", false, 0},          {"5 ", false, 0},
-              {"1.0", false, 0},     {"2147483647", true, 2147483647}, {"2147483648", false, 0},
-              {"-2147483648", true, -2147483647 - 1}, {"99999999999", false, 0}};
-  for (const auto& c : ints) {
-    int v = 0;
-    EXPECT_EQ(ToInt(c.text, v), c.ok) << c.text;
-    if (c.ok) {
-      EXPECT_EQ(v, c.value) << c.text;
-    }
-  }
 }
 
 TEST(BlockText, ValidatorsUseThePointAsDecimalMark)
 {
+  const QLocale old;
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   std::unique_ptr<QValidator> real(NewRealValidator(nullptr));
   std::unique_ptr<QValidator> integer(NewIntValidator(nullptr));
-  QLocale::setDefault(QLocale::c());
+  QLocale::setDefault(old);
   int pos = 0;
   QString t = "0.25";
   EXPECT_EQ(real->validate(t, pos), QValidator::Acceptable);
@@ -90,8 +75,8 @@ TEST(BlockText, RunHeaderMapAndPresenceLines)
   const struct {
     const char* map;
     bool valid;
-  } maps[] = {{" 1  2 3 ", true}, {"", true},    {"0  0  0", true}, {"-1", false}, {"1,2", false},
-              {"1\t2", false},    {"1 a", false}, {"\u0661 2", true}};
+  } maps[] = {{" 1  2 3 ", true}, {"", true},      {"0  0  0", true}, {"-1", false},
+              {"1,2", false},     {"1\t2", false}, {"1 a", false},    {"\u0661 2", true}};
   for (const auto& m : maps) {
     bool valid = true;
     EXPECT_EQ(S(MapLine(QString::fromUtf8(m.map), valid)), "map             " + std::string(m.map) + "\n") << m.map;
@@ -196,7 +181,7 @@ TEST(BlockText, FunctionLines)
   const struct {
     const char* input;
     const char* error;
-  } cases[] = {{"fun1 = par1 * par2", ""},     {"  fun2= par2/map4 * sin(par3*par5)", ""},
+  } cases[] = {{"fun1 = par1 * par2", ""},      {"  fun2= par2/map4 * sin(par3*par5)", ""},
                {"fun12 = gamma_mu * par3", ""}, {"fun = par1", kEquals},
                {"fun1 par1", kEquals},          {"Fun1 = par1", kStart},
                {"par1 = fun1", kStart},         {"fun2 = fun1 + par1", kTwo},
@@ -219,7 +204,8 @@ TEST(BlockText, ParameterLines)
        "         5 rate         0.5       0.01      none       none      5         "},
       {{"6", "rate", "0.5", "0.01", "0", "none"},
        "         6 rate         0.5       0.01      none       0         none      "},
-      {{"7", "A", "-1", "0", "-2.5", "1e3"}, "         7 A            -1        0         none       -2.5      1e3       "},
+      {{"7", "A", "-1", "0", "-2.5", "1e3"},
+       "         7 A            -1        0         none       -2.5      1e3       "},
   };
   for (const auto& c : good) {
     QString error = "x";
@@ -264,14 +250,26 @@ TEST(BlockText, PlotBlocks)
     const char* error;
     bool warning;
   } cases[] = {
-      {{"Asymmetry", "12", "0", "10", "", ""}, true, sep + "PLOT 2   (asymmetry plot)\nruns     12\nrange    0       10      \n\n",
-       "", false},
-      {{"Single Histo", "1 3-5", "0.1", "8", "-0.3", "0.3"}, false,
-       "PLOT 0   (single histo plot)\nruns     1 3-5\nrange    0.1     8       -0.3    0.3\n\n", "", false},
-      {{"MuMinus", "2", "0.12345678", "10", "", ""}, false,
-       "PLOT 4   (mu minus plot)\nruns     2\nrange    0.12345678 10      \n\n", "", false},
-      {{"NonXelo", "1", "0", "100", "5", ""}, false, "PLOT 8   (non xeLO plot)\nruns     1\nrange    0       100     \n",
-       "", true},
+      {{"Asymmetry", "12", "0", "10", "", ""},
+       true,
+       sep + "PLOT 2   (asymmetry plot)\nruns     12\nrange    0       10      \n\n",
+       "",
+       false},
+      {{"Single Histo", "1 3-5", "0.1", "8", "-0.3", "0.3"},
+       false,
+       "PLOT 0   (single histo plot)\nruns     1 3-5\nrange    0.1     8       -0.3    0.3\n\n",
+       "",
+       false},
+      {{"MuMinus", "2", "0.12345678", "10", "", ""},
+       false,
+       "PLOT 4   (mu minus plot)\nruns     2\nrange    0.12345678 10      \n\n",
+       "",
+       false},
+      {{"NonXelo", "1", "0", "100", "5", ""},
+       false,
+       "PLOT 8   (non xeLO plot)\nruns     1\nrange    0       100     \n",
+       "",
+       true},
       {{"Asymmetry", "1", "", "10", "", ""}, true, "", "empty lower time-/x-range name not allowed!", false},
       {{"Asymmetry", "1", "0", "", "", ""}, true, "", "empty upper time-/x-range name not allowed!", false},
   };
@@ -308,20 +306,19 @@ TEST(BlockText, FourierBlocksAndPhases)
   const struct {
     const char* phase;
     bool ok;
-  } phases[] = {{"", true},      {"5", true},      {"-12", true},       {" 7 ", true},     {"par3", true},
-                {" par12", true}, {"x5", false},   {"par", false},      {"parR3", false},  {"par 3", false},
-                {"par3par4", false}, {"par-3", false}, {"12.5", false}, {"Par3", false}, {"par3 par4", false}};
+  } phases[] = {{"", true},          {"5", true},      {"-12", true},   {" 7 ", true},    {"par3", true},
+                {" par12", true},    {"x5", false},    {"par", false},  {"parR3", false}, {"par 3", false},
+                {"par3par4", false}, {"par-3", false}, {"12.5", false}, {"Par3", false},  {"par3 par4", false}};
   for (const auto& p : phases)
     EXPECT_EQ(IsPhaseEntry(p.phase), p.ok) << p.phase;
 }
 
 // --- the Fourier tool's argument list -----------------------------------------
 
-TEST(XeloFTArguments, BuiltInTheFixedOrder)
+// Every option of the form set.
+PXeloFTOptions FullOptions()
 {
   PXeloFTOptions o;
-  EXPECT_EQ(XeloFTArguments(o), (QStringList{"-ap", "none", "-pa", "1"}));
-
   o.yflDirs = {"/d", "/e"};
   o.yflNames = {"a.yfl", "b.yfl"};
   o.dataDirs = {"/data"};
@@ -344,11 +341,34 @@ TEST(XeloFTArguments, BuiltInTheFixedOrder)
   o.createYflFile = true;
   o.templateFileName = "/t/new.yfl";
   o.lifetimeCorrection = "0.5";
-  const QStringList all = {"/d/a.yfl", "/e/b.yfl", "-df",  "/data/run1.root", "-br",       "10",  "90",     "-fo",
-                           "real+imag", "-ap",     "weak", "-fp",             "10",        "-u",  "Gauss",  "-fr",
-                           "0",         "200",     "-tr",  "0.1",             "9",         "--histo", "1", "3",
-                           "5",         "-a",      "--t0", "100",             "101",       "-pa", "2",      "--title",
-                           "my title",  "--create-yfl-file", "/t/new.yfl",    "-lc",       "0.5"};
+  return o;
+}
+
+TEST(XeloFTArguments, BuiltInTheFixedOrder)
+{
+  PXeloFTOptions o;
+  EXPECT_EQ(XeloFTArguments(o), (QStringList{"-ap", "none", "-pa", "1"}));
+
+  o = FullOptions();
+  const QStringList all = {"/d/a.yfl",   "/e/b.yfl",
+                           "-df",        "/data/run1.root",
+                           "-br",        "10",
+                           "90",         "-fo",
+                           "real+imag",  "-ap",
+                           "weak",       "-fp",
+                           "10",         "-u",
+                           "Gauss",      "-fr",
+                           "0",          "200",
+                           "-tr",        "0.1",
+                           "9",          "--histo",
+                           "1",          "3",
+                           "5",          "-a",
+                           "--t0",       "100",
+                           "101",        "-pa",
+                           "2",          "--title",
+                           "my title",   "--create-yfl-file",
+                           "/t/new.yfl", "-lc",
+                           "0.5"};
   EXPECT_EQ(XeloFTArguments(o), all);
 
   // The current fit description replaces the selections, without "-df".
@@ -367,29 +387,14 @@ TEST(XeloFTArguments, BuiltInTheFixedOrder)
 
 TEST(XeloFTArguments, ReadBack)
 {
-  PXeloFTOptions o;
-  o.yflDirs = {"/d", "/e"};
-  o.yflNames = {"a.yfl", "b.yfl"};
+  PXeloFTOptions o = FullOptions();
   o.dataDirs = {"/data", "/data"};
   o.dataNames = {"run1.root", "run2.bin"};
-  o.bkgStartBin = "10";
-  o.bkgEndBin = "90";
   o.fourierOption = "phase";
-  o.apodization = "strong";
-  o.fourierPower = "9";
   o.units = "Mc/s";
-  o.fourierRangeStart = "1";
-  o.fourierRangeEnd = "2";
-  o.timeRangeStart = "0.1";
-  o.timeRangeEnd = "9";
-  o.histoList = "1 3 5";
+  o.averageAll = false;
   o.averagePerDataSet = true;
-  o.t0List = "100 101";
-  o.packing = "3";
   o.title = "-a";
-  o.createYflFile = true;
-  o.templateFileName = "/t/new.yfl";
-  o.lifetimeCorrection = "0.5";
   PXeloFTOptions back;
   back.packing = "1";
   ReadXeloFTArguments(XeloFTArguments(o), back);

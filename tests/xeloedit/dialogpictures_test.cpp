@@ -44,7 +44,7 @@ TEST_F(DialogPictureTest, BlockDialogs)
   Save(title, "title-dialog");
 
   PGetParameterBlockDialog params("");
-  const char* entries[][5] = {{"alpha", "1.0", "0.01", "none", "none"},   {"asym", "0.21", "0.01", "0", "0.33"},
+  const char* entries[][5] = {{"alpha", "1.0", "0.01", "none", "none"},  {"asym", "0.21", "0.01", "0", "0.33"},
                               {"sigma", "0.35", "0.02", "0", "none"},    {"phase", "12.5", "1", "none", "none"},
                               {"field", "100.2", "0.1", "none", "none"}, {"asym_bg", "0.02", "0.005", "none", "none"}};
   for (const auto& e : entries) {
@@ -155,10 +155,39 @@ TEST_F(DialogPictureTest, BlockDialogs)
 
 TEST_F(DialogPictureTest, OptionDialogs)
 {
-  QList<QString> prev = {"/data/2023/tf/run_3141.yfl", "/data/2023/tf/run_3142.yfl",
-                         "-br", "20", "110", "-fo", "real+imag", "-ap", "medium", "-fp", "12", "-u", "Gauss",
-                         "-fr", "0", "300", "-tr", "0.05", "9.5", "--histo", "1", "2", "3", "4",
-                         "--t0", "118", "119", "118", "120", "-pa", "1", "--title", "YBCO film, TF 100 G"};
+  QList<QString> prev = {"/data/2023/tf/run_3141.yfl",
+                         "/data/2023/tf/run_3142.yfl",
+                         "-br",
+                         "20",
+                         "110",
+                         "-fo",
+                         "real+imag",
+                         "-ap",
+                         "medium",
+                         "-fp",
+                         "12",
+                         "-u",
+                         "Gauss",
+                         "-fr",
+                         "0",
+                         "300",
+                         "-tr",
+                         "0.05",
+                         "9.5",
+                         "--histo",
+                         "1",
+                         "2",
+                         "3",
+                         "4",
+                         "--t0",
+                         "118",
+                         "119",
+                         "118",
+                         "120",
+                         "-pa",
+                         "1",
+                         "--title",
+                         "YBCO film, TF 100 G"};
   PGetXeloFTOptionsDialog ft("/data/2023/tf/run_3141.yfl", prev, "");
   Save(ft, "xeloft-options-dialog");
 

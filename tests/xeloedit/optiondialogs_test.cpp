@@ -109,10 +109,10 @@ TEST_F(OptionDialogTest, EachBlockDialogGetsTheAddressOfItsKey)
   const struct {
     void (PSubTextEdit::*op)();
     const char* key;
-  } ops[] = {{&PSubTextEdit::insertTitle, "title"},          {&PSubTextEdit::insertParameterBlock, "parameters"},
-             {&PSubTextEdit::insertTheoryBlock, "theory"},   {&PSubTextEdit::insertFunctionBlock, "functions"},
-             {&PSubTextEdit::insertAsymRunBlock, "run"},     {&PSubTextEdit::insertSingleHistRunBlock, "run"},
-             {&PSubTextEdit::insertNonXeloRunBlock, "run"},  {&PSubTextEdit::insertFourierBlock, "fourier"},
+  } ops[] = {{&PSubTextEdit::insertTitle, "title"},         {&PSubTextEdit::insertParameterBlock, "parameters"},
+             {&PSubTextEdit::insertTheoryBlock, "theory"},  {&PSubTextEdit::insertFunctionBlock, "functions"},
+             {&PSubTextEdit::insertAsymRunBlock, "run"},    {&PSubTextEdit::insertSingleHistRunBlock, "run"},
+             {&PSubTextEdit::insertNonXeloRunBlock, "run"}, {&PSubTextEdit::insertFourierBlock, "fourier"},
              {&PSubTextEdit::insertPlotBlock, "plot"}};
   for (const auto& o : ops) {
     dialogs.requests.clear();
@@ -240,10 +240,46 @@ TEST_F(OptionDialogTest, XeloFTListFedBackRestoresTheForm)
                  {"fFourierUnits_comboBox", "MHz"}},
                 {{"fAveragePerDataSet_checkBox", true}, {"fCreateYflFile_checkBox", true}}});
   const QStringList list = Accept(first);
-  EXPECT_EQ(list, (QStringList{"/data/a/run1.yfl", "/data/a/run2.yfl", "-df", "/raw/run1.root", "-br", "10", "90",
-                               "-fo", "real+imag", "-ap", "medium", "-fp", "11", "-u", "MHz", "-fr", "0", "2.5", "-tr",
-                               "0.1", "9.5", "--histo", "1", "2", "3", "4", "-ad", "--t0", "100", "101", "100", "102",
-                               "-pa", "5", "--title", "Ag, TF 100 G", "--create-yfl-file", "/w/tmpl.yfl", "-lc", "0.25"}));
+  EXPECT_EQ(list, (QStringList{"/data/a/run1.yfl",
+                               "/data/a/run2.yfl",
+                               "-df",
+                               "/raw/run1.root",
+                               "-br",
+                               "10",
+                               "90",
+                               "-fo",
+                               "real+imag",
+                               "-ap",
+                               "medium",
+                               "-fp",
+                               "11",
+                               "-u",
+                               "MHz",
+                               "-fr",
+                               "0",
+                               "2.5",
+                               "-tr",
+                               "0.1",
+                               "9.5",
+                               "--histo",
+                               "1",
+                               "2",
+                               "3",
+                               "4",
+                               "-ad",
+                               "--t0",
+                               "100",
+                               "101",
+                               "100",
+                               "102",
+                               "-pa",
+                               "5",
+                               "--title",
+                               "Ag, TF 100 G",
+                               "--create-yfl-file",
+                               "/w/tmpl.yfl",
+                               "-lc",
+                               "0.25"}));
 
   QList<QString> again = list;
   const size_t asked = dialogs.requests.size();
@@ -290,27 +326,34 @@ TEST_F(OptionDialogTest, BatchDialogOpensFromTheRecord)
     Yfl2DataView view;
     int templateAfterOk;
   } cases[] = {
-      {"empty", [] {
+      {"empty",
+       [] {
          PYfl2DataParam p;
          p.writeDataHeader = p.chainFit = p.openFilesAfterFitting = p.estimateN0 = false;
          return p;
        }(),
-       {-1, "", "", "", false, false, false, false}, -1},
-      {"run list and file", [] {
+       {-1, "", "", "", false, false, false, false},
+       -1},
+      {"run list and file",
+       [] {
          PYfl2DataParam p;
          p.runList = "2047 2049-2051";
          p.runListFileName = "runs.txt";
          return p;
        }(),
-       {0, "2047 2049-2051", "", "", false, false, false, false}, -1},
-      {"file only", [] {
+       {0, "2047 2049-2051", "", "", false, false, false, false},
+       -1},
+      {"file only",
+       [] {
          PYfl2DataParam p;
          p.runListFileName = "runs.txt";
          p.templateRunNumber = 2046;
          return p;
        }(),
-       {1, "", "runs.txt", "2046", false, false, false, false}, 2046},
-      {"fit only empties the template", [] {
+       {1, "", "runs.txt", "2046", false, false, false, false},
+       2046},
+      {"fit only empties the template",
+       [] {
          PYfl2DataParam p;
          p.runList = "100";
          p.templateRunNumber = 99;
@@ -318,14 +361,17 @@ TEST_F(OptionDialogTest, BatchDialogOpensFromTheRecord)
          p.createYflFileOnly = true;
          return p;
        }(),
-       {0, "100", "", "", true, false, false, false}, -1},
-      {"both global flags", [] {
+       {0, "100", "", "", true, false, false, false},
+       -1},
+      {"both global flags",
+       [] {
          PYfl2DataParam p;
          p.runList = "100";
          p.global = p.globalPlus = true;
          return p;
        }(),
-       {0, "100", "", "", false, false, true, true}, -1},
+       {0, "100", "", "", false, false, true, true},
+       -1},
   };
   for (const auto& c : cases) {
     PYfl2DataParam record = c.record;
