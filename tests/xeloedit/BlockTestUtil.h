@@ -73,6 +73,21 @@ inline void Click(QWidget* dlg, const char* button)
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
+// Runs drive on the next modal dialog of type D once it is the active window
+// (focus changes need that); a dialog that drive leaves open (after a failed
+// assertion) is closed, so that the test goes on.
+template <class D> void WhenActive(std::function<void(D*)> drive)
+{
+  WhenModal<D>([drive](D* d) {
+    EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+    drive(d);
+    if (d->isVisible()) {
+      ADD_FAILURE() << "the dialog was left open";
+      d->reject();
+    }
+  });
+}
+
 // The tab's text between prefix and suffix after op ran with the dialog
 // driven by drive (which ends it, e.g. by clicking OK). The cursor stands
 // between prefix and suffix.
@@ -84,7 +99,7 @@ QString InsertBetween(PSubTextEdit& tab, Op op, const QString& prefix, const QSt
   QTextCursor c = tab.textCursor();
   c.setPosition(static_cast<int>(prefix.size()));
   tab.setTextCursor(c);
-  WhenModal<D>(drive);
+  WhenActive<D>(drive);
   (tab.*op)();
   const QString all = tab.toPlainText();
   EXPECT_TRUE(all.startsWith(prefix) && all.endsWith(suffix));

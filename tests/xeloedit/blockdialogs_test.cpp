@@ -827,7 +827,6 @@ TEST_F(BlockDialogTest, FourierPhaseIsCheckedOnLeavingAndOnOk)
       "Allowed phase entries are either a parameter number,\n or an parXX entry, where XX is a parameter number";
   Yfl y;
   const QString got = Insert<PGetFourierBlockDialog>(y, &Yfl::fourier, &PSubTextEdit::insertFourierBlock, [&](auto* d) {
-    d->activateWindow();
     auto* phase = Find<QLineEdit>(d, "fPhase_lineEdit");
     // Leaving the field with a bad entry: the box, the field emptied.
     TypeInto(d, "fPhase_lineEdit", "x5");
@@ -958,7 +957,7 @@ TEST_F(BlockDialogTest, AllBlocksInSequenceMakeAFitDescription)
 {
   auto at = [this](auto op, auto drive) {
     tab->moveCursor(QTextCursor::End);
-    WhenModal<QDialog>(drive);
+    WhenActive<QDialog>(drive);
     ((*tab).*op)();
   };
   tab->clear();

@@ -116,7 +116,7 @@ TEST_F(OptionDialogTest, EachBlockDialogGetsTheAddressOfItsKey)
              {&PSubTextEdit::insertPlotBlock, "plot"}};
   for (const auto& o : ops) {
     dialogs.requests.clear();
-    WhenModal<QDialog>([](QDialog* d) {
+    WhenActive<QDialog>([](QDialog* d) {
       Click(d, "fHelp_pushButton");
       Click(d, "fCancel_pushButton");
     });
@@ -490,7 +490,7 @@ TEST_F(OptionDialogTest, BatchDialogCancelLeavesTheRecord)
 {
   PYfl2DataParam record;
   record.runList = "5";
-  WhenModal<PYfl2DataDialog>([](PYfl2DataDialog* d) {
+  WhenActive<PYfl2DataDialog>([](PYfl2DataDialog* d) {
     TypeInto(d, "fRunList_lineEdit", "6 7");
     Click(d, "fCancel_pushButton");
   });
