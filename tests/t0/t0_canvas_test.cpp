@@ -604,7 +604,7 @@ TEST(T0Canvas, TheProgramWalksTheCanvasesOfEveryRunBlock)
   User user(script);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  const int status = XeloT0Main({path}, [] {
+  const int status = XeloT0Main({path, "--timeout", "60"}, [] {
     return [](PYflHandler& yfl, const PXeloT0Data& record, unsigned int itemIdx, int timeout) {
       return xelot0_item(canvastest::App(), yfl, record, itemIdx, timeout);
     };
@@ -679,7 +679,10 @@ TEST(T0Canvas, LeavingEarlyWritesNothing)
     char end; // on the second canvas; 0: wait for the timeout
     std::vector<std::string> args;
   };
-  const Case cases[] = {{"Q", 'Q', {}}, {"closed", 'C', {}}, {"timeout", 0, {"--timeout", "1"}}};
+  // (a timeout ends a canvas the script missed)
+  const Case cases[] = {{"Q", 'Q', {"--timeout", "60"}}, {"closed", 'C', {"--timeout", "60"}},
+                        {"timeout", 0, {"--timeout", "1"}}};
+  canvastest::App();
   for (const Case& c : cases) {
     const std::string path = RunsDir() + "/early_" + c.name + ".yfl";
     t0fix::Write(path, text);
