@@ -70,9 +70,9 @@ private:
   PIntVector fHistoNo;                   // the whole forward or backward group
   int fDetectorTag = -1;
   int fCmdTag = -1;
-  PIntVector fT0;                  // the run's t0 channels, in the RUN block's order
-  std::vector<PIntVector> fAddT0;  // per added run k, at k - 1
-  int fT0Data = -1;                // the data file's t0 of the histogram shown
+  PIntVector fT0;                 // the run's t0 channels, in the RUN block's order
+  std::vector<PIntVector> fAddT0; // per added run k, at k - 1
+  int fT0Data = -1;               // the data file's t0 of the histogram shown
 };
 
 #endif

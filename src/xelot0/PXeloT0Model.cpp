@@ -205,11 +205,7 @@ std::vector<PXeloT0Step> XeloT0Plan(const PYflRunBlock& run, int fitType)
     return plan;
 
   const unsigned int runs = run.GetRunNameSize();
-  PIntVector forward, backward;
-  for (unsigned int i = 0; i < run.GetForwardHistoNoSize(); ++i)
-    forward.push_back(run.GetForwardHistoNo(i));
-  for (unsigned int i = 0; i < run.GetBackwardHistoNoSize(); ++i)
-    backward.push_back(run.GetBackwardHistoNo(i));
+  const PIntVector forward = XeloT0Histograms(run, PXELOT0_FORWARD);
   if (runs == 0 || forward.empty())
     return plan;
   const bool oneRun = runs == 1;
@@ -258,20 +254,28 @@ std::vector<PXeloT0Step> XeloT0Plan(const PYflRunBlock& run, int fitType)
   };
 
   pass(PXELOT0_FORWARD, forward);
-  PIntVector backwardList;
-  if (!single) {
-    if (oneMember && !backward.empty())
-      backwardList = {backward[0]};
-    else if (!oneMember)
-      backwardList = backward;
-    pass(PXELOT0_BACKWARD, backwardList);
-  }
+  const PIntVector backward = single ? PIntVector() : XeloT0Histograms(run, PXELOT0_BACKWARD);
+  pass(PXELOT0_BACKWARD, backward);
   if (!onlyOne) {
-    rangeCanvas(PXELOT0_FORWARD, oneMember ? PIntVector{forward[0]} : forward);
-    if (!single)
-      rangeCanvas(PXELOT0_BACKWARD, backwardList);
+    rangeCanvas(PXELOT0_FORWARD, forward);
+    rangeCanvas(PXELOT0_BACKWARD, backward);
   }
   return plan;
+}
+
+PIntVector XeloT0Histograms(const PYflRunBlock& run, int detector)
+{
+  PIntVector list;
+  if (detector == PXELOT0_FORWARD) {
+    for (unsigned int i = 0; i < run.GetForwardHistoNoSize(); ++i)
+      list.push_back(run.GetForwardHistoNo(i));
+  } else if (detector == PXELOT0_BACKWARD) {
+    const size_t n = run.GetForwardHistoNoSize() == 1 ? std::min<size_t>(1, run.GetBackwardHistoNoSize())
+                                                      : run.GetBackwardHistoNoSize();
+    for (unsigned int i = 0; i < n; ++i)
+      list.push_back(run.GetBackwardHistoNo(i));
+  }
+  return list;
 }
 
 void XeloT0FillRecord(const PXeloT0Step& step, unsigned int runNo, const PYflRunBlock& run,

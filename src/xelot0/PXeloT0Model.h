@@ -58,6 +58,11 @@ struct PXeloT0Range {
 };
 PXeloT0Range XeloT0RangeCounts(const PDoubleVector& counts, int first, int last);
 
+// The histograms of a detector that get t0s: the forward group; the
+// backward group, of which only the first member when the forward group
+// has one member.
+PIntVector XeloT0Histograms(const PYflRunBlock& run, int detector);
+
 // One canvas of a RUN block.
 struct PXeloT0Step {
   bool range = false;   // a range canvas: the sum, with the t0 lists of the RUN block as they are then

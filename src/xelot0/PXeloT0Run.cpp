@@ -69,15 +69,13 @@ bool ReadWhole(const std::string& path, std::string& text, std::string& error)
 bool SameFile(const std::string& a, const std::string& b)
 {
   struct stat sa, sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 void PrintVersion()
 {
   std::cout << "\n"
-            << PXeloVersionString("xelot0") << " (" << XELO_BUILD_TYPE
-            << "), ROOT-file library version: rootio 1\n\n";
+            << PXeloVersionString("xelot0") << " (" << XELO_BUILD_TYPE << "), ROOT-file library version: rootio 1\n\n";
 }
 
 void PrintDynamicPath()
@@ -146,17 +144,9 @@ void XeloT0PromptPeak(PYflHandler& yfl, PRunDataHandler& data, bool offsetGiven,
     };
     if (raw.empty())
       continue;
-    PIntVector forward, backward;
-    for (unsigned int i = 0; i < run.GetForwardHistoNoSize(); ++i)
-      forward.push_back(run.GetForwardHistoNo(i));
-    for (unsigned int i = 0; i < run.GetBackwardHistoNoSize(); ++i)
-      backward.push_back(run.GetBackwardHistoNo(i));
-    pass(forward, 0);
-    if (asymmetry) {
-      if (forward.size() == 1 && backward.size() > 1)
-        backward.resize(1);
-      pass(backward, 1);
-    }
+    pass(XeloT0Histograms(run, PXELOT0_FORWARD), 0);
+    if (asymmetry)
+      pass(XeloT0Histograms(run, PXELOT0_BACKWARD), 1);
   }
 }
 

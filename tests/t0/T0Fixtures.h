@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "PProcess.h"
+#include "PRunDataHandler.h"
+#include "PXeloT0Model.h"
+#include "PYflHandler.h"
 
 namespace t0fix
 {
@@ -71,6 +75,18 @@ inline bool GenerateRuns(const std::string& dir)
          Generate(dir, {"rn", "--bins", "2000", "--seed", "14"});
 }
 
+// The runs above, made once per test program, with the programs' HOME.
+inline const std::string& RunsDir()
+{
+  static const std::string dir = [] {
+    const std::string d = FreshDir("runs");
+    UseTestHome(d);
+    GenerateRuns(d);
+    return d;
+  }();
+  return dir;
+}
+
 inline const char* Head()
 {
   return "t0 setter test\n"
@@ -121,6 +137,62 @@ inline std::string Yfl(const std::vector<std::string>& runBlocks)
     text += r;
   return text + Tail();
 }
+
+// A fit description written into dir and read with its data, as xelot0
+// reads them.
+class Described
+{
+public:
+  Described(const std::string& dir, const std::string& name, const std::string& text) : fPath(dir + "/" + name)
+  {
+    Write(fPath, text);
+    fYfl = std::make_unique<PYflHandler>(fPath.c_str());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    fStatus = fYfl->ReadYflFile();
+    if (fStatus == 0) {
+      fData = std::make_unique<PRunDataHandler>(fYfl.get(), PStringVector{dir});
+      fData->ReadData();
+    }
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+  }
+
+  int Status() const { return fStatus; }
+  const std::string& Path() const { return fPath; }
+  PYflHandler& Yfl() { return *fYfl; }
+  PYflRunBlock& Run(unsigned int i) { return (*fYfl->GetYflRunList())[i]; }
+  // The raw data of RUN block i's run and added runs.
+  std::vector<PRawRunData*> Raw(unsigned int i)
+  {
+    std::vector<PRawRunData*> raw;
+    for (unsigned int r = 0; r < Run(i).GetRunNameSize(); ++r)
+      raw.push_back(fData->GetRunData(*Run(i).GetRunName(r)));
+    return raw;
+  }
+  PDoubleVector Counts(const std::string& run, int histoNo)
+  {
+    PRawRunData* raw = fData ? fData->GetRunData(run) : nullptr;
+    return raw != nullptr && raw->IsPresent(histoNo) ? *raw->GetDataBin(histoNo) : PDoubleVector();
+  }
+  // The record of canvas k of RUN block j, filled as the program fills it
+  // (the canvases before it filled the record too).
+  PXeloT0Data Record(unsigned int j, unsigned int k)
+  {
+    PXeloT0Data record;
+    const std::vector<PRawRunData*> raw = Raw(j);
+    const auto plan = XeloT0Plan(Run(j), XeloT0FitType(Run(j), *fYfl->GetYflGlobal()));
+    for (unsigned int s = 0; s <= k && s < plan.size(); ++s)
+      XeloT0FillRecord(plan[s], j, Run(j), raw, record);
+    return record;
+  }
+
+private:
+  std::string fPath;
+  std::unique_ptr<PYflHandler> fYfl;
+  std::unique_ptr<PRunDataHandler> fData;
+  int fStatus = -1;
+};
 
 } // namespace t0fix
 

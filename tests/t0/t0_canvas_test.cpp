@@ -32,87 +32,31 @@ using t0fix::Slurp;
 namespace
 {
 
-// A fit description with its data, read as xelot0 reads them.
-class T0Files
+// A fit description with its data and the canvases of its records.
+class T0Files : public t0fix::Described
 {
 public:
-  T0Files(const std::string& dir, const std::string& name, const std::string& text)
+  T0Files(const std::string& dir, const std::string& name, const std::string& text) : Described(dir, name, text)
   {
     canvastest::App();
-    fPath = dir + "/" + name;
-    t0fix::Write(fPath, text);
-    fYfl = std::make_unique<PYflHandler>(fPath.c_str());
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    fStatus = fYfl->ReadYflFile();
-    if (fStatus == 0) {
-      fData = std::make_unique<PRunDataHandler>(fYfl.get(), PStringVector{dir});
-      fData->ReadData();
-    }
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-  }
-
-  int Status() const { return fStatus; }
-  PYflHandler& Yfl() { return *fYfl; }
-  PYflRunBlock& Run(unsigned int i) { return (*fYfl->GetYflRunList())[i]; }
-  const std::string& Path() const { return fPath; }
-  PDoubleVector Counts(const std::string& run, int histoNo)
-  {
-    PRawRunData* raw = fData->GetRunData(run);
-    return raw != nullptr && raw->IsPresent(histoNo) ? *raw->GetDataBin(histoNo) : PDoubleVector();
-  }
-
-  // The record of canvas k of RUN block j, filled as the program fills it
-  // (the canvases before it filled the record too).
-  PXeloT0Data Record(unsigned int j, unsigned int k)
-  {
-    PYflRunBlock& run = Run(j);
-    std::vector<PRawRunData*> raw;
-    for (unsigned int r = 0; r < run.GetRunNameSize(); ++r)
-      raw.push_back(fData->GetRunData(*run.GetRunName(r)));
-    PXeloT0Data record;
-    const auto plan = XeloT0Plan(run, XeloT0FitType(run, *fYfl->GetYflGlobal()));
-    for (unsigned int s = 0; s <= k && s < plan.size(); ++s)
-      XeloT0FillRecord(plan[s], j, run, raw, record);
-    return record;
   }
 
   // A canvas set up as xelot0_item sets it up.
-  std::unique_ptr<PXeloT0> Canvas(const PXeloT0Data& record, std::string* err = nullptr)
+  std::unique_ptr<PXeloT0> Canvas(const PXeloT0Data& record)
   {
-    testing::internal::CaptureStderr();
     auto c = std::make_unique<PXeloT0>(record);
     if (c->IsValid()) {
-      c->SetYflHandler(fYfl.get());
+      c->SetYflHandler(&Yfl());
       if (record.GetCmdTag() != PXELOT0_GET_DATA_AND_BKG_RANGE)
         c->InitT0();
       if (record.GetCmdTag() != PXELOT0_GET_T0)
         c->InitDataAndBkg();
     }
-    const std::string e = testing::internal::GetCapturedStderr();
-    if (err != nullptr)
-      *err = e;
     return c;
   }
-
-private:
-  std::string fPath;
-  std::unique_ptr<PYflHandler> fYfl;
-  std::unique_ptr<PRunDataHandler> fData;
-  int fStatus = -1;
 };
 
-const std::string& RunsDir()
-{
-  static const std::string dir = [] {
-    const std::string d = t0fix::FreshDir("canvas_runs");
-    t0fix::UseTestHome(d);
-    t0fix::GenerateRuns(d);
-    return d;
-  }();
-  return dir;
-}
+using t0fix::RunsDir;
 
 // Moves the mouse over x of the canvas (in the middle of the frame's
 // height); returns the channel under it by the histogram axis's own bin
@@ -581,6 +525,21 @@ User::Step Marks(std::vector<std::pair<double, char>> marks, char end = 'q')
   };
 }
 
+// The program in this process, its canvases in this application; what it
+// printed goes to out.
+int RunProgram(const std::vector<std::string>& args, std::string& out)
+{
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int status = XeloT0Main(args, [] {
+    return [](PYflHandler& yfl, const PXeloT0Data& record, unsigned int itemIdx, int timeout) {
+      return xelot0_item(canvastest::App(), yfl, record, itemIdx, timeout);
+    };
+  });
+  out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  return status;
+}
+
 } // namespace
 
 // The program with real canvases, driven by the mouse and the keys: the
@@ -602,15 +561,8 @@ TEST(T0Canvas, TheProgramWalksTheCanvasesOfEveryRunBlock)
   script.push_back(Marks({{350, 'd'}, {1750, 'D'}, {15, 'b'}, {160, 'B'}}));
   script.push_back(Marks({{360, 'd'}, {1760, 'D'}, {16, 'b'}, {170, 'B'}}));
   User user(script);
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  const int status = XeloT0Main({path, "--timeout", "60"}, [] {
-    return [](PYflHandler& yfl, const PXeloT0Data& record, unsigned int itemIdx, int timeout) {
-      return xelot0_item(canvastest::App(), yfl, record, itemIdx, timeout);
-    };
-  });
-  const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
-  ASSERT_EQ(status, XELOT0_OK) << out;
+  std::string out;
+  ASSERT_EQ(RunProgram({path, "--timeout", "60"}, out), XELOT0_OK) << out;
   ASSERT_EQ(user.titles.size(), 14u);
   EXPECT_EQ(user.titles[0], "ra : 3 (f), yfl runNo = 1");
   EXPECT_EQ(user.todos[0], "");
@@ -672,16 +624,16 @@ TEST(T0Canvas, TheProgramWalksTheCanvasesOfEveryRunBlock)
 // the timeout ends the program with 0 and writes nothing.
 TEST(T0Canvas, LeavingEarlyWritesNothing)
 {
-  const std::string text = t0fix::Yfl({t0fix::SingleBlock("ra", 1), t0fix::SingleBlock("rb", 2),
-                                       t0fix::SingleBlock("rc", 3)});
+  const std::string text =
+      t0fix::Yfl({t0fix::SingleBlock("ra", 1), t0fix::SingleBlock("rb", 2), t0fix::SingleBlock("rc", 3)});
   struct Case {
     const char* name;
     char end; // on the second canvas; 0: wait for the timeout
     std::vector<std::string> args;
   };
   // (a timeout ends a canvas the script missed)
-  const Case cases[] = {{"Q", 'Q', {"--timeout", "60"}}, {"closed", 'C', {"--timeout", "60"}},
-                        {"timeout", 0, {"--timeout", "1"}}};
+  const Case cases[] = {
+      {"Q", 'Q', {"--timeout", "60"}}, {"closed", 'C', {"--timeout", "60"}}, {"timeout", 0, {"--timeout", "1"}}};
   canvastest::App();
   for (const Case& c : cases) {
     const std::string path = RunsDir() + "/early_" + c.name + ".yfl";
@@ -690,15 +642,8 @@ TEST(T0Canvas, LeavingEarlyWritesNothing)
     User user({Marks({{700, 't'}}), Marks({{900, 't'}}, c.end)});
     std::vector<std::string> args = {path};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = XeloT0Main(args, [] {
-      return [](PYflHandler& yfl, const PXeloT0Data& record, unsigned int itemIdx, int timeout) {
-        return xelot0_item(canvastest::App(), yfl, record, itemIdx, timeout);
-      };
-    });
-    const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, XELOT0_OK) << c.name << "\n" << out;
+    std::string out;
+    EXPECT_EQ(RunProgram(args, out), XELOT0_OK) << c.name << "\n" << out;
     EXPECT_EQ(user.titles.size(), 2u) << c.name;
     EXPECT_EQ(Slurp(path), text) << c.name;
     EXPECT_FALSE(fs::exists(RunsDir() + "/early_" + std::string(c.name) + ".ybak")) << c.name;

@@ -31,57 +31,17 @@ using t0fix::Write;
 namespace
 {
 
-const std::string& RunsDir()
-{
-  static const std::string dir = [] {
-    const std::string d = t0fix::FreshDir("model_runs");
-    t0fix::UseTestHome(d);
-    t0fix::GenerateRuns(d);
-    return d;
-  }();
-  return dir;
-}
-
-// A fit description with its data, as xelot0 reads them.
-struct Files {
-  explicit Files(const std::string& name, const std::string& text)
-  {
-    path = RunsDir() + "/" + name;
-    Write(path, text);
-    yfl = std::make_unique<PYflHandler>(path.c_str());
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    status = yfl->ReadYflFile();
-    if (status == 0) {
-      data = std::make_unique<PRunDataHandler>(yfl.get(), PStringVector{RunsDir()});
-      data->ReadData();
-    }
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-  }
-  PYflRunBlock& Run(unsigned int i) { return (*yfl->GetYflRunList())[i]; }
-  std::vector<PRawRunData*> Raw(unsigned int i)
-  {
-    std::vector<PRawRunData*> raw;
-    for (unsigned int r = 0; r < Run(i).GetRunNameSize(); ++r)
-      raw.push_back(data->GetRunData(*Run(i).GetRunName(r)));
-    return raw;
-  }
-
-  std::string path;
-  std::unique_ptr<PYflHandler> yfl;
-  std::unique_ptr<PRunDataHandler> data;
-  int status = -1;
-};
+using t0fix::RunsDir;
 
 // The counts of histogram h of a run, as the data handler reads them.
 PDoubleVector CountsOf(const std::string& run, int h)
 {
-  static Files all("all_runs.yfl", t0fix::Yfl({t0fix::SingleBlock("ra", 1), t0fix::SingleBlock("rb", 1),
-                                               t0fix::SingleBlock("rc", 1), t0fix::SingleBlock("rn", 1)}));
-  PRawRunData* raw = all.data ? all.data->GetRunData(run) : nullptr;
-  EXPECT_NE(raw, nullptr) << run;
-  return raw != nullptr && raw->GetDataBin(h) != nullptr ? *raw->GetDataBin(h) : PDoubleVector();
+  static t0fix::Described all(RunsDir(), "all_runs.yfl",
+                              t0fix::Yfl({t0fix::SingleBlock("ra", 1), t0fix::SingleBlock("rb", 1),
+                                          t0fix::SingleBlock("rc", 1), t0fix::SingleBlock("rn", 1)}));
+  const PDoubleVector counts = all.Counts(run, h);
+  EXPECT_FALSE(counts.empty()) << run << " " << h;
+  return counts;
 }
 
 // The first channel of the highest count, found without xelot0's code.
@@ -199,9 +159,12 @@ TEST(T0Model, EntriesOfTheHistogramShown)
     int rangeBase;
   };
   const Case cases[] = {
-      {true, PXELOT0_FORWARD, 0, 0, 0},   {true, PXELOT0_FORWARD, 3, 3, 0},
-      {true, PXELOT0_BACKWARD, 1, 2, 2},  {false, PXELOT0_FORWARD, 0, 0, 0},
-      {false, PXELOT0_FORWARD, 1, 2, 0},  {false, PXELOT0_BACKWARD, 0, 1, 2},
+      {true, PXELOT0_FORWARD, 0, 0, 0},
+      {true, PXELOT0_FORWARD, 3, 3, 0},
+      {true, PXELOT0_BACKWARD, 1, 2, 2},
+      {false, PXELOT0_FORWARD, 0, 0, 0},
+      {false, PXELOT0_FORWARD, 1, 2, 0},
+      {false, PXELOT0_BACKWARD, 0, 1, 2},
       {false, PXELOT0_BACKWARD, 1, 3, 2}, // the backward member 1 of an asymmetry
       {false, 7, 1, -1, -1},
   };
@@ -225,9 +188,18 @@ TEST(T0Model, CursorChannelsZoomAndRanges)
     int bin, channel;
   };
   const Bin bins[] = {
-      {0.0, 1, 0},      {-0.5, 1, 0},     {-0.51, 0, 0}, {-40.0, 0, 0}, // left of the histogram: kept at channel 0
-      {0.49, 1, 0},     {0.5, 2, 1},      {249.7, 251, 250},            {1999.49, 2000, 1999},
-      {1999.5, 2001, 1999}, {1e9, 2001, 1999}, {std::nan(""), 0, 0},
+      {0.0, 1, 0},
+      {-0.5, 1, 0},
+      {-0.51, 0, 0},
+      {-40.0, 0, 0}, // left of the histogram: kept at
+                     // channel 0
+      {0.49, 1, 0},
+      {0.5, 2, 1},
+      {249.7, 251, 250},
+      {1999.49, 2000, 1999},
+      {1999.5, 2001, 1999},
+      {1e9, 2001, 1999},
+      {std::nan(""), 0, 0},
   };
   for (const Bin& b : bins) {
     EXPECT_EQ(XeloT0Bin(b.x, 2000), b.bin) << b.x;
@@ -261,9 +233,9 @@ TEST(T0Model, CursorChannelsZoomAndRanges)
     PDoubleVector shown;
   };
   const Range ranges[] = {
-      {1, 3, 1, {11, 12, 13}}, {0, 5, 0, {10, 11, 12, 13, 14, 15}}, {4, 4, 4, {14}},
-      {3, 2, 3, {}},           // first above last: empty
-      {-1, -1, 0, {}},         // no range in the fit description
+      {1, 3, 1, {11, 12, 13}}, {0, 5, 0, {10, 11, 12, 13, 14, 15}},
+      {4, 4, 4, {14}},         {3, 2, 3, {}},        // first above last: empty
+      {-1, -1, 0, {}},                               // no range in the fit description
       {-2, 1, 0, {10, 11}},    {4, 99, 4, {14, 15}}, // channels outside the histogram left out
   };
   for (const Range& r : ranges) {
@@ -332,7 +304,7 @@ TEST(T0Model, TitlesAndTheAlignedSumOfGroupsAndAddedRuns)
           independent[static_cast<size_t>(i)] += c[static_cast<size_t>(src)];
       }
   EXPECT_EQ(h.counts, independent);
-  EXPECT_EQ(h.counts[2], 400.0); // the four peaks aligned
+  EXPECT_EQ(h.counts[2], 400.0);         // the four peaks aligned
   EXPECT_EQ(h.counts[1], 2 + 2 + 2 + 8); // with channel 0 of run 1's first member
   d.SetDetectorTag(PXELOT0_BACKWARD);
   EXPECT_EQ(XeloT0Histogram(d).title, "run0 :  backward grouped and runs added, yfl runNo = 5");
@@ -468,12 +440,12 @@ TEST(T0Model, CanvasesOfARunBlock)
 
 TEST(T0Model, RecordsOfTheCanvasesOfARunBlock)
 {
-  Files f("records.yfl", t0fix::Yfl({t0fix::kSingleAdded}));
-  ASSERT_EQ(f.status, 0);
+  t0fix::Described f(RunsDir(), "records.yfl", t0fix::Yfl({t0fix::kSingleAdded}));
+  ASSERT_EQ(f.Status(), 0);
   PYflRunBlock& run = f.Run(0);
   const std::vector<PRawRunData*> raw = f.Raw(0);
   ASSERT_EQ(raw.size(), 3u);
-  const auto plan = XeloT0Plan(run, XeloT0FitType(run, *f.yfl->GetYflGlobal()));
+  const auto plan = XeloT0Plan(run, XeloT0FitType(run, *f.Yfl().GetYflGlobal()));
   ASSERT_EQ(plan.size(), 7u);
   PXeloT0Data record;
   // the canvas of run rb (added run 1), histogram 2: the data file's t0 of rb
@@ -623,8 +595,8 @@ double Peak(const std::string& run, int h)
 // data channel), found here from the counts.
 TEST(T0PromptPeak, EntriesWrittenBackAreTheFirstHighestChannels)
 {
-  const std::string text = t0fix::Yfl({t0fix::kSingle, t0fix::kSingleAdded, t0fix::kAsymGroups, t0fix::kAsymAdded,
-                                       t0fix::SingleBlock("rn", 2)});
+  const std::string text = t0fix::Yfl(
+      {t0fix::kSingle, t0fix::kSingleAdded, t0fix::kAsymGroups, t0fix::kAsymAdded, t0fix::SingleBlock("rn", 2)});
   const std::string path = RunsDir() + "/peak.yfl";
   Write(path, text);
   fs::remove(RunsDir() + "/peak.ybak");
@@ -643,8 +615,8 @@ TEST(T0PromptPeak, EntriesWrittenBackAreTheFirstHighestChannels)
   EXPECT_EQ(got[0].data, (std::vector<int>{int(Peak("ra", 3)) + 10, int(n), -1, -1}));
   // single histogram, group of two, two added runs
   EXPECT_EQ(got[1].t0, (std::vector<double>{Peak("ra", 1), Peak("ra", 2)}));
-  EXPECT_EQ(got[1].addT0, (std::vector<std::vector<double>>{{Peak("rb", 1), Peak("rb", 2)},
-                                                            {Peak("rc", 1), Peak("rc", 2)}}));
+  EXPECT_EQ(got[1].addT0,
+            (std::vector<std::vector<double>>{{Peak("rb", 1), Peak("rb", 2)}, {Peak("rc", 1), Peak("rc", 2)}}));
   EXPECT_EQ(got[1].data[0], Peak("ra", 1) + 10);
   EXPECT_EQ(got[1].data[1], n);
   // asymmetry, groups of two: entries 0, 2 forward, 1, 3 backward
@@ -723,8 +695,16 @@ struct ScriptedUser {
   {
     return [this](PYflHandler& yfl, const PXeloT0Data& r, unsigned int itemIdx, int timeout) {
       const int k = static_cast<int>(seen.size());
-      Seen s{static_cast<unsigned int>(r.GetRunNo()), r.GetCmdTag(), r.GetDetectorTag(), r.GetAddRunIdx(),
-             r.GetHistoNoIdx(), {}, itemIdx, timeout, {}, {}};
+      Seen s{static_cast<unsigned int>(r.GetRunNo()),
+             r.GetCmdTag(),
+             r.GetDetectorTag(),
+             r.GetAddRunIdx(),
+             r.GetHistoNoIdx(),
+             {},
+             itemIdx,
+             timeout,
+             {},
+             {}};
       for (unsigned int i = 0; i < r.GetHistoNoSize(); ++i)
         s.histos.push_back(r.GetHistoNo(i));
       for (unsigned int i = 0; i < r.GetT0BinSize(); ++i)
@@ -740,8 +720,7 @@ struct ScriptedUser {
       const unsigned int runNo = static_cast<unsigned int>(r.GetRunNo());
       if (r.GetCmdTag() != PXELOT0_GET_DATA_AND_BKG_RANGE) {
         const int backward = r.GetDetectorTag() == PXELOT0_BACKWARD ? 1 : 0;
-        const unsigned int idx =
-            static_cast<unsigned int>((r.IsSingleHisto() ? 1 : 2) * r.GetHistoNoIdx() + backward);
+        const unsigned int idx = static_cast<unsigned int>((r.IsSingleHisto() ? 1 : 2) * r.GetHistoNoIdx() + backward);
         if (r.GetAddRunIdx() == 0)
           yfl.SetYflT0Entry(runNo, idx, 300 + k);
         else
@@ -771,8 +750,7 @@ struct ScriptedUser {
 // value marked.
 TEST(T0Walk, CanvasesPerRunBlockAndTheValuesWrittenBack)
 {
-  const std::string text =
-      t0fix::Yfl({t0fix::kSingle, t0fix::kSingleAdded, t0fix::kAsymGroups, t0fix::kAsymAdded});
+  const std::string text = t0fix::Yfl({t0fix::kSingle, t0fix::kSingleAdded, t0fix::kAsymGroups, t0fix::kAsymAdded});
   const std::string path = RunsDir() + "/walk.yfl";
   Write(path, text);
   ScriptedUser user;
@@ -825,8 +803,8 @@ TEST(T0Walk, CanvasesPerRunBlockAndTheValuesWrittenBack)
 // the fit description and an earlier ".ybak" copy stay as they were.
 TEST(T0Walk, EndsThatWriteNothing)
 {
-  const std::string three = t0fix::Yfl({t0fix::SingleBlock("ra", 1), t0fix::SingleBlock("rb", 2),
-                                        t0fix::SingleBlock("rc", 3)});
+  const std::string three =
+      t0fix::Yfl({t0fix::SingleBlock("ra", 1), t0fix::SingleBlock("rb", 2), t0fix::SingleBlock("rc", 3)});
   std::string xy = three;
   xy.replace(xy.find("\nCOMMANDS"), 0, "\nRUN rn VUQ KXN DAT\nfittype 8\nmap 0 0 0 0 0 0 0 0 0 0\nxy-data 1 2\n");
   std::string gone = three;
