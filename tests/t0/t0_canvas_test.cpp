@@ -132,16 +132,34 @@ TEST(T0Canvas, PicturesOfTheReadmeExample)
   auto c = s.Canvas(record);
   ASSERT_TRUE(c->IsValid());
   EXPECT_EQ(c->GetT0Estimated(), 250); // the prompt peak
-  // the user marks a background range before the prompt peak
+  // the user marks a background range before the prompt peak: its start in
+  // the whole histogram, its end zoomed in around t0
   PointAt(*c, 30.0);
   Key(*c, 'b');
-  PointAt(*c, 200.0);
+  Key(*c, 'z');
+  EXPECT_EQ(PointAt(*c, 200.0), 200);
   Key(*c, 'B');
+  EXPECT_EQ(s.Run(0).GetBkgRange(1), 200);
   const std::string pictures = canvastest::PictureDir();
   std::string error;
-  EXPECT_TRUE(c->GetCanvas()->SaveAs(pictures + "/xelot0_readme_histo1.png", "png", &error)) << error;
-  Key(*c, 'z');
   EXPECT_TRUE(c->GetCanvas()->SaveAs(pictures + "/xelot0_readme_histo1_zoom.png", "png", &error)) << error;
+  Key(*c, 'u');
+  EXPECT_TRUE(c->GetCanvas()->SaveAs(pictures + "/xelot0_readme_histo1.png", "png", &error)) << error;
+  c.reset();
+
+  // a t0 canvas of an added run with its instruction text and the data
+  // file's t0, and the range canvas of the group summed over three runs
+  T0Files g(RunsDir(), "pictures.yfl", t0fix::Yfl({t0fix::kSingleAdded}));
+  ASSERT_EQ(g.Status(), 0);
+  c = g.Canvas(g.Record(0, 2));
+  ASSERT_TRUE(c->IsValid());
+  Key(*c, 's');
+  Key(*c, 'z');
+  EXPECT_TRUE(c->GetCanvas()->SaveAs(pictures + "/xelot0_t0_only.png", "png", &error)) << error;
+  c.reset();
+  c = g.Canvas(g.Record(0, 6));
+  ASSERT_TRUE(c->IsValid());
+  EXPECT_TRUE(c->GetCanvas()->SaveAs(pictures + "/xelot0_range_sum.png", "png", &error)) << error;
 }
 
 TEST(T0Canvas, WhatTheCanvasesShow)
