@@ -10,6 +10,7 @@ namespace
 {
 
 constexpr double kMuonLifetime = 2.1969811; // microseconds
+constexpr double kEdgeSlack = 1.0e-9;       // in bins
 
 } // namespace
 
@@ -235,11 +236,12 @@ std::unique_ptr<rootio::TH1F> PPrepFourier::GetData(unsigned int idx) const
                 << ">> PPrepFourier::GetData **WARNING** found start time < 0.0, will set it to 0.0" << std::endl;
       ts = 0.0;
     }
-    const double startBins = std::floor(ts / dt);
-    const double windowBins = std::floor((te - ts) / dt);
+    // A window edge on a bin edge counts, whatever the rounding of dt.
+    const double startBins = std::floor(ts / dt + kEdgeSlack);
+    const double windowBins = std::floor((te - ts) / dt + kEdgeSlack);
     first = startBins < static_cast<double>(n) ? static_cast<size_t>(startBins) : n;
     const size_t available = n - first;
-    noOfBins = windowBins <= 0.0 ? 0
+    noOfBins = windowBins <= 0.0                             ? 0
                : windowBins < static_cast<double>(available) ? static_cast<size_t>(windowBins)
                                                              : available;
   }

@@ -15,12 +15,12 @@
 
 // One data set: a histogram, or the sum of a group of histograms.
 struct xeloFT_data {
-  int setTag = -1;             // sets of one run or one data file share a tag
-  std::string infoText;        // label; the title of the time histogram
-  double binWidth = 0.0;       // time resolution of counts in microseconds
-  int t0Bin = -1;              // bin of time zero within counts
+  int setTag = -1;                     // sets of one run or one data file share a tag
+  std::string infoText;                // label; the title of the time histogram
+  double binWidth = 0.0;               // time resolution of counts in microseconds
+  int t0Bin = -1;                      // bin of time zero within counts
   double timeWindow[2] = {-1.0, -1.0}; // microseconds relative to t0; start -1: all
-  PDoubleVector counts;        // raw counts, bin 0 of the recorded histogram first
+  PDoubleVector counts;                // raw counts, bin 0 of the recorded histogram first
 };
 
 class PPrepFourier

@@ -121,16 +121,14 @@ void xeloFT_getMetaInfo(const std::string& name, PRawRunData* rawRunData, std::s
   metaInfo += *rawRunData->GetCryoName() + ";" + *rawRunData->GetSample();
 }
 
-bool xeloFT_groupHistos(PRunDataHandler* dataHandler, PYflGlobalBlock* global, PYflRunBlock& runInfo,
-                        xeloFT_data& data)
+bool xeloFT_groupHistos(PRunDataHandler* dataHandler, PYflGlobalBlock* global, PYflRunBlock& runInfo, xeloFT_data& data)
 {
   const std::string* runNamePtr = runInfo.GetRunName(0);
   const std::string runName = runNamePtr != nullptr ? *runNamePtr : std::string();
   PRawRunData* rawRunData = dataHandler != nullptr ? dataHandler->GetRunData(runName) : nullptr;
   if (rawRunData == nullptr) {
     std::cerr << std::endl
-              << ">> xeloFT_groupHistos **ERROR** Couldn't get raw run data for run '" << runName << "'."
-              << std::endl;
+              << ">> xeloFT_groupHistos **ERROR** Couldn't get raw run data for run '" << runName << "'." << std::endl;
     return true;
   }
 
@@ -139,8 +137,8 @@ bool xeloFT_groupHistos(PRunDataHandler* dataHandler, PYflGlobalBlock* global, P
     histos.push_back(runInfo.GetForwardHistoNo(static_cast<unsigned int>(i)));
   if (histos.empty()) {
     std::cerr << std::endl
-              << ">> xeloFT_groupHistos **ERROR** the RUN block of run '" << runName
-              << "' has no forward histogram." << std::endl;
+              << ">> xeloFT_groupHistos **ERROR** the RUN block of run '" << runName << "' has no forward histogram."
+              << std::endl;
     return true;
   }
   // Every histogram must be in the data before anything is summed.
@@ -170,8 +168,10 @@ bool xeloFT_groupHistos(PRunDataHandler* dataHandler, PYflGlobalBlock* global, P
     }
   };
   if (global != nullptr)
-    fillT0(global->GetT0BinSize(), [global](unsigned int i) { return global->GetT0Bin(i); }, "GLOBAL block");
-  fillT0(runInfo.GetT0BinSize(), [&runInfo](unsigned int i) { return runInfo.GetT0Bin(i); }, "RUN block");
+    fillT0(
+        global->GetT0BinSize(), [global](unsigned int i) { return global->GetT0Bin(i); }, "GLOBAL block");
+  fillT0(
+      runInfo.GetT0BinSize(), [&runInfo](unsigned int i) { return runInfo.GetT0Bin(i); }, "RUN block");
 
   for (size_t i = 0; i < t0.size(); ++i) {
     if (t0[i] != -1.0)

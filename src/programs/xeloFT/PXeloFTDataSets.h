@@ -36,9 +36,6 @@ void xeloFT_estimateT0(xeloFT_data& data);
 // "name,T0=..K,B=..G,E=..keV;cryo;sample" from a name and raw run data.
 void xeloFT_getMetaInfo(const std::string& name, PRawRunData* rawRunData, std::string& metaInfo);
 
-// Exit code of a data failure.
-constexpr int XELOFT_EXIT_DATA = -9;
-
 // The data sets of one data file ("-df" number fileIdx) read into its
 // handler; 0, or XELOFT_EXIT_DATA after a message.
 int xeloFT_addDataFileSets(xeloFT_startup_param& param, unsigned int fileIdx, PRunDataHandler& dataHandler,

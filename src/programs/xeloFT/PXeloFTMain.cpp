@@ -191,6 +191,17 @@ int xeloFT_main(int argc, char* argv[], const xeloFT_canvasRunner& canvas)
                                    : std::make_unique<PRunDataHandler>(file, format));
   }
 
+  xeloFT_inputs inputs;
+  inputs.yflRunNames = yflRunNames;
+  inputs.dataPaths = dataPaths;
+  if (startup) {
+    inputs.startupLists = true;
+    inputs.markers = startup->GetMarkerList();
+    inputs.colors = startup->GetColorList();
+  }
+  inputs.argc = argc;
+  inputs.argv = argv;
+
   xeloFT_assembly state;
   for (size_t i = 0; i < yflHandlers.size(); ++i) {
     const int rc = xeloFT_addYflSets(param, *yflHandlers[i], *dataHandlers[i], prep, state);
@@ -198,11 +209,17 @@ int xeloFT_main(int argc, char* argv[], const xeloFT_canvasRunner& canvas)
       return rc;
   }
   for (size_t i = 0; i < param.dataFileList.size(); ++i) {
-    const int rc = xeloFT_addDataFileSets(param, static_cast<unsigned int>(i), *dataHandlers[yflHandlers.size() + i],
-                                          prep, state);
+    const int rc =
+        xeloFT_addDataFileSets(param, static_cast<unsigned int>(i), *dataHandlers[yflHandlers.size() + i], prep, state);
     if (rc != 0)
       return rc;
   }
+  return xeloFT_transformAndShow(param, prep, state, inputs, canvas);
+}
+
+int xeloFT_transformAndShow(xeloFT_startup_param& param, PPrepFourier& prep, const xeloFT_assembly& state,
+                            const xeloFT_inputs& inputs, const xeloFT_canvasRunner& canvas)
+{
   if (prep.GetNoOfDataSets() == 0) {
     Error("no data set to transform: the inputs select no run and no histogram.");
     return XELOFT_EXIT_DATA;
@@ -232,13 +249,14 @@ int xeloFT_main(int argc, char* argv[], const xeloFT_canvasRunner& canvas)
   std::vector<std::unique_ptr<PFourier>> engines;
   std::vector<PFourier*> fourier;
   for (size_t i = 0; i < histos.size(); ++i) {
-    // The whole histogram: all but its last bin, counted from its first bin.
-    // A windowed histogram starts after time zero, where the engine's own
-    // end (0: the second-to-last bin, counted from time zero) would reach
-    // past its last bin.
-    const rootio::TAxis* axis = histos[i]->GetXaxis();
+    // The whole histogram as the engine's end 0 takes it, bins 1 .. n-2, but
+    // counted from the histogram's first bin: a windowed histogram starts
+    // after time zero, where the engine's own end (counted from time zero)
+    // would reach past its last bin. Half a bin more keeps the engine's
+    // truncated point count from losing a point to rounding.
     const int noOfBins = histos[i]->GetNbinsX();
-    const double span = noOfBins >= 3 ? axis->GetBinCenter(noOfBins - 1) - axis->GetBinCenter(1) : 0.0;
+    const double dt = histos[i]->GetXaxis()->GetBinWidth(1);
+    const double span = noOfBins >= 3 ? (static_cast<double>(noOfBins - 2) + 0.5) * dt : 0.0;
     if (span > 0.0)
       engines.push_back(std::make_unique<PFourier>(histos[i].get(), unitsTag, 0.0, span, true, power));
     if (span <= 0.0 || !engines.back()->IsValid()) {
@@ -262,7 +280,7 @@ int xeloFT_main(int argc, char* argv[], const xeloFT_canvasRunner& canvas)
   }
 
   if (!param.dumpFileName.empty()) {
-    if (!OutputAllowed(param.dumpFileName, "dump file", param, yflRunNames, dataPaths))
+    if (!OutputAllowed(param.dumpFileName, "dump file", param, inputs.yflRunNames, inputs.dataPaths))
       return XELOFT_EXIT_WRITE;
     return xeloFT_dumpData(param.dumpFileName, fourier, param.fourierWindow[0], param.fourierWindow[1])
                ? XELOFT_EXIT_OK
@@ -280,18 +298,16 @@ int xeloFT_main(int argc, char* argv[], const xeloFT_canvasRunner& canvas)
   request.fourierRange[1] = param.fourierWindow[1];
   request.startPhase = param.startPhase;
   request.timeoutSec = param.timeoutSec;
-  if (startup) {
-    request.useStartupLists = true;
-    request.markers = startup->GetMarkerList();
-    request.colors = startup->GetColorList();
-  }
+  request.useStartupLists = inputs.startupLists;
+  request.markers = inputs.markers;
+  request.colors = inputs.colors;
   if (!param.graphicsExt.empty()) {
     request.graphicsFile = xeloFT_graphicsFileName(param);
-    if (!OutputAllowed(request.graphicsFile, "graphics file", param, yflRunNames, dataPaths))
+    if (!OutputAllowed(request.graphicsFile, "graphics file", param, inputs.yflRunNames, inputs.dataPaths))
       return XELOFT_EXIT_WRITE;
   }
-  request.argc = argc;
-  request.argv = argv;
+  request.argc = inputs.argc;
+  request.argv = inputs.argv;
 
   if (!canvas) {
     Error("this build of xeloFT has no canvas; use --dump or --create-yfl-file.");

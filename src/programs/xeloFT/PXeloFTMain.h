@@ -9,16 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "PXeloFTDataSets.h"
 #include "PXeloFTOptions.h"
 #include "PXeloTypes.h"
 
 class PFourier;
-
-// Exit codes besides those of the fit-description reader (-3, -5, ...).
-constexpr int XELOFT_EXIT_OK = 0;
-constexpr int XELOFT_EXIT_OPTIONS = -2; // option error, after the usage text
-constexpr int XELOFT_EXIT_WRITE = -8;   // an output could not be written, or would replace an input
-constexpr int XELOFT_EXIT_CANVAS = -10; // the canvas could not be built
 
 // What the canvas needs: the transformed engines (one per data set, owned
 // by the driver), their data-set tags and the settings of the command line
@@ -55,5 +50,20 @@ std::string xeloFT_inputAt(const std::string& output, const xeloFT_startup_param
                            const std::vector<PStringVector>& yflRunNames, const PStringVector& dataPaths);
 
 int xeloFT_main(int argc, char* argv[], const xeloFT_canvasRunner& canvas = nullptr);
+
+// What the driver keeps of its inputs for the second half of its work.
+struct xeloFT_inputs {
+  std::vector<PStringVector> yflRunNames; // run names of each fit description
+  PStringVector dataPaths;                // data search paths of the startup file
+  bool startupLists = false;              // markers and colours read from it
+  PIntVector markers, colors;
+  int argc = 0;
+  char** argv = nullptr;
+};
+
+// The second half of the driver: the data sets are processed and
+// transformed, then dumped or shown.
+int xeloFT_transformAndShow(xeloFT_startup_param& param, PPrepFourier& prep, const xeloFT_assembly& state,
+                            const xeloFT_inputs& inputs, const xeloFT_canvasRunner& canvas);
 
 #endif

@@ -72,68 +72,70 @@ template <typename T> std::string ToText(const T& value)
 
 void xeloFT_syntax()
 {
-  std::cout << std::endl
-            << "usage: xeloFT [Options] [<yfl-files> | -df, --data-file <data-file>]\n"
-      "  <yfl-files> : yfl-file name(s). These yfl-files are used for the Fourier transform.\n"
-      "                It can be a list of yfl-files, e.g. xeloFT 3110.yfl 3111.yfl\n"
-      "                For the syntax of the yfl-file check the user manual of xelofit.\n"
-      "  -df, --data-file <data-file> : This allows to feed only xeLO data file(s) to\n"
-      "                perform the Fourier transform. Since the extended <yfl-file> information\n"
-      "                are missing, they will need to be provided by to options, or xeloFT\n"
-      "                tries to guess, based on xelofit_startup.xml settings.\n"
-      "  Options: \n"
-      "    --help    : display this help and exit\n"
-      "    --version : output version information and exit\n"
-      "    -g, --graphic-format <graphic-format-extension> : \n"
-      "                will produce a graphic-output-file without starting a root session.\n"
-      "                the name is based either on the <yfl-file> or the <data-file>,\n"
-      "                e.g. 3310.yfl -> 3310_0.png.\n"
-      "                Supported graphic-format-extension: eps, pdf, gif, jpg, png, svg, xpm, root\n"
-      "    --dump <fln> : rather than starting a root session and showing Fourier graphs of the data,\n"
-      "                it will output the Fourier data in an ascii file <fln>.\n"
-      "    -br, --background-range <start> <end>: background interval used to estimate the background to be\n"
-      "                subtracted before the Fourier transform. <start>, <end> to be given in bins.\n"
-      "    -bg, --background <list> : gives the background explicit for each histogram.\n"
-      "    -fo, --fourier-option <fopt>: <fopt> can be 'real', 'imag', 'real+imag', 'power', 'phase', or 'phaseOptReal'.\n"
-      "                If this is not defined (neither on the command line nor in the xelofit_startup.xml),\n"
-      "                default will be 'power'.\n"
-      "    -ap, --apodization <val> : <val> can be either 'none', 'weak', 'medium', 'strong'.\n"
-      "                Default will be 'none'.\n"
-      "    -fp, --fourier-power <N> : <N> being the Fourier power, i.e. 2^<N> used for zero padding.\n"
-      "                Default is -1, i.e. no zero padding will be performed.\n"
-      "    -u, --units <units> : <units> is used to define the x-axis of the Fourier transform.\n"
-      "                One may choose between the fields (Gauss) or (Tesla), the frequency (MHz),\n"
-      "                and the angular-frequency domain (Mc/s).\n"
-      "                Default will be 'MHz'.\n"
-      "    -ph, --phase <val> : defines the initial phase <val>. This only is of concern for 'real',\n"
-      "                '<imag>', and 'real+imag'.\n"
-      "                 Default will be 0.0.\n"
-      "    -fr, --fourier-range <start> <end> : Fourier range. <start>, <end> are interpreted in the units given.\n"
-      "                 Default will be -1.0 for both which means, take the full Fourier range.\n"
-      "    -tr, --time-range <start> <end> : time domain range to be used for Fourier transform.\n"
-      "                 <start>, <end> are to be given in (us). If nothing is given, the full time range\n"
-      "                 found in the data file(s) will be used.\n"
-      "    --histo <list> : give the <list> of histograms to be used for the Fourier transform.\n"
-      "                 E.g. xeloFT -df zgo15_his_01234.root --histo 1 3, will only be needed together with\n"
-      "                 the option --data-file. If multiple data file are given, <list> will apply\n"
-      "                 to all data-files given. If --histo is not given, all histos of a data file will be used.\n"
-      "                 <list> can be anything like: 2 3 6, or 2-17, or 1-6 9, etc.\n"
-      "    -a, --average : show the average of ALL Fourier transformed data.\n"
-      "    -ad, --average-per-data-set : show the average of the Fourier transformed data per data set.\n"
-      "    --t0 <list> : A list of t0's can be provided. This in conjunction with --data-file and\n"
-      "                 --fourier-option real allows to get the proper initial phase if t0's are known.\n"
-      "                 If a single t0 for multiple histos is given, it is assume, that this t0 is common\n"
-      "                 to all histos.\n"
-      "                 Example: xeloFT -df zgo15_his_01234.root -fo real --t0 2750 --histo 1 3\n"
-      "    -pa, --packing <N> : if <N> (an integer), the time domain data will first be packed/rebinned by <N>.\n"
-      "    --title <title> : give a global title for the plot.\n"
-      "    --create-yfl-file <fln> : creates a yfl-file based on the command line options\n"
-      "                 provided. This will help on the way to a full fitting model.\n"
-      "    -lc, --lifetimecorrection <fudge>: try to eliminate muon life time decay. Only makes sense for low\n"
-      "                 transverse fields. <fudge> is a tweaking factor and should be kept around 1.0.\n"
-      "    --timeout <timeout> : <timeout> given in seconds after which xeloFT terminates.\n"
-      "                 If <timeout> <= 0, no timeout will take place. Default <timeout> is 3600.\n"
-            << std::endl;
+  std::cout
+      << std::endl
+      << "usage: xeloFT [Options] [<yfl-files> | -df, --data-file <data-file>]\n"
+         "  <yfl-files> : yfl-file name(s). These yfl-files are used for the Fourier transform.\n"
+         "                It can be a list of yfl-files, e.g. xeloFT 3110.yfl 3111.yfl\n"
+         "                For the syntax of the yfl-file check the user manual of xelofit.\n"
+         "  -df, --data-file <data-file> : This allows to feed only xeLO data file(s) to\n"
+         "                perform the Fourier transform. Since the extended <yfl-file> information\n"
+         "                are missing, they will need to be provided by to options, or xeloFT\n"
+         "                tries to guess, based on xelofit_startup.xml settings.\n"
+         "  Options: \n"
+         "    --help    : display this help and exit\n"
+         "    --version : output version information and exit\n"
+         "    -g, --graphic-format <graphic-format-extension> : \n"
+         "                will produce a graphic-output-file without starting a root session.\n"
+         "                the name is based either on the <yfl-file> or the <data-file>,\n"
+         "                e.g. 3310.yfl -> 3310_0.png.\n"
+         "                Supported graphic-format-extension: eps, pdf, gif, jpg, png, svg, xpm, root\n"
+         "    --dump <fln> : rather than starting a root session and showing Fourier graphs of the data,\n"
+         "                it will output the Fourier data in an ascii file <fln>.\n"
+         "    -br, --background-range <start> <end>: background interval used to estimate the background to be\n"
+         "                subtracted before the Fourier transform. <start>, <end> to be given in bins.\n"
+         "    -bg, --background <list> : gives the background explicit for each histogram.\n"
+         "    -fo, --fourier-option <fopt>: <fopt> can be 'real', 'imag', 'real+imag', 'power', 'phase', or "
+         "'phaseOptReal'.\n"
+         "                If this is not defined (neither on the command line nor in the xelofit_startup.xml),\n"
+         "                default will be 'power'.\n"
+         "    -ap, --apodization <val> : <val> can be either 'none', 'weak', 'medium', 'strong'.\n"
+         "                Default will be 'none'.\n"
+         "    -fp, --fourier-power <N> : <N> being the Fourier power, i.e. 2^<N> used for zero padding.\n"
+         "                Default is -1, i.e. no zero padding will be performed.\n"
+         "    -u, --units <units> : <units> is used to define the x-axis of the Fourier transform.\n"
+         "                One may choose between the fields (Gauss) or (Tesla), the frequency (MHz),\n"
+         "                and the angular-frequency domain (Mc/s).\n"
+         "                Default will be 'MHz'.\n"
+         "    -ph, --phase <val> : defines the initial phase <val>. This only is of concern for 'real',\n"
+         "                '<imag>', and 'real+imag'.\n"
+         "                 Default will be 0.0.\n"
+         "    -fr, --fourier-range <start> <end> : Fourier range. <start>, <end> are interpreted in the units given.\n"
+         "                 Default will be -1.0 for both which means, take the full Fourier range.\n"
+         "    -tr, --time-range <start> <end> : time domain range to be used for Fourier transform.\n"
+         "                 <start>, <end> are to be given in (us). If nothing is given, the full time range\n"
+         "                 found in the data file(s) will be used.\n"
+         "    --histo <list> : give the <list> of histograms to be used for the Fourier transform.\n"
+         "                 E.g. xeloFT -df zgo15_his_01234.root --histo 1 3, will only be needed together with\n"
+         "                 the option --data-file. If multiple data file are given, <list> will apply\n"
+         "                 to all data-files given. If --histo is not given, all histos of a data file will be used.\n"
+         "                 <list> can be anything like: 2 3 6, or 2-17, or 1-6 9, etc.\n"
+         "    -a, --average : show the average of ALL Fourier transformed data.\n"
+         "    -ad, --average-per-data-set : show the average of the Fourier transformed data per data set.\n"
+         "    --t0 <list> : A list of t0's can be provided. This in conjunction with --data-file and\n"
+         "                 --fourier-option real allows to get the proper initial phase if t0's are known.\n"
+         "                 If a single t0 for multiple histos is given, it is assume, that this t0 is common\n"
+         "                 to all histos.\n"
+         "                 Example: xeloFT -df zgo15_his_01234.root -fo real --t0 2750 --histo 1 3\n"
+         "    -pa, --packing <N> : if <N> (an integer), the time domain data will first be packed/rebinned by <N>.\n"
+         "    --title <title> : give a global title for the plot.\n"
+         "    --create-yfl-file <fln> : creates a yfl-file based on the command line options\n"
+         "                 provided. This will help on the way to a full fitting model.\n"
+         "    -lc, --lifetimecorrection <fudge>: try to eliminate muon life time decay. Only makes sense for low\n"
+         "                 transverse fields. <fudge> is a tweaking factor and should be kept around 1.0.\n"
+         "    --timeout <timeout> : <timeout> given in seconds after which xeloFT terminates.\n"
+         "                 If <timeout> <= 0, no timeout will take place. Default <timeout> is 3600.\n"
+      << std::endl;
 }
 
 void xeloFT_init(xeloFT_startup_param& param)
@@ -168,8 +170,8 @@ void xeloFT_init(xeloFT_startup_param& param)
 
 std::string xeloFT_version()
 {
-  return PXeloVersionString("xeloFT") + " (" + XELO_BUILD_TYPE + "), ROOT-file library version: " +
-         rootio::RootioVersion();
+  return PXeloVersionString("xeloFT") + " (" + XELO_BUILD_TYPE +
+         "), ROOT-file library version: " + rootio::RootioVersion();
 }
 
 bool xeloFT_filter_histo(int& i, int argc, char* argv[], xeloFT_startup_param& param)
@@ -385,8 +387,8 @@ int xeloFT_parse_options(int argc, char* argv[], xeloFT_startup_param& param)
     std::swap(param.bkgBinRange[0], param.bkgBinRange[1]);
   }
   if (param.fourierWindow[0] > param.fourierWindow[1]) {
-    Warn("in --fourier-range, start=" + ToText(param.fourierWindow[0]) + " > end=" +
-         ToText(param.fourierWindow[1]) + ", will swap them.");
+    Warn("in --fourier-range, start=" + ToText(param.fourierWindow[0]) + " > end=" + ToText(param.fourierWindow[1]) +
+         ", will swap them.");
     std::swap(param.fourierWindow[0], param.fourierWindow[1]);
   }
   if (param.averageAll && param.averagePerSet) {

@@ -35,6 +35,14 @@ struct xeloFT_startup_param {
   int timeoutSec;                   // "--timeout": 0 means none
 };
 
+// Exit codes of the tool, besides those of the fit-description reader
+// (-3 not found, -5 syntax error, ...).
+constexpr int XELOFT_EXIT_OK = 0;
+constexpr int XELOFT_EXIT_OPTIONS = -2; // option error, after the usage text
+constexpr int XELOFT_EXIT_WRITE = -8;   // an output could not be written, or would replace an input
+constexpr int XELOFT_EXIT_DATA = -9;    // data unreadable, incomplete, or nothing to transform
+constexpr int XELOFT_EXIT_CANVAS = -10; // the canvas could not be built
+
 // Results of xeloFT_parse_options.
 constexpr int XELOFT_PARSE_RUN = 0;   // go on
 constexpr int XELOFT_PARSE_DONE = 1;  // "--help" or "--version" answered

@@ -40,8 +40,7 @@ bool xeloFT_dumpData(const std::string& fileName, std::vector<PFourier*>& fourie
     im.emplace_back(f != nullptr ? f->GetImaginaryFourier(1.0) : nullptr);
     if (re.back() == nullptr || im.back() == nullptr) {
       std::cerr << std::endl
-                << ">> xeloFT **ERROR** no spectrum of data set " << re.size() - 1 << ", nothing dumped."
-                << std::endl;
+                << ">> xeloFT **ERROR** no spectrum of data set " << re.size() - 1 << ", nothing dumped." << std::endl;
       return false;
     }
   }
@@ -179,7 +178,8 @@ std::string xeloFT_yflTemplate(const xeloFT_startup_param& param)
 
   y << "\n" << kSeparator << "\n";
   y << "FOURIER\n";
-  y << "units            " << kUnits[xeloFT_unitsTag(param.unitsName)] << "   # units either 'Gauss', 'MHz', or 'Mc/s'\n";
+  y << "units            " << kUnits[xeloFT_unitsTag(param.unitsName)]
+    << "   # units either 'Gauss', 'MHz', or 'Mc/s'\n";
   if (strutil::BeginsWith(param.fourierOption, "??"))
     y << "plot             POWER   # REAL, IMAG, REAL_AND_IMAG, POWER, PHASE, PHASE_OPT_REAL\n";
   else
