@@ -9,9 +9,11 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev libqcustomplot-dev libqcustomplot2.1-qt6
   libboost-dev libboost-filesystem-dev
   libfftw3-dev libgsl-dev libxml2-dev libxml2-utils
+  libsleef-dev libhwy-dev
   zlib1g-dev liblzma-dev liblz4-dev libxxhash-dev libzstd-dev
   libgif-dev libcairo2-dev
-  poppler-utils
+  libpoppler-glib-dev poppler-utils ghostscript fonts-dejavu-core
+  nlohmann-json3-dev
   python3 python3-numpy python3-iminuit
   nodejs
   tar gzip bzip2

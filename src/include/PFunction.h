@@ -57,13 +57,19 @@ public:
   // True when every PARn has 1 <= n <= paramSize and every MAPn has
   // 1 <= n <= mapSize; PAR0 and MAP0 are refused with a message.
   virtual bool CheckMapAndParamRange(unsigned int mapSize, unsigned int paramSize);
+  // Value for the parameters and meta data with the map of SetMap; not a
+  // number (after the message) when the run lacks what the function needs.
   virtual double Eval(std::vector<double> param, PMetaData metaData);
+  // Value for these parameters, map and meta data into value; false (after
+  // the message) when the run lacks the energy or a temperature the
+  // function uses.
+  bool Evaluate(const PDoubleVector& param, const PIntVector& map, const PMetaData& metaData, double& value);
   virtual void SetMap(std::vector<int> map) { fMapValues = map; }
   virtual const std::string* GetFuncString() { return &fText; }
 
   // True when the run's meta data hold everything the function uses: an
   // energy for EN and a temperature for every Tn. Evaluating a function for
-  // which this is false ends the process.
+  // which this is false is refused.
   bool CheckMetaData(const PMetaData& metaData) const;
 
 protected:
@@ -72,7 +78,15 @@ protected:
   virtual bool FindAndCheckMapAndParamRange(func_tree_node& node, unsigned int mapSize, unsigned int paramSize);
   virtual bool GenerateFuncEvalTree();
   virtual void FillFuncEvalTree(PFunctionTreeIter const& i, func_tree_node& node);
+  // Inputs of one evaluation; ok is cleared by a refusal.
+  struct PEvalContext {
+    const PDoubleVector& param;
+    const PIntVector& map;
+    const PMetaData& meta;
+    bool ok;
+  };
   virtual double EvalNode(func_tree_node& node);
+  double EvalNode(const func_tree_node& node, PEvalContext& ctx);
   virtual void CleanupFuncEvalTree();
   virtual void CleanupNode(func_tree_node& node);
   virtual void EvalTreeForString(const PFunctionParseInfo& info);
@@ -86,13 +100,11 @@ private:
   void ReportOutOfRange(const char* what, long long index, std::size_t size);
 
   PFunctionParseInfo fParseResult;
-  std::vector<double> fParamValues;
   std::vector<int> fMapValues;
   func_tree_node fRoot;
   bool fIsValid = true;
   int fFunNumber = -1;
   std::string fText;
-  PMetaData fRunMeta;
   int fTermOp = 0; // products/quotients above the node being written
   bool fRangeReported = false;
 };

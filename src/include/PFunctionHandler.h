@@ -3,6 +3,7 @@
 #define PFUNCTION_HANDLER_H
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "PFunction.h"
@@ -20,7 +21,13 @@ public:
   // number is 0 or a function number occurs twice.
   virtual bool DoParse();
   virtual bool CheckMapAndParamRange(unsigned int mapSize, unsigned int paramSize);
+  // Value of function number funNo; 0.0 after a message when there is none,
+  // not a number after a message when the run lacks what it needs.
   virtual double Eval(int funNo, std::vector<int> map, std::vector<double> param, PMetaData metaData);
+  // Value of the function at position idx (from 0) into value; false after
+  // a message when idx is out of range or the run lacks what it needs.
+  bool EvalAt(unsigned int idx, const PIntVector& map, const PDoubleVector& param, const PMetaData& metaData,
+              double& value);
   virtual int GetFuncNo(unsigned int idx);
   virtual int GetFuncIndex(int funNo);
   virtual unsigned int GetNoOfFuncs() { return static_cast<unsigned int>(fFunctions.size()); }
@@ -37,6 +44,7 @@ private:
   std::vector<PYflLineStructure> fBlockLines;
   std::vector<PFunction> fFunctions;
   std::vector<std::string> fComments;
+  std::unordered_map<int, int> fIndexOfNo; // function number -> first position
 };
 
 #endif

@@ -19,16 +19,22 @@ namespace asymsteps
 bool DataRange(const char* cls, PYflRunBlock* run, PYflGlobalBlock* global, int lenF, int lenB, double t0F, double t0B,
                double timeResolution, int goodBins[4]);
 
-// Background ranges from the t0s (0.1 t0 .. 0.6 t0) when none are given,
-// with the warning; guarantee names the last line's word ("WARRANTY").
-void DefaultBkgRanges(const char* cls, PYflRunBlock* run, double t0F, double t0B, const char* guarantee);
+// The estimated backgrounds of a forward/backward pair (ranges as
+// runsteps::BackgroundRanges gives them for binWidth) subtracted from the
+// counts, the errors appended and the estimates stored in the RUN block;
+// false with a message when a range is out of bounds. proc names the
+// procedure in the messages.
+bool SubtractEstimatedBkg(const char* proc, PYflRunBlock* run, double binWidth, PDoubleVector& f, PDoubleVector& ef,
+                          PDoubleVector& b, PDoubleVector& eb);
 
 // Parameter entry no (from 1) is fixed to one: step 0 and value 1.0.
 bool FixedToOne(const PYflParamList& params, int no);
 
-// (f - b) / (f + b) with its error 2 / (f + b)^2 sqrt(ef^2 b^2 + eb^2 f^2);
-// 0 and 1.0 for f + b = 0.
-void Asymmetry(double f, double b, double ef, double eb, double& value, double& error);
+// (alpha f - b) / (alpha beta f + b) with the error of the plain asymmetry,
+// 2 / (f + b)^2 sqrt(ef^2 b^2 + eb^2 f^2); 0 and 1.0 when f + b or the
+// denominator is 0. Without alpha and beta: (f - b) / (f + b).
+void Asymmetry(double f, double b, double ef, double eb, double& value, double& error, double alpha = 1.0,
+               double beta = 1.0);
 
 // The asymmetry a theory value P gives with alpha and beta.
 inline double AlphaBetaAsym(double P, double alpha, double beta)

@@ -17,18 +17,11 @@ public:
                     bool theoAsData);
   ~PRunAsymmetryBNMR() override;
 
-  double CalcChiSquare(const PDoubleVector& par) override;
-  double CalcMaxLikelihood(const PDoubleVector& par) override;
-  void CalcTheory() override;
   bool PrepareData() override;
 
-  virtual double CalcChiSquareExpected(const PDoubleVector& par);
-  virtual int GetPacking() { return fPacking; }
-
-  int GetAlphaBetaTag() const { return fAlphaBetaTag; }
-  int GetGoodBin(unsigned int idx) const { return idx < 4 ? fGoodBins[idx] : -1; }
-
 protected:
+  bool PrepareFit(PRawRunData* raw, unsigned int histoNo[2]) override;
+  bool PrepareView(PRawRunData* raw, unsigned int histoNo[2]) override;
   virtual bool PrepareFitData();
   virtual bool PrepareViewData(PRawRunData* runData, unsigned int histoNo[2]);
   virtual bool GetProperDataRange(PRawRunData* runData, unsigned int histoNo[2]);
@@ -37,13 +30,8 @@ protected:
   bool SubtractEstimatedBkg();
 
 private:
-  // alpha and beta for par by fAlphaBetaTag; the estimate from the RUN block.
-  void AlphaBeta(const PDoubleVector& par, double& alpha, double& beta);
-  // The model value A+ - A- of the theory value P.
-  static double HelicityAsym(double P, double alpha, double beta);
   void ClearWork();
 
-  int fAlphaBetaTag;
   PDoubleVector fForwardPosHel;
   PDoubleVector fForwardPosHelErr;
   PDoubleVector fBackwardPosHel;

@@ -16,34 +16,19 @@ public:
                    bool theoAsData);
   ~PRunAsymmetryRRF() override;
 
-  double CalcChiSquare(const PDoubleVector& par) override;
-  double CalcMaxLikelihood(const PDoubleVector& par) override;
-  void CalcTheory() override;
-  bool PrepareData() override;
-
-  virtual double CalcChiSquareExpected(const PDoubleVector& par);
-
-  int GetAlphaBetaTag() const { return fAlphaBetaTag; }
   int GetRRFPacking() const { return fRRFPacking; }
-  int GetGoodBin(unsigned int idx) const { return idx < 4 ? fGoodBins[idx] : -1; }
 
 protected:
+  bool PrepareFit(PRawRunData* raw, unsigned int histoNo[2]) override;
+  bool PrepareView(PRawRunData* raw, unsigned int histoNo[2]) override;
   virtual bool PrepareFitData();
   virtual bool PrepareViewData(PRawRunData* runData, unsigned int histoNo[2]);
-  bool SubtractFixBkg();
-  bool SubtractEstimatedBkg();
 
 private:
-  void AlphaBeta(const PDoubleVector& par, double& alpha, double& beta);
   // Multiplies by 2 cos(w (ts + k dt) + phi), packs and appends to fData.
   void RotateAndPack(PDoubleVector& asym, const PDoubleVector& err, double ts);
-  void ClearWork();
 
-  int fAlphaBetaTag;
   int fRRFPacking;
-  PDoubleVector fForwardErr;
-  PDoubleVector fBackward;
-  PDoubleVector fBackwardErr;
 };
 
 #endif

@@ -28,10 +28,15 @@ public:
   PRunBase(const PRunBase&) = delete;
   PRunBase& operator=(const PRunBase&) = delete;
 
-  virtual double CalcChiSquare(const PDoubleVector& par) = 0;
-  virtual double CalcMaxLikelihood(const PDoubleVector& par) = 0;
+  // The statistics a run model sums over its fit points.
+  enum EStatistic { kChisq = 0, kChisqExpected, kMaxLH, kMaxLHExpected };
+
+  virtual double CalcChiSquare(const PDoubleVector& par) { return Statistic(par, kChisq); }
+  virtual double CalcMaxLikelihood(const PDoubleVector& par) { return Statistic(par, kMaxLH); }
+  virtual double CalcChiSquareExpected(const PDoubleVector& par) { return Statistic(par, kChisqExpected); }
   virtual void SetFitRange(PDoublePairVector fitRange);
-  virtual void CalcTheory() = 0;
+  // The model's theory for the current parameters on every data point.
+  virtual void CalcTheory() { FillTheory(); }
   virtual unsigned int GetRunNo() { return fRunNo; }
   virtual PRunData* GetData() { return &fData; }
   virtual void CleanUp();
@@ -50,14 +55,60 @@ public:
   const PDoubleVector& GetKaiserCoeff() const { return fKaiserCoeff; }
   const PMetaData& GetMetaData() const { return fMetaData; }
 
+  // One evaluation of a statistic, in three steps. BeginSum is the serial
+  // step, the only one that writes: function refresh, model parameters and
+  // the theory's tables for par; it returns false when the model has no sum
+  // for the statistic (its value is then GetFixedValue()), or when the
+  // evaluation is refused (the model is then invalid and the value not a
+  // number). SumBlock sums the points [from, to) of [GetSumStart(),
+  // GetSumEnd()) and only reads, so blocks may run on any threads. The
+  // statistic is GetSumScale() times the block sums added in block order
+  // (blocks of kSumBlock points from GetSumStart()), the same on any number
+  // of threads.
+  static constexpr int kSumBlock = 1024;
+  virtual bool BeginSum(const PDoubleVector& par, EStatistic what);
+  double SumBlock(int from, int to) const;
+  int GetSumStart() const { return fSumStart; }
+  int GetSumEnd() const { return fSumEnd; }
+  double GetSumScale() const { return fSumScale; }
+  double GetFixedValue() const { return fFixedValue; }
+  // True when the blocks may run on several threads (no user function).
+  bool IsSumThreadSafe() const { return fThreadSafeTheory; }
+  // The three steps for this model alone, its blocks on the threads.
+  double Statistic(const PDoubleVector& par, EStatistic what);
+  // The same statistic with the theory evaluated point by point
+  // (PTheory::Func), on one thread: the reference of the block evaluation.
+  double StatisticPerPoint(const PDoubleVector& par, EStatistic what);
+
   // Threads of the chi-square and likelihood sums (the fitting program's
   // "-n"/"-u"); 0 or below means every core. Without OpenMP always 1.
   static void SetNoOfThreads(int n);
   static int GetNoOfThreads();
+  // Threads a sum may use now: GetNoOfThreads, or under the dynamic policy
+  // (every core asked for) the cores the machine's load leaves free.
+  static int GetSumThreads();
+  // The program's thread policy: with every core asked for, the OpenMP
+  // runtime may use fewer threads when the machine is busy (unless
+  // OMP_DYNAMIC says otherwise). Called by the fitting program at start.
+  static void UseDynamicThreads();
+  // block(k) for k = 0 .. n - 1 on up to threads threads: the run models'
+  // own pool of sleeping worker threads, the blocks handed out one at a
+  // time.
+  static void ParallelBlocks(int n, int threads, const std::function<void(int)>& block);
 
 protected:
-  // Function refresh: fFuncValues for par, the RUN block's map and fMetaData.
-  void CalcFuncValues(const PDoubleVector& par);
+  // Function refresh: fFuncValues for par, the RUN block's map and
+  // fMetaData; false (after the message) when a function is refused.
+  bool CalcFuncValues(const PDoubleVector& par);
+  // Function refresh and the theory prepared for par; a refusal leaves the
+  // model invalid.
+  bool PrepareTheory(const PDoubleVector& par);
+  // Model values of the theory values P at the points [from, from + n) of
+  // the sum, in place; the theory itself by default.
+  virtual void ModelValues(int from, unsigned int n, double* values) const;
+  // The theory of the model for the current parameters on every data
+  // point into fData.
+  void FillTheory();
   // Value of a RUN-block parameter number (from 1; above 19999 a function).
   double ParamValue(int no, const PDoubleVector& par) const;
   // The current values of the FITPARAMETER entries.
@@ -82,11 +133,11 @@ protected:
   // Threads for a sum over n points: 1 for small sums and for theories
   // with user functions.
   int SumThreads(size_t n) const;
-  // Sum over the points [start, end): block(from, to) sums one block of
-  // fixed length; the blocks run on the threads and their sums are added in
-  // block order, so the result does not depend on the number of threads.
-  double SumOver(int start, int end, const std::function<double(int, int)>& block) const;
+  // The data grid of the sums into the sum fields (values, errors, time
+  // grid) with the range [start, end) clipped to the data.
+  void SumOnGrid(int start, int end);
 
+  const char* fCls = "PRunBase"; // the model's class name in messages
   bool fValid;
   EPXeloHandleTag fPurpose;
   unsigned int fRunNo;
@@ -104,6 +155,18 @@ protected:
   std::unique_ptr<PTheory> fTheory;
   PDoubleVector fKaiserCoeff;
   bool fThreadSafeTheory = true;
+  bool fRefused = false; // an evaluation was refused (see PrepareTheory)
+
+  // The sum of the current evaluation (set by BeginSum).
+  EStatistic fSumWhat = kChisq;
+  const double* fSumVal = nullptr;
+  const double* fSumErr = nullptr;
+  const double* fSumX = nullptr; // times of the points, or null for the grid
+  double fSumT = 0.0, fSumDT = 0.0;
+  int fSumStart = 0, fSumEnd = 0;
+  double fSumScale = 1.0;
+  double fFixedValue = 0.0;
+  bool fSkipZeroExpected = false; // expected chi-square leaves out model values 0
 };
 
 #endif

@@ -51,6 +51,13 @@ void DefaultDataRangeEnd(const char* cls, PYflRunBlock* run, PYflGlobalBlock* gl
 // namedStart: the start error names the start value.
 bool CheckDataRange(const char* cls, int length, bool endBeyondIsError, bool namedStart, int& start, int& end);
 
+// The RUN block's packing, else the GLOBAL block's (-1 when neither has
+// one).
+int PackingOf(const PYflRunBlock& run, const PYflGlobalBlock& global);
+// The RUN block's fit range in time, else the GLOBAL block's (undefined
+// when neither has one).
+void FitRangeInTime(const PYflRunBlock& run, const PYflGlobalBlock& global, double& start, double& end);
+
 // Fit range in microseconds (t0 = 0): RUN block, GLOBAL block, else the
 // good bins. Ranges given in bins are turned into times and written back.
 void GetProperFitRange(const char* cls, PYflRunBlock* run, PYflGlobalBlock* global, int fgb, int lgb, double t0,
@@ -75,9 +82,29 @@ void PackMeans(const PDoubleVector& data, const PDoubleVector& err, int start, i
                PDoubleVector& values, PDoubleVector& errors);
 
 // End of a background range [start, end] cut to a whole number of
-// accelerator periods (period in us, binWidth = time resolution * packing);
-// fallbackEnd when no whole period fits; end unchanged when period is 0.
+// accelerator periods (period in us, bins of width binWidth); fallbackEnd
+// when no whole period fits; end unchanged when period is 0.
 int ShortenToPeriods(int start, int end, double period, double binWidth, int fallbackEnd);
+
+// Background ranges of nSides (1 or 2) histograms: side k from the RUN
+// block's background-range entries 2k and 2k + 1, reversed ends swapped
+// with a notice, cut to a whole number of accelerator periods of the run's
+// institute in bins of width binWidth (the fit types differ here: the time
+// resolution times the packing, or the time resolution alone), and checked
+// against the histogram lengths len. proc names the procedure in the
+// messages; one side gets the single-histogram messages, two the
+// forward/backward ones.
+bool BackgroundRanges(const char* proc, PYflRunBlock* run, double binWidth, int nSides, const int* len, int* start,
+                      int* end);
+// Default background ranges 0.1 t0 .. 0.6 t0 of nSides histograms with the
+// warning; guarantee is the word of its last line ("WARRANTY").
+void DefaultBkgRanges(const char* proc, PYflRunBlock* run, int nSides, const double* t0, const char* guarantee);
+// Subtracts a background estimated from n bins from every count, the
+// errors sqrt(count + bkg / n) (1.0 for a count not above 0) appended.
+void SubtractEstimatedBkg(PDoubleVector& counts, PDoubleVector& err, double bkg, double n);
+// Subtracts a fixed background, the errors sqrt(count) (1.0 for 0)
+// appended.
+void SubtractFixedBkg(PDoubleVector& counts, PDoubleVector& err, double bkg);
 // Mean of data[start] .. data[end], both included.
 double RangeMean(const PDoubleVector& data, int start, int end);
 

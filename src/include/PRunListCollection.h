@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PXeloTypes.h"
@@ -42,6 +43,15 @@ public:
   virtual bool Add(int runNo, EPXeloHandleTag tag);
   virtual void SetFitRange(PDoublePairVector fitRange);
   virtual void SetFitRange(std::string fitRange);
+
+  // The objective: the total chi-square (chisq) or maximum-likelihood
+  // statistic of all run models. Each model's serial step runs first, then
+  // the blocks of all models in one parallel region; the blocks of a model
+  // are added in block order and the models in list order, so the value is
+  // the same on any number of threads (and equals the sum of the per-type
+  // getters below). Allocates nothing once the first call has sized its
+  // work lists.
+  double Evaluate(const PDoubleVector& par, bool chisq);
 
   virtual double GetSingleHistoChisq(const PDoubleVector& par) const;
   virtual double GetSingleHistoRRFChisq(const PDoubleVector& par) const;
@@ -107,7 +117,19 @@ private:
   // query when idx is out of range) when there is none.
   template <class Fn> bool AtRunBlock(unsigned int idx, const char* query, Fn fn) const;
 
+  // Work lists of Evaluate.
+  struct PBlockTask {
+    PRunBase* run;
+    int from, to;
+  };
+  std::vector<PBlockTask> fTasks;
+  std::vector<double> fBlockSums;
+  std::vector<PRunBase*> fEvalRuns;
+  std::vector<int> fEvalList;             // per entry of fEvalRuns: its list (0 .. 6)
+  std::vector<unsigned char> fEvalSummed; // per entry: the blocks give its value
+
   bool fTheoAsData;
+  std::vector<std::pair<int, unsigned int>> fPositions; // per RUN block: fit type, position
   PYflHandler* fYflHandler;
   PRunDataHandler* fDataHandler;
   std::vector<std::unique_ptr<PRunSingleHisto>> fSingleHistoRuns;

@@ -17,18 +17,11 @@ public:
               bool theoAsData);
   ~PRunMuMinus() override;
 
-  double CalcChiSquare(const PDoubleVector& par) override;
-  double CalcMaxLikelihood(const PDoubleVector& par) override;
-  void CalcTheory() override;
-  bool PrepareData() override;
-
-  virtual double CalcChiSquareExpected(const PDoubleVector& par);
-  virtual int GetPacking() { return fPacking; }
-
-  const PDoubleVector& GetForward() const { return fForward; }
-  int GetGoodBin(unsigned int idx) const { return idx < 2 ? fGoodBins[idx] : -1; }
+  bool BeginSum(const PDoubleVector& par, EStatistic what) override;
 
 protected:
+  bool PrepareFit(PRawRunData* raw, unsigned int histoNo[2]) override;
+  bool PrepareView(PRawRunData* raw, unsigned int histoNo[2]) override;
   virtual bool PrepareFitData(PRawRunData* runData, const unsigned int histoNo);
   virtual bool PrepareRawViewData(PRawRunData* runData, const unsigned int histoNo);
 };

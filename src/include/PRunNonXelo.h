@@ -15,12 +15,12 @@ public:
               bool theoAsData);
   ~PRunNonXelo() override;
 
-  double CalcChiSquare(const PDoubleVector& par) override;
-  double CalcMaxLikelihood(const PDoubleVector& par) override;
   void CalcTheory() override;
   bool PrepareData() override;
+  void SetFitRange(PDoublePairVector fitRange) override;
+  // The points inside the fit range.
+  bool BeginSum(const PDoubleVector& par, EStatistic what) override;
 
-  virtual double CalcChiSquareExpected(const PDoubleVector& par);
   virtual unsigned int GetNoOfFitBins();
   virtual void SetFitRangeBin(const std::string fitRange);
 
@@ -37,11 +37,13 @@ private:
   // The chosen columns into fData, packed; false with a message when a
   // column is missing or too short.
   bool FillPoints();
+  void TakeFitPoints();
 
   PRawRunData* fRawRunData;
   unsigned int fNoOfFitBins;
   int fPacking;
   bool fTheoAsData;
+  PDoubleVector fFitX, fFitValue, fFitError; // the points inside the fit range
 };
 
 #endif

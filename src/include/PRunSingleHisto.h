@@ -16,21 +16,15 @@ public:
                   bool theoAsData);
   ~PRunSingleHisto() override;
 
-  double CalcChiSquare(const PDoubleVector& par) override;
-  double CalcMaxLikelihood(const PDoubleVector& par) override;
-  void CalcTheory() override;
-  bool PrepareData() override;
+  bool BeginSum(const PDoubleVector& par, EStatistic what) override;
 
-  virtual double CalcChiSquareExpected(const PDoubleVector& par);
   virtual double CalcMaxLikelihoodExpected(const PDoubleVector& par);
   virtual double GetBackground() { return fBackground; }
-  virtual int GetPacking() { return fPacking; }
   virtual bool GetScaleN0AndBkg() { return fScaleN0AndBkg; }
 
-  const PDoubleVector& GetForward() const { return fForward; }
-  int GetGoodBin(unsigned int idx) const { return idx < 2 ? fGoodBins[idx] : -1; }
-
 protected:
+  bool PrepareFit(PRawRunData* raw, unsigned int histoNo[2]) override;
+  bool PrepareView(PRawRunData* raw, unsigned int histoNo[2]) override;
   virtual bool PrepareFitData(PRawRunData* runData, const unsigned int histoNo);
   virtual bool PrepareRawViewData(PRawRunData* runData, const unsigned int histoNo);
   virtual bool PrepareViewData(PRawRunData* runData, const unsigned int histoNo);
@@ -38,13 +32,15 @@ protected:
   virtual bool EstimateBkg(unsigned int histoNo);
   virtual bool IsScaleN0AndBkg();
 
-  // N0, tau and B of the model for par (no function refresh).
+  void ModelValues(int from, unsigned int n, double* values) const override;
+  // N0, tau and B of the model for par (after the function refresh).
   void ModelParams(const PDoubleVector& par, double& N0, double& tau, double& B);
   // N0, tau and B of a view for the current parameters; false when the
   // background cannot be estimated.
   bool ViewModelParams(const PDoubleVector& par, const char* proc, double& N0, double& tau, double& B);
-  // The view range (start, end) on the grid of packing p through the first
-  // good bin.
+  // Data and theory factors of a view of packing p (scaled per ns, or the
+  // view packing over the fit packing).
+  void ViewScales(const PYflPlotStructure& plot, int p, double& e, double& g) const;
   // exp(-t_i / tau) for every data point i.
   const double* LifetimeFactors(double tau);
 
@@ -52,6 +48,8 @@ protected:
   double fBackground;
 
 private:
+  double fSumN0 = 0.0, fSumB = 0.0;
+  const double* fSumLife = nullptr;
   PDoubleVector fFactor;
   double fFactorTau = 0.0, fFactorT = 0.0, fFactorDT = 0.0;
 };

@@ -18,17 +18,11 @@ public:
                      bool theoAsData);
   ~PRunSingleHistoRRF() override;
 
-  double CalcChiSquare(const PDoubleVector& par) override;
-  double CalcMaxLikelihood(const PDoubleVector& par) override;
-  void CalcTheory() override;
-  bool PrepareData() override;
-
-  virtual double CalcChiSquareExpected(const PDoubleVector& par);
+  bool BeginSum(const PDoubleVector& par, EStatistic what) override;
 
   // Read access for callers and tests.
   double GetBackground() const { return fBackground; }
   double GetBackgroundErr() const { return fBackgroundErr; }
-  int GetGoodBin(unsigned int idx) const { return idx < 2 ? fGoodBins[idx] : -1; }
   double GetN0() const { return fN0; }
   double GetN0Err() const { return fN0Err; }
   double GetMainFreq() const { return fMainFreq; }
@@ -37,6 +31,8 @@ public:
   virtual double GetMainFrequency(PDoubleVector& data);
 
 protected:
+  bool PrepareFit(PRawRunData* raw, unsigned int histoNo[2]) override;
+  bool PrepareView(PRawRunData* raw, unsigned int histoNo[2]) override;
   virtual bool PrepareFitData(PRawRunData* runData, const unsigned int histoNo);
   virtual bool PrepareViewData(PRawRunData* runData, const unsigned int histoNo);
   // N0 over whole periods of freq; err receives its error. ok is false

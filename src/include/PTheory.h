@@ -3,6 +3,7 @@
 #ifndef PTHEORY_H
 #define PTHEORY_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,11 +61,26 @@ struct PTheoDataBase {
 
 extern const PTheoDataBase fgTheoDataBase[THEORY_MAX];
 
+class PTheoryBuilder;
+
+// A THEORY block as a sum of products. Construction parses the lines (the
+// top node holds every node of the block, in line order); Prepare resolves
+// the parameter values and brings the Kubo-Toyabe tables up to date for a
+// parameter vector, and is the one step of an evaluation that writes. Func
+// and FuncBlock only read, so one prepared theory may be evaluated from any
+// number of threads (user functions excepted: they keep state of their
+// own, see IsThreadSafe).
 class PTheory
 {
 public:
-  // The run models call this with the index of their RUN block and
-  // hasParent false; the further nodes are built with hasParent true.
+  // Points of one FuncBlock call at most.
+  static constexpr unsigned int kBlockSize = 256;
+  // Function lines a THEORY block may hold.
+  static constexpr unsigned int kMaxLines = 10000;
+
+  // The run models call this with the index of their RUN block. hasParent
+  // is kept for the callers of the former interface: a node built with it
+  // true parses only the block's first line.
   PTheory(PYflHandler* yflHandler, unsigned int runNo, bool hasParent = false);
   virtual ~PTheory();
 
@@ -72,9 +88,22 @@ public:
   PTheory& operator=(const PTheory&) = delete;
 
   virtual bool IsValid();
-  // Value of the tree at time t; funcValues[i] is the value of the i-th
-  // FUNCTIONS entry.
+  // Resolves the parameter values of every node for paramValues and
+  // funcValues (funcValues[i]: the value of the i-th FUNCTIONS entry) and
+  // rebuilds the Kubo-Toyabe tables whose parameters changed.
+  // False (with the message) when a node has a type outside the table.
+  bool Prepare(const PDoubleVector& paramValues, const PDoubleVector& funcValues);
+  // Value at time t for the given values. Reads only; Kubo-Toyabe tables
+  // built by Prepare for other values are not used (a node then builds a
+  // table of its own, which is slow).
   virtual double Func(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
+  // Values at the times t[0..n) (n <= kBlockSize) for the values of the
+  // last Prepare; writes only out.
+  void FuncBlock(const double* t, unsigned int n, double* out) const;
+  // False when a node is a user function (its object may keep state while
+  // it evaluates, so its sums stay on one thread).
+  bool IsThreadSafe() const;
+
   virtual void CleanUp(PTheory* theo);
   virtual int SearchDataBase(std::string name);
   virtual int GetUserFcnIdx(unsigned int lineNo) const;
@@ -91,69 +120,50 @@ public:
   int GetUserFcnIndex() const { return fUserFcnIdx; }
   const theoryfcn::PKuboToyabeLF& GetKTTables() const { return fKT; }
 
-protected:
-  virtual double Constant(const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double Asymmetry(const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double SimpleExp(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double GeneralExp(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double SimpleGauss(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double StaticGaussKT(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double StaticGaussKTLF(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double DynamicGaussKTLF(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double StaticLorentzKT(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double StaticLorentzKTLF(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double DynamicLorentzKTLF(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double CombiLGKT(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double StrKT(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double SpinGlass(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double RandomAnisotropicHyperfine(double t, const PDoubleVector& paramValues,
-                                            const PDoubleVector& funcValues) const;
-  virtual double Abragam(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double TFCos(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double InternalField(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double InternalFieldGK(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double InternalFieldLL(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double Bessel(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double InternalBessel(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double SkewedGauss(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double StaticNKZF(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double StaticNKTF(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double DynamicNKZF(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double DynamicNKTF(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double MuMinusExpTF(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double Polynom(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-  virtual double UserFcn(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
-
-  virtual void CalculateGaussLFIntegral(const double* val) const { fKT.CalculateGaussLFIntegral(val); }
-  virtual void CalculateLorentzLFIntegral(const double* val) const { fKT.CalculateLorentzLFIntegral(val); }
-  virtual double GetLFIntegralValue(double t) const { return fKT.GetLFIntegralValue(t); }
-  virtual void CalculateDynKTLF(const double* val, int tag) const { fKT.CalculateDynKTLF(val, tag); }
-  virtual double GetDynKTLFValue(double t) const { return fKT.GetDynKTLFValue(t); }
-
 private:
-  // Resolves the parameter values of the node into val (room for
-  // count + 1 values) and gives the shifted time.
-  template <unsigned int N>
-  double Resolve(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues, double* val) const;
-  double ParamValue(unsigned int idx, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const
+  friend class PTheoryBuilder;
+  PTheory(PYflHandler* yflHandler, PTheoryBuilder& builder);
+
+  // Parses the builder's current line into this node; false when it is
+  // refused (the message is printed).
+  bool ParseLine(PTheoryBuilder& builder);
+  void LoadUserFcn(int lineNo);
+  bool CheckTypes() const;
+  // Parameter values of the node for the given vectors into val (room for
+  // fVal.size() values); the number of values.
+  void ResolveInto(const PDoubleVector& paramValues, const PDoubleVector& funcValues, double* val) const;
+  // The node's own value at t for the resolved values val.
+  double Value(double t, const double* val) const;
+  // The node's own values at t[0..n) for the resolved values of Prepare.
+  void ValueBlock(const double* t, unsigned int n, double* out) const;
+  // Value of the sum of products that starts at this node, per point.
+  double ChainFunc(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const;
+  static double ParamValue(unsigned int idx, const PDoubleVector& paramValues, const PDoubleVector& funcValues)
   {
     return idx < PXELO_FUNC_OFFSET ? paramValues[idx] : funcValues[idx - PXELO_FUNC_OFFSET];
   }
-  void LoadUserFcn(int lineNo);
 
   bool fValid = true;
+  int fLineNo = 0; // file line of the node's THEORY line
   unsigned int fType = THEORY_UNDEFINED;
   PUIntVector fParamNo;
   unsigned int fNoOfParam = 0;
-  PTheory* fAdd = nullptr;
-  PTheory* fMul = nullptr;
+  PTheory* fAdd = nullptr; // first node of the next product (on a product's first node)
+  PTheory* fMul = nullptr; // next node of the same product
   int fUserFcnIdx = -1;
   std::string fUserFcnClassName;
   std::string fUserFcnSharedLibName;
   PUserFcnBase* fUserFcn = nullptr;
-  mutable PDoubleVector fUserParam;
+  PDoubleVector fUserParam; // the user function's parameters, filled by Prepare
   PYflHandler* fYfl = nullptr;
-  mutable theoryfcn::PKuboToyabeLF fKT; // sampling time, previous parameters, LF and dynamic tables
+  PDoubleVector fVal;           // resolved parameter values (count + 1 room), filled by Prepare
+  theoryfcn::PKuboToyabeLF fKT; // LF and dynamic tables, rebuilt by Prepare
+
+  // On the top node: every node of the block in line order (this first),
+  // the first node of each product, and ownership of the others.
+  std::vector<PTheory*> fNodes;
+  std::vector<unsigned int> fProductStart;
+  std::vector<std::unique_ptr<PTheory>> fOwned;
 };
 
 #endif

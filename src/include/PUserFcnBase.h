@@ -33,7 +33,9 @@ public:
 };
 
 // Entry i holds the global part of the user function of the i-th userFcn
-// line, or null. It owns nothing; every destroyed theory empties it.
+// line, or null. It owns nothing: the user functions share their parts
+// (see PUserFcnGlobalPart), and an entry whose part no longer lives counts
+// as empty.
 extern std::vector<void*> gGlobalUserFcn;
 
 // Reads the file into memory and parses it; 1 when it cannot be opened,

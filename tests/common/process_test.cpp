@@ -58,7 +58,7 @@ TEST(Process, TimeoutEndsAChildThatIgnoresTerm)
 {
   pxelo::PProcessOptions opt;
   opt.timeoutSeconds = 0.2;
-  const auto r = pxelo::RunProcess({"/bin/sh", "-c", "trap '' TERM; sleep 30"}, opt);
+  const auto r = pxelo::RunProcess({"/bin/sh", "-c", "trap '' TERM; exec sleep 30"}, opt);
   EXPECT_TRUE(r.timedOut);
   EXPECT_FALSE(r.Succeeded());
   EXPECT_EQ(r.signal, 9);

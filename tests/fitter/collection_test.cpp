@@ -8,6 +8,7 @@
 
 #include "../runmodels/RunModelTestUtil.h"
 #include "PFitterFcn.h"
+#include "PRunAsymmetry.h"
 #include "PRunListCollection.h"
 #include "PRunSingleHisto.h"
 
@@ -99,6 +100,25 @@ TEST(RunListCollection, PerTypePositionsSumsAndExpectedPerRunBlock)
   EXPECT_NEAR(chisq(par), c.GetSingleRunChisq(par, 0) + c.GetSingleRunChisq(par, 1) + c.GetSingleRunChisq(par, 2),
               1e-9 * chisq(par));
   EXPECT_DOUBLE_EQ(maxlh(par), c.GetSingleHistoMaximumLikelihood(par) + c.GetAsymmetryMaximumLikelihood(par));
+  // the blocks (vector maths) against the theory point by point, every
+  // statistic of the single-histogram and the asymmetry model
+  for (const auto what : {PRunBase::kChisq, PRunBase::kChisqExpected, PRunBase::kMaxLH, PRunBase::kMaxLHExpected})
+    ExpectRel(alone.Statistic(par, what), alone.StatisticPerPoint(par, what), 1e-12);
+  {
+    PRunAsymmetry asym(f.yfl.get(), &f.data, 0, kFit, false);
+    ASSERT_TRUE(asym.IsValid());
+    ExpectRel(asym.Statistic(par, PRunBase::kChisq), asym.StatisticPerPoint(par, PRunBase::kChisq), 1e-12);
+  }
+  // one parallel region over the blocks of all models: the same bits as the
+  // per-type sums, on any number of threads
+  const double listSums = c.GetSingleHistoChisq(par) + c.GetAsymmetryChisq(par);
+  for (int threads : {1, 2, 5, 8}) {
+    PRunBase::SetNoOfThreads(threads);
+    EXPECT_EQ(chisq(par), listSums) << threads;
+    EXPECT_EQ(c.Evaluate(par, false), c.GetSingleHistoMaximumLikelihood(par) + c.GetAsymmetryMaximumLikelihood(par))
+        << threads;
+  }
+  PRunBase::SetNoOfThreads(0);
 
   // the expected values are indexed by RUN block: block 0 (asymmetry) has none
   double total = -1.0;

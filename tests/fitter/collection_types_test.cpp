@@ -178,6 +178,12 @@ template <class Model> void CheckType(const TypeCase& tc)
   const double cexp0 = c.GetSingleRunChisqExpected(par, 0), cexp1 = c.GetSingleRunChisqExpected(par, 1);
   testing::internal::GetCapturedStdout();
   ASSERT_GT(chisq0, 0.0);
+  // the blocks (vector maths) against the theory point by point
+  testing::internal::CaptureStdout();
+  for (PRunBase* m : {static_cast<PRunBase*>(&alone0), static_cast<PRunBase*>(&alone1)})
+    for (PRunBase::EStatistic what : {PRunBase::kChisq, PRunBase::kChisqExpected})
+      ExpectRel(m->Statistic(par, what), m->StatisticPerPoint(par, what), 1e-12);
+  testing::internal::GetCapturedStdout();
   EXPECT_NE(chisq0, chisq1); // the fit ranges differ: positions are told apart
   EXPECT_DOUBLE_EQ((c.*tc.chisq)(par), chisq0 + chisq1);
   EXPECT_DOUBLE_EQ((c.*tc.maxlh)(par), alone0.CalcMaxLikelihood(par) + alone1.CalcMaxLikelihood(par));
@@ -192,10 +198,16 @@ template <class Model> void CheckType(const TypeCase& tc)
   EXPECT_GT(c.GetNoOfBinsFitted(0), c.GetNoOfBinsFitted(1));
   EXPECT_EQ(c.GetTotalNoOfBinsFitted(), alone0.GetNoOfFitBins() + alone1.GetNoOfFitBins());
 
-  // the objective function adds this type's sums
+  // the objective function adds this type's sums: one parallel region over
+  // the blocks of both models gives the bits of the per-model sums, on any
+  // number of threads
   PFitterFcn chi(&c, true), lh(&c, false);
-  EXPECT_DOUBLE_EQ(chi(par), chisq0 + chisq1);
-  EXPECT_DOUBLE_EQ(lh(par), (c.*tc.maxlh)(par));
+  for (int threads : {1, 3, 8}) {
+    PRunBase::SetNoOfThreads(threads);
+    EXPECT_EQ(chi(par), chisq0 + chisq1) << threads;
+    EXPECT_EQ(lh(par), (c.*tc.maxlh)(par)) << threads;
+  }
+  PRunBase::SetNoOfThreads(0);
 
   // lookups: by RUN block, and by position except x/y data
   EXPECT_NE((c.*tc.lookup)(1, PRunListCollection::kRunNo), nullptr);

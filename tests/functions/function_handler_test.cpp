@@ -190,12 +190,12 @@ TEST(FunctionHandler, DuplicateNumbers)
     EXPECT_EQ(p.err, "\n**ERROR**: function number 1 is at least twice present! Fix this first.\n");
   }
   {
-    // every pair is reported
+    // every repetition is reported (found through one look-up each)
     PFunctionHandler h(Block({"fun2 = par1", "fun1 = par1", "fun2 = par2", "fun2 = par3"}));
     Parsed p = ParseBlock(h);
     EXPECT_FALSE(p.ok);
-    EXPECT_EQ(Count(p.err, "function number 2 is at least twice present!"), 3);
-    EXPECT_EQ(Count(p.err, "**ERROR**"), 3);
+    EXPECT_EQ(Count(p.err, "function number 2 is at least twice present!"), 2);
+    EXPECT_EQ(Count(p.err, "**ERROR**"), 2);
     EXPECT_EQ(h.GetNoOfFuncs(), 4u);
   }
   {

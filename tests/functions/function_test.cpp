@@ -198,14 +198,32 @@ TEST(FunctionEval, DivisionByZeroReportsAndGoesOn)
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST(FunctionEvalDeathTest, MissingMetaDataEndsTheProcess)
+// A missing energy or temperature is refused with its message: the value
+// is not a number and Evaluate says false; the process goes on.
+TEST(FunctionEval, MissingMetaDataIsRefused)
 {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(EvalOf("FUN1 = EN", {}, {}, Meta(1.0, PXELO_UNDEFINED, {})), testing::ExitedWithCode(1),
-              "\\*\\*PANIC ERROR\\*\\*: PFunction::EvalNode: energy meta data not available\\.");
-  EXPECT_EXIT(EvalOf("FUN1 = T1", {}, {}, Meta(1.0, 1.0, {300.0})), testing::ExitedWithCode(1),
-              "\\*\\*PANIC ERROR\\*\\*: PFunction::EvalNode: Temp idx=1 requested which is >= "
-              "#Temp\\(s\\)=1 available\\.");
+  struct Case {
+    const char* def;
+    PMetaData meta;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"FUN1 = EN", Meta(1.0, PXELO_UNDEFINED, {}),
+       "**PANIC ERROR**: PFunction::EvalNode: energy meta data not available."},
+      {"FUN1 = 2 * T1", Meta(1.0, 1.0, {300.0}),
+       "**PANIC ERROR**: PFunction::EvalNode: Temp idx=1 requested which is >= #Temp(s)=1 available."},
+  };
+  for (const Case& c : cases) {
+    PFunction f = Make(c.def);
+    testing::internal::CaptureStderr();
+    const double v = f.Eval({}, c.meta);
+    double w = 0.0;
+    const bool ok = f.Evaluate({}, {}, c.meta, w);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::isnan(v)) << c.def;
+    EXPECT_FALSE(ok) << c.def;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
 }
 
 TEST(FunctionEval, CheckMetaData)

@@ -393,8 +393,10 @@ TEST_F(Nonlocal, RunsShareOneGlobalPartThroughTheTheory)
   EXPECT_EQ(global->GetNoOfFieldCalculations(), 1u) << "one profile for both runs";
 
   // the first run (whose user function created the part) goes first
+  // destroying it leaves the slot the second run still uses
   run1.theory.reset();
-  EXPECT_TRUE(gGlobalUserFcn.empty());
+  ASSERT_EQ(gGlobalUserFcn.size(), 2u);
+  EXPECT_EQ(gGlobalUserFcn[1], part);
   EXPECT_EQ(run2.theory->Func(1.0, par, {}), v2);
   par[7] = 45.0; // lambdaL
   const double v2b = run2.theory->Func(1.0, par, {});

@@ -87,6 +87,26 @@ inline std::string TempDir(const std::string& name)
   return d;
 }
 
+#ifdef GEN_BIN
+// A synthetic run and its fit description from the example generator
+// (GEN_BIN), in dir; the path of the fit description.
+inline std::string MakeExample(const std::string& dir, const std::string& name, const std::vector<std::string>& extra)
+{
+  std::vector<std::string> args = {GEN_BIN, dir, name};
+  args.insert(args.end(), extra.begin(), extra.end());
+  std::string out;
+  EXPECT_EQ(Run(args, dir, &out), 0) << out;
+  return dir + "/" + name + ".yfl";
+}
+#endif
+
+// The STATISTIC block of a fit description's text (empty when it has none).
+inline std::string StatisticBlock(const std::string& text)
+{
+  const size_t pos = text.find("STATISTIC");
+  return pos == std::string::npos ? std::string() : text.substr(pos);
+}
+
 // One FITPARAMETER line of a fit description.
 struct Param {
   int no = 0;
@@ -119,6 +139,47 @@ inline std::vector<Param> ReadParams(const std::string& text)
       p.hasPosError = true;
       p.posError = std::stod(pos);
     }
+    params.push_back(p);
+  }
+  return params;
+}
+
+// The numbers of the list "key": [...] of an oracle's JSON output.
+inline std::vector<double> JsonNumbers(const std::string& json, const std::string& key)
+{
+  std::vector<double> v;
+  std::smatch m;
+  if (!std::regex_search(json, m, std::regex("\"" + key + R"(": \[([^\]]*)\])")))
+    return v;
+  const std::string list = m[1];
+  const std::regex number(R"([-0-9.e+]+)");
+  for (std::sregex_iterator it(list.begin(), list.end(), number), end; it != end; ++it)
+    v.push_back(std::stod(it->str()));
+  return v;
+}
+
+// Name, value and parabolic error of each parameter of a MINUIT2.OUTPUT
+// report.
+struct ReportParam {
+  std::string name;
+  double value = 0.0, error = 0.0;
+};
+
+inline std::vector<ReportParam> ReportParams(const std::string& report)
+{
+  std::vector<ReportParam> params;
+  const size_t at = report.find(" No   Name");
+  if (at == std::string::npos)
+    return params;
+  std::istringstream in(report.substr(at));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::istringstream l(line);
+    int no;
+    ReportParam p;
+    if (!(l >> no >> p.name >> p.value >> p.error))
+      break;
     params.push_back(p);
   }
   return params;

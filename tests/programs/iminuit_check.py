@@ -43,6 +43,18 @@ def read_yfl(path):
     return names, values, steps, fit
 
 
+def migrad_hesse(chisq, names, values, steps):
+    """MIGRAD then HESSE from the start values, error definition 1, strategy 1."""
+    m = Minuit(chisq, *values, name=names)
+    for n, s in zip(names, steps):
+        m.errors[n] = abs(s)
+    m.errordef = 1.0
+    m.strategy = 1
+    m.migrad()
+    m.hesse()
+    return m
+
+
 def read_dump(path, res_us):
     rows = np.loadtxt(path, comments="%", delimiter=",")
     t = rows[0, 0] + np.arange(rows.shape[0]) * res_us
@@ -71,13 +83,7 @@ def main():
             total += np.sum(((v - theta) / e) ** 2)
         return res_ns * total
 
-    m = Minuit(chisq, *values, name=names)
-    for n, s in zip(names, steps):
-        m.errors[n] = abs(s)
-    m.errordef = 1.0
-    m.strategy = 1
-    m.migrad()
-    m.hesse()
+    m = migrad_hesse(chisq, names, values, steps)
     bins = sum(len(r[0]) for r in runs)
     print(json.dumps({"chisq": m.fval, "ndf": bins - len(names), "valid": m.valid,
                       "values": list(m.values), "errors": list(m.errors), "names": names}))

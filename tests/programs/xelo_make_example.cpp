@@ -6,12 +6,22 @@
 //
 // usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp|xelo-root] [--histos n]
 //                          [--bins n] [--seed s] [--commands text] [--asymmetry] [--maxlh] [--fixbkg]
-//                          [--freq MHz] [--rrf MHz packing] [--sigma 1/us] [--temp K]
+//                          [--freq MHz] [--rrf MHz packing] [--sigma 1/us] [--temp K] [--mumin | --bnmr]
 // --rrf: the asymmetry fitted in the rotating frame (fit type 3, RRF phase
 // 0, N0 equal in all histograms): the fit's frequency is then freq - rrf.
+// --mumin: negative muons (fit type 4), one run per histogram of
+//   N_i(t) = B_i + N0_i exp(-t/tau_mu) (1 + A exp(-lambda t) cos(2 pi f t + phi_i))
+// with tau_mu = 2.03 us and lambda = sigma; --bnmr: beta-NMR helicities
+// (fit type 5), one run per four histograms (forward and backward of the
+// positive, then of the negative helicity) of
+//   f = B + N(t) (1 + x), b = B + alpha N(t) (1 - x), x = +-P(t)/2,
+//   P(t) = A exp(-(sigma t)^2/2) cos(2 pi f t + phi), alpha = 1.07.
+// Both also write <run-name>.counts, the counts as text for an independent
+// fit: a line "res_ns t0 bins histos", then one line per bin.
 // The formats ascii, db and dat write x/y data instead (fit type 8):
 //   y = 2.0 exp(-0.01 x) for x = 10, 20, ..., 400, errors 0.02 with
 // Gaussian noise of that size.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -49,8 +59,12 @@ struct Spec {
   double asym = 0.22, sigma = 0.35, freqMHz = 1.3555; // 100 G
   double rrfMHz = 0.0;
   int rrfPacking = 0;
-  double tempK = 10.0; // sample temperature in the run header
+  double tempK = 10.0;     // sample temperature in the run header
+  std::string kind = "tf"; // "tf", "mumin", "bnmr"
 };
+
+constexpr double kTauMu = 2.03;     // negative muons
+constexpr double kAlphaBnmr = 1.07; // backward over forward counts
 
 bool IsXY(const Spec& s)
 {
@@ -150,6 +164,30 @@ bool WriteRqv(const Spec& s, const std::vector<std::vector<int>>& histos, const 
 
 double Counts(const Spec& s, int h, int bin, double& n0, double& bkg, double& phase)
 {
+  if (s.kind == "mumin") {
+    n0 = 900.0 + 60.0 * h;
+    bkg = 4.0 + 0.5 * h;
+    phase = 10.0 + 360.0 * h / s.histos;
+    const double t = (bin - s.t0) * s.resNs / 1000.0;
+    if (t < 0.0)
+      return bkg;
+    return bkg +
+           n0 * std::exp(-t / kTauMu) *
+               (1.0 + s.asym * std::exp(-s.sigma * t) * std::cos(2.0 * kPi * s.freqMHz * t + phase * kPi / 180.0));
+  }
+  if (s.kind == "bnmr") {
+    n0 = 900.0;
+    bkg = 4.0;
+    phase = 10.0;
+    const double t = (bin - s.t0) * s.resNs / 1000.0;
+    if (t < 0.0)
+      return bkg;
+    const double P =
+        s.asym * std::exp(-0.5 * s.sigma * s.sigma * t * t) * std::cos(2.0 * kPi * s.freqMHz * t + phase * kPi / 180.0);
+    const double x = (h % 4 < 2 ? 0.5 : -0.5) * P;
+    const double N = n0 * std::exp(-t / kTau);
+    return h % 2 == 0 ? bkg + N * (1.0 + x) : bkg + kAlphaBnmr * N * (1.0 - x);
+  }
   // counts per bin at t = 0; equal in the rotating frame, whose raw
   // asymmetry (before alpha) is rotated
   n0 = 900.0 + (s.rrfPacking > 0 ? 0.0 : 60.0 * h);
@@ -321,8 +359,85 @@ bool WriteKxn(const Spec& s, const std::string& path)
   return true;
 }
 
+// The counts as text for an independent fit.
+bool WriteCounts(const Spec& s, const std::string& path)
+{
+  const auto histos = Histos(s);
+  std::ofstream out(path);
+  out << s.resNs << " " << s.t0 << " " << s.bins << " " << s.histos << "\n";
+  for (int b = 0; b < s.bins; ++b) {
+    for (int h = 0; h < s.histos; ++h)
+      out << (h ? " " : "") << histos[static_cast<size_t>(h)][static_cast<size_t>(b)];
+    out << "\n";
+  }
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// Negative muons and beta-NMR helicities.
+std::string YflOtherKinds(const Spec& s)
+{
+  std::ostringstream y;
+  const int h = s.histos;
+  const bool mu = s.kind == "mumin";
+  y << "Synthetic " << (mu ? "negative-muon" : "beta-NMR") << " run, " << h << " histograms of " << s.bins
+    << " bins\nFITPARAMETER\n";
+  int no = 1;
+  auto par = [&](const std::string& name, double value, double step) {
+    char buf[160];
+    std::snprintf(buf, sizeof(buf), "%9d %-11s %-9g %-9g none\n", no++, name.c_str(), value, step);
+    y << buf;
+  };
+  if (mu) {
+    par("Tau", 2.0, 0.01);
+    par("Asym", 0.2, 0.01);
+    par("Lambda", 0.3, 0.01);
+    par("Freq", 1.35, 0.001);
+    for (int i = 0; i < h; ++i) {
+      double n0, bkg, phase;
+      Counts(s, i, 0, n0, bkg, phase);
+      par("N0_" + std::to_string(i + 1), std::round(n0 * 0.95), 1.0);
+      par("Bkg_" + std::to_string(i + 1), std::round(bkg), 0.1);
+      par("Ph_" + std::to_string(i + 1), phase + 5.0, 1.0);
+    }
+    y << "\nTHEORY\nmuMinusExpTF map1 1 2 3 map2 4\n+\nconst map3\n";
+  } else {
+    // no alpha parameter: the helicity difference hardly depends on it,
+    // the run model estimates it from the counts
+    par("Asym", 0.2, 0.01);
+    par("Sigma", 0.3, 0.01);
+    par("Freq", 1.35, 0.001);
+    par("Phase", 15.0, 1.0);
+    y << "\nTHEORY\nasymmetry 1\nsimpleGss 2\nTFieldCos 4 3\n";
+  }
+  y << "\nGLOBAL\nfittype         " << (mu ? 4 : 5) << "\n";
+  y << "fit             0.01  " << (s.bins - s.t0 - 10) * s.resNs / 1000.0 << "\npacking         1\n";
+  const std::string upper = s.format == "root-npp" ? "ROOT-NPP" : s.format == "xelo-root" ? "XELO-ROOT" : "KXN-BIN";
+  const int runs = mu ? h : h / 4;
+  for (int i = 0; i < runs; ++i) {
+    y << "\nRUN " << s.name << " VUQ KXN " << upper << "\n";
+    if (mu) {
+      y << "map             " << 5 + 3 * i << " " << 7 + 3 * i << " " << 6 + 3 * i << " 0 0 0 0 0 0 0\n";
+      y << "forward         " << i + 1 << "\nt0              " << s.t0 << ".0\n";
+      y << "data            " << s.t0 + 5 << " " << s.bins - 1 << "\n";
+    } else {
+      y << "forward         " << 4 * i + 1 << " " << 4 * i + 3 << "\nbackward        " << 4 * i + 2 << " " << 4 * i + 4
+        << "\nbackground      20 200  20 200\nt0              ";
+      for (int k = 0; k < 4; ++k)
+        y << s.t0 << ".0 ";
+      y << "\ndata            " << s.t0 + 5 << " " << s.bins - 1 << " " << s.t0 + 5 << " " << s.bins - 1 << "\n";
+    }
+  }
+  y << "\nCOMMANDS\n" << s.commands;
+  y << "\nPLOT " << (mu ? 4 : 5) << "\nruns     1\nrange    0 9.0\n";
+  y << "\nSTATISTIC --- 2026-12-21 10:00:00\n*** FIT DID NOT CONVERGE ***\n";
+  return y.str();
+}
+
 std::string Yfl(const Spec& s)
 {
+  if (s.kind != "tf")
+    return YflOtherKinds(s);
   std::ostringstream y;
   const int h = s.histos;
   y << "Synthetic TF run, 100 G, " << h << " histograms of " << s.bins << " bins\n";
@@ -399,6 +514,9 @@ std::string Yfl(const Spec& s)
   y << s.commands;
   y << "\n###############################################################\n";
   y << "PLOT " << (rrf ? 3 : s.asymmetry ? 2 : 0) << "   (single histo plot)\nruns     1\nrange    0 9.0\n";
+  // the viewer shows the sub-ns bins packed (the rotating frame packs already)
+  if (!rrf)
+    y << "view_packing " << std::max(1, s.bins / 640) << "\n";
   y << "\n###############################################################\n";
   y << "STATISTIC --- 2026-12-21 10:00:00\n*** FIT DID NOT CONVERGE ***\n";
   return y.str();
@@ -438,6 +556,10 @@ int main(int argc, char* argv[])
       s.maxlh = true;
     else if (a == "--fixbkg")
       s.fixBkg = true;
+    else if (a == "--mumin")
+      s.kind = "mumin";
+    else if (a == "--bnmr")
+      s.kind = "bnmr";
     else if (a == "--freq" && hasValue)
       s.freqMHz = std::atof(argv[++i]);
     else if (a == "--sigma" && hasValue)
@@ -454,6 +576,10 @@ int main(int argc, char* argv[])
   }
   if (s.format == "kxn-rqv" && s.histos > kxnfix::kT4.tags) {
     std::cerr << "xelo_make_example: at most 16 histograms in an RQV file\n";
+    return 2;
+  }
+  if (s.kind == "bnmr" && s.histos % 4 != 0) {
+    std::cerr << "xelo_make_example: beta-NMR runs take four histograms each\n";
     return 2;
   }
   if (s.histos < 1 || s.histos > 32 || s.bins < 1000 || s.bins > 32000 || (s.asymmetry && s.histos % 2 != 0)) {
@@ -477,6 +603,8 @@ int main(int argc, char* argv[])
   } else if (!WriteKxn(s, s.dir + "/" + s.name + (s.format == "kxn-rqv" ? ".rqv" : ".bin"))) {
     return 1;
   }
+  if (s.kind != "tf" && !WriteCounts(s, s.dir + "/" + s.name + ".counts"))
+    return 1;
   std::ofstream(s.dir + "/" + s.name + ".yfl") << Yfl(s);
   std::cout << s.dir + "/" + s.name + ".yfl\n";
   return 0;

@@ -125,6 +125,22 @@ private:
   int fStatus = -1;
 };
 
+// A run model of RUN block 0 built with its messages captured: standard
+// error into err, standard output into out when given.
+template <class Model>
+std::unique_ptr<Model> BuildModel(YflFile& yfl, PRunDataHandler& dh, EPXeloHandleTag tag, std::string* err,
+                                  std::string* out = nullptr, bool theoAsData = false)
+{
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  auto run = std::make_unique<Model>(yfl.get(), &dh, 0, tag, theoAsData);
+  const std::string o = testing::internal::GetCapturedStdout();
+  *err = testing::internal::GetCapturedStderr();
+  if (out)
+    *out = o;
+  return run;
+}
+
 // Independent packing: sums of p bins over [start, end), the last group
 // dropped for p > 1 (and for views, always).
 inline PDoubleVector RefPack(const PDoubleVector& d, int start, int end, int p, bool dropLast)

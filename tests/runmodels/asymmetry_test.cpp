@@ -71,12 +71,7 @@ std::string AsymYfl(const std::string& runLines, const Params& p = {}, const std
 std::unique_ptr<PRunAsymmetry> Build(YflFile& yfl, TestDataHandler& dh, EPXeloHandleTag tag, std::string* err,
                                      bool theoAsData = false)
 {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  auto run = std::make_unique<PRunAsymmetry>(yfl.get(), &dh, 0, tag, theoAsData);
-  testing::internal::GetCapturedStdout();
-  *err = testing::internal::GetCapturedStderr();
-  return run;
+  return BuildModel<PRunAsymmetry>(yfl, dh, tag, err, nullptr, theoAsData);
 }
 
 TEST(Asymmetry, AlphaBetaCases)

@@ -43,12 +43,7 @@ std::string BnmrYfl(const std::string& runLines, const Par& p = {}, const std::s
 std::unique_ptr<PRunAsymmetryBNMR> Build(YflFile& yfl, TestDataHandler& dh, EPXeloHandleTag tag, std::string* err,
                                          bool theoAsData = false)
 {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  auto run = std::make_unique<PRunAsymmetryBNMR>(yfl.get(), &dh, 0, tag, theoAsData);
-  testing::internal::GetCapturedStdout();
-  *err = testing::internal::GetCapturedStderr();
-  return run;
+  return BuildModel<PRunAsymmetryBNMR>(yfl, dh, tag, err, nullptr, theoAsData);
 }
 
 PDoubleVector Const(size_t n, double v)
@@ -120,7 +115,8 @@ TEST(AsymmetryBNMR, AlphaBetaCasesAndRefusals)
     }
   }
 
-  // A function reference as alpha, and alpha 0, are out of bound.
+  // Alpha 0, and a function reference when there is no function, are out
+  // of bound (alpha and beta are resolved as for the asymmetry).
   for (int a : {0, 20001}) {
     YflFile yfl(BnmrYfl(std::string(kLines) + "alpha 1\nbackgr.fix 0 0\npacking 5\n"));
     yfl.Run().SetAlphaParamNo(a);
@@ -128,7 +124,9 @@ TEST(AsymmetryBNMR, AlphaBetaCasesAndRefusals)
     std::string err;
     auto run = Build(yfl, *Handler(dh, r), kFit, &err);
     EXPECT_FALSE(run->IsValid());
-    EXPECT_NE(err.find("alpha parameter no = " + std::to_string(a)), std::string::npos) << err;
+    const std::string message =
+        a < PXELO_FUNC_OFFSET ? "alpha parameter no = 0" : "alpha parameter is a function with no = 20001";
+    EXPECT_NE(err.find(message), std::string::npos) << err;
   }
 
   // One histogram per side cannot give two helicities.

@@ -56,12 +56,7 @@ double A(double t, const PDoubleVector& p)
 
 std::unique_ptr<PRunMuMinus> Build(YflFile& yfl, TestDataHandler& dh, std::string* err)
 {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  auto run = std::make_unique<PRunMuMinus>(yfl.get(), &dh, 0, kFit, false);
-  testing::internal::GetCapturedStdout();
-  *err = testing::internal::GetCapturedStderr();
-  return run;
+  return BuildModel<PRunMuMinus>(yfl, dh, kFit, err);
 }
 
 TEST(MuMinus, FitDataChisqAndLikelihoodAgreeWithIndependentComputation)
@@ -116,6 +111,9 @@ TEST(MuMinus, FitDataChisqAndLikelihoodAgreeWithIndependentComputation)
       }
       EXPECT_GT(run->GetNoOfFitBins(), 100u);
       ExpectRel(run->CalcChiSquare(par), chisq);
+      // blocks against the theory point by point
+      ExpectRel(run->CalcChiSquare(par), run->StatisticPerPoint(par, PRunBase::kChisq), 1e-12);
+      ExpectRel(run->CalcMaxLikelihood(par), run->StatisticPerPoint(par, PRunBase::kMaxLH), 1e-12);
       ExpectRel(run->CalcChiSquareExpected(par), chisqExp);
       ExpectRel(run->CalcMaxLikelihood(par), 2.0 * ml);
 

@@ -53,12 +53,7 @@ std::string XYYfl(const std::string& runLines, const std::string& plot = "")
 std::unique_ptr<PRunNonXelo> Build(YflFile& yfl, TestDataHandler& dh, EPXeloHandleTag tag, std::string* err,
                                    bool theoAsData = false)
 {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  auto run = std::make_unique<PRunNonXelo>(yfl.get(), &dh, 0, tag, theoAsData);
-  testing::internal::GetCapturedStdout();
-  *err = testing::internal::GetCapturedStderr();
-  return run;
+  return BuildModel<PRunNonXelo>(yfl, dh, tag, err, nullptr, theoAsData);
 }
 
 // x = 10, 20, ..., 100 with y = a exp(-r x) + small offsets and errors.

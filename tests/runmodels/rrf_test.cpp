@@ -17,20 +17,6 @@ using namespace rmtest;
 namespace
 {
 
-template <class Model>
-std::unique_ptr<Model> BuildModel(YflFile& yfl, TestDataHandler& dh, EPXeloHandleTag tag, std::string* err,
-                                  std::string* out = nullptr, bool theoAsData = false)
-{
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  auto run = std::make_unique<Model>(yfl.get(), &dh, 0, tag, theoAsData);
-  const std::string o = testing::internal::GetCapturedStdout();
-  *err = testing::internal::GetCapturedStderr();
-  if (out)
-    *out = o;
-  return run;
-}
-
 //---------------------------------------------------------------------------
 // Asymmetry in the rotating frame
 //---------------------------------------------------------------------------
@@ -225,7 +211,7 @@ TEST(AsymmetryRRF, RefusedSettings)
        "Couldn't find any RRF packing information!"},
       {"RRF frequency 0", AsymRRFYfl("backgr.fix 3 3\n"),
        [](PYflHandler* h) { h->GetYflGlobal()->SetRRFFreq(0.0, "MHz"); }, "it must be above 0"},
-      {"one fixed background", AsymRRFYfl("backgr.fix 3\n"), [](PYflHandler*) {}, "no fixed bkg for the backward set"},
+      {"one fixed background", AsymRRFYfl("backgr.fix 3\n"), [](PYflHandler*) {}, "no fixed bkg for backward set"},
   };
   for (const Case& c : cases) {
     YflFile yfl(c.text);

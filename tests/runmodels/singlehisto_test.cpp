@@ -275,11 +275,7 @@ struct Built {
 Built Build(YflFile& yfl, TestDataHandler& dh, EPXeloHandleTag tag = kFit)
 {
   Built b;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  b.run = std::make_unique<PRunSingleHisto>(yfl.get(), &dh, 0, tag, false);
-  b.out = testing::internal::GetCapturedStdout();
-  b.err = testing::internal::GetCapturedStderr();
+  b.run = BuildModel<PRunSingleHisto>(yfl, dh, tag, &b.err, &b.out);
   return b;
 }
 
@@ -621,6 +617,35 @@ TEST(SingleHistoThreads, SumsDoNotDependOnTheThreadCount)
     PRunBase::SetNoOfThreads(n);
     EXPECT_EQ(b.run->CalcChiSquare(par), c1) << n;
     EXPECT_EQ(b.run->CalcMaxLikelihood(par), m1) << n;
+  }
+  PRunBase::SetNoOfThreads(0);
+}
+
+// A dynamic Kubo-Toyabe theory whose table changes with every parameter
+// set, evaluated first on 8 threads (no call before it builds the table)
+// and by a second model on 1 thread: the same bits every time.
+TEST(SingleHistoThreads, DynamicKuboToyabeTablesAreBuiltBeforeTheThreadsStart)
+{
+  PStartupOptions opt;
+  const std::string theory = "\nTHEORY\nasymmetry 3\ndynGssKTLF 6 4 5\n";
+  std::string text = Yfl("norm 1\nbackgr.fit 2\nforward 1\nt0 200.0\ndata 210 6000\nfit 0.0 8\npacking 1\n");
+  text.replace(text.find("\nTHEORY\n"), text.find("\nRUN") - text.find("\nTHEORY\n"), theory);
+  YflFile yfl(text, &opt);
+  ASSERT_EQ(yfl.Status(), PYFL_SUCCESS);
+  TestDataHandler dh8, dh1;
+  Built b8 = Build(yfl, OneRun(dh8));
+  Built b1 = Build(yfl, OneRun(dh1));
+  ASSERT_TRUE(b8.run->IsValid()) << b8.err;
+  ASSERT_TRUE(b1.run->IsValid()) << b1.err;
+  for (int k = 0; k < 40; ++k) {
+    // frequency, width and hopping rate change at every step
+    const PDoubleVector par = {410.0, 3.5, 0.21, 0.3 + 0.01 * k, 0.5 + 0.02 * k, 0.05 + 0.003 * k};
+    PRunBase::SetNoOfThreads(8);
+    const double c8 = b8.run->CalcChiSquare(par);
+    PRunBase::SetNoOfThreads(1);
+    const double c1 = b1.run->CalcChiSquare(par);
+    ASSERT_EQ(c8, c1) << k;
+    ASSERT_TRUE(std::isfinite(c1));
   }
   PRunBase::SetNoOfThreads(0);
 }

@@ -43,12 +43,7 @@ PDoubleVector Counts()
 
 std::unique_ptr<PRunSingleHisto> BuildView(YflFile& yfl, TestDataHandler& dh, bool theoAsData, std::string* err)
 {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  auto run = std::make_unique<PRunSingleHisto>(yfl.get(), &dh, 0, kView, theoAsData);
-  testing::internal::GetCapturedStdout();
-  *err = testing::internal::GetCapturedStderr();
-  return run;
+  return BuildModel<PRunSingleHisto>(yfl, dh, kView, err, nullptr, theoAsData);
 }
 
 double Model(double t, double N0, double B)

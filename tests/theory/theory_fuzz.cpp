@@ -1,6 +1,7 @@
 // Random THEORY blocks: construction, the rewrite and evaluation must never
 // read out of range, whatever the lines hold. Lines that would load a user
 // function are left out (the fuzzer must not open libraries).
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
@@ -58,11 +59,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (theory.IsValid()) {
       const PDoubleVector par = {0.5, 1.5, 0.2, 3.0, 0.7, 0.1};
       const PDoubleVector fun = {0.3, 2.0, 0.05};
-      double sum = 0.0;
-      for (double t : {-0.5, 0.0, 0.01, 1.0, 7.5, 30.0})
-        sum += theory.Func(t, par, fun);
-      (void)sum;
-      PTheory again(&yfl, 0); // the rewritten block reads back
+      const double times[] = {-0.5, 0.0, 0.01, 1.0, 7.5, 30.0};
+      double values[6];
+      theory.Prepare(par, fun);
+      theory.FuncBlock(times, 6, values);
+      PTheory again(&yfl, 0); // the rewritten block reads back, to the same model
+      bool same = again.IsValid();
+      if (same)
+        again.Prepare(par, fun);
+      for (int k = 0; same && k < 6; ++k) {
+        const double v = theory.Func(times[k], par, fun);
+        const double w = again.Func(times[k], par, fun);
+        const auto differ = [](double a, double b) {
+          return !(a == b || (std::isnan(a) && std::isnan(b)) || std::fabs(a - b) <= 1e-12 * std::fabs(b));
+        };
+        if (differ(v, values[k]) || differ(v, w)) {
+          std::cerr.rdbuf(err);
+          std::cerr << "per-point " << v << ", block " << values[k] << ", rewritten " << w << " at " << times[k]
+                    << "\ninput:\n"
+                    << text << std::endl;
+          __builtin_trap();
+        }
+      }
       if (!again.IsValid()) {
         std::cerr.rdbuf(err);
         std::cerr << "rewritten block does not read back:\n";

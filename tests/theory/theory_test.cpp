@@ -212,15 +212,22 @@ TEST(TheoryEval, TablesFollowTheParameters)
   Built b = Build(yfl);
   ASSERT_TRUE(b.valid);
   PDoubleVector par = {0.5, 1.0, 0.0};
+  ASSERT_TRUE(b.theory->Prepare(par, {}));
   for (int i = 0; i < 100; ++i)
     b.theory->Func(0.05 * i, par, {});
   EXPECT_EQ(b.theory->GetKTTables().GetLFIntegralBuilds(), 1u);
   par[2] = 0.1; // the time shift alone
-  b.theory->Func(1.0, par, {});
+  ASSERT_TRUE(b.theory->Prepare(par, {}));
   EXPECT_EQ(b.theory->GetKTTables().GetLFIntegralBuilds(), 1u);
+  const double prepared = b.theory->Func(1.0, par, {});
   par[1] = 1.1;
-  b.theory->Func(1.0, par, {});
+  // evaluation alone builds no table of the theory's: it builds its own
+  const double unprepared = b.theory->Func(1.0, par, {});
+  EXPECT_EQ(b.theory->GetKTTables().GetLFIntegralBuilds(), 1u);
+  ASSERT_TRUE(b.theory->Prepare(par, {}));
   EXPECT_EQ(b.theory->GetKTTables().GetLFIntegralBuilds(), 2u);
+  EXPECT_EQ(b.theory->Func(1.0, par, {}), unprepared);
+  EXPECT_NE(prepared, unprepared);
   EXPECT_EQ(b.theory->Func(0.05, par, {}), 1.0); // before the time shift
 }
 
@@ -384,12 +391,23 @@ TEST(TheoryUserFcn, RunsShareOneGlobalPartThatOutlivesItsCreator)
   EXPECT_EQ(PluginCounter("TestUserFcnPartsCreated"), created); // found, not made again
   EXPECT_EQ(gGlobalUserFcn[0], part);
 
-  run1.theory.reset(); // the run whose user function created the part
-  EXPECT_TRUE(gGlobalUserFcn.empty());
+  // Destroying the run whose user function created the part leaves the
+  // slot to the others: a run built afterwards still shares it.
+  run1.theory.reset();
+  ASSERT_EQ(gGlobalUserFcn.size(), 1u);
+  EXPECT_EQ(gGlobalUserFcn[0], part);
   EXPECT_EQ(PluginCounter("TestUserFcnPartsAlive"), 1);
   EXPECT_DOUBLE_EQ(run2.theory->Func(1.0, {0.5, 3.0}, {}), 0.5 * 2.0 * 3.0);
+  Built run3 = Build(yfl, 1);
+  ASSERT_TRUE(run3.valid) << run3.err;
+  EXPECT_EQ(PluginCounter("TestUserFcnPartsCreated"), created);
   run2.theory.reset();
+  run3.theory.reset();
   EXPECT_EQ(PluginCounter("TestUserFcnPartsAlive"), 0);
+  // a slot left by parts no run uses any more counts as empty
+  Built run4 = Build(yfl, 0);
+  ASSERT_TRUE(run4.valid) << run4.err;
+  EXPECT_EQ(PluginCounter("TestUserFcnPartsCreated"), created + 1);
 }
 
 TEST(TheoryUserFcn, TwoLinesWithGlobalPartsWorkTogether)
@@ -431,7 +449,8 @@ TEST(TheoryFromFile, TwoRunsOfOneFitDescription)
   ASSERT_TRUE(run1.valid) << run1.err;
   Built run2 = Build(yfl, 1);
   ASSERT_TRUE(run2.valid) << run2.err;
-  ASSERT_EQ(gGlobalUserFcn.size(), 1u);
+  ASSERT_GE(gGlobalUserFcn.size(), 1u); // slots of earlier theories stay
+  EXPECT_NE(gGlobalUserFcn[0], nullptr);
 
   const std::vector<std::string> rewritten = {
       "asymmetry      2",
@@ -456,3 +475,142 @@ TEST(TheoryFromFile, TwoRunsOfOneFitDescription)
     EXPECT_NEAR(run2.theory->Func(t, par, funcValues), 0.22 * lf * std::exp(-0.2 * t) + 2.0 * 0.22, 1e-12) << t;
   }
 }
+
+namespace
+{
+
+// A "+" separates products only as the first word of its line: inside a
+// comment or a parameter word it is text, and the rewritten block keeps the
+// model.
+TEST(TheoryHostile, PlusInsideACommentIsText)
+{
+  TestYfl yfl({"asymmetry 1", "simpleGss 2 (rate, start 0.3+-0.1)", "+", "const 3 # a+b"}, 3);
+  Built b = Build(yfl);
+  ASSERT_TRUE(b.valid) << b.err;
+  ASSERT_NE(b.theory->GetNextFactor(), nullptr);
+  EXPECT_EQ(b.theory->GetNextFactor()->GetType(), THEORY_SIMPLE_GAUSS);
+  ASSERT_NE(b.theory->GetNextSummand(), nullptr);
+  EXPECT_EQ(b.theory->GetNextSummand()->GetType(), THEORY_CONST);
+  const PDoubleVector par = {0.2, 0.5, 0.01};
+  // hand computed: 0.2 exp(-(0.5 * 2)^2 / 2) + 0.01 = 0.2 * 0.6065306597 + 0.01
+  EXPECT_NEAR(b.theory->Func(2.0, par, {}), 0.1313061319, 1e-10);
+  Built again = Build(yfl); // the rewritten lines read back to the same model
+  ASSERT_TRUE(again.valid) << again.err << yfl.Lines()[1];
+  EXPECT_EQ(again.theory->Func(2.0, par, {}), b.theory->Func(2.0, par, {}));
+  EXPECT_EQ(yfl.Lines()[2], "+");
+}
+
+// Control characters in a line are refused with a message, not dropped by
+// the rewrite.
+TEST(TheoryHostile, ControlCharactersAreRefused)
+{
+  for (const std::string& line : {std::string("simplExpo 2\0 3", 15),
+                                  std::string("simpl\x07"
+                                              "Expo 2"),
+                                  std::string("simplExpo\x1b 2")}) {
+    TestYfl yfl({"asymmetry 1", line}, 3);
+    Built b = Build(yfl);
+    EXPECT_FALSE(b.valid) << line;
+    EXPECT_NE(b.err.find(">> PTheory::PTheory: **ERROR** Theory line no 12 holds the control character"),
+              std::string::npos)
+        << b.err;
+  }
+}
+
+// A block longer than the limit is refused with a message (10^5 lines
+// overflowed the stack); a long block below it is built without recursion.
+TEST(TheoryHostile, LongBlocksAreRefusedOrBuiltWithoutRecursion)
+{
+  TestYfl huge(std::vector<std::string>(100000, "const 1"), 1);
+  Built h = Build(huge);
+  EXPECT_FALSE(h.valid);
+  EXPECT_NE(h.err.find("the THEORY block holds 100000 lines, more than the 10000 it may hold."), std::string::npos)
+      << h.err;
+
+  std::vector<std::string> lines;
+  for (int i = 0; i < 4000; ++i) {
+    lines.push_back("const 1");
+    lines.push_back("+");
+  }
+  lines.push_back("simplExpo 2");
+  TestYfl many(lines, 2);
+  Built m = Build(many);
+  ASSERT_TRUE(m.valid) << m.err.substr(0, 300);
+  EXPECT_NEAR(m.theory->Func(1.0, {0.25, 0.5}, {}), 4000 * 0.25 + std::exp(-0.5), 1e-9);
+}
+
+} // namespace
+
+namespace
+{
+
+// Block and per-point evaluation of every function of the table (with and
+// without a time shift, parameters from maps and FUNCTIONS) and of a sum of
+// products agree to a few ulp: the block forms take exp and cos from the
+// vector maths.
+TEST(TheoryBlock, BlockAndPerPointEvaluationAgree)
+{
+  struct Case {
+    const char* line;
+  };
+  const Case cases[] = {
+      {"const 1"},
+      {"asymmetry fun1"},
+      {"simplExpo 2"},
+      {"simplExpo map1 3"},
+      {"generExpo 2 4"},
+      {"simpleGss 2"},
+      {"statGssKt 2 3"},
+      {"statGssKTLF 5 2"},
+      {"dynGssKTLF 5 2 3"},
+      {"statExpKT 2"},
+      {"statExpKTLF 5 2 3"},
+      {"dynExpKTLF 5 2 3"},
+      {"combiLGKT 2 3"},
+      {"strKT 2 4"},
+      {"spinGlass 2 3 6"},
+      {"rdAnisoHf 5 2"},
+      {"abragam 2 3"},
+      {"TFieldCos 7 5"},
+      {"TFieldCos 7 fun2 3"},
+      {"internFld 6 7 5 2 3"},
+      {"internFldGK 6 5 2 3 4"},
+      {"internFldLL 6 5 2 3 4"},
+      {"bessel 7 5"},
+      {"internBsl 6 7 5 2 3"},
+      {"skewedGss 7 5 2 3"},
+      {"staticNKZF 2 6"},
+      {"staticNKTF 7 5 2 6"},
+      {"dynamicNKZF 2 6 3"},
+      {"dynamicNKTF 7 5 2 6 3"},
+      {"muMinusExpTF 1 8 6 2 7 5 3"},
+      {"polynom 3 1 2 6"},
+  };
+  // 1 amplitude, 2 rate, 3 shift/hop, 4 exponent, 5 frequency, 6 fraction,
+  // 7 phase, 8 lifetime
+  const PDoubleVector par = {0.23, 0.41, 0.12, 1.7, 1.35, 0.6, 12.0, 2.2};
+  const PDoubleVector fun = {0.19, 2.05};
+  double t[PTheory::kBlockSize], block[PTheory::kBlockSize];
+  for (unsigned int i = 0; i < PTheory::kBlockSize; ++i)
+    t[i] = -0.2 + 0.047 * i;
+  auto check = [&](const std::vector<std::string>& lines) {
+    TestYfl yfl(lines, 8, {PIntVector{2}}, {1, 2});
+    Built b = Build(yfl);
+    ASSERT_TRUE(b.valid) << lines[0] << b.err;
+    ASSERT_TRUE(b.theory->Prepare(par, fun));
+    b.theory->FuncBlock(t, PTheory::kBlockSize, block);
+    for (unsigned int i = 0; i < PTheory::kBlockSize; ++i) {
+      const double p = b.theory->Func(t[i], par, fun);
+      if (std::isnan(p)) {
+        EXPECT_TRUE(std::isnan(block[i])) << lines[0] << " t=" << t[i];
+        continue;
+      }
+      EXPECT_NEAR(block[i], p, 1e-14 * std::max(1.0, std::fabs(p))) << lines[0] << " t=" << t[i];
+    }
+  };
+  for (const Case& c : cases)
+    check({c.line});
+  check({"asymmetry 1", "simplExpo map1", "TFieldCos 7 fun2", "+", "const fun1", "statGssKt 2", "+", "polynom 3 1 2"});
+}
+
+} // namespace

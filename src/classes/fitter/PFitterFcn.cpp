@@ -15,25 +15,7 @@ double PFitterFcn::operator()(const std::vector<double>& par) const
   if (fRunListCollection == nullptr)
     return 0.0;
   const auto start = std::chrono::steady_clock::now();
-  const PRunListCollection& c = *fRunListCollection;
-  double value = 0.0;
-  if (fUseChisq) {
-    value += c.GetSingleHistoChisq(par);
-    value += c.GetSingleHistoRRFChisq(par);
-    value += c.GetAsymmetryChisq(par);
-    value += c.GetAsymmetryRRFChisq(par);
-    value += c.GetAsymmetryBNMRChisq(par);
-    value += c.GetMuMinusChisq(par);
-    value += c.GetNonXeloChisq(par);
-  } else {
-    value += c.GetSingleHistoMaximumLikelihood(par);
-    value += c.GetSingleHistoRRFMaximumLikelihood(par);
-    value += c.GetAsymmetryMaximumLikelihood(par);
-    value += c.GetAsymmetryRRFMaximumLikelihood(par);
-    value += c.GetAsymmetryBNMRMaximumLikelihood(par);
-    value += c.GetMuMinusMaximumLikelihood(par);
-    value += c.GetNonXeloMaximumLikelihood(par);
-  }
+  const double value = fRunListCollection->Evaluate(par, fUseChisq);
   fSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return value;
 }

@@ -1,6 +1,8 @@
 #include "PRunListCollection.h"
 
+#include <algorithm>
 #include <iostream>
+#include <map>
 
 #include <type_traits>
 
@@ -63,6 +65,17 @@ void OutOfRange(const char* text, unsigned int idx, unsigned int n)
 PRunListCollection::PRunListCollection(PYflHandler* yflHandler, PRunDataHandler* dataHandler, bool theoAsData)
     : fTheoAsData(theoAsData), fYflHandler(yflHandler), fDataHandler(dataHandler)
 {
+  // The effective fit type of every RUN block and its position among the
+  // blocks of that type, counted once.
+  if (fYflHandler == nullptr)
+    return;
+  const PYflRunList& runs = *fYflHandler->GetYflRunList();
+  const int globalType = fYflHandler->GetYflGlobal()->GetFitType();
+  std::map<int, unsigned int> count;
+  for (const PYflRunBlock& run : runs) {
+    const int type = run.GetFitType() == -1 ? globalType : run.GetFitType();
+    fPositions.emplace_back(type, count[type]++);
+  }
 }
 
 template <class Fn> void PRunListCollection::ForEachList(Fn fn) const
@@ -185,6 +198,64 @@ void PRunListCollection::SetFitRange(std::string fitRange)
   });
 }
 
+double PRunListCollection::Evaluate(const PDoubleVector& par, bool chisq)
+{
+  const PRunBase::EStatistic what = chisq ? PRunBase::kChisq : PRunBase::kMaxLH;
+  fTasks.clear();
+  fEvalRuns.clear();
+  fEvalList.clear();
+  fEvalSummed.clear();
+  bool threadSafe = true;
+  size_t points = 0;
+  int list = 0;
+  // the serial step of every model, and its blocks
+  ForEachList([&](const auto& models) {
+    for (const auto& m : models) {
+      PRunBase* run = m.get();
+      const bool summed = run->BeginSum(par, what);
+      fEvalRuns.push_back(run);
+      fEvalList.push_back(list);
+      fEvalSummed.push_back(summed ? 1 : 0);
+      if (!summed)
+        continue;
+      threadSafe = threadSafe && run->IsSumThreadSafe();
+      const int start = run->GetSumStart(), end = run->GetSumEnd();
+      points += static_cast<size_t>(std::max(0, end - start));
+      for (int from = start; from < end; from += PRunBase::kSumBlock)
+        fTasks.push_back({run, from, std::min(end, from + PRunBase::kSumBlock)});
+    }
+    ++list;
+  });
+  fBlockSums.resize(fTasks.size());
+  const int threads = threadSafe && points >= 4096 ? PRunBase::GetSumThreads() : 1;
+  PRunBase::ParallelBlocks(static_cast<int>(fTasks.size()), threads, [this](int k) {
+    const PBlockTask& t = fTasks[static_cast<size_t>(k)];
+    fBlockSums[static_cast<size_t>(k)] = t.run->SumBlock(t.from, t.to);
+  });
+
+  // per model its blocks in order, per list its models, then the lists
+  double total = 0.0, listSum = 0.0;
+  size_t task = 0;
+  for (size_t r = 0; r < fEvalRuns.size(); ++r) {
+    PRunBase* run = fEvalRuns[r];
+    double value;
+    if (fEvalSummed[r]) {
+      double blocks = 0.0;
+      for (; task < fTasks.size() && fTasks[task].run == run; ++task)
+        blocks += fBlockSums[task];
+      value = run->GetSumEnd() > run->GetSumStart() ? run->GetSumScale() * blocks : 0.0;
+    } else {
+      value = run->GetFixedValue();
+    }
+    listSum += value;
+    if (r + 1 == fEvalRuns.size() || fEvalList[r + 1] != fEvalList[r]) {
+      total += listSum;
+      listSum = 0.0;
+    }
+  }
+  return total;
+}
+
 double PRunListCollection::GetSingleHistoChisq(const PDoubleVector& par) const
 {
   return SumChisq(fSingleHistoRuns, par);
@@ -245,20 +316,10 @@ double PRunListCollection::GetNonXeloMaximumLikelihood(const PDoubleVector& par)
 
 bool PRunListCollection::RunPosition(unsigned int idx, int& fitType, unsigned int& pos) const
 {
-  if (fYflHandler == nullptr || idx >= fYflHandler->GetNoOfRuns())
+  if (idx >= fPositions.size())
     return false;
-  const PYflRunList& runs = *fYflHandler->GetYflRunList();
-  const int globalType = fYflHandler->GetYflGlobal()->GetFitType();
-  auto effective = [&](unsigned int i) {
-    const int t = runs[i].GetFitType();
-    return t == -1 ? globalType : t;
-  };
-  fitType = effective(idx);
-  pos = 0;
-  for (unsigned int i = 0; i < idx; ++i) {
-    if (effective(i) == fitType)
-      ++pos;
-  }
+  fitType = fPositions[idx].first;
+  pos = fPositions[idx].second;
   return true;
 }
 

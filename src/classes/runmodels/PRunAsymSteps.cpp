@@ -63,19 +63,23 @@ bool DataRange(const char* cls, PYflRunBlock* run, PYflGlobalBlock* global, int 
   return true;
 }
 
-void DefaultBkgRanges(const char* cls, PYflRunBlock* run, double t0F, double t0B, const char* guarantee)
+bool SubtractEstimatedBkg(const char* proc, PYflRunBlock* run, double binWidth, PDoubleVector& f, PDoubleVector& ef,
+                          PDoubleVector& b, PDoubleVector& eb)
 {
-  run->SetBkgRange(static_cast<int>(t0F * 0.1), 0);
-  run->SetBkgRange(static_cast<int>(t0F * 0.6), 1);
-  run->SetBkgRange(static_cast<int>(t0B * 0.1), 2);
-  run->SetBkgRange(static_cast<int>(t0B * 0.6), 3);
-  std::cerr << std::endl
-            << ">> " << cls << "::PrepareData(): **WARNING** Neither fix background nor background bins are given!"
-            << std::endl
-            << ">> Will try the following:" << std::endl
-            << ">> forward:  bkg start = " << run->GetBkgRange(0) << ", bkg end = " << run->GetBkgRange(1) << std::endl
-            << ">> backward: bkg start = " << run->GetBkgRange(2) << ", bkg end = " << run->GetBkgRange(3) << std::endl
-            << ">> NO " << guarantee << " THAT THIS MAKES ANY SENSE! Better check ..." << std::endl;
+  const int len[2] = {static_cast<int>(f.size()), static_cast<int>(b.size())};
+  int start[2], end[2];
+  if (!runsteps::BackgroundRanges(proc, run, binWidth, 2, len, start, end))
+    return false;
+  const double bkgF = runsteps::RangeMean(f, start[0], end[0]);
+  const double bkgB = runsteps::RangeMean(b, start[1], end[1]);
+  std::cout << std::endl
+            << ">> estimated forward histo background: " << bkgF << std::endl
+            << ">> estimated backward histo background: " << bkgB << std::endl;
+  runsteps::SubtractEstimatedBkg(f, ef, bkgF, end[0] - start[0] + 1.0);
+  runsteps::SubtractEstimatedBkg(b, eb, bkgB, end[1] - start[1] + 1.0);
+  run->SetBkgEstimated(bkgF, 0);
+  run->SetBkgEstimated(bkgB, 1);
+  return true;
 }
 
 bool FixedToOne(const PYflParamList& params, int no)
@@ -86,15 +90,16 @@ bool FixedToOne(const PYflParamList& params, int no)
   return p.fStep == 0.0 && p.fValue == 1.0;
 }
 
-void Asymmetry(double f, double b, double ef, double eb, double& value, double& error)
+void Asymmetry(double f, double b, double ef, double eb, double& value, double& error, double alpha, double beta)
 {
   const double s = f + b;
-  if (s == 0.0) {
+  const double den = alpha * beta * f + b;
+  if (s == 0.0 || den == 0.0) {
     value = 0.0;
     error = 1.0;
     return;
   }
-  value = (f - b) / s;
+  value = (alpha * f - b) / den;
   error = 2.0 / (s * s) * std::sqrt(ef * ef * b * b + eb * eb * f * f);
 }
 

@@ -17,74 +17,23 @@ namespace
 
 constexpr const char* kCls = "PRunAsymmetry";
 
-// Asymmetry of forward and backward values with its error.
-void AsymPoint(double f, double b, double ef, double eb, double alpha, double beta, double& value, double& error)
-{
-  const double s = f + b;
-  if (s == 0.0) {
-    value = 0.0;
-    error = 1.0;
-    return;
-  }
-  value = (alpha * f - b) / (alpha * beta * f + b);
-  error = 2.0 / (s * s) * std::sqrt(b * b * ef * ef + f * f * eb * eb);
-}
-
 } // namespace
 
-PRunAsymmetry::PRunAsymmetry() : PRunHistoModel(kCls, false), fAlphaBetaTag(1) {}
+PRunAsymmetry::PRunAsymmetry() : PRunHistoModel(kCls, false) {}
 
 PRunAsymmetry::PRunAsymmetry(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo, EPXeloHandleTag tag,
                              bool theoAsData)
-    : PRunHistoModel(kCls, yflHandler, rawData, runNo, tag, theoAsData), fAlphaBetaTag(1)
+    : PRunHistoModel(kCls, yflHandler, rawData, runNo, tag, theoAsData)
 {
   if (!fValid)
     return;
   if (!TakePacking("PRunAsymmetry::PRunAsymmetry():"))
     return;
 
-  const PYflParamList& params = *fYflHandler->GetYflParamList();
-  const int F = static_cast<int>(fYflHandler->GetNoOfFuncs());
-
-  const int a = fRunBlock->GetAlphaParamNo();
-  bool alphaFixedToOne = false;
-  if (a == -1) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetry::PRunAsymmetry(): **ERROR** no alpha parameter given! This is needed for an "
-                 "asymmetry fit!"
-              << std::endl;
-    fValid = false;
+  if (!TakeAlphaBetaTag("PRunAsymmetry::PRunAsymmetry():", false))
     return;
-  }
-  if (a < PXELO_FUNC_OFFSET) {
-    if (!ParamNoInBounds("PRunAsymmetry::PRunAsymmetry():", "alpha", a))
-      return;
-    alphaFixedToOne = asymsteps::FixedToOne(params, a);
-  } else if (a - PXELO_FUNC_OFFSET < 1 || a - PXELO_FUNC_OFFSET > F) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetry::PRunAsymmetry(): **ERROR** alpha parameter is a function with no = " << a
-              << std::endl
-              << ">> This is out of bound, since there are only " << F << " functions." << std::endl;
-    fValid = false;
-    return;
-  }
-
-  const int b = fRunBlock->GetBetaParamNo();
-  bool betaFixedToOne = true;
-  if (b != -1) {
-    if (!ParamNoInBounds("PRunAsymmetry::PRunAsymmetry():", "beta", b))
-      return;
-    betaFixedToOne = asymsteps::FixedToOne(params, b);
-  }
-
-  if (alphaFixedToOne && betaFixedToOne)
-    fAlphaBetaTag = 1;
-  else if (betaFixedToOne)
-    fAlphaBetaTag = 2;
-  else if (alphaFixedToOne)
-    fAlphaBetaTag = 3;
-  else
-    fAlphaBetaTag = 4;
+  fAsymKind = EAsymKind::kAsymmetry;
+  fPairs = true;
 
   if (!PrepareData())
     fValid = false;
@@ -92,128 +41,16 @@ PRunAsymmetry::PRunAsymmetry(PYflHandler* yflHandler, PRunDataHandler* rawData, 
 
 PRunAsymmetry::~PRunAsymmetry() = default;
 
-void PRunAsymmetry::ClearWork()
+bool PRunAsymmetry::PrepareFit(PRawRunData* /*raw*/, unsigned int /*histoNo*/[2])
 {
-  fForward.clear();
-  fForwardErr.clear();
-  fBackward.clear();
-  fBackwardErr.clear();
+  return PrepareFitData();
 }
 
-bool PRunAsymmetry::PrepareData()
+bool PRunAsymmetry::PrepareView(PRawRunData* raw, unsigned int histoNo[2])
 {
-  if (!fValid)
-    return false;
-  PRawRunData* raw = nullptr;
-  PUIntVector forwardNo, backwardNo;
-  if (!PreparePair(raw, forwardNo, backwardNo, fBackward))
-    return false;
-
-  if (fRunBlock->GetBkgFix(0) == PXELO_UNDEFINED) {
-    if (fRunBlock->GetBkgRange(0) < 0)
-      asymsteps::DefaultBkgRanges(kCls, fRunBlock, fT0s[0], fT0s[1], "WARRANTY");
-    if (!SubtractEstimatedBkg())
-      return false;
-  } else if (!SubtractFixBkg()) {
-    return false;
-  }
-
-  unsigned int histoNo[2] = {forwardNo[0], backwardNo[0]};
-  if (!GetProperPairDataRange(raw, histoNo))
-    return false;
-  GetProperFitRange(fYflHandler->GetYflGlobal());
-
-  switch (fPurpose) {
-  case kView:
-    if (FirstPlot().fRRFPacking != 0)
-      return PrepareRRFViewData(raw, histoNo);
-    return PrepareViewData(raw, histoNo);
-  case kFit:
-    return PrepareFitData();
-  default:
-    return false;
-  }
-}
-
-bool PRunAsymmetry::SubtractFixBkg()
-{
-  if (fRunBlock->GetBkgFix(0) == PXELO_UNDEFINED) {
-    std::cerr << "PRunAsymmetry::SubtractFixBkg(): **ERROR** no fixed bkg for forward set. Will do nothing here."
-              << std::endl;
-    return false;
-  }
-  if (fRunBlock->GetBkgFix(1) == PXELO_UNDEFINED) {
-    std::cerr << "PRunAsymmetry::SubtractFixBkg(): **ERROR** no fixed bkg for backward set. Will do nothing here."
-              << std::endl
-              << "   you need an entry like:" << std::endl
-              << "   backgr.fix      2  3" << std::endl
-              << "   i.e. two entries for forward and backward." << std::endl;
-    return false;
-  }
-  const double bf = fRunBlock->GetBkgFix(0), bb = fRunBlock->GetBkgFix(1);
-  for (double& f : fForward) {
-    fForwardErr.push_back(f == 0.0 ? 1.0 : std::sqrt(f));
-    f -= bf;
-  }
-  for (double& b : fBackward) {
-    fBackwardErr.push_back(b == 0.0 ? 1.0 : std::sqrt(b));
-    b -= bb;
-  }
-  return true;
-}
-
-bool PRunAsymmetry::SubtractEstimatedBkg()
-{
-  const std::string* inst = fRunBlock->GetInstitute(0);
-  const double period = inst ? PAcceleratorPeriod(*inst) : 0.0;
-  int start[2] = {fRunBlock->GetBkgRange(0), fRunBlock->GetBkgRange(2)};
-  int end[2] = {fRunBlock->GetBkgRange(1), fRunBlock->GetBkgRange(3)};
-  for (int s = 0; s < 2; ++s) {
-    if (end[s] < start[s]) {
-      std::cout << std::endl
-                << "PRunAsymmetry::SubtractEstimatedBkg(): end = " << end[s] << " > start = " << start[s]
-                << "! Will swap them!";
-      std::swap(start[s], end[s]);
-    }
-    if (period != 0.0) {
-      end[s] = runsteps::ShortenToPeriods(start[s], end[s], period, fTimeResolution * fPacking,
-                                          fRunBlock->GetBkgRange(2 * s + 1));
-      std::cout << "PRunAsymmetry::SubtractEstimatedBkg(): Background " << start[s] << ", " << end[s] << std::endl;
-    }
-  }
-  const int lenF = static_cast<int>(fForward.size()), lenB = static_cast<int>(fBackward.size());
-  if (start[0] < 0 || start[0] >= lenF || start[1] < 0 || start[1] >= lenB) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetry::SubtractEstimatedBkg(): **ERROR** background bin values out of bound!" << std::endl
-              << ">> histo lengths (f/b)  = (" << lenF << "/" << lenB << ")." << std::endl
-              << ">> background start (f/b) = (" << start[0] << "/" << start[1] << ").";
-    return false;
-  }
-  if (end[0] < 0 || end[0] >= lenF || end[1] < 0 || end[1] >= lenB) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetry::SubtractEstimatedBkg(): **ERROR** background bin values out of bound!" << std::endl
-              << ">> histo lengths (f/b)  = (" << lenF << "/" << lenB << ")." << std::endl
-              << ">> background end (f/b) = (" << end[0] << "/" << end[1] << ").";
-    return false;
-  }
-  const double bkgF = runsteps::RangeMean(fForward, start[0], end[0]);
-  const double bkgB = runsteps::RangeMean(fBackward, start[1], end[1]);
-  std::cout << std::endl
-            << ">> estimated forward histo background: " << bkgF << std::endl
-            << ">> estimated backward histo background: " << bkgB << std::endl;
-  const double nF = end[0] - start[0] + 1, nB = end[1] - start[1] + 1;
-  const double sF = bkgF * nF, sB = bkgB * nB;
-  for (double& f : fForward) {
-    fForwardErr.push_back(f > 0.0 ? std::sqrt(f + sF / (nF * nF)) : 1.0);
-    f -= bkgF;
-  }
-  for (double& b : fBackward) {
-    fBackwardErr.push_back(b > 0.0 ? std::sqrt(b + sB / (nB * nB)) : 1.0);
-    b -= bkgB;
-  }
-  fRunBlock->SetBkgEstimated(bkgF, 0);
-  fRunBlock->SetBkgEstimated(bkgB, 1);
-  return true;
+  if (FirstPlot().fRRFPacking != 0)
+    return PrepareRRFViewData(raw, histoNo);
+  return PrepareViewData(raw, histoNo);
 }
 
 bool PRunAsymmetry::PrepareFitData()
@@ -226,73 +63,18 @@ bool PRunAsymmetry::PrepareFitData()
   const size_t n = std::min(fv.size(), bv.size());
   for (size_t j = 0; j < n; ++j) {
     double value, error;
-    AsymPoint(fv[j], bv[j], fe[j], be[j], 1.0, 1.0, value, error);
+    asymsteps::Asymmetry(fv[j], bv[j], fe[j], be[j], value, error);
     fData.AppendValue(value);
     fData.AppendErrorValue(error);
   }
   CalcNoOfFitBins();
-  ClearWork();
+  ClearPair();
   return true;
 }
 
 //-----------------------------------------------------------------------------
 // Chi-square and theory
 //-----------------------------------------------------------------------------
-
-void PRunAsymmetry::AlphaBeta(const PDoubleVector& par, double& alpha, double& beta)
-{
-  AlphaBetaOfTag(fAlphaBetaTag, par, alpha, beta);
-}
-
-double PRunAsymmetry::CalcChiSquare(const PDoubleVector& par)
-{
-  if (!fTheory)
-    return 0.0;
-  CalcFuncValues(par);
-  double alpha, beta;
-  AlphaBeta(par, alpha, beta);
-  fTheory->Func(1.0, par, fFuncValues);
-  const double* val = fData.GetValue()->data();
-  const double* err = fData.GetError()->data();
-  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
-  const PTheory* theo = fTheory.get();
-  const PDoubleVector& fv = fFuncValues;
-  return SumOver(fStartTimeBin, fEndTimeBin, [&](int from, int to) {
-    double sum = 0.0;
-    for (int i = from; i < to; ++i) {
-      const double d = val[i] - Asym(theo->Func(T + i * dT, par, fv), alpha, beta);
-      sum += d * d / (err[i] * err[i]);
-    }
-    return sum;
-  });
-}
-
-double PRunAsymmetry::CalcChiSquareExpected(const PDoubleVector& /*par*/)
-{
-  return 0.0;
-}
-
-double PRunAsymmetry::CalcMaxLikelihood(const PDoubleVector& /*par*/)
-{
-  std::cout << std::endl << "PRunAsymmetry::CalcMaxLikelihood(): not implemented yet ..." << std::endl;
-  return 1.0;
-}
-
-void PRunAsymmetry::CalcTheory()
-{
-  if (!fTheory)
-    return;
-  const PDoubleVector par = CurrentParams();
-  CalcFuncValues(par);
-  double alpha, beta;
-  AlphaBeta(par, alpha, beta);
-  const size_t n = fData.GetValue()->size();
-  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
-  for (size_t i = 0; i < n; ++i) {
-    const double P = fTheory->Func(T + static_cast<double>(i) * dT, par, fFuncValues);
-    fData.AppendTheoryValue(fAlphaBetaTag >= 1 && fAlphaBetaTag <= 4 ? Asym(P, alpha, beta) : 0.0);
-  }
-}
 
 //-----------------------------------------------------------------------------
 // View data
@@ -359,17 +141,18 @@ bool PRunAsymmetry::PrepareViewData(PRawRunData* runData, unsigned int histoNo[2
   fData.SetDataTimeStart(fTimeResolution * (sF - 0.5 + p * 0.5 - tF));
   fData.SetDataTimeStep(fTimeResolution * p);
 
+  if (!PrepareTheory(par))
+    return false;
   double alpha, beta;
-  AlphaBeta(par, alpha, beta);
+  AlphaBetaOfTag(fAlphaBetaTag, par, alpha, beta);
   for (size_t j = 0; j < fv.size() && j < bv.size(); ++j) {
     double value, error;
-    AsymPoint(fv[j], bv[j], fe[j], be[j], alpha, beta, value, error);
+    asymsteps::Asymmetry(fv[j], bv[j], fe[j], be[j], value, error, alpha, beta);
     fData.AppendValue(value);
     fData.AppendErrorValue(error);
   }
   CalcNoOfFitBins();
-  ClearWork();
-  CalcFuncValues(par);
+  ClearPair();
   FillViewTheory(static_cast<size_t>(lenF / p), par);
   return true;
 }
@@ -397,8 +180,10 @@ bool PRunAsymmetry::PrepareRRFViewData(PRawRunData* runData, unsigned int histoN
       !CheckViewBins("PrepareRRFViewData", sB, eB, lenB, tB, true))
     return false;
 
+  if (!PrepareTheory(par))
+    return false;
   double alpha, beta;
-  AlphaBeta(par, alpha, beta);
+  AlphaBetaOfTag(fAlphaBetaTag, par, alpha, beta);
   const double omega = runsteps::RRFUnitFactor(plot.fRRFUnit) * plot.fRRFFreq;
   const double phi = plot.fRRFPhase * M_PI / 180.0;
   const double dt = fTimeResolution;
@@ -406,13 +191,13 @@ bool PRunAsymmetry::PrepareRRFViewData(PRawRunData* runData, unsigned int histoN
   for (int j = 0; j < n && sF + j < static_cast<int>(fForward.size()) && sB + j < static_cast<int>(fBackward.size());
        ++j) {
     double value, error;
-    AsymPoint(fForward[static_cast<size_t>(sF + j)], fBackward[static_cast<size_t>(sB + j)],
-              fForwardErr[static_cast<size_t>(sF + j)], fBackwardErr[static_cast<size_t>(sB + j)], alpha, beta, value,
-              error);
+    asymsteps::Asymmetry(fForward[static_cast<size_t>(sF + j)], fBackward[static_cast<size_t>(sB + j)],
+                         fForwardErr[static_cast<size_t>(sF + j)], fBackwardErr[static_cast<size_t>(sB + j)], value,
+                         error, alpha, beta);
     a.push_back(value * 2.0 * std::cos(phi + omega * dt * (sF - tF + j)));
     sig.push_back(error);
   }
-  ClearWork();
+  ClearPair();
 
   double sum = 0.0, sumSq = 0.0;
   for (size_t j = 0; j < a.size(); ++j) {
@@ -433,7 +218,6 @@ bool PRunAsymmetry::PrepareRRFViewData(PRawRunData* runData, unsigned int histoN
     q = 1;
   const double tstart = fData.GetDataTimeStart();
   const double step = T / q;
-  CalcFuncValues(par);
   PDoubleVector theo;
   for (size_t j = 0; j < a.size(); ++j) {
     const double t = tstart + static_cast<double>(j) * step;

@@ -34,31 +34,20 @@ void HelicityPoint(double fp, double bp, double fn, double bn, double efp, doubl
 
 } // namespace
 
-PRunAsymmetryBNMR::PRunAsymmetryBNMR() : PRunHistoModel(kCls, false), fAlphaBetaTag(1) {}
+PRunAsymmetryBNMR::PRunAsymmetryBNMR() : PRunHistoModel(kCls, false) {}
 
 PRunAsymmetryBNMR::PRunAsymmetryBNMR(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo,
                                      EPXeloHandleTag tag, bool theoAsData)
-    : PRunHistoModel(kCls, yflHandler, rawData, runNo, tag, theoAsData), fAlphaBetaTag(1)
+    : PRunHistoModel(kCls, yflHandler, rawData, runNo, tag, theoAsData)
 {
   if (!fValid)
     return;
   if (!TakePacking("PRunAsymmetryBNMR::PRunAsymmetryBNMR():"))
     return;
 
-  const PYflParamList& params = *fYflHandler->GetYflParamList();
-  const int a = fRunBlock->GetAlphaParamNo();
-  if (a != -1 && !ParamNoInBounds("PRunAsymmetryBNMR::PRunAsymmetryBNMR():", "alpha", a))
+  if (!TakeAlphaBetaTag("PRunAsymmetryBNMR::PRunAsymmetryBNMR():", true))
     return;
-  const int b = fRunBlock->GetBetaParamNo();
-  if (b != -1 && !ParamNoInBounds("PRunAsymmetryBNMR::PRunAsymmetryBNMR():", "beta", b))
-    return;
-  const bool betaOne = b == -1 || asymsteps::FixedToOne(params, b);
-  if (a == -1)
-    fAlphaBetaTag = betaOne ? 5 : 6;
-  else if (asymsteps::FixedToOne(params, a))
-    fAlphaBetaTag = betaOne ? 1 : 3;
-  else
-    fAlphaBetaTag = betaOne ? 2 : 4;
+  fAsymKind = EAsymKind::kHelicity;
 
   if (!PrepareData())
     fValid = false;
@@ -106,7 +95,7 @@ bool PRunAsymmetryBNMR::PrepareData()
 
   if (fRunBlock->GetBkgFix(0) == PXELO_UNDEFINED) {
     if (fRunBlock->GetBkgRange(0) < 0)
-      asymsteps::DefaultBkgRanges(kCls, fRunBlock, fT0s[0], fT0s[1], "GUARANTEE");
+      runsteps::DefaultBkgRanges("PRunAsymmetryBNMR::PrepareData()", fRunBlock, 2, fT0s.data(), "GUARANTEE");
     if (!SubtractEstimatedBkg())
       return false;
   } else if (!SubtractFixBkg()) {
@@ -120,12 +109,22 @@ bool PRunAsymmetryBNMR::PrepareData()
 
   switch (fPurpose) {
   case kView:
-    return PrepareViewData(raw, histoNo);
+    return PrepareView(raw, histoNo);
   case kFit:
-    return PrepareFitData();
+    return PrepareFit(raw, histoNo);
   default:
     return false;
   }
+}
+
+bool PRunAsymmetryBNMR::PrepareFit(PRawRunData* /*raw*/, unsigned int /*histoNo*/[2])
+{
+  return PrepareFitData();
+}
+
+bool PRunAsymmetryBNMR::PrepareView(PRawRunData* raw, unsigned int histoNo[2])
+{
+  return PrepareViewData(raw, histoNo);
 }
 
 bool PRunAsymmetryBNMR::GetProperDataRange(PRawRunData* runData, unsigned int histoNo[2])
@@ -153,16 +152,10 @@ bool PRunAsymmetryBNMR::SubtractFixBkg()
     return false;
   }
   const double bf = fRunBlock->GetBkgFix(0), bb = fRunBlock->GetBkgFix(1);
-  auto sub = [](PDoubleVector& h, PDoubleVector& err, double bkg) {
-    for (double& c : h) {
-      err.push_back(c == 0.0 ? 1.0 : std::sqrt(c));
-      c -= bkg;
-    }
-  };
-  sub(fForwardPosHel, fForwardPosHelErr, bf);
-  sub(fForwardNegHel, fForwardNegHelErr, bf);
-  sub(fBackwardPosHel, fBackwardPosHelErr, bb);
-  sub(fBackwardNegHel, fBackwardNegHelErr, bb);
+  runsteps::SubtractFixedBkg(fForwardPosHel, fForwardPosHelErr, bf);
+  runsteps::SubtractFixedBkg(fForwardNegHel, fForwardNegHelErr, bf);
+  runsteps::SubtractFixedBkg(fBackwardPosHel, fBackwardPosHelErr, bb);
+  runsteps::SubtractFixedBkg(fBackwardNegHel, fBackwardNegHelErr, bb);
   // Cases 5 and 6 need an estimate whatever the background.
   if (fAlphaBetaTag == 5 || fAlphaBetaTag == 6)
     fRunBlock->SetEstimatedAlpha(EstimateAlpha());
@@ -171,42 +164,13 @@ bool PRunAsymmetryBNMR::SubtractFixBkg()
 
 bool PRunAsymmetryBNMR::SubtractEstimatedBkg()
 {
-  const std::string* inst = fRunBlock->GetInstitute(0);
-  const double period = inst ? PAcceleratorPeriod(*inst) : 0.0;
-  int start[2] = {fRunBlock->GetBkgRange(0), fRunBlock->GetBkgRange(2)};
-  int end[2] = {fRunBlock->GetBkgRange(1), fRunBlock->GetBkgRange(3)};
-  for (int s = 0; s < 2; ++s) {
-    if (end[s] < start[s]) {
-      std::cout << std::endl
-                << "PRunAsymmetryBNMR::SubtractEstimatedBkg(): end = " << end[s] << " > start = " << start[s]
-                << "! Will swap them!";
-      std::swap(start[s], end[s]);
-    }
-    if (period != 0.0) {
-      end[s] = runsteps::ShortenToPeriods(start[s], end[s], period, fTimeResolution * fPacking,
-                                          fRunBlock->GetBkgRange(2 * s + 1));
-      std::cout << "PRunAsymmetryBNMR::SubtractEstimatedBkg(): Background " << start[s] << ", " << end[s] << std::endl;
-    }
-  }
   // Each range must lie inside both histograms of its side.
-  const int lenF = static_cast<int>(std::min(fForwardPosHel.size(), fForwardNegHel.size()));
-  const int lenB = static_cast<int>(std::min(fBackwardPosHel.size(), fBackwardNegHel.size()));
-  if (start[0] < 0 || start[0] >= lenF || start[1] < 0 || start[1] >= lenB) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetryBNMR::SubtractEstimatedBkg(): **ERROR** background bin values out of bound!"
-              << std::endl
-              << ">> histo lengths (f/b)  = (" << lenF << "/" << lenB << ")." << std::endl
-              << ">> background start (f/b) = (" << start[0] << "/" << start[1] << ")." << std::endl;
+  const int len[2] = {static_cast<int>(std::min(fForwardPosHel.size(), fForwardNegHel.size())),
+                      static_cast<int>(std::min(fBackwardPosHel.size(), fBackwardNegHel.size()))};
+  int start[2], end[2];
+  if (!runsteps::BackgroundRanges("PRunAsymmetryBNMR::SubtractEstimatedBkg()", fRunBlock, BkgBinWidth(), 2, len, start,
+                                  end))
     return false;
-  }
-  if (end[0] < 0 || end[0] >= lenF || end[1] < 0 || end[1] >= lenB) {
-    std::cerr << std::endl
-              << ">> PRunAsymmetryBNMR::SubtractEstimatedBkg(): **ERROR** background bin values out of bound!"
-              << std::endl
-              << ">> histo lengths (f/b)  = (" << lenF << "/" << lenB << ")." << std::endl
-              << ">> background end (f/b) = (" << end[0] << "/" << end[1] << ")." << std::endl;
-    return false;
-  }
   const double nF = end[0] - start[0] + 1.0, nB = end[1] - start[1] + 1.0;
   const double bFp = runsteps::RangeMean(fForwardPosHel, start[0], end[0]);
   const double bFn = runsteps::RangeMean(fForwardNegHel, start[0], end[0]);
@@ -218,17 +182,10 @@ bool PRunAsymmetryBNMR::SubtractEstimatedBkg()
             << ">> estimated pos hel backward histo background: " << bBp << std::endl
             << ">> estimated neg hel backward histo background: " << bBn;
   // Error terms S / n^2 of each histogram's own background sum.
-  const double eFp = bFp / nF, eFn = bFn / nF, eBp = bBp / nB, eBn = bBn / nB;
-  auto sub = [](PDoubleVector& h, PDoubleVector& err, double bkg, double term) {
-    for (double& c : h) {
-      err.push_back(c > 0.0 ? std::sqrt(term + c) : 1.0);
-      c -= bkg;
-    }
-  };
-  sub(fForwardPosHel, fForwardPosHelErr, bFp, eFp);
-  sub(fBackwardPosHel, fBackwardPosHelErr, bBp, eBp);
-  sub(fForwardNegHel, fForwardNegHelErr, bFn, eFn);
-  sub(fBackwardNegHel, fBackwardNegHelErr, bBn, eBn);
+  runsteps::SubtractEstimatedBkg(fForwardPosHel, fForwardPosHelErr, bFp, nF);
+  runsteps::SubtractEstimatedBkg(fBackwardPosHel, fBackwardPosHelErr, bBp, nB);
+  runsteps::SubtractEstimatedBkg(fForwardNegHel, fForwardNegHelErr, bFn, nF);
+  runsteps::SubtractEstimatedBkg(fBackwardNegHel, fBackwardNegHelErr, bBn, nB);
   fRunBlock->SetBkgEstimated(bFp, 0);
   fRunBlock->SetBkgEstimated(bBp, 1);
   fRunBlock->SetEstimatedAlpha(EstimateAlpha());
@@ -323,8 +280,10 @@ bool PRunAsymmetryBNMR::PrepareViewData(PRawRunData* runData, unsigned int histo
   // The view data carry the alpha/beta correction; the estimate made here
   // is not stored.
   const double estimate = EstimateAlpha();
+  if (!PrepareTheory(par))
+    return false;
   double alpha, beta;
-  AlphaBeta(par, alpha, beta);
+  AlphaBetaOfTag(fAlphaBetaTag, par, alpha, beta);
   if (fAlphaBetaTag == 5 || fAlphaBetaTag == 6)
     alpha = estimate;
   const size_t m = std::min({fp.size(), bp.size(), fn.size(), bn.size()});
@@ -337,64 +296,6 @@ bool PRunAsymmetryBNMR::PrepareViewData(PRawRunData* runData, unsigned int histo
   CalcNoOfFitBins();
   ClearWork();
 
-  CalcFuncValues(par);
   FillViewTheory(runData->GetDataBin(static_cast<int>(histoNo[0]))->size(), par);
   return true;
-}
-
-void PRunAsymmetryBNMR::AlphaBeta(const PDoubleVector& par, double& alpha, double& beta)
-{
-  AlphaBetaOfTag(fAlphaBetaTag, par, alpha, beta);
-}
-
-double PRunAsymmetryBNMR::HelicityAsym(double P, double alpha, double beta)
-{
-  const double h = P / 2.0;
-  return asymsteps::AlphaBetaAsym(h, alpha, beta) - asymsteps::AlphaBetaAsym(-h, alpha, beta);
-}
-
-double PRunAsymmetryBNMR::CalcChiSquare(const PDoubleVector& par)
-{
-  if (!fTheory)
-    return 0.0;
-  CalcFuncValues(par);
-  double alpha, beta;
-  AlphaBeta(par, alpha, beta);
-  fTheory->Func(1.0, par, fFuncValues);
-  const PDoubleVector& val = *fData.GetValue();
-  const PDoubleVector& err = *fData.GetError();
-  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
-  double chisq = 0.0;
-  for (int i = std::max(fStartTimeBin, 0); i < fEndTimeBin && static_cast<size_t>(i) < val.size(); ++i) {
-    const size_t k = static_cast<size_t>(i);
-    const double d = val[k] - HelicityAsym(fTheory->Func(T + i * dT, par, fFuncValues), alpha, beta);
-    chisq += d * d / (err[k] * err[k]);
-  }
-  return chisq;
-}
-
-double PRunAsymmetryBNMR::CalcChiSquareExpected(const PDoubleVector& /*par*/)
-{
-  return 0.0;
-}
-
-double PRunAsymmetryBNMR::CalcMaxLikelihood(const PDoubleVector& /*par*/)
-{
-  std::cout << std::endl << "PRunAsymmetryBNMR::CalcMaxLikelihood(): not implemented yet ..." << std::endl;
-  return 1.0;
-}
-
-void PRunAsymmetryBNMR::CalcTheory()
-{
-  if (!fTheory)
-    return;
-  const PDoubleVector par = CurrentParams();
-  CalcFuncValues(par);
-  double alpha, beta;
-  AlphaBeta(par, alpha, beta);
-  const size_t n = fData.GetValue()->size();
-  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
-  for (size_t i = 0; i < n; ++i)
-    fData.AppendTheoryValue(
-        HelicityAsym(fTheory->Func(T + static_cast<double>(i) * dT, par, fFuncValues), alpha, beta));
 }

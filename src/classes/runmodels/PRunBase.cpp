@@ -2,14 +2,18 @@
 #include "PRunBase.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
+#include <stdlib.h>
 
 #ifdef _OPENMP
 #include <omp.h>
 #endif
 
+#include "PBlockPool.h"
 #include "PFunctionHandler.h"
 #include "PRunDataHandler.h"
 #include "PRunHistoSteps.h"
@@ -22,29 +26,53 @@ namespace
 
 int gNoOfThreads = 0; // 0: every core
 
-#ifdef _OPENMP
-// With every core asked for, the runtime may use fewer threads when the
-// machine is busy: a sum waits for its slowest thread, and a thread that has
-// no core of its own makes every sum wait for the scheduler. A count given
-// by the user (or OMP_DYNAMIC) is taken as it stands.
-struct DynamicThreads {
-  DynamicThreads()
-  {
-    if (std::getenv("OMP_DYNAMIC") == nullptr)
-      omp_set_dynamic(1);
-  }
-} gDynamicThreads;
-#endif
+bool gDynamicThreads = false; // set by UseDynamicThreads
 
-// True when no node of the tree is a user function (those keep state of
-// their own while they evaluate, so their sums stay on one thread).
-bool IsThreadSafe(const PTheory* theo)
+// Sums of one block of the statistics; theta are the model values.
+double ChisqSum(const double* val, const double* err, const double* theta, unsigned int n)
 {
-  if (theo == nullptr)
-    return true;
-  if (theo->GetType() == THEORY_USER_FCN)
-    return false;
-  return IsThreadSafe(theo->GetNextFactor()) && IsThreadSafe(theo->GetNextSummand());
+  double sum = 0.0;
+  for (unsigned int i = 0; i < n; ++i) {
+    const double d = val[i] - theta[i];
+    sum += d * d / (err[i] * err[i]);
+  }
+  return sum;
+}
+
+double ChisqExpectedSum(const double* val, const double* theta, unsigned int n, bool skipZero)
+{
+  double sum = 0.0;
+  for (unsigned int i = 0; i < n; ++i) {
+    if (skipZero && theta[i] == 0.0)
+      continue;
+    const double d = val[i] - theta[i];
+    sum += d * d / theta[i];
+  }
+  return sum;
+}
+
+// The negative Poisson log-likelihood ratio of data val against the model
+// theta (twice it is the statistic); with expected only the d ln(d/theta)
+// terms. Points with theta <= 0 are warned about and left out.
+double PoissonSum(const char* cls, const double* val, const double* theta, unsigned int n, bool expected)
+{
+  double sum = 0.0;
+  for (unsigned int i = 0; i < n; ++i) {
+    if (theta[i] <= 0.0) {
+      static std::mutex warning; // blocks of several threads warn one line at a time
+      std::lock_guard<std::mutex> lock(warning);
+      std::cerr << ">> " << cls << "::CalcMaxLikelihood: **WARNING** NEGATIVE theory!!" << std::endl;
+      continue;
+    }
+    const double d = val[i];
+    if (expected) {
+      if (d > 1.0e-9)
+        sum += d * std::log(d / theta[i]);
+    } else {
+      sum += (d > 1.0e-9) ? (theta[i] - d) + d * std::log(d / theta[i]) : (theta[i] - d);
+    }
+  }
+  return sum;
 }
 
 // Modified Bessel function of the first kind, order 0 (power series).
@@ -109,7 +137,7 @@ PRunBase::PRunBase(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned i
     fValid = false;
     return;
   }
-  fThreadSafeTheory = IsThreadSafe(fTheory.get());
+  fThreadSafeTheory = fTheory->IsThreadSafe();
 }
 
 PRunBase::~PRunBase() = default;
@@ -213,8 +241,17 @@ void PRunBase::SetNoOfThreads(int n)
 {
   gNoOfThreads = n;
 #ifdef _OPENMP
-  if (std::getenv("OMP_DYNAMIC") == nullptr)
+  if (gDynamicThreads && std::getenv("OMP_DYNAMIC") == nullptr)
     omp_set_dynamic(n <= 0 ? 1 : 0);
+#endif
+}
+
+void PRunBase::UseDynamicThreads()
+{
+  gDynamicThreads = true;
+#ifdef _OPENMP
+  if (std::getenv("OMP_DYNAMIC") == nullptr)
+    omp_set_dynamic(gNoOfThreads <= 0 ? 1 : 0);
 #endif
 }
 
@@ -235,49 +272,210 @@ int PRunBase::SumThreads(size_t n) const
   // they save.
   if (!fThreadSafeTheory || n < 4096)
     return 1;
-  return GetNoOfThreads();
+  return GetSumThreads();
 }
 
-double PRunBase::SumOver(int start, int end, const std::function<double(int, int)>& block) const
+// With every core asked for and the program's dynamic policy, the sums use
+// the cores the machine's load leaves free: the cores less the load of the
+// last minute, this program's own threads of the last sums not counted as
+// load. Looked at again at most every half second.
+int PRunBase::GetSumThreads()
 {
-  constexpr int kBlock = 1024;
-  if (end <= start)
-    return 0.0;
-  const int n = end - start;
-  const int nb = (n + kBlock - 1) / kBlock;
-  if (nb == 1)
-    return block(start, end);
-  std::vector<double> sums(static_cast<size_t>(nb), 0.0);
-  // No more threads than blocks.
-  const int threads = std::min(SumThreads(static_cast<size_t>(n)), nb);
-#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
-  for (int b = 0; b < nb; ++b) {
-    const int from = start + b * kBlock;
-    sums[static_cast<size_t>(b)] = block(from, std::min(end, from + kBlock));
+  const int all = GetNoOfThreads();
+  if (!gDynamicThreads || gNoOfThreads > 0 || all <= 1)
+    return all;
+  static std::mutex m;
+  static int current = 0;
+  static std::chrono::steady_clock::time_point checked;
+  std::lock_guard<std::mutex> lock(m);
+  const auto now = std::chrono::steady_clock::now();
+  if (current == 0 || now - checked > std::chrono::milliseconds(500)) {
+    double load = 0.0;
+    const int own = current == 0 ? 0 : current;
+    current = all;
+    if (getloadavg(&load, 1) == 1)
+      current = std::max(1, std::min(all, all - static_cast<int>(std::lround(load)) + own));
+    checked = now;
   }
+  return current;
+}
+
+void PRunBase::ParallelBlocks(int n, int threads, const std::function<void(int)>& block)
+{
+  PBlockPool::Instance().Run(n, threads, block);
+}
+
+bool PRunBase::BeginSum(const PDoubleVector& par, EStatistic what)
+{
+  fSumWhat = what;
+  fSumStart = fSumEnd = 0;
+  fSumScale = 1.0;
+  fFixedValue = 0.0;
+  fSumX = nullptr;
+  if (!fTheory)
+    return false;
+  if (!PrepareTheory(par)) {
+    fFixedValue = std::nan("");
+    return false;
+  }
+  return true;
+}
+
+void PRunBase::SumOnGrid(int start, int end)
+{
+  const int n = static_cast<int>(fData.GetValue()->size());
+  fSumVal = fData.GetValue()->data();
+  fSumErr = fData.GetError()->data();
+  fSumX = nullptr;
+  fSumT = fData.GetDataTimeStart();
+  fSumDT = fData.GetDataTimeStep();
+  fSumStart = std::max(start, 0);
+  fSumEnd = std::min(end, n);
+  if (fSumEnd < fSumStart)
+    fSumEnd = fSumStart;
+}
+
+void PRunBase::ModelValues(int /*from*/, unsigned int /*n*/, double* /*values*/) const {}
+
+double PRunBase::SumBlock(int from, int to) const
+{
+  constexpr int kChunk = static_cast<int>(PTheory::kBlockSize);
+  double t[kChunk], theta[kChunk];
+  double sum = 0.0;
+  for (int c = from; c < to; c += kChunk) {
+    const unsigned int n = static_cast<unsigned int>(std::min(to - c, kChunk));
+    if (fSumX != nullptr)
+      for (unsigned int i = 0; i < n; ++i)
+        t[i] = fSumX[c + static_cast<int>(i)];
+    else
+      for (unsigned int i = 0; i < n; ++i)
+        t[i] = fSumT + (c + static_cast<int>(i)) * fSumDT;
+    fTheory->FuncBlock(t, n, theta);
+    ModelValues(c, n, theta);
+    switch (fSumWhat) {
+    case kChisq:
+      sum += ChisqSum(fSumVal + c, fSumErr + c, theta, n);
+      break;
+    case kChisqExpected:
+      sum += ChisqExpectedSum(fSumVal + c, theta, n, fSkipZeroExpected);
+      break;
+    case kMaxLH:
+    case kMaxLHExpected:
+      sum += PoissonSum(fCls, fSumVal + c, theta, n, fSumWhat == kMaxLHExpected);
+      break;
+    }
+  }
+  return sum;
+}
+
+double PRunBase::Statistic(const PDoubleVector& par, EStatistic what)
+{
+  if (!BeginSum(par, what))
+    return fFixedValue;
+  const int n = fSumEnd - fSumStart;
+  if (n <= 0)
+    return 0.0;
+  const int nb = (n + kSumBlock - 1) / kSumBlock;
+  if (nb == 1)
+    return fSumScale * SumBlock(fSumStart, fSumEnd);
+  std::vector<double> sums(static_cast<size_t>(nb), 0.0);
+  ParallelBlocks(nb, SumThreads(static_cast<size_t>(n)), [&](int b) {
+    const int from = fSumStart + b * kSumBlock;
+    sums[static_cast<size_t>(b)] = SumBlock(from, std::min(fSumEnd, from + kSumBlock));
+  });
   double total = 0.0;
   for (double v : sums)
     total += v;
-  return total;
+  return fSumScale * total;
 }
 
-void PRunBase::CalcFuncValues(const PDoubleVector& par)
+double PRunBase::StatisticPerPoint(const PDoubleVector& par, EStatistic what)
 {
-  if (fYflHandler == nullptr || fRunBlock == nullptr)
+  if (!BeginSum(par, what))
+    return fFixedValue;
+  double total = 0.0;
+  for (int i = fSumStart; i < fSumEnd; ++i) {
+    const double t = fSumX != nullptr ? fSumX[i] : fSumT + i * fSumDT;
+    double theta = fTheory->Func(t, par, fFuncValues);
+    ModelValues(i, 1, &theta);
+    switch (fSumWhat) {
+    case kChisq:
+      total += ChisqSum(fSumVal + i, fSumErr + i, &theta, 1);
+      break;
+    case kChisqExpected:
+      total += ChisqExpectedSum(fSumVal + i, &theta, 1, fSkipZeroExpected);
+      break;
+    case kMaxLH:
+    case kMaxLHExpected:
+      total += PoissonSum(fCls, fSumVal + i, &theta, 1, fSumWhat == kMaxLHExpected);
+      break;
+    }
+  }
+  return fSumEnd > fSumStart ? fSumScale * total : 0.0;
+}
+
+void PRunBase::FillTheory()
+{
+  if (!fTheory || !BeginSum(CurrentParams(), kChisq))
     return;
-  const unsigned int n = fYflHandler->GetNoOfFuncs();
-  fFuncValues.resize(n, 0.0);
-  for (unsigned int i = 0; i < n; ++i) {
-    const int funNo = fYflHandler->GetFuncNo(static_cast<int>(i));
-    fFuncValues[i] = fYflHandler->EvalFunc(static_cast<unsigned int>(funNo), *fRunBlock->GetMap(), par, fMetaData);
+  const int n = static_cast<int>(fData.GetValue()->size());
+  constexpr int kChunk = static_cast<int>(PTheory::kBlockSize);
+  double t[kChunk], theta[kChunk];
+  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
+  for (int c = 0; c < n; c += kChunk) {
+    const unsigned int m = static_cast<unsigned int>(std::min(n - c, kChunk));
+    for (unsigned int i = 0; i < m; ++i)
+      t[i] = T + (c + static_cast<int>(i)) * dT;
+    fTheory->FuncBlock(t, m, theta);
+    ModelValues(c, m, theta);
+    for (unsigned int i = 0; i < m; ++i)
+      fData.AppendTheoryValue(theta[i]);
   }
 }
 
+bool PRunBase::CalcFuncValues(const PDoubleVector& par)
+{
+  if (fYflHandler == nullptr || fRunBlock == nullptr)
+    return true;
+  const unsigned int n = fYflHandler->GetNoOfFuncs();
+  fFuncValues.resize(n, 0.0);
+  PFunctionHandler* funcs = fYflHandler->GetFuncHandler();
+  if (funcs == nullptr)
+    return true;
+  const PIntVector& map = *fRunBlock->GetMap();
+  for (unsigned int i = 0; i < n; ++i) {
+    if (!funcs->EvalAt(i, map, par, fMetaData, fFuncValues[i])) {
+      std::cerr << std::endl
+                << ">> PRunBase::CalcFuncValues(): **ERROR** the FUNCTIONS of run " << *fRunBlock->GetRunName(0)
+                << " cannot be evaluated; the run is refused." << std::endl;
+      fValid = false;
+      return false;
+    }
+  }
+  return true;
+}
+
+// A refused evaluation leaves the model invalid; later evaluations are
+// refused without the message again.
+bool PRunBase::PrepareTheory(const PDoubleVector& par)
+{
+  if (fRefused)
+    return false;
+  if (!CalcFuncValues(par) || (fTheory && !fTheory->Prepare(par, fFuncValues))) {
+    fValid = false;
+    fRefused = true;
+    return false;
+  }
+  return true;
+}
+
+// A function's value is the one of the last function refresh.
 double PRunBase::ParamValue(int no, const PDoubleVector& par) const
 {
-  if (no >= PXELO_FUNC_OFFSET)
-    return fYflHandler->EvalFunc(static_cast<unsigned int>(no - PXELO_FUNC_OFFSET), *fRunBlock->GetMap(), par,
-                                 fMetaData);
+  if (no >= PXELO_FUNC_OFFSET) {
+    const int idx = fYflHandler->GetFuncIndex(no - PXELO_FUNC_OFFSET);
+    return idx >= 0 && static_cast<size_t>(idx) < fFuncValues.size() ? fFuncValues[static_cast<size_t>(idx)] : 0.0;
+  }
   if (no >= 1 && static_cast<size_t>(no) <= par.size())
     return par[static_cast<size_t>(no) - 1];
   return 0.0;
@@ -316,9 +514,12 @@ bool PRunBase::TakeMetaData(const PRawRunData* raw, const char* cls)
     return false;
   }
   fTimeResolution = res / 1000.0;
-  std::cout.precision(10);
+  const std::ios_base::fmtflags flags = std::cout.flags();
+  const std::streamsize precision = std::cout.precision(10);
   std::cout << std::endl
             << ">> " << cls << "::PrepareData(): time resolution=" << std::fixed << res << "(ns)" << std::endl;
+  std::cout.flags(flags);
+  std::cout.precision(precision);
   return true;
 }
 
@@ -620,6 +821,18 @@ void GetProperFitRange(const char* cls, PYflRunBlock* run, PYflGlobalBlock* glob
   }
 }
 
+int PackingOf(const PYflRunBlock& run, const PYflGlobalBlock& global)
+{
+  return run.GetPacking() != -1 ? run.GetPacking() : global.GetPacking();
+}
+
+void FitRangeInTime(const PYflRunBlock& run, const PYflGlobalBlock& global, double& start, double& end)
+{
+  const bool own = run.GetFitRange(0) != PXELO_UNDEFINED;
+  start = own ? run.GetFitRange(0) : global.GetFitRange(0);
+  end = own ? run.GetFitRange(1) : global.GetFitRange(1);
+}
+
 void SetFitRangeBin(const char* cls, const std::string& cmd, unsigned int runNo, int fgb, int lgb, double t0,
                     double timeResolution, double& fitStart, double& fitEnd)
 {
@@ -725,6 +938,86 @@ int ShortenToPeriods(int start, int end, double period, double binWidth, int fal
   if (bins == 0)
     return fallbackEnd;
   return start + static_cast<int>(bins);
+}
+
+bool BackgroundRanges(const char* proc, PYflRunBlock* run, double binWidth, int nSides, const int* len, int* start,
+                      int* end)
+{
+  const std::string* inst = run->GetInstitute(0);
+  const double period = inst ? PAcceleratorPeriod(*inst) : 0.0;
+  for (int s = 0; s < nSides; ++s) {
+    start[s] = run->GetBkgRange(static_cast<unsigned int>(2 * s));
+    end[s] = run->GetBkgRange(static_cast<unsigned int>(2 * s + 1));
+    if (end[s] < start[s]) {
+      std::cout << std::endl << proc << ": end = " << end[s] << " > start = " << start[s] << "! Will swap them!";
+      std::swap(start[s], end[s]);
+    }
+    if (period != 0.0) {
+      end[s] =
+          ShortenToPeriods(start[s], end[s], period, binWidth, run->GetBkgRange(static_cast<unsigned int>(2 * s + 1)));
+      if (nSides == 1)
+        std::cout << std::endl << proc << ": Background " << start[s] << ", " << end[s];
+      else
+        std::cout << proc << ": Background " << start[s] << ", " << end[s] << std::endl;
+    }
+  }
+  auto outside = [&](const int* v) {
+    for (int s = 0; s < nSides; ++s)
+      if (v[s] < 0 || v[s] >= len[s])
+        return true;
+    return false;
+  };
+  for (const bool isStart : {true, false}) {
+    const int* v = isStart ? start : end;
+    if (!outside(v))
+      continue;
+    std::cerr << std::endl << ">> " << proc << ": **ERROR** background bin values out of bound!" << std::endl;
+    if (nSides == 1)
+      std::cerr << ">> histo lengths    = " << len[0] << std::endl
+                << (isStart ? ">> background start = " : ">> background end = ") << v[0] << std::endl;
+    else
+      std::cerr << ">> histo lengths (f/b)  = (" << len[0] << "/" << len[1] << ")." << std::endl
+                << (isStart ? ">> background start (f/b) = (" : ">> background end (f/b) = (") << v[0] << "/" << v[1]
+                << ")." << std::endl;
+    return false;
+  }
+  return true;
+}
+
+void DefaultBkgRanges(const char* proc, PYflRunBlock* run, int nSides, const double* t0, const char* guarantee)
+{
+  for (int s = 0; s < nSides; ++s) {
+    run->SetBkgRange(static_cast<int>(t0[s] * 0.1), 2 * s);
+    run->SetBkgRange(static_cast<int>(t0[s] * 0.6), 2 * s + 1);
+  }
+  std::cerr << std::endl
+            << ">> " << proc << ": **WARNING** Neither fix background nor background bins are given!" << std::endl;
+  if (nSides == 1)
+    std::cerr << ">> Will try the following: bkg start = " << run->GetBkgRange(0)
+              << ", bkg end = " << run->GetBkgRange(1) << std::endl;
+  else
+    std::cerr << ">> Will try the following:" << std::endl
+              << ">> forward:  bkg start = " << run->GetBkgRange(0) << ", bkg end = " << run->GetBkgRange(1)
+              << std::endl
+              << ">> backward: bkg start = " << run->GetBkgRange(2) << ", bkg end = " << run->GetBkgRange(3)
+              << std::endl;
+  std::cerr << ">> NO " << guarantee << " THAT THIS MAKES ANY SENSE! Better check ..." << std::endl;
+}
+
+void SubtractEstimatedBkg(PDoubleVector& counts, PDoubleVector& err, double bkg, double n)
+{
+  for (double& c : counts) {
+    err.push_back(c > 0.0 ? std::sqrt(c + bkg / n) : 1.0);
+    c -= bkg;
+  }
+}
+
+void SubtractFixedBkg(PDoubleVector& counts, PDoubleVector& err, double bkg)
+{
+  for (double& c : counts) {
+    err.push_back(c == 0.0 ? 1.0 : std::sqrt(c));
+    c -= bkg;
+  }
 }
 
 double RangeMean(const PDoubleVector& data, int start, int end)

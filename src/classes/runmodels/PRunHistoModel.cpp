@@ -12,25 +12,25 @@
 #include "PYflHandler.h"
 
 PRunHistoModel::PRunHistoModel(const char* cls, bool theoAsData)
-    : fCls(cls), fNoOfFitBins(0), fPacking(-1), fTheoAsData(theoAsData), fGoodBins{-1, -1, -1, -1}, fStartTimeBin(-1),
+    : fNoOfFitBins(0), fPacking(-1), fTheoAsData(theoAsData), fGoodBins{-1, -1, -1, -1}, fStartTimeBin(-1),
       fEndTimeBin(-1)
 {
+  fCls = cls;
 }
 
 PRunHistoModel::PRunHistoModel(const char* cls, PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo,
                                EPXeloHandleTag tag, bool theoAsData)
-    : PRunBase(yflHandler, rawData, runNo, tag), fCls(cls), fNoOfFitBins(0), fPacking(-1),
+    : PRunBase(yflHandler, rawData, runNo, tag), fNoOfFitBins(0), fPacking(-1),
       fTheoAsData(theoAsData), fGoodBins{-1, -1, -1, -1}, fStartTimeBin(-1), fEndTimeBin(-1)
 {
+  fCls = cls;
 }
 
 PRunHistoModel::~PRunHistoModel() = default;
 
 bool PRunHistoModel::TakePacking(const char* where)
 {
-  fPacking = fRunBlock->GetPacking();
-  if (fPacking == -1)
-    fPacking = fYflHandler->GetYflGlobal()->GetPacking();
+  fPacking = runsteps::PackingOf(*fRunBlock, *fYflHandler->GetYflGlobal());
   if (fPacking == -1) {
     std::cerr << std::endl
               << ">> " << where << " **SEVERE ERROR**: Couldn't find any packing information!" << std::endl
@@ -70,6 +70,154 @@ void PRunHistoModel::AlphaBetaOfTag(int tag, const PDoubleVector& par, double& a
     alpha = fRunBlock->GetEstimatedAlpha();
   if (tag == 3 || tag == 4 || tag == 6)
     beta = ParamValue(fRunBlock->GetBetaParamNo(), par);
+}
+
+bool PRunHistoModel::TakeAlphaBetaTag(const char* where, bool alphaOptional)
+{
+  const PYflParamList& params = *fYflHandler->GetYflParamList();
+  const int F = static_cast<int>(fYflHandler->GetNoOfFuncs());
+  const int a = fRunBlock->GetAlphaParamNo();
+  bool alphaOne = false;
+  if (a == -1) {
+    if (!alphaOptional) {
+      std::cerr << std::endl
+                << ">> " << where << " **ERROR** no alpha parameter given! This is needed for an asymmetry fit!"
+                << std::endl;
+      fValid = false;
+      return false;
+    }
+  } else if (a < PXELO_FUNC_OFFSET) {
+    if (!ParamNoInBounds(where, "alpha", a))
+      return false;
+    alphaOne = asymsteps::FixedToOne(params, a);
+  } else if (a - PXELO_FUNC_OFFSET < 1 || a - PXELO_FUNC_OFFSET > F) {
+    std::cerr << std::endl
+              << ">> " << where << " **ERROR** alpha parameter is a function with no = " << a << std::endl
+              << ">> This is out of bound, since there are only " << F << " functions." << std::endl;
+    fValid = false;
+    return false;
+  }
+  const int b = fRunBlock->GetBetaParamNo();
+  bool betaOne = true;
+  if (b != -1) {
+    if (!ParamNoInBounds(where, "beta", b))
+      return false;
+    betaOne = asymsteps::FixedToOne(params, b);
+  }
+  if (a == -1)
+    fAlphaBetaTag = betaOne ? 5 : 6;
+  else
+    fAlphaBetaTag = alphaOne ? (betaOne ? 1 : 3) : (betaOne ? 2 : 4);
+  return true;
+}
+
+bool PRunHistoModel::BeginSum(const PDoubleVector& par, EStatistic what)
+{
+  if (fAsymKind != EAsymKind::kNone) {
+    if (what == kMaxLH) {
+      std::cout << std::endl << fCls << "::CalcMaxLikelihood(): not implemented yet ..." << std::endl;
+      fFixedValue = 1.0;
+      return false;
+    }
+    if (what != kChisq) {
+      fFixedValue = 0.0;
+      return false;
+    }
+  }
+  if (!PRunBase::BeginSum(par, what))
+    return false;
+  SumOnGrid(fStartTimeBin, fEndTimeBin);
+  if (fAsymKind != EAsymKind::kNone)
+    AlphaBetaOfTag(fAlphaBetaTag, par, fSumAlpha, fSumBeta);
+  return true;
+}
+
+// The asymmetry of the theory value P; for the helicities A+ - A-, each
+// with half of P.
+void PRunHistoModel::ModelValues(int /*from*/, unsigned int n, double* values) const
+{
+  if (fAsymKind == EAsymKind::kAsymmetry) {
+    for (unsigned int i = 0; i < n; ++i)
+      values[i] = asymsteps::AlphaBetaAsym(values[i], fSumAlpha, fSumBeta);
+  } else if (fAsymKind == EAsymKind::kHelicity) {
+    for (unsigned int i = 0; i < n; ++i) {
+      const double h = values[i] / 2.0;
+      values[i] = asymsteps::AlphaBetaAsym(h, fSumAlpha, fSumBeta) - asymsteps::AlphaBetaAsym(-h, fSumAlpha, fSumBeta);
+    }
+  }
+}
+
+bool PRunHistoModel::PreparePairData(PRawRunData*& raw, unsigned int histoNo[2])
+{
+  PUIntVector forwardNo, backwardNo;
+  if (!PreparePair(raw, forwardNo, backwardNo, fBackward))
+    return false;
+  const std::string proc = std::string(fCls) + "::PrepareData()";
+  if (fRunBlock->GetBkgFix(0) != PXELO_UNDEFINED) {
+    if (!SubtractPairFixBkg())
+      return false;
+  } else {
+    if (fRunBlock->GetBkgRange(0) < 0)
+      runsteps::DefaultBkgRanges(proc.c_str(), fRunBlock, 2, fT0s.data(), "WARRANTY");
+    const std::string sub = std::string(fCls) + "::SubtractEstimatedBkg()";
+    if (!asymsteps::SubtractEstimatedBkg(sub.c_str(), fRunBlock, BkgBinWidth(), fForward, fForwardErr, fBackward,
+                                         fBackwardErr))
+      return false;
+  }
+  histoNo[0] = forwardNo[0];
+  histoNo[1] = backwardNo[0];
+  if (!GetProperPairDataRange(raw, histoNo))
+    return false;
+  GetProperFitRange(fYflHandler->GetYflGlobal());
+  return true;
+}
+
+bool PRunHistoModel::SubtractPairFixBkg()
+{
+  if (fRunBlock->GetBkgFix(1) == PXELO_UNDEFINED) {
+    std::cerr << fCls << "::SubtractFixBkg(): **ERROR** no fixed bkg for backward set. Will do nothing here."
+              << std::endl
+              << "   you need an entry like:" << std::endl
+              << "   backgr.fix      2  3" << std::endl
+              << "   i.e. two entries for forward and backward." << std::endl;
+    return false;
+  }
+  runsteps::SubtractFixedBkg(fForward, fForwardErr, fRunBlock->GetBkgFix(0));
+  runsteps::SubtractFixedBkg(fBackward, fBackwardErr, fRunBlock->GetBkgFix(1));
+  return true;
+}
+
+void PRunHistoModel::ClearPair()
+{
+  fForward.clear();
+  fForwardErr.clear();
+  fBackward.clear();
+  fBackwardErr.clear();
+}
+
+bool PRunHistoModel::PrepareData()
+{
+  if (!fValid)
+    return false;
+  PRawRunData* raw = nullptr;
+  unsigned int histoNo[2] = {0, 0};
+  if (fPairs) {
+    if (!PreparePairData(raw, histoNo))
+      return false;
+  } else {
+    PUIntVector no;
+    if (!PrepareForward(fHistoLabel, fEndBeyondIsError, raw, no))
+      return false;
+    histoNo[0] = no[0];
+  }
+  switch (fPurpose) {
+  case kFit:
+    return PrepareFit(raw, histoNo);
+  case kView:
+    return PrepareView(raw, histoNo);
+  default:
+    return false;
+  }
 }
 
 void PRunHistoModel::PrepareOrInvalidate(const char* where)
@@ -152,6 +300,62 @@ bool PRunHistoModel::GetProperForwardDataRange(bool endBeyondIsError)
   fGoodBins[0] = start;
   fGoodBins[1] = end;
   return true;
+}
+
+void PRunHistoModel::PackForwardFitData(double norm)
+{
+  fData.SetDataTimeStart(fTimeResolution *
+                         (fGoodBins[0] - 0.5 + static_cast<double>(fPacking) / 2.0 - std::trunc(fT0s[0])));
+  fData.SetDataTimeStep(fTimeResolution * fPacking);
+  PDoubleVector sums;
+  runsteps::PackSums(fForward, fGoodBins[0], fGoodBins[1], fPacking, sums);
+  for (double sum : sums) {
+    const double value = sum / norm;
+    fData.AppendValue(value);
+    fData.AppendErrorValue(value == 0.0 ? 1.0 / norm : std::sqrt(value));
+  }
+  CalcNoOfFitBins();
+}
+
+bool PRunHistoModel::RawViewData(const char* proc, int p, double e)
+{
+  int start, end;
+  if (!ViewRange(p, proc, start, end))
+    return false;
+  const double t0i = std::trunc(fT0s[0]);
+  fData.SetDataTimeStart(fTimeResolution * ((start - 0.5) + static_cast<double>(p) / 2.0 - t0i));
+  fData.SetDataTimeStep(fTimeResolution * p);
+  PDoubleVector sums;
+  runsteps::PackSums(fForward, start, end, p, sums);
+  if (p == 1 && !sums.empty())
+    sums.pop_back(); // as with larger packings, the last group is not shown
+  for (double sum : sums) {
+    const double value = e * sum;
+    fData.AppendValue(value);
+    fData.AppendErrorValue(value == 0.0 ? 1.0 : std::sqrt(e * value));
+  }
+  CalcNoOfFitBins();
+  return true;
+}
+
+void PRunHistoModel::RawViewTheory(const PDoubleVector& par, const std::function<double(double, double)>& value)
+{
+  const double start = fData.GetDataTimeStart();
+  double step = fData.GetDataTimeStep();
+  size_t n = fForward.size();
+  if (!fTheoAsData) {
+    step /= 8.0;
+    n *= 8;
+  }
+  fData.SetTheoryTimeStart(start);
+  fData.SetTheoryTimeStep(step);
+  for (size_t i = 0; i < n; ++i) {
+    const double t = start + static_cast<double>(i) * step;
+    double A = fTheory->Func(t, par, fFuncValues);
+    if (std::fabs(A) > 1.0e10)
+      A = 0.0;
+    fData.AppendTheoryValue(value(t, A));
+  }
 }
 
 void PRunHistoModel::FillViewTheory(size_t n, const PDoubleVector& par)

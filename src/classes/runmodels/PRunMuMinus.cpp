@@ -24,42 +24,25 @@ PRunMuMinus::PRunMuMinus(PYflHandler* yflHandler, PRunDataHandler* rawData, unsi
     return;
   if (!TakePacking("PRunMuMinus::PRunMuMinus:"))
     return;
+  fEndBeyondIsError = true;
   PrepareOrInvalidate("PRunMuMinus::PRunMuMinus:");
 }
 
 PRunMuMinus::~PRunMuMinus() = default;
 
-bool PRunMuMinus::PrepareData()
+bool PRunMuMinus::PrepareFit(PRawRunData* raw, unsigned int histoNo[2])
 {
-  if (!fValid)
-    return false;
-  PRawRunData* raw = nullptr;
-  PUIntVector histoNo;
-  if (!PrepareForward("histoNo", true, raw, histoNo))
-    return false;
+  return PrepareFitData(raw, histoNo[0]);
+}
 
-  switch (fPurpose) {
-  case kFit:
-    return PrepareFitData(raw, histoNo[0]);
-  case kView:
-    return PrepareRawViewData(raw, histoNo[0]);
-  default:
-    return false;
-  }
+bool PRunMuMinus::PrepareView(PRawRunData* raw, unsigned int histoNo[2])
+{
+  return PrepareRawViewData(raw, histoNo[0]);
 }
 
 bool PRunMuMinus::PrepareFitData(PRawRunData* /*runData*/, const unsigned int /*histoNo*/)
 {
-  fData.SetDataTimeStart(fTimeResolution *
-                         (fGoodBins[0] - 0.5 + static_cast<double>(fPacking) / 2.0 - std::trunc(fT0s[0])));
-  fData.SetDataTimeStep(fTimeResolution * fPacking);
-  PDoubleVector sums;
-  runsteps::PackSums(fForward, fGoodBins[0], fGoodBins[1], fPacking, sums);
-  for (double sum : sums) {
-    fData.AppendValue(sum);
-    fData.AppendErrorValue(sum == 0.0 ? 1.0 : std::sqrt(sum));
-  }
-  CalcNoOfFitBins();
+  PackForwardFitData(1.0);
   return true;
 }
 
@@ -68,125 +51,30 @@ bool PRunMuMinus::PrepareRawViewData(PRawRunData* /*runData*/, const unsigned in
   const PYflPlotStructure plot = FirstPlot();
   const int p = plot.fViewPacking >= 1 ? plot.fViewPacking : fPacking;
   const double g = plot.fViewPacking >= 1 ? static_cast<double>(plot.fViewPacking) / fPacking : 1.0;
-  int start, end;
-  if (!ViewRange(p, "PrepareRawViewData", start, end))
+  if (!RawViewData("PrepareRawViewData", p, 1.0))
     return false;
   if (fRunBlock->IsFitRangeInBin()) {
     fFitStartTime = (fRunBlock->GetDataRange(0) + fRunBlock->GetFitRangeOffset(0) - fT0s[0]) * fTimeResolution;
     fFitEndTime = (fRunBlock->GetDataRange(1) - fRunBlock->GetFitRangeOffset(1) - fT0s[0]) * fTimeResolution;
+    CalcNoOfFitBins();
   }
-
-  const double t0i = std::trunc(fT0s[0]);
-  fData.SetDataTimeStart(fTimeResolution * ((start - 0.5) + static_cast<double>(p) / 2.0 - t0i));
-  fData.SetDataTimeStep(fTimeResolution * p);
-  PDoubleVector sums;
-  runsteps::PackSums(fForward, start, end, p, sums);
-  if (p == 1 && !sums.empty())
-    sums.pop_back(); // the last group is not shown
-  for (double sum : sums) {
-    fData.AppendValue(sum);
-    fData.AppendErrorValue(sum == 0.0 ? 1.0 : std::sqrt(sum));
-  }
-  CalcNoOfFitBins();
-
   const PDoubleVector par = CurrentParams();
-  CalcFuncValues(par);
-  const double tstart = fData.GetDataTimeStart();
-  double step = fData.GetDataTimeStep();
-  size_t n = fForward.size();
-  if (!fTheoAsData) {
-    step /= 8.0;
-    n *= 8;
-  }
-  fData.SetTheoryTimeStart(tstart);
-  fData.SetTheoryTimeStep(step);
-  for (size_t i = 0; i < n; ++i) {
-    double A = fTheory->Func(tstart + static_cast<double>(i) * step, par, fFuncValues);
-    if (std::fabs(A) > 1.0e10)
-      A = 0.0;
-    fData.AppendTheoryValue(g * A);
-  }
+  if (!PrepareTheory(par))
+    return false;
+  RawViewTheory(par, [g](double, double A) { return g * A; });
   return true;
 }
 
-double PRunMuMinus::CalcChiSquare(const PDoubleVector& par)
+// The theory is the count rate itself; the likelihood has no expected form.
+bool PRunMuMinus::BeginSum(const PDoubleVector& par, EStatistic what)
 {
-  if (!fTheory)
-    return 0.0;
-  CalcFuncValues(par);
-  fTheory->Func(1.0, par, fFuncValues);
-  const double* val = fData.GetValue()->data();
-  const double* err = fData.GetError()->data();
-  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
-  const PTheory* theo = fTheory.get();
-  const PDoubleVector& fv = fFuncValues;
-  return SumOver(fStartTimeBin, fEndTimeBin, [&](int from, int to) {
-    double sum = 0.0;
-    for (int i = from; i < to; ++i) {
-      const double d = val[i] - theo->Func(T + i * dT, par, fv);
-      sum += d * d / (err[i] * err[i]);
-    }
-    return sum;
-  });
-}
-
-double PRunMuMinus::CalcChiSquareExpected(const PDoubleVector& par)
-{
-  if (!fTheory)
-    return 0.0;
-  CalcFuncValues(par);
-  fTheory->Func(1.0, par, fFuncValues);
-  const double* val = fData.GetValue()->data();
-  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
-  const PTheory* theo = fTheory.get();
-  const PDoubleVector& fv = fFuncValues;
-  return SumOver(fStartTimeBin, fEndTimeBin, [&](int from, int to) {
-    double sum = 0.0;
-    for (int i = from; i < to; ++i) {
-      const double A = theo->Func(T + i * dT, par, fv);
-      const double d = val[i] - A;
-      sum += d * d / A;
-    }
-    return sum;
-  });
-}
-
-double PRunMuMinus::CalcMaxLikelihood(const PDoubleVector& par)
-{
-  if (!fTheory)
-    return 0.0;
-  CalcFuncValues(par);
-  fTheory->Func(1.0, par, fFuncValues);
-  if (fStartTimeBin >= fEndTimeBin)
-    return 0.0;
-  const double* val = fData.GetValue()->data();
-  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
-  const PTheory* theo = fTheory.get();
-  const PDoubleVector& fv = fFuncValues;
-  return 2.0 * SumOver(fStartTimeBin, fEndTimeBin, [&](int from, int to) {
-           double sum = 0.0;
-           for (int i = from; i < to; ++i) {
-             const double theta = theo->Func(T + i * dT, par, fv);
-             if (theta <= 0.0) {
-#pragma omp critical(xelo_negative_theory)
-               std::cerr << ">> PRunMuMinus::CalcMaxLikelihood: **WARNING** NEGATIVE theory!!" << std::endl;
-               continue;
-             }
-             const double d = val[i];
-             sum += (d > 1.0e-9) ? (theta - d) + d * std::log(d / theta) : (theta - d);
-           }
-           return sum;
-         });
-}
-
-void PRunMuMinus::CalcTheory()
-{
-  if (!fTheory)
-    return;
-  const PDoubleVector par = CurrentParams();
-  CalcFuncValues(par);
-  const size_t n = fData.GetValue()->size();
-  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
-  for (size_t i = 0; i < n; ++i)
-    fData.AppendTheoryValue(fTheory->Func(T + static_cast<double>(i) * dT, par, fFuncValues));
+  if (what == kMaxLHExpected) {
+    fFixedValue = 0.0;
+    return false;
+  }
+  if (!PRunHistoModel::BeginSum(par, what))
+    return false;
+  if (what == kMaxLH)
+    fSumScale = 2.0;
+  return true;
 }

@@ -7,16 +7,21 @@
 #include <iostream>
 
 #include "PRunDataHandler.h"
+#include "PRunHistoSteps.h"
 #include "PTheory.h"
 #include "PYflHandler.h"
 
-PRunNonXelo::PRunNonXelo() : fRawRunData(nullptr), fNoOfFitBins(0), fPacking(1), fTheoAsData(false) {}
+PRunNonXelo::PRunNonXelo() : fRawRunData(nullptr), fNoOfFitBins(0), fPacking(1), fTheoAsData(false)
+{
+  fCls = "PRunNonXelo";
+}
 
 PRunNonXelo::PRunNonXelo(PYflHandler* yflHandler, PRunDataHandler* rawData, unsigned int runNo, EPXeloHandleTag tag,
                          bool theoAsData)
     : PRunBase(yflHandler, rawData, runNo, tag), fRawRunData(nullptr), fNoOfFitBins(0), fPacking(1),
       fTheoAsData(theoAsData)
 {
+  fCls = "PRunNonXelo";
   if (!fValid)
     return;
   const std::string* name = fRunBlock->GetRunName(0);
@@ -43,9 +48,7 @@ bool PRunNonXelo::PrepareData()
               << ">> PRunNonXelo::PrepareData(): **WARNING** ADDRUN NOT SUPPORTED FOR THIS FIT TYPE, WILL IGNORE IT."
               << std::endl;
 
-  fPacking = fRunBlock->GetPacking();
-  if (fPacking == -1)
-    fPacking = fYflHandler->GetYflGlobal()->GetPacking();
+  fPacking = runsteps::PackingOf(*fRunBlock, *fYflHandler->GetYflGlobal());
   if (fPacking == -1) {
     std::cerr << std::endl
               << ">> PRunNonXelo::PrepareData(): **ERROR** couldn't find any packing information." << std::endl;
@@ -58,12 +61,7 @@ bool PRunNonXelo::PrepareData()
     return false;
   }
 
-  fFitStartTime = fRunBlock->GetFitRange(0);
-  fFitEndTime = fRunBlock->GetFitRange(1);
-  if (fFitStartTime == PXELO_UNDEFINED) {
-    fFitStartTime = fYflHandler->GetYflGlobal()->GetFitRange(0);
-    fFitEndTime = fYflHandler->GetYflGlobal()->GetFitRange(1);
-  }
+  runsteps::FitRangeInTime(*fRunBlock, *fYflHandler->GetYflGlobal(), fFitStartTime, fFitEndTime);
 
   switch (fPurpose) {
   case kFit:
@@ -181,6 +179,7 @@ bool PRunNonXelo::PrepareFitData()
     }
   }
   GetNoOfFitBins();
+  TakeFitPoints();
   return true;
 }
 
@@ -194,36 +193,53 @@ unsigned int PRunNonXelo::GetNoOfFitBins()
   return fNoOfFitBins;
 }
 
-void PRunNonXelo::SetFitRangeBin(const std::string /*fitRange*/) {}
-
-double PRunNonXelo::CalcChiSquare(const PDoubleVector& par)
+void PRunNonXelo::SetFitRange(PDoublePairVector fitRange)
 {
-  if (!fTheory)
-    return 0.0;
-  CalcFuncValues(par);
+  PRunBase::SetFitRange(fitRange);
+  TakeFitPoints();
+}
+
+// The points inside the fit range, in their order.
+void PRunNonXelo::TakeFitPoints()
+{
+  fFitX.clear();
+  fFitValue.clear();
+  fFitError.clear();
   const PDoubleVector& x = *fData.GetX();
   const PDoubleVector& v = *fData.GetValue();
   const PDoubleVector& e = *fData.GetError();
-  double chisq = 0.0;
-  for (size_t i = 0; i < x.size(); ++i) {
+  for (size_t i = 0; i < x.size() && i < v.size() && i < e.size(); ++i) {
     if (x[i] < fFitStartTime || x[i] > fFitEndTime)
       continue;
-    const double d = v[i] - fTheory->Func(x[i], par, fFuncValues);
-    chisq += d * d / (e[i] * e[i]);
+    fFitX.push_back(x[i]);
+    fFitValue.push_back(v[i]);
+    fFitError.push_back(e[i]);
   }
-  return chisq;
 }
 
-double PRunNonXelo::CalcChiSquareExpected(const PDoubleVector& /*par*/)
-{
-  std::cout << std::endl << "PRunNonXelo::CalcChiSquareExpected(): not implemented yet ..." << std::endl;
-  return 0.0;
-}
+void PRunNonXelo::SetFitRangeBin(const std::string /*fitRange*/) {}
 
-double PRunNonXelo::CalcMaxLikelihood(const PDoubleVector& /*par*/)
+bool PRunNonXelo::BeginSum(const PDoubleVector& par, EStatistic what)
 {
-  std::cout << std::endl << "PRunNonXelo::CalcMaxLikelihood(): not implemented yet ..." << std::endl;
-  return 1.0;
+  if (what == kChisqExpected || what == kMaxLHExpected) {
+    if (what == kChisqExpected)
+      std::cout << std::endl << "PRunNonXelo::CalcChiSquareExpected(): not implemented yet ..." << std::endl;
+    fFixedValue = 0.0;
+    return false;
+  }
+  if (what == kMaxLH) {
+    std::cout << std::endl << "PRunNonXelo::CalcMaxLikelihood(): not implemented yet ..." << std::endl;
+    fFixedValue = 1.0;
+    return false;
+  }
+  if (!PRunBase::BeginSum(par, what))
+    return false;
+  fSumX = fFitX.data();
+  fSumVal = fFitValue.data();
+  fSumErr = fFitError.data();
+  fSumStart = 0;
+  fSumEnd = static_cast<int>(fFitX.size());
+  return true;
 }
 
 void PRunNonXelo::CalcTheory() {}
@@ -235,7 +251,8 @@ bool PRunNonXelo::PrepareViewData()
   fNoOfFitBins = static_cast<unsigned int>(fData.GetValue()->size());
 
   const PDoubleVector par = CurrentParams();
-  CalcFuncValues(par);
+  if (!PrepareTheory(par))
+    return false;
 
   // Smallest fit start and largest fit end of all RUN blocks; a RUN block
   // that leaves its fit range to the GLOBAL block contributes that one.
@@ -243,11 +260,8 @@ bool PRunNonXelo::PrepareViewData()
   bool haveFit = false;
   PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
   for (const PYflRunBlock& run : *fYflHandler->GetYflRunList()) {
-    double lo = run.GetFitRange(0), hi = run.GetFitRange(1);
-    if (lo == PXELO_UNDEFINED) {
-      lo = global->GetFitRange(0);
-      hi = global->GetFitRange(1);
-    }
+    double lo, hi;
+    runsteps::FitRangeInTime(run, *global, lo, hi);
     if (lo == PXELO_UNDEFINED || hi == PXELO_UNDEFINED)
       continue;
     fitLo = haveFit ? std::min(fitLo, lo) : lo;

@@ -3,7 +3,9 @@
 #include "PRunSingleHisto.h"
 
 #include <cmath>
+#include <iomanip>
 #include <iostream>
+#include <sstream>
 
 #include "PRunDataHandler.h"
 #include "PRunHistoSteps.h"
@@ -57,25 +59,16 @@ bool PRunSingleHisto::IsScaleN0AndBkg()
   return result;
 }
 
-bool PRunSingleHisto::PrepareData()
+bool PRunSingleHisto::PrepareFit(PRawRunData* raw, unsigned int histoNo[2])
 {
-  if (!fValid)
-    return false;
-  PRawRunData* raw = nullptr;
-  PUIntVector histoNo;
-  if (!PrepareForward("histoNo", false, raw, histoNo))
-    return false;
+  return PrepareFitData(raw, histoNo[0]);
+}
 
-  switch (fPurpose) {
-  case kFit:
-    return PrepareFitData(raw, histoNo[0]);
-  case kView:
-    if (FirstPlot().fLifeTimeCorrection)
-      return PrepareViewData(raw, histoNo[0]);
-    return PrepareRawViewData(raw, histoNo[0]);
-  default:
-    return false;
-  }
+bool PRunSingleHisto::PrepareView(PRawRunData* raw, unsigned int histoNo[2])
+{
+  if (FirstPlot().fLifeTimeCorrection)
+    return PrepareViewData(raw, histoNo[0]);
+  return PrepareRawViewData(raw, histoNo[0]);
 }
 
 bool PRunSingleHisto::PrepareFitData(PRawRunData* /*runData*/, const unsigned int histoNo)
@@ -84,34 +77,13 @@ bool PRunSingleHisto::PrepareFitData(PRawRunData* /*runData*/, const unsigned in
     EstimateN0();
 
   if (fRunBlock->GetBkgFitParamNo() == -1 && fRunBlock->GetBkgFix(0) == PXELO_UNDEFINED) {
-    if (fRunBlock->GetBkgRange(0) < 0) {
-      const int s = static_cast<int>(fT0s[0] * 0.1), e = static_cast<int>(fT0s[0] * 0.6);
-      fRunBlock->SetBkgRange(s, 0);
-      fRunBlock->SetBkgRange(e, 1);
-      std::cerr << std::endl
-                << ">> PRunSingleHisto::PrepareFitData(): **WARNING** Neither fix background nor background bins are "
-                   "given!"
-                << std::endl
-                << ">> Will try the following: bkg start = " << s << ", bkg end = " << e << std::endl
-                << ">> NO WARRANTY THAT THIS MAKES ANY SENSE! Better check ..." << std::endl;
-    }
+    if (fRunBlock->GetBkgRange(0) < 0)
+      runsteps::DefaultBkgRanges("PRunSingleHisto::PrepareFitData()", fRunBlock, 1, fT0s.data(), "WARRANTY");
     if (!EstimateBkg(histoNo))
       return false;
   }
 
-  const double norm = fScaleN0AndBkg ? fTimeResolution * 1000.0 * fPacking : 1.0;
-  fData.SetDataTimeStart(fTimeResolution *
-                         (fGoodBins[0] - 0.5 + static_cast<double>(fPacking) / 2.0 - std::trunc(fT0s[0])));
-  fData.SetDataTimeStep(fTimeResolution * fPacking);
-
-  PDoubleVector sums;
-  runsteps::PackSums(fForward, fGoodBins[0], fGoodBins[1], fPacking, sums);
-  for (double sum : sums) {
-    const double value = sum / norm;
-    fData.AppendValue(value);
-    fData.AppendErrorValue(value == 0.0 ? 1.0 / norm : std::sqrt(value));
-  }
-  CalcNoOfFitBins();
+  PackForwardFitData(fScaleN0AndBkg ? fTimeResolution * 1000.0 * fPacking : 1.0);
   return true;
 }
 
@@ -160,15 +132,23 @@ bool PRunSingleHisto::EstimateN0()
   }
   const double N0 = fScaleN0AndBkg ? s1 / s2 / (dt * 1000.0) : s1 / s2 * fPacking;
   const double oldN0 = (*params)[static_cast<size_t>(n) - 1].fValue;
-  std::cout << ">> PRunSingleHisto::EstimateN0: found N0=" << oldN0 << ", will set it to N0=" << N0 << std::endl;
+  {
+    // as the time resolution is printed
+    std::ostringstream msg;
+    msg << std::fixed << std::setprecision(10) << ">> PRunSingleHisto::EstimateN0: found N0=" << oldN0
+        << ", will set it to N0=" << N0;
+    std::cout << msg.str() << std::endl;
+  }
   if (scaleBkg) {
     double newValue = bkgValue, newStep = bkgStep;
     if (oldN0 != 0.0) {
       newValue = bkgValue * N0 / oldN0;
       newStep = bkgStep * N0 / oldN0;
     }
-    std::cout << ">> PRunSingleHisto::EstimateN0: found Bkg=" << bkgValue << ", will set it to Bkg=" << newValue
-              << std::endl;
+    std::ostringstream msg;
+    msg << std::fixed << std::setprecision(10) << ">> PRunSingleHisto::EstimateN0: found Bkg=" << bkgValue
+        << ", will set it to Bkg=" << newValue;
+    std::cout << msg.str() << std::endl;
     if (b >= 1 && b <= static_cast<int>(params->size())) {
       fYflHandler->SetYflParamValue(static_cast<unsigned int>(b) - 1, newValue);
       fYflHandler->SetYflParamStep(static_cast<unsigned int>(b) - 1, newStep);
@@ -181,33 +161,10 @@ bool PRunSingleHisto::EstimateN0()
 
 bool PRunSingleHisto::EstimateBkg(unsigned int /*histoNo*/)
 {
-  const std::string* inst = fRunBlock->GetInstitute(0);
-  const double period = inst ? PAcceleratorPeriod(*inst) : 0.0;
-  int start = fRunBlock->GetBkgRange(0), end = fRunBlock->GetBkgRange(1);
-  if (end < start) {
-    std::cout << std::endl
-              << "PRunSingleHisto::EstimatBkg(): end = " << end << " > start = " << start << "! Will swap them!";
-    std::swap(start, end);
-  }
-  if (period != 0.0) {
-    end = runsteps::ShortenToPeriods(start, end, period, fTimeResolution * fPacking, fRunBlock->GetBkgRange(1));
-    std::cout << std::endl << "PRunSingleHisto::EstimatBkg(): Background " << start << ", " << end;
-  }
   const int len = static_cast<int>(fForward.size());
-  if (start < 0 || start >= len) {
-    std::cerr << std::endl
-              << ">> PRunSingleHisto::EstimatBkg(): **ERROR** background bin values out of bound!" << std::endl
-              << ">> histo lengths    = " << len << std::endl
-              << ">> background start = " << start << std::endl;
+  int start, end;
+  if (!runsteps::BackgroundRanges("PRunSingleHisto::EstimatBkg()", fRunBlock, BkgBinWidth(), 1, &len, &start, &end))
     return false;
-  }
-  if (end < 0 || end >= len) {
-    std::cerr << std::endl
-              << ">> PRunSingleHisto::EstimatBkg(): **ERROR** background bin values out of bound!" << std::endl
-              << ">> histo lengths  = " << len << std::endl
-              << ">> background end = " << end << std::endl;
-    return false;
-  }
   double bkg = runsteps::RangeMean(fForward, start, end);
   if (fScaleN0AndBkg)
     bkg /= fTimeResolution * 1000.0;
@@ -252,156 +209,29 @@ const double* PRunSingleHisto::LifetimeFactors(double tau)
   return fFactor.data();
 }
 
-double PRunSingleHisto::CalcChiSquare(const PDoubleVector& par)
+bool PRunSingleHisto::BeginSum(const PDoubleVector& par, EStatistic what)
 {
-  if (!fTheory)
-    return 0.0;
-  double N0, tau, B;
-  ModelParams(par, N0, tau, B);
-  CalcFuncValues(par);
-  fTheory->Func(1.0, par, fFuncValues);
-
-  const double* val = fData.GetValue()->data();
-  const double* err = fData.GetError()->data();
-  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
-  const PTheory* theo = fTheory.get();
-  const PDoubleVector& fv = fFuncValues;
-  const double* life = LifetimeFactors(tau);
-  double chisq = SumOver(fStartTimeBin, fEndTimeBin, [&](int from, int to) {
-    double sum = 0.0;
-    for (int i = from; i < to; ++i) {
-      const double t = T + i * dT;
-      const double theta = B + N0 * life[i] * (1.0 + theo->Func(t, par, fv));
-      const double d = val[i] - theta;
-      sum += d * d / (err[i] * err[i]);
-    }
-    return sum;
-  });
-  if (fScaleN0AndBkg)
-    chisq *= fTimeResolution * 1000.0 * fPacking;
-  return chisq;
+  if (!PRunHistoModel::BeginSum(par, what))
+    return false;
+  double tau;
+  ModelParams(par, fSumN0, tau, fSumB);
+  fSumLife = LifetimeFactors(tau);
+  fSumScale = fScaleN0AndBkg ? fTimeResolution * 1000.0 * fPacking : 1.0;
+  if (what == kMaxLH || what == kMaxLHExpected)
+    fSumScale *= 2.0;
+  return true;
 }
 
-double PRunSingleHisto::CalcChiSquareExpected(const PDoubleVector& par)
+void PRunSingleHisto::ModelValues(int from, unsigned int n, double* values) const
 {
-  if (!fTheory)
-    return 0.0;
-  double N0, tau, B;
-  ModelParams(par, N0, tau, B);
-  CalcFuncValues(par);
-  fTheory->Func(1.0, par, fFuncValues);
-
-  const double* val = fData.GetValue()->data();
-  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
-  const PTheory* theo = fTheory.get();
-  const PDoubleVector& fv = fFuncValues;
-  const double* life = LifetimeFactors(tau);
-  double chisq = SumOver(fStartTimeBin, fEndTimeBin, [&](int from, int to) {
-    double sum = 0.0;
-    for (int i = from; i < to; ++i) {
-      const double t = T + i * dT;
-      const double theta = B + N0 * life[i] * (1.0 + theo->Func(t, par, fv));
-      const double d = val[i] - theta;
-      sum += d * d / theta;
-    }
-    return sum;
-  });
-  if (fScaleN0AndBkg)
-    chisq *= fTimeResolution * 1000.0 * fPacking;
-  return chisq;
-}
-
-namespace
-{
-
-// Twice the negative Poisson log-likelihood ratio of data val against the
-// model theta over the block [from, to); with expected only the
-// d ln(d/theta) terms. Points with theta <= 0 are warned about and left out.
-template <typename Model>
-double PoissonBlock(const char* cls, const double* val, double T, double dT, int from, int to, bool expected,
-                    Model model)
-{
-  double sum = 0.0;
-  for (int i = from; i < to; ++i) {
-    const double theta = model(i, T + i * dT);
-    if (theta <= 0.0) {
-#pragma omp critical(xelo_negative_theory)
-      std::cerr << ">> " << cls << "::CalcMaxLikelihood: **WARNING** NEGATIVE theory!!" << std::endl;
-      continue;
-    }
-    const double d = val[i];
-    if (expected) {
-      if (d > 1.0e-9)
-        sum += d * std::log(d / theta);
-    } else {
-      sum += (d > 1.0e-9) ? (theta - d) + d * std::log(d / theta) : (theta - d);
-    }
-  }
-  return sum;
-}
-
-} // namespace
-
-double PRunSingleHisto::CalcMaxLikelihood(const PDoubleVector& par)
-{
-  if (!fTheory)
-    return 0.0;
-  double N0, tau, B;
-  ModelParams(par, N0, tau, B);
-  CalcFuncValues(par);
-  double factor = 2.0;
-  if (fScaleN0AndBkg)
-    factor *= fTimeResolution * 1000.0 * fPacking;
-  fTheory->Func(1.0, par, fFuncValues);
-  if (fStartTimeBin >= fEndTimeBin)
-    return 0.0;
-  const PTheory* theo = fTheory.get();
-  const PDoubleVector& fv = fFuncValues;
-  const double* life = LifetimeFactors(tau);
-  auto model = [&](int i, double t) { return B + N0 * life[i] * (1.0 + theo->Func(t, par, fv)); };
-  const double* val = fData.GetValue()->data();
-  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
-  return factor * SumOver(fStartTimeBin, fEndTimeBin,
-                          [&](int from, int to) { return PoissonBlock(kCls, val, T, dT, from, to, false, model); });
+  const double* life = fSumLife + from;
+  for (unsigned int i = 0; i < n; ++i)
+    values[i] = fSumB + fSumN0 * life[i] * (1.0 + values[i]);
 }
 
 double PRunSingleHisto::CalcMaxLikelihoodExpected(const PDoubleVector& par)
 {
-  if (!fTheory)
-    return 0.0;
-  double N0, tau, B;
-  ModelParams(par, N0, tau, B);
-  CalcFuncValues(par);
-  double factor = 2.0;
-  if (fScaleN0AndBkg)
-    factor *= fTimeResolution * 1000.0 * fPacking;
-  fTheory->Func(1.0, par, fFuncValues);
-  if (fStartTimeBin >= fEndTimeBin)
-    return 0.0;
-  const PTheory* theo = fTheory.get();
-  const PDoubleVector& fv = fFuncValues;
-  const double* life = LifetimeFactors(tau);
-  auto model = [&](int i, double t) { return B + N0 * life[i] * (1.0 + theo->Func(t, par, fv)); };
-  const double* val = fData.GetValue()->data();
-  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
-  return factor * SumOver(fStartTimeBin, fEndTimeBin,
-                          [&](int from, int to) { return PoissonBlock(kCls, val, T, dT, from, to, true, model); });
-}
-
-void PRunSingleHisto::CalcTheory()
-{
-  if (!fTheory)
-    return;
-  const PDoubleVector par = CurrentParams();
-  double N0, tau, B;
-  ModelParams(par, N0, tau, B);
-  CalcFuncValues(par);
-  const size_t n = fData.GetValue()->size();
-  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
-  for (size_t i = 0; i < n; ++i) {
-    const double t = T + static_cast<double>(i) * dT;
-    fData.AppendTheoryValue(B + N0 * std::exp(-t / tau) * (1.0 + fTheory->Func(t, par, fFuncValues)));
-  }
+  return Statistic(par, kMaxLHExpected);
 }
 
 //-----------------------------------------------------------------------------
@@ -417,16 +247,8 @@ bool PRunSingleHisto::ViewModelParams(const PDoubleVector& par, const char* proc
   } else if (fRunBlock->GetBkgFix(0) != PXELO_UNDEFINED) {
     B = fRunBlock->GetBkgFix(0);
   } else {
-    if (fRunBlock->GetBkgRange(0) < 0) {
-      const int s = static_cast<int>(fT0s[0] * 0.1), e = static_cast<int>(fT0s[0] * 0.6);
-      fRunBlock->SetBkgRange(s, 0);
-      fRunBlock->SetBkgRange(e, 1);
-      std::cerr << std::endl
-                << ">> PRunSingleHisto::" << proc
-                << "(): **WARNING** Neither fix background nor background bins are given!" << std::endl
-                << ">> Will try the following: bkg start = " << s << ", bkg end = " << e << std::endl
-                << ">> NO WARRANTY THAT THIS MAKES ANY SENSE! Better check ..." << std::endl;
-    }
+    if (fRunBlock->GetBkgRange(0) < 0)
+      runsteps::DefaultBkgRanges(proc, fRunBlock, 1, fT0s.data(), "WARRANTY");
     if (!EstimateBkg(0))
       return false;
     B = fBackground;
@@ -434,55 +256,29 @@ bool PRunSingleHisto::ViewModelParams(const PDoubleVector& par, const char* proc
   return true;
 }
 
-bool PRunSingleHisto::PrepareRawViewData(PRawRunData* /*runData*/, const unsigned int /*histoNo*/)
+void PRunSingleHisto::ViewScales(const PYflPlotStructure& plot, int p, double& e, double& g) const
 {
-  const PYflPlotStructure plot = FirstPlot();
-  const int p = plot.fViewPacking >= 1 ? plot.fViewPacking : fPacking;
-  double e = 1.0, g = 1.0;
+  e = 1.0;
+  g = 1.0;
   if (fScaleN0AndBkg)
     e = 1.0 / (fTimeResolution * 1000.0 * p);
   else if (plot.fViewPacking >= 1)
     g = static_cast<double>(plot.fViewPacking) / fPacking;
-  int start, end;
-  if (!ViewRange(p, "PrepareRawViewData", start, end))
+}
+
+bool PRunSingleHisto::PrepareRawViewData(PRawRunData* /*runData*/, const unsigned int /*histoNo*/)
+{
+  const PYflPlotStructure plot = FirstPlot();
+  const int p = plot.fViewPacking >= 1 ? plot.fViewPacking : fPacking;
+  double e, g;
+  ViewScales(plot, p, e, g);
+  if (!RawViewData("PrepareRawViewData", p, e))
     return false;
-
-  const double t0i = std::trunc(fT0s[0]);
-  fData.SetDataTimeStart(fTimeResolution * ((start - 0.5) + static_cast<double>(p) / 2.0 - t0i));
-  fData.SetDataTimeStep(fTimeResolution * p);
-  PDoubleVector sums;
-  runsteps::PackSums(fForward, start, end, p, sums);
-  if (p == 1 && !sums.empty())
-    sums.pop_back(); // as with larger packings, the last group is not shown
-  for (double sum : sums) {
-    const double value = e * sum;
-    fData.AppendValue(value);
-    fData.AppendErrorValue(value == 0.0 ? 1.0 : std::sqrt(e * value));
-  }
-  CalcNoOfFitBins();
-
   const PDoubleVector par = CurrentParams();
   double N0, tau, B;
-  if (!ViewModelParams(par, "PrepareRawViewData", N0, tau, B))
+  if (!PrepareTheory(par) || !ViewModelParams(par, "PRunSingleHisto::PrepareRawViewData()", N0, tau, B))
     return false;
-  CalcFuncValues(par);
-
-  const double start_t = fData.GetDataTimeStart();
-  double step = fData.GetDataTimeStep();
-  size_t n = fForward.size();
-  if (!fTheoAsData) {
-    step /= 8.0;
-    n *= 8;
-  }
-  fData.SetTheoryTimeStart(start_t);
-  fData.SetTheoryTimeStep(step);
-  for (size_t i = 0; i < n; ++i) {
-    const double t = start_t + static_cast<double>(i) * step;
-    double A = fTheory->Func(t, par, fFuncValues);
-    if (std::fabs(A) > 1.0e10)
-      A = 0.0;
-    fData.AppendTheoryValue(g * B + g * N0 * std::exp(-t / tau) * (1.0 + A));
-  }
+  RawViewTheory(par, [&](double t, double A) { return g * B + g * N0 * std::exp(-t / tau) * (1.0 + A); });
   return true;
 }
 
@@ -498,11 +294,8 @@ bool PRunSingleHisto::PrepareViewData(PRawRunData* /*runData*/, const unsigned i
               << std::endl;
     return false;
   }
-  double e = 1.0, g = 1.0;
-  if (fScaleN0AndBkg)
-    e = 1.0 / (fTimeResolution * 1000.0 * p);
-  else if (plot.fViewPacking >= 1)
-    g = static_cast<double>(plot.fViewPacking) / fPacking;
+  double e, g;
+  ViewScales(plot, p, e, g);
   int start, end;
   if (!ViewRange(p, "PrepareViewData", start, end))
     return false;
@@ -510,7 +303,7 @@ bool PRunSingleHisto::PrepareViewData(PRawRunData* /*runData*/, const unsigned i
 
   const PDoubleVector par = CurrentParams();
   double N0, tau, B;
-  if (!ViewModelParams(par, "PrepareViewData", N0, tau, B))
+  if (!PrepareTheory(par) || !ViewModelParams(par, "PRunSingleHisto::PrepareViewData()", N0, tau, B))
     return false;
   if (g * N0 == 0.0) {
     std::cerr << std::endl
@@ -557,7 +350,6 @@ bool PRunSingleHisto::PrepareViewData(PRawRunData* /*runData*/, const unsigned i
   }
 
   CalcNoOfFitBins();
-  CalcFuncValues(par);
 
   size_t E = fForward.size() / static_cast<size_t>(p);
   const double tstart = fData.GetDataTimeStart();

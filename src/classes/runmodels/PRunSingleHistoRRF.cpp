@@ -29,6 +29,8 @@ PRunSingleHistoRRF::PRunSingleHistoRRF(PYflHandler* yflHandler, PRunDataHandler*
     : PRunHistoModel(kCls, yflHandler, rawData, runNo, tag, theoAsData), fN0WindowMin(1.0), fBackground(0.0),
       fBackgroundErr(1.0), fRRFPacking(-1), fN0(0.0), fN0Err(0.0), fMainFreq(0.0)
 {
+  fBkgInPackedBins = false;
+  fHistoLabel = "forwardHistoNo";
   if (!fValid)
     return;
   PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
@@ -71,25 +73,6 @@ PRunSingleHistoRRF::PRunSingleHistoRRF(PYflHandler* yflHandler, PRunDataHandler*
 }
 
 PRunSingleHistoRRF::~PRunSingleHistoRRF() = default;
-
-bool PRunSingleHistoRRF::PrepareData()
-{
-  if (!fValid)
-    return false;
-  PRawRunData* raw = nullptr;
-  PUIntVector histoNo;
-  if (!PrepareForward("forwardHistoNo", false, raw, histoNo))
-    return false;
-
-  switch (fPurpose) {
-  case kFit:
-    return PrepareFitData(raw, histoNo[0]);
-  case kView:
-    return PrepareViewData(raw, histoNo[0]);
-  default:
-    return false;
-  }
-}
 
 double PRunSingleHistoRRF::GetMainFrequency(PDoubleVector& data)
 {
@@ -170,45 +153,17 @@ double PRunSingleHistoRRF::EstimateN0(double& errN0, double freq, bool& ok)
 
 bool PRunSingleHistoRRF::EstimateBkg(unsigned int /*histoNo*/)
 {
-  const std::string* inst = fRunBlock->GetInstitute(0);
-  const double period = inst ? PAcceleratorPeriod(*inst) : 0.0;
-  unsigned int start = static_cast<unsigned int>(fRunBlock->GetBkgRange(0));
-  unsigned int end = static_cast<unsigned int>(fRunBlock->GetBkgRange(1));
-  if (end < start) {
-    std::cout << std::endl
-              << "PRunSingleHistoRRF::EstimatBkg(): end = " << end << " > start = " << start << "! Will swap them!";
-    std::swap(start, end);
-  }
-  if (period != 0.0) {
-    std::cout << std::endl << "PRunSingleHistoRRF::EstimatBkg(): Background " << start << ", ";
-    const unsigned int c = static_cast<unsigned int>(
-        period * static_cast<unsigned int>(fTimeResolution * (end - start) / period) / fTimeResolution);
-    end = start + c;
-    std::cout << end;
-    if (c == 0)
-      end = static_cast<unsigned int>(fRunBlock->GetBkgRange(1));
-  }
-  const size_t len = fForward.size();
-  if (start >= len) {
-    std::cerr << std::endl
-              << ">> PRunSingleHistoRRF::EstimatBkg(): **ERROR** background bin values out of bound!" << std::endl
-              << ">> histo lengths    = " << len << std::endl
-              << ">> background start = " << start << std::endl;
+  // Whole accelerator periods in bins of the time resolution alone.
+  const int len = static_cast<int>(fForward.size());
+  int start, end;
+  if (!runsteps::BackgroundRanges("PRunSingleHistoRRF::EstimatBkg()", fRunBlock, BkgBinWidth(), 1, &len, &start, &end))
     return false;
-  }
-  if (end >= len) {
-    std::cerr << std::endl
-              << ">> PRunSingleHistoRRF::EstimatBkg(): **ERROR** background bin values out of bound!" << std::endl
-              << ">> histo lengths  = " << len << std::endl
-              << ">> background end = " << end << std::endl;
-    return false;
-  }
-  const double mean = runsteps::RangeMean(fForward, static_cast<int>(start), static_cast<int>(end));
+  const double mean = runsteps::RangeMean(fForward, start, end);
   fBackground = mean;
   if (end > start) {
     double s2 = 0.0;
-    for (unsigned int i = start; i <= end; ++i)
-      s2 += (fForward[i] - mean) * (fForward[i] - mean);
+    for (int i = start; i <= end; ++i)
+      s2 += (fForward[static_cast<size_t>(i)] - mean) * (fForward[static_cast<size_t>(i)] - mean);
     fBackgroundErr = std::sqrt(s2 / static_cast<double>(end - start));
   } else {
     // One bin has no spread: its Poisson error.
@@ -217,6 +172,16 @@ bool PRunSingleHistoRRF::EstimateBkg(unsigned int /*histoNo*/)
   std::cout << std::endl << "info> fBackground=" << fBackground << "(" << fBackgroundErr << ")" << std::endl;
   fRunBlock->SetBkgEstimated(fBackground, 0);
   return true;
+}
+
+bool PRunSingleHistoRRF::PrepareFit(PRawRunData* raw, unsigned int histoNo[2])
+{
+  return PrepareFitData(raw, histoNo[0]);
+}
+
+bool PRunSingleHistoRRF::PrepareView(PRawRunData* raw, unsigned int histoNo[2])
+{
+  return PrepareViewData(raw, histoNo[0]);
 }
 
 bool PRunSingleHistoRRF::PrepareFitData(PRawRunData* /*runData*/, const unsigned int histoNo)
@@ -242,17 +207,8 @@ bool PRunSingleHistoRRF::PrepareFitData(PRawRunData* /*runData*/, const unsigned
   if (fRunBlock->GetBkgFix(0) != PXELO_UNDEFINED) {
     fBackground = fRunBlock->GetBkgFix(0);
   } else {
-    if (fRunBlock->GetBkgRange(0) < 0) {
-      fRunBlock->SetBkgRange(static_cast<int>(0.1 * t0), 0);
-      fRunBlock->SetBkgRange(static_cast<int>(0.6 * t0), 1);
-      std::cerr << std::endl
-                << ">> PRunSingleHistoRRF::PrepareFitData(): **WARNING** Neither fix background nor background bins "
-                   "are given!"
-                << std::endl
-                << ">> Will try the following: bkg start = " << fRunBlock->GetBkgRange(0)
-                << ", bkg end = " << fRunBlock->GetBkgRange(1) << std::endl
-                << ">> NO WARRANTY THAT THIS MAKES ANY SENSE! Better check ..." << std::endl;
-    }
+    if (fRunBlock->GetBkgRange(0) < 0)
+      runsteps::DefaultBkgRanges("PRunSingleHistoRRF::PrepareFitData()", fRunBlock, 1, fT0s.data(), "WARRANTY");
     if (!EstimateBkg(histoNo))
       return false;
   }
@@ -320,61 +276,20 @@ bool PRunSingleHistoRRF::PrepareViewData(PRawRunData* runData, const unsigned in
               << ">> Will ignore View Packing." << std::endl;
 
   const PDoubleVector par = CurrentParams();
-  CalcFuncValues(par);
+  if (!PrepareTheory(par))
+    return false;
   FillViewTheory(fForward.size(), par);
   return true;
 }
 
-double PRunSingleHistoRRF::CalcChiSquare(const PDoubleVector& par)
+// Chi-square and its expectation of the theory itself; the expected
+// chi-square leaves out points where the theory is 0.
+bool PRunSingleHistoRRF::BeginSum(const PDoubleVector& par, EStatistic what)
 {
-  if (!fTheory)
-    return 0.0;
-  CalcFuncValues(par);
-  fTheory->Func(1.0, par, fFuncValues);
-  const PDoubleVector& val = *fData.GetValue();
-  const PDoubleVector& err = *fData.GetError();
-  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
-  double chisq = 0.0;
-  for (int i = std::max(fStartTimeBin, 0); i < fEndTimeBin && static_cast<size_t>(i) < val.size(); ++i) {
-    const size_t k = static_cast<size_t>(i);
-    const double d = val[k] - fTheory->Func(T + i * dT, par, fFuncValues);
-    chisq += d * d / (err[k] * err[k]);
+  if (what == kMaxLH || what == kMaxLHExpected) {
+    fFixedValue = 0.0;
+    return false;
   }
-  return chisq;
-}
-
-double PRunSingleHistoRRF::CalcChiSquareExpected(const PDoubleVector& par)
-{
-  if (!fTheory)
-    return 0.0;
-  CalcFuncValues(par);
-  fTheory->Func(1.0, par, fFuncValues);
-  const PDoubleVector& val = *fData.GetValue();
-  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
-  double chisq = 0.0;
-  for (int i = std::max(fStartTimeBin, 0); i < fEndTimeBin && static_cast<size_t>(i) < val.size(); ++i) {
-    const double P = fTheory->Func(T + i * dT, par, fFuncValues);
-    if (P == 0.0)
-      continue;
-    const double d = val[static_cast<size_t>(i)] - P;
-    chisq += d * d / P;
-  }
-  return chisq;
-}
-
-double PRunSingleHistoRRF::CalcMaxLikelihood(const PDoubleVector& /*par*/)
-{
-  return 0.0;
-}
-
-void PRunSingleHistoRRF::CalcTheory()
-{
-  if (!fTheory)
-    return;
-  const PDoubleVector par = CurrentParams();
-  CalcFuncValues(par);
-  const size_t n = fData.GetValue()->size();
-  const double T = fData.GetDataTimeStart(), dT = fData.GetDataTimeStep();
-  for (size_t i = 0; i < n; ++i)
-    fData.AppendTheoryValue(fTheory->Func(T + static_cast<double>(i) * dT, par, fFuncValues));
+  fSkipZeroExpected = true;
+  return PRunHistoModel::BeginSum(par, what);
 }

@@ -277,14 +277,28 @@ void PFunction::FillFuncEvalTree(PFunctionTreeIter const& i, func_tree_node& nod
 
 double PFunction::Eval(std::vector<double> param, PMetaData metaData)
 {
-  fParamValues = param;
-  fRunMeta.fField = metaData.fField;
-  fRunMeta.fEnergy = metaData.fEnergy;
-  fRunMeta.fTemp = metaData.fTemp;
-  return EvalNode(fRoot);
+  double value = 0.0;
+  if (!Evaluate(param, fMapValues, metaData, value))
+    return std::nan("");
+  return value;
+}
+
+bool PFunction::Evaluate(const PDoubleVector& param, const PIntVector& map, const PMetaData& metaData, double& value)
+{
+  PEvalContext ctx{param, map, metaData, true};
+  value = EvalNode(fRoot, ctx);
+  return ctx.ok;
 }
 
 double PFunction::EvalNode(func_tree_node& node)
+{
+  const PDoubleVector none;
+  const PMetaData meta;
+  PEvalContext ctx{none, fMapValues, meta, true};
+  return EvalNode(node, ctx);
+}
+
+double PFunction::EvalNode(const func_tree_node& node, PEvalContext& ctx)
 {
   switch (node.fID) {
   case PFunctionGrammar::numberID:
@@ -292,48 +306,52 @@ double PFunction::EvalNode(func_tree_node& node)
   case PFunctionGrammar::gammaMuID:
     return node.fValue;
   case PFunctionGrammar::fieldID:
-    return fRunMeta.fField;
+    return ctx.meta.fField;
   case PFunctionGrammar::energyID:
-    if (fRunMeta.fEnergy == PXELO_UNDEFINED) {
-      std::cerr << std::endl
-                << "**PANIC ERROR**: PFunction::EvalNode: energy meta data not available." << std::endl
-                << std::endl;
-      std::exit(EXIT_FAILURE);
+    if (ctx.meta.fEnergy == PXELO_UNDEFINED) {
+      if (ctx.ok)
+        std::cerr << std::endl
+                  << "**PANIC ERROR**: PFunction::EvalNode: energy meta data not available." << std::endl
+                  << std::endl;
+      ctx.ok = false;
+      return std::nan("");
     }
-    return fRunMeta.fEnergy;
+    return ctx.meta.fEnergy;
   case PFunctionGrammar::temperatureID:
-    if (static_cast<std::size_t>(node.fIndex) >= fRunMeta.fTemp.size()) {
-      std::cerr << std::endl
-                << "**PANIC ERROR**: PFunction::EvalNode: Temp idx=" << node.fIndex
-                << " requested which is >= #Temp(s)=" << fRunMeta.fTemp.size() << " available." << std::endl
-                << std::endl;
-      std::exit(EXIT_FAILURE);
+    if (static_cast<std::size_t>(node.fIndex) >= ctx.meta.fTemp.size()) {
+      if (ctx.ok)
+        std::cerr << std::endl
+                  << "**PANIC ERROR**: PFunction::EvalNode: Temp idx=" << node.fIndex
+                  << " requested which is >= #Temp(s)=" << ctx.meta.fTemp.size() << " available." << std::endl
+                  << std::endl;
+      ctx.ok = false;
+      return std::nan("");
     }
-    return fRunMeta.fTemp[static_cast<std::size_t>(node.fIndex)];
+    return ctx.meta.fTemp[static_cast<std::size_t>(node.fIndex)];
   case PFunctionGrammar::parID: {
-    if (node.fIndex < 1 || static_cast<std::size_t>(node.fIndex) > fParamValues.size()) {
-      ReportOutOfRange("PAR", node.fIndex, fParamValues.size());
+    if (node.fIndex < 1 || static_cast<std::size_t>(node.fIndex) > ctx.param.size()) {
+      ReportOutOfRange("PAR", node.fIndex, ctx.param.size());
       return 0.0;
     }
-    double v = fParamValues[static_cast<std::size_t>(node.fIndex) - 1];
+    double v = ctx.param[static_cast<std::size_t>(node.fIndex) - 1];
     return node.fNegated ? -v : v;
   }
   case PFunctionGrammar::mapRefID: {
-    if (node.fIndex < 1 || static_cast<std::size_t>(node.fIndex) > fMapValues.size()) {
-      ReportOutOfRange("MAP", node.fIndex, fMapValues.size());
+    if (node.fIndex < 1 || static_cast<std::size_t>(node.fIndex) > ctx.map.size()) {
+      ReportOutOfRange("MAP", node.fIndex, ctx.map.size());
       return 0.0;
     }
-    int m = fMapValues[static_cast<std::size_t>(node.fIndex) - 1];
+    int m = ctx.map[static_cast<std::size_t>(node.fIndex) - 1];
     if (m == 0)
       return 0.0;
-    if (m < 0 || static_cast<std::size_t>(m) > fParamValues.size()) {
-      ReportOutOfRange("parameter of MAP", m, fParamValues.size());
+    if (m < 0 || static_cast<std::size_t>(m) > ctx.param.size()) {
+      ReportOutOfRange("parameter of MAP", m, ctx.param.size());
       return 0.0;
     }
-    return fParamValues[static_cast<std::size_t>(m) - 1];
+    return ctx.param[static_cast<std::size_t>(m) - 1];
   }
   case PFunctionGrammar::functionID: {
-    double x = node.fChildren.empty() ? 0.0 : EvalNode(node.fChildren[0]);
+    double x = node.fChildren.empty() ? 0.0 : EvalNode(node.fChildren[0], ctx);
     switch (node.fFuncCode) {
     case FUN_COS:
       return std::cos(x);
@@ -383,22 +401,22 @@ double PFunction::EvalNode(func_tree_node& node)
                 << std::endl;
       return 0.0;
     }
-    double base = EvalNode(node.fChildren[0]);
-    double expo = EvalNode(node.fChildren[1]);
+    double base = EvalNode(node.fChildren[0], ctx);
+    double expo = EvalNode(node.fChildren[1], ctx);
     // a negative base with a fractional exponent loses its sign
     if (base < 0.0 && (expo - std::floor(expo)) != 0.0)
       base = -base;
     return std::pow(base, expo);
   }
   case PFunctionGrammar::factorID:
-    return node.fChildren.empty() ? 0.0 : EvalNode(node.fChildren[0]);
+    return node.fChildren.empty() ? 0.0 : EvalNode(node.fChildren[0], ctx);
   case PFunctionGrammar::termID: {
     if (node.fChildren.size() < 2)
       return 0.0;
     if (node.fOpCode == OP_MUL)
-      return EvalNode(node.fChildren[0]) * EvalNode(node.fChildren[1]);
-    double divisor = EvalNode(node.fChildren[1]);
-    double dividend = EvalNode(node.fChildren[0]);
+      return EvalNode(node.fChildren[0], ctx) * EvalNode(node.fChildren[1], ctx);
+    double divisor = EvalNode(node.fChildren[1], ctx);
+    double dividend = EvalNode(node.fChildren[0], ctx);
     if (divisor == 0.0) {
       std::cerr << std::endl
                 << "**PANIC ERROR**: PFunction::EvalNode: division by 0.0" << std::endl
@@ -413,8 +431,8 @@ double PFunction::EvalNode(func_tree_node& node)
     if (node.fChildren.size() < 2)
       return 0.0;
     if (node.fOpCode == OP_ADD)
-      return EvalNode(node.fChildren[0]) + EvalNode(node.fChildren[1]);
-    return EvalNode(node.fChildren[0]) - EvalNode(node.fChildren[1]);
+      return EvalNode(node.fChildren[0], ctx) + EvalNode(node.fChildren[1], ctx);
+    return EvalNode(node.fChildren[0], ctx) - EvalNode(node.fChildren[1], ctx);
   default:
     std::cerr << std::endl
               << "**PANIC ERROR**: PFunction::EvalNode: you never should have reached this point!" << std::endl;

@@ -1,6 +1,7 @@
 // Parsing of the FUNCTIONS block and evaluation of its functions.
 #include "PFunctionHandler.h"
 
+#include <cmath>
 #include <iostream>
 
 namespace
@@ -106,20 +107,17 @@ bool PFunctionHandler::DoParse()
     fFunctions.push_back(func);
   }
 
-  if (!success)
-    return false;
-
+  const bool parsed = success;
+  fIndexOfNo.clear();
   for (std::size_t i = 0; i < fFunctions.size(); ++i) {
-    for (std::size_t j = i + 1; j < fFunctions.size(); ++j) {
-      if (fFunctions[i].GetFuncNo() == fFunctions[j].GetFuncNo()) {
-        std::cerr << std::endl
-                  << "**ERROR**: function number " << fFunctions[i].GetFuncNo()
-                  << " is at least twice present! Fix this first." << std::endl;
-        success = false;
-      }
+    const int no = fFunctions[i].GetFuncNo();
+    if (!fIndexOfNo.emplace(no, static_cast<int>(i)).second) {
+      std::cerr << std::endl
+                << "**ERROR**: function number " << no << " is at least twice present! Fix this first." << std::endl;
+      success = false;
     }
   }
-  return success;
+  return parsed && success;
 }
 
 bool PFunctionHandler::CheckMapAndParamRange(unsigned int mapSize, unsigned int paramSize)
@@ -150,9 +148,21 @@ double PFunctionHandler::Eval(int funNo, std::vector<int> map, std::vector<doubl
     std::cerr << std::endl << "**ERROR**: Couldn't find FUN" << funNo << " for evaluation" << std::endl;
     return 0.0;
   }
-  PFunction& func = fFunctions[static_cast<std::size_t>(idx)];
-  func.SetMap(map);
-  return func.Eval(param, metaData);
+  double value = 0.0;
+  if (!fFunctions[static_cast<std::size_t>(idx)].Evaluate(param, map, metaData, value))
+    return std::nan("");
+  return value;
+}
+
+bool PFunctionHandler::EvalAt(unsigned int idx, const PIntVector& map, const PDoubleVector& param,
+                              const PMetaData& metaData, double& value)
+{
+  if (idx >= fFunctions.size()) {
+    std::cerr << std::endl << "**ERROR**: there is no function at position " << idx << " for evaluation" << std::endl;
+    value = 0.0;
+    return false;
+  }
+  return fFunctions[idx].Evaluate(param, map, metaData, value);
 }
 
 int PFunctionHandler::GetFuncNo(unsigned int idx)
@@ -164,10 +174,8 @@ int PFunctionHandler::GetFuncNo(unsigned int idx)
 
 int PFunctionHandler::GetFuncIndex(int funNo)
 {
-  for (std::size_t i = 0; i < fFunctions.size(); ++i)
-    if (fFunctions[i].GetFuncNo() == funNo)
-      return static_cast<int>(i);
-  return -1;
+  const auto it = fIndexOfNo.find(funNo);
+  return it == fIndexOfNo.end() ? -1 : it->second;
 }
 
 std::string PFunctionHandler::GetFuncString(unsigned int idx)

@@ -1,5 +1,6 @@
 #include "PTheory.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -56,11 +57,6 @@ const PTheoDataBase fgTheoDataBase[THEORY_MAX] = {
 
 namespace
 {
-
-// Construction state: the THEORY line being parsed and the depth of the
-// factor chain under construction. One tree is built at a time.
-unsigned int gLineNo = 0;
-int gDepth = 0;
 
 const PTheoDataBase* LookUp(const std::string& name)
 {
@@ -120,34 +116,237 @@ std::string Word6(const std::string& w)
   return w.size() >= 6 ? " " + w : Format("%6s", w);
 }
 
+// A line that separates two products: its first word is "+" (as the
+// canonical rewrite writes it); a "+" elsewhere is text.
+bool IsSeparator(const std::string& text)
+{
+  const auto tokens = strutil::Tokenize(text, " \t");
+  return !tokens.empty() && tokens[0] == "+";
+}
+
+// A line that names a user function: "userFcn" anywhere (any case), or the
+// abbreviation "u" as its first word.
+bool IsUserFcnLine(const std::string& text)
+{
+  if (strutil::ContainsNoCase(text, "userFcn"))
+    return true;
+  const auto tokens = strutil::Tokenize(text, " \t");
+  return !tokens.empty() && strutil::EqualsNoCase(tokens[0], "u");
+}
+
+// Position of the first control character (other than tab and carriage
+// return) of a line, or npos.
+std::size_t ControlByte(const std::string& text)
+{
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7f)
+      return i;
+  }
+  return std::string::npos;
+}
+
+theoryfcn::EKTKind KTKind(unsigned int type)
+{
+  switch (type) {
+  case THEORY_STATIC_GAUSS_KT_LF:
+    return theoryfcn::EKTKind::kStaticGauss;
+  case THEORY_STATIC_LORENTZ_KT_LF:
+    return theoryfcn::EKTKind::kStaticLorentz;
+  case THEORY_DYNAMIC_GAUSS_KT_LF:
+    return theoryfcn::EKTKind::kDynamicGauss;
+  default:
+    return theoryfcn::EKTKind::kDynamicLorentz;
+  }
+}
+
+bool IsKT(unsigned int type)
+{
+  return type == THEORY_STATIC_GAUSS_KT_LF || type == THEORY_STATIC_LORENTZ_KT_LF ||
+         type == THEORY_DYNAMIC_GAUSS_KT_LF || type == THEORY_DYNAMIC_LORENTZ_KT_LF;
+}
+
+using theoryfcn::PBlockFcn;
+using theoryfcn::PScalarFcn;
+
+// Formula and block form of the closed-form functions, by type.
+struct PFormula {
+  PScalarFcn scalar;
+  PBlockFcn block;
+};
+
+PFormula Formula(unsigned int type)
+{
+  using namespace theoryfcn;
+  switch (type) {
+  case THEORY_SIMPLE_EXP:
+    return {SimpleExp, SimpleExpBlock};
+  case THEORY_GENERAL_EXP:
+    return {GeneralExp, BlockOf<GeneralExp>};
+  case THEORY_SIMPLE_GAUSS:
+    return {SimpleGauss, SimpleGaussBlock};
+  case THEORY_STATIC_GAUSS_KT:
+    return {StaticGaussKT, StaticGaussKTBlock};
+  case THEORY_STATIC_LORENTZ_KT:
+    return {StaticLorentzKT, StaticLorentzKTBlock};
+  case THEORY_COMBI_LGKT:
+    return {CombiLGKT, CombiLGKTBlock};
+  case THEORY_STR_KT:
+    return {StrKT, BlockOf<StrKT>};
+  case THEORY_SPIN_GLASS:
+    return {SpinGlass, BlockOf<SpinGlass>};
+  case THEORY_RANDOM_ANISOTROPIC_HYPERFINE:
+    return {RandomAnisotropicHyperfine, BlockOf<RandomAnisotropicHyperfine>};
+  case THEORY_ABRAGAM:
+    return {Abragam, BlockOf<Abragam>};
+  case THEORY_TF_COS:
+    return {TFCos, TFCosBlock};
+  case THEORY_INTERNAL_FIELD:
+    return {InternalField, InternalFieldBlock};
+  case THEORY_INTERNAL_FIELD_GK:
+    return {InternalFieldGK, BlockOf<InternalFieldGK>};
+  case THEORY_INTERNAL_FIELD_LL:
+    return {InternalFieldLL, BlockOf<InternalFieldLL>};
+  case THEORY_BESSEL:
+    return {Bessel, BlockOf<Bessel>};
+  case THEORY_INTERNAL_BESSEL:
+    return {InternalBessel, BlockOf<InternalBessel>};
+  case THEORY_SKEWED_GAUSS:
+    return {SkewedGauss, BlockOf<SkewedGauss>};
+  case THEORY_STATIC_NK_ZF:
+    return {StaticNKZF, BlockOf<StaticNKZF>};
+  case THEORY_STATIC_NK_TF:
+    return {StaticNKTF, BlockOf<StaticNKTF>};
+  case THEORY_DYNAMIC_NK_ZF:
+    return {DynamicNKZF, BlockOf<DynamicNKZF>};
+  case THEORY_DYNAMIC_NK_TF:
+    return {DynamicNKTF, BlockOf<DynamicNKTF>};
+  case THEORY_MU_MINUS_EXP_TF:
+    return {MuMinusExpTF, MuMinusExpTFBlock};
+  default:
+    return {nullptr, nullptr};
+  }
+}
+
+void UnknownType(unsigned int type)
+{
+  std::cerr << std::endl
+            << ">> PTheory::Func: **PANIC ERROR** You never should have reached this line?!?! (" << type << ")"
+            << std::endl;
+}
+
 } // namespace
+
+// Construction state of one THEORY block: the lines, the line being parsed
+// and the user-function index of every line, counted once.
+class PTheoryBuilder
+{
+public:
+  PTheoryBuilder(PYflHandler* yfl, unsigned int runNo) : fYfl(yfl), fRunNo(runNo), fLines(yfl->GetYflTheory())
+  {
+    int count = 0;
+    fUserFcnIdx.assign(fLines->size(), -1);
+    for (std::size_t i = 1; i < fLines->size(); ++i) {
+      if (IsUserFcnLine((*fLines)[i].fLine))
+        ++count;
+      fUserFcnIdx[i] = count - 1;
+    }
+  }
+
+  PYflHandler* fYfl;
+  unsigned int fRunNo;
+  PYflLines* fLines;
+  std::size_t fLine = 1;
+  std::vector<int> fUserFcnIdx;
+};
+
+PTheory::PTheory(PYflHandler* yflHandler, PTheoryBuilder& builder) : fYfl(yflHandler)
+{
+  fValid = ParseLine(builder);
+}
 
 PTheory::PTheory(PYflHandler* yflHandler, unsigned int runNo, bool hasParent) : fYfl(yflHandler)
 {
-  if (!hasParent) {
-    gLineNo = 1;
-    gDepth = 0;
-  }
+  fNodes.push_back(this);
   if (!fYfl) {
     fValid = false;
     return;
   }
-  fUserFcnIdx = GetUserFcnIdx(gLineNo);
-
-  PYflLines* lines = fYfl->GetYflTheory();
-  if (lines->empty() || gLineNo > lines->size() - 1) {
-    // an empty THEORY block, or a "+" line that ends it
-    if (lines->size() <= 1)
-      std::cerr << std::endl << ">> PTheory::PTheory: **ERROR** the THEORY block holds no function." << std::endl;
-    else
-      std::cerr << std::endl
-                << ">> PTheory::PTheory: **ERROR** the THEORY block ends with '+' (line no " << lines->back().fLineNo
-                << ")." << std::endl;
+  PTheoryBuilder builder(fYfl, runNo);
+  PYflLines* lines = builder.fLines;
+  if (lines->size() <= 1) {
+    std::cerr << std::endl << ">> PTheory::PTheory: **ERROR** the THEORY block holds no function." << std::endl;
     fValid = false;
     return;
   }
+  if (lines->size() - 1 > kMaxLines) {
+    std::cerr << std::endl
+              << ">> PTheory::PTheory: **ERROR** the THEORY block holds " << lines->size() - 1
+              << " lines, more than the " << kMaxLines << " it may hold." << std::endl;
+    fValid = false;
+    return;
+  }
+  fValid = ParseLine(builder);
+  if (hasParent)
+    return;
 
-  const PYflLineStructure& line = (*lines)[gLineNo];
+  // The further lines: a line after a separator starts a new product, any
+  // other line is the next factor of the product.
+  PTheory* last = this;
+  PTheory* productFirst = this;
+  for (std::size_t i = 2; fValid && i < lines->size(); ++i) {
+    const bool newProduct = IsSeparator((*lines)[i].fLine);
+    if (newProduct && ++i >= lines->size()) {
+      std::cerr << std::endl
+                << ">> PTheory::PTheory: **ERROR** the THEORY block ends with '+' (line no " << lines->back().fLineNo
+                << ")." << std::endl;
+      fValid = false;
+      break;
+    }
+    builder.fLine = i;
+    fOwned.push_back(std::unique_ptr<PTheory>(new PTheory(fYfl, builder)));
+    PTheory* node = fOwned.back().get();
+    fNodes.push_back(node);
+    if (newProduct) {
+      productFirst->fAdd = node;
+      productFirst = node;
+    } else {
+      last->fMul = node;
+    }
+    last = node;
+    if (!node->fValid)
+      break;
+  }
+
+  if (fValid)
+    MakeCleanAndTidyTheoryBlock(lines);
+
+  // User functions are loaded from the last line to the first.
+  for (std::size_t k = fNodes.size(); k-- > 0;) {
+    PTheory* node = fNodes[k];
+    if (!node->fUserFcnClassName.empty())
+      node->LoadUserFcn(node->fLineNo);
+  }
+}
+
+bool PTheory::ParseLine(PTheoryBuilder& builder)
+{
+  const PYflLines* lines = builder.fLines;
+  const std::size_t lineIdx = builder.fLine;
+  const unsigned int runNo = builder.fRunNo;
+  fUserFcnIdx = builder.fUserFcnIdx[lineIdx];
+  const PYflLineStructure& line = (*lines)[lineIdx];
+  fLineNo = line.fLineNo;
+
+  const std::size_t bad = ControlByte(line.fLine);
+  if (bad != std::string::npos) {
+    std::cerr << std::endl
+              << ">> PTheory::PTheory: **ERROR** Theory line no " << line.fLineNo << " holds the control character "
+              << static_cast<int>(static_cast<unsigned char>(line.fLine[bad])) << " at position " << bad + 1
+              << "; a THEORY line may hold only printable text, blanks and tabs." << std::endl;
+    return false;
+  }
+
   std::string str = line.fLine;
   CutAt(str, '(');
   CutAt(str, '#');
@@ -157,17 +356,17 @@ PTheory::PTheory(PYflHandler* yflHandler, unsigned int runNo, bool hasParent) : 
     std::cerr << std::endl
               << ">> PTheory::PTheory: **ERROR** Theory line '" << line.fLine << "'" << std::endl
               << ">>  in line no " << line.fLineNo << " is undefined!" << std::endl;
-    fValid = false;
-    return;
+    return false;
   }
 
+  bool valid = true;
   const unsigned int noOfWords = static_cast<unsigned int>(tokens.size());
   if (noOfWords - 1 < fNoOfParam && fType != THEORY_POLYNOM && fType != THEORY_USER_FCN) {
     std::cerr << std::endl
               << ">> PTheory::PTheory: **ERROR** Theory line '" << line.fLine << "'" << std::endl
               << ">>  in line no " << line.fLineNo << std::endl
               << ">>  expecting " << fNoOfParam << ", but found " << noOfWords - 1 << std::endl;
-    fValid = false;
+    valid = false;
   }
 
   std::size_t first = 1;
@@ -177,7 +376,7 @@ PTheory::PTheory(PYflHandler* yflHandler, unsigned int runNo, bool hasParent) : 
                 << ">> PTheory::PTheory: **ERROR** Theory line '" << line.fLine << "'" << std::endl
                 << ">>  in line no " << line.fLineNo << std::endl
                 << ">>  a userFcn line needs the library and the class name." << std::endl;
-      fValid = false;
+      valid = false;
       first = noOfWords;
     } else {
       fUserFcnSharedLibName = tokens[1];
@@ -193,7 +392,7 @@ PTheory::PTheory(PYflHandler* yflHandler, unsigned int runNo, bool hasParent) : 
     std::cerr << std::endl
               << ">> PTheory::PTheory: **ERROR** parameter '" << word << "' out of range 1.." << noOfFitParams
               << "! See line no " << line.fLineNo << std::endl;
-    fValid = false;
+    valid = false;
     return false;
   };
 
@@ -210,7 +409,7 @@ PTheory::PTheory(PYflHandler* yflHandler, unsigned int runNo, bool hasParent) : 
           std::cerr << std::endl
                     << ">> PTheory::PTheory: **ERROR** map index " << n << " out of range! See line no " << line.fLineNo
                     << std::endl;
-          fValid = false;
+          valid = false;
         } else {
           const int parNo = (*map)[n - 1];
           if (parNo >= 1 && paramNoInRange(static_cast<unsigned long>(parNo), word + " = " + std::to_string(parNo)))
@@ -222,22 +421,22 @@ PTheory::PTheory(PYflHandler* yflHandler, unsigned int runNo, bool hasParent) : 
         std::cerr << std::endl
                   << ">> PTheory::PTheory: **ERROR**: map '" << word << "' not allowed. See line no " << line.fLineNo
                   << std::endl;
-        fValid = false;
+        valid = false;
       }
     } else if (strutil::Contains(word, "fun")) {
       if (ReadPrefixed(word, "fun", n)) {
         accepted = true;
-        const int idx = fYfl->GetFuncIndex(static_cast<int>(n));
+        const int idx = n > 1000000000ul ? -1 : fYfl->GetFuncIndex(static_cast<int>(n));
         if (idx < 0) {
           std::cerr << std::endl
                     << ">> PTheory::PTheory: **ERROR** function '" << word
                     << "' is not defined in the FUNCTIONS block! See line no " << line.fLineNo << std::endl;
-          fValid = false;
+          valid = false;
         } else {
           fParamNo.push_back(static_cast<unsigned int>(PXELO_FUNC_OFFSET + idx));
         }
       } else {
-        fValid = false;
+        valid = false;
       }
     } else if (ReadNumber(word, n)) {
       accepted = true;
@@ -247,18 +446,18 @@ PTheory::PTheory(PYflHandler* yflHandler, unsigned int runNo, bool hasParent) : 
       std::cerr << std::endl
                 << ">> PTheory::PTheory: **ERROR** '" << word << "' not allowed. See line no " << line.fLineNo
                 << std::endl;
-      fValid = false;
+      valid = false;
     }
   }
 
   // Words that are skipped (text after an accepted parameter) can leave a
   // function with fewer parameters than it needs.
-  if (fValid && fType < THEORY_POLYNOM && fParamNo.size() < fNoOfParam) {
+  if (valid && fType < THEORY_POLYNOM && fParamNo.size() < fNoOfParam) {
     std::cerr << std::endl
               << ">> PTheory::PTheory: **ERROR** Theory line '" << line.fLine << "'" << std::endl
               << ">>  in line no " << line.fLineNo << std::endl
               << ">>  expecting " << fNoOfParam << ", but found " << fParamNo.size() << std::endl;
-    fValid = false;
+    valid = false;
   }
 
   // Each function holds its parameters and one time shift; types 0 and 1
@@ -270,27 +469,16 @@ PTheory::PTheory(PYflHandler* yflHandler, unsigned int runNo, bool hasParent) : 
                 << ">> PTheory::PTheory: **ERROR** Theory line '" << line.fLine << "'" << std::endl
                 << ">>  in line no " << line.fLineNo << std::endl
                 << ">>  expecting at most " << maxParams << " parameters, but found " << fParamNo.size() << std::endl;
-      fValid = false;
+      valid = false;
     }
   }
 
-  if (fValid && gLineNo < lines->size() - 1 && !strutil::Contains((*lines)[gLineNo + 1].fLine, "+")) {
-    ++gDepth;
-    ++gLineNo;
-    fMul = new PTheory(fYfl, runNo, true);
-    --gDepth;
-  }
-
-  if (fValid && gLineNo < lines->size() - 1 && gDepth == 0 && strutil::Contains((*lines)[gLineNo + 1].fLine, "+")) {
-    gLineNo += 2;
-    fAdd = new PTheory(fYfl, runNo, true);
-  }
-
-  if (fValid && !hasParent)
-    MakeCleanAndTidyTheoryBlock(lines);
-
-  if (!fUserFcnClassName.empty())
-    LoadUserFcn(line.fLineNo);
+  // Room for the resolved values: count plus the time shift, or every
+  // parameter of a polynom or user function.
+  fVal.assign(std::max<std::size_t>(fNoOfParam + 1, fParamNo.size()), 0.0);
+  if (fType == THEORY_USER_FCN)
+    fUserParam.assign(fParamNo.size(), 0.0);
+  return valid;
 }
 
 void PTheory::LoadUserFcn(int lineNo)
@@ -343,36 +531,44 @@ void PTheory::LoadUserFcn(int lineNo)
   }
 }
 
+// The user functions' global parts are shared and owned by the user
+// functions that use them (PUserFcnGlobalPart): gGlobalUserFcn is left as
+// it is, so the other runs' theories keep finding their parts.
 PTheory::~PTheory()
 {
-  delete fMul;
-  fMul = nullptr;
-  delete fAdd;
-  fAdd = nullptr;
   delete fUserFcn;
   fUserFcn = nullptr;
-  gGlobalUserFcn.clear();
 }
 
 bool PTheory::IsValid()
 {
-  if (!fValid)
-    return false;
-  if (fMul && !fMul->IsValid())
-    return false;
-  if (fAdd && !fAdd->IsValid())
-    return false;
+  for (const PTheory* p = this; p; p = p->fAdd)
+    for (const PTheory* q = p; q; q = q->fMul)
+      if (!q->fValid)
+        return false;
   return true;
 }
 
+bool PTheory::IsThreadSafe() const
+{
+  for (const PTheory* p = this; p; p = p->fAdd)
+    for (const PTheory* q = p; q; q = q->fMul)
+      if (q->fType == THEORY_USER_FCN)
+        return false;
+  return true;
+}
+
+// Unlinks the nodes after theo; on the top node they are released too.
 void PTheory::CleanUp(PTheory* theo)
 {
   if (!theo)
     return;
-  delete theo->fMul;
   theo->fMul = nullptr;
-  delete theo->fAdd;
   theo->fAdd = nullptr;
+  if (!theo->fOwned.empty()) {
+    theo->fNodes.assign(1, theo);
+    theo->fOwned.clear();
+  }
 }
 
 int PTheory::SearchDataBase(std::string name)
@@ -393,16 +589,9 @@ int PTheory::GetUserFcnIdx(unsigned int lineNo) const
   if (lineNo == 0 || lineNo >= lines->size())
     return -1;
   int count = 0;
-  for (unsigned int i = 1; i <= lineNo; ++i) {
-    const std::string& text = (*lines)[i].fLine;
-    if (strutil::ContainsNoCase(text, "userFcn")) {
+  for (unsigned int i = 1; i <= lineNo; ++i)
+    if (IsUserFcnLine((*lines)[i].fLine))
       ++count;
-      continue;
-    }
-    const auto tokens = strutil::Tokenize(text, " \t");
-    if (!tokens.empty() && strutil::EqualsNoCase(tokens[0], "u"))
-      ++count;
-  }
   return count - 1;
 }
 
@@ -414,7 +603,7 @@ void PTheory::MakeCleanAndTidyTheoryBlock(PYflLines* fullTheoryBlock)
     std::string str = (*fullTheoryBlock)[i].fLine;
     CutAt(str, '(');
     const std::vector<std::string> tokens = strutil::Tokenize(str, " \t");
-    if (tokens.empty() || strutil::Contains(tokens[0], "+"))
+    if (tokens.empty() || tokens[0] == "+")
       continue;
     // Any case, so that a rewritten line is rewritten the same way again.
     if (strutil::EqualsNoCase(tokens[0], "p") || strutil::ContainsNoCase(tokens[0], "polynom")) {
@@ -472,202 +661,151 @@ void PTheory::MakeCleanAndTidyUserFcn(unsigned int i, PYflLines* fullTheoryBlock
   (*fullTheoryBlock)[i].fLine = text;
 }
 
-double PTheory::Func(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const
+void PTheory::ResolveInto(const PDoubleVector& paramValues, const PDoubleVector& funcValues, double* val) const
 {
-  double v = 0.0;
-  switch (fType) {
-  case THEORY_CONST:
-    v = Constant(paramValues, funcValues);
-    break;
-  case THEORY_ASYMMETRY:
-    v = Asymmetry(paramValues, funcValues);
-    break;
-  case THEORY_SIMPLE_EXP:
-    v = SimpleExp(t, paramValues, funcValues);
-    break;
-  case THEORY_GENERAL_EXP:
-    v = GeneralExp(t, paramValues, funcValues);
-    break;
-  case THEORY_SIMPLE_GAUSS:
-    v = SimpleGauss(t, paramValues, funcValues);
-    break;
-  case THEORY_STATIC_GAUSS_KT:
-    v = StaticGaussKT(t, paramValues, funcValues);
-    break;
-  case THEORY_STATIC_GAUSS_KT_LF:
-    v = StaticGaussKTLF(t, paramValues, funcValues);
-    break;
-  case THEORY_DYNAMIC_GAUSS_KT_LF:
-    v = DynamicGaussKTLF(t, paramValues, funcValues);
-    break;
-  case THEORY_STATIC_LORENTZ_KT:
-    v = StaticLorentzKT(t, paramValues, funcValues);
-    break;
-  case THEORY_STATIC_LORENTZ_KT_LF:
-    v = StaticLorentzKTLF(t, paramValues, funcValues);
-    break;
-  case THEORY_DYNAMIC_LORENTZ_KT_LF:
-    v = DynamicLorentzKTLF(t, paramValues, funcValues);
-    break;
-  case THEORY_COMBI_LGKT:
-    v = CombiLGKT(t, paramValues, funcValues);
-    break;
-  case THEORY_STR_KT:
-    v = StrKT(t, paramValues, funcValues);
-    break;
-  case THEORY_SPIN_GLASS:
-    v = SpinGlass(t, paramValues, funcValues);
-    break;
-  case THEORY_RANDOM_ANISOTROPIC_HYPERFINE:
-    v = RandomAnisotropicHyperfine(t, paramValues, funcValues);
-    break;
-  case THEORY_ABRAGAM:
-    v = Abragam(t, paramValues, funcValues);
-    break;
-  case THEORY_TF_COS:
-    v = TFCos(t, paramValues, funcValues);
-    break;
-  case THEORY_INTERNAL_FIELD:
-    v = InternalField(t, paramValues, funcValues);
-    break;
-  case THEORY_INTERNAL_FIELD_GK:
-    v = InternalFieldGK(t, paramValues, funcValues);
-    break;
-  case THEORY_INTERNAL_FIELD_LL:
-    v = InternalFieldLL(t, paramValues, funcValues);
-    break;
-  case THEORY_BESSEL:
-    v = Bessel(t, paramValues, funcValues);
-    break;
-  case THEORY_INTERNAL_BESSEL:
-    v = InternalBessel(t, paramValues, funcValues);
-    break;
-  case THEORY_SKEWED_GAUSS:
-    v = SkewedGauss(t, paramValues, funcValues);
-    break;
-  case THEORY_STATIC_NK_ZF:
-    v = StaticNKZF(t, paramValues, funcValues);
-    break;
-  case THEORY_STATIC_NK_TF:
-    v = StaticNKTF(t, paramValues, funcValues);
-    break;
-  case THEORY_DYNAMIC_NK_ZF:
-    v = DynamicNKZF(t, paramValues, funcValues);
-    break;
-  case THEORY_DYNAMIC_NK_TF:
-    v = DynamicNKTF(t, paramValues, funcValues);
-    break;
-  case THEORY_MU_MINUS_EXP_TF:
-    v = MuMinusExpTF(t, paramValues, funcValues);
-    break;
-  case THEORY_POLYNOM:
-    v = Polynom(t, paramValues, funcValues);
-    break;
-  case THEORY_USER_FCN:
-    v = UserFcn(t, paramValues, funcValues);
-    break;
-  default:
-    std::cerr << std::endl
-              << ">> PTheory::Func: **PANIC ERROR** You never should have reached this line?!?! (" << fType << ")"
-              << std::endl;
-    std::exit(EXIT_FAILURE);
-  }
-  if (fMul) {
-    if (fAdd)
-      return v * fMul->Func(t, paramValues, funcValues) + fAdd->Func(t, paramValues, funcValues);
-    return v * fMul->Func(t, paramValues, funcValues);
-  }
-  if (fAdd)
-    return v + fAdd->Func(t, paramValues, funcValues);
-  return v;
-}
-
-template <unsigned int N>
-double PTheory::Resolve(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues, double* val) const
-{
-  const std::size_t n = fParamNo.size() < N + 1 ? fParamNo.size() : N + 1;
+  const std::size_t room = fVal.size();
+  const std::size_t n = std::min(fParamNo.size(), room);
   for (std::size_t i = 0; i < n; ++i)
     val[i] = ParamValue(fParamNo[i], paramValues, funcValues);
-  for (std::size_t i = n; i < N + 1; ++i)
+  for (std::size_t i = n; i < room; ++i)
     val[i] = 0.0;
-  return (n == N + 1) ? t - val[N] : t;
 }
 
-double PTheory::Constant(const PDoubleVector& paramValues, const PDoubleVector& funcValues) const
+bool PTheory::Prepare(const PDoubleVector& paramValues, const PDoubleVector& funcValues)
 {
-  return fParamNo.empty() ? 0.0 : ParamValue(fParamNo[0], paramValues, funcValues);
-}
-
-double PTheory::Asymmetry(const PDoubleVector& paramValues, const PDoubleVector& funcValues) const
-{
-  return fParamNo.empty() ? 0.0 : ParamValue(fParamNo[0], paramValues, funcValues);
-}
-
-#define XELO_THEORY_FORMULA(Name, N)                                                                                   \
-  double PTheory::Name(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const              \
-  {                                                                                                                    \
-    double val[N + 1];                                                                                                 \
-    const double tt = Resolve<N>(t, paramValues, funcValues, val);                                                     \
-    return theoryfcn::Name(val, tt);                                                                                   \
+  if (!CheckTypes())
+    return false;
+  for (PTheory* node : fNodes) {
+    node->ResolveInto(paramValues, funcValues, node->fVal.data());
+    if (IsKT(node->fType))
+      node->fKT.Update(KTKind(node->fType), node->fVal.data());
+    if (node->fType == THEORY_USER_FCN)
+      std::copy(node->fVal.begin(), node->fVal.begin() + static_cast<std::ptrdiff_t>(node->fUserParam.size()),
+                node->fUserParam.begin());
   }
+  return true;
+}
 
-XELO_THEORY_FORMULA(SimpleExp, 1)
-XELO_THEORY_FORMULA(GeneralExp, 2)
-XELO_THEORY_FORMULA(SimpleGauss, 1)
-XELO_THEORY_FORMULA(StaticGaussKT, 1)
-XELO_THEORY_FORMULA(StaticLorentzKT, 1)
-XELO_THEORY_FORMULA(CombiLGKT, 2)
-XELO_THEORY_FORMULA(StrKT, 2)
-XELO_THEORY_FORMULA(SpinGlass, 3)
-XELO_THEORY_FORMULA(RandomAnisotropicHyperfine, 2)
-XELO_THEORY_FORMULA(Abragam, 2)
-XELO_THEORY_FORMULA(TFCos, 2)
-XELO_THEORY_FORMULA(InternalField, 5)
-XELO_THEORY_FORMULA(InternalFieldGK, 5)
-XELO_THEORY_FORMULA(InternalFieldLL, 5)
-XELO_THEORY_FORMULA(Bessel, 2)
-XELO_THEORY_FORMULA(InternalBessel, 5)
-XELO_THEORY_FORMULA(SkewedGauss, 4)
-XELO_THEORY_FORMULA(StaticNKZF, 2)
-XELO_THEORY_FORMULA(StaticNKTF, 4)
-XELO_THEORY_FORMULA(DynamicNKZF, 3)
-XELO_THEORY_FORMULA(DynamicNKTF, 5)
-XELO_THEORY_FORMULA(MuMinusExpTF, 6)
-
-#undef XELO_THEORY_FORMULA
-
-#define XELO_THEORY_TABLE(Name, N)                                                                                     \
-  double PTheory::Name(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const              \
-  {                                                                                                                    \
-    double val[N + 1];                                                                                                 \
-    const double tt = Resolve<N>(t, paramValues, funcValues, val);                                                     \
-    return fKT.Name(val, tt);                                                                                          \
-  }
-
-XELO_THEORY_TABLE(StaticGaussKTLF, 2)
-XELO_THEORY_TABLE(DynamicGaussKTLF, 3)
-XELO_THEORY_TABLE(StaticLorentzKTLF, 2)
-XELO_THEORY_TABLE(DynamicLorentzKTLF, 3)
-
-#undef XELO_THEORY_TABLE
-
-double PTheory::Polynom(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const
+bool PTheory::CheckTypes() const
 {
-  const std::size_t n = fParamNo.size();
-  if (n < 2)
-    return 0.0;
-  const double ts = ParamValue(fParamNo[0], paramValues, funcValues);
+  for (const PTheory* node : fNodes) {
+    if (node->fType >= THEORY_MAX) {
+      UnknownType(node->fType);
+      return false;
+    }
+  }
+  return true;
+}
+
+double PTheory::Value(double t, const double* val) const
+{
+  switch (fType) {
+  case THEORY_CONST:
+  case THEORY_ASYMMETRY:
+    return fParamNo.empty() ? 0.0 : val[0];
+  case THEORY_POLYNOM:
+    return theoryfcn::Polynom(val, fParamNo.size(), t);
+  case THEORY_USER_FCN: {
+    if (!fUserFcn)
+      return 0.0;
+    if (std::equal(fUserParam.begin(), fUserParam.end(), val))
+      return (*fUserFcn)(t, fUserParam);
+    const PDoubleVector p(val, val + fUserParam.size());
+    return (*fUserFcn)(t, p);
+  }
+  default:
+    break;
+  }
+  if (fType >= THEORY_MAX)
+    return std::nan("");
+  // types 2 to 27: the value after the parameters is the time shift
+  const double tt = fParamNo.size() == fNoOfParam + 1 ? t - val[fNoOfParam] : t;
+  if (IsKT(fType))
+    return fKT.Value(KTKind(fType), val, tt);
+  return Formula(fType).scalar(val, tt);
+}
+
+void PTheory::ValueBlock(const double* t, unsigned int n, double* out) const
+{
+  const double* val = fVal.data();
+  switch (fType) {
+  case THEORY_CONST:
+  case THEORY_ASYMMETRY: {
+    const double c = fParamNo.empty() ? 0.0 : val[0];
+    for (unsigned int i = 0; i < n; ++i)
+      out[i] = c;
+    return;
+  }
+  case THEORY_POLYNOM:
+    for (unsigned int i = 0; i < n; ++i)
+      out[i] = theoryfcn::Polynom(val, fParamNo.size(), t[i]);
+    return;
+  case THEORY_USER_FCN:
+    for (unsigned int i = 0; i < n; ++i)
+      out[i] = fUserFcn ? (*fUserFcn)(t[i], fUserParam) : 0.0;
+    return;
+  default:
+    break;
+  }
+  if (fType >= THEORY_MAX) {
+    for (unsigned int i = 0; i < n; ++i)
+      out[i] = std::nan("");
+    return;
+  }
+  const double* tt = t;
+  double shifted[kBlockSize];
+  if (fParamNo.size() == fNoOfParam + 1) {
+    const double shift = val[fNoOfParam];
+    for (unsigned int i = 0; i < n; ++i)
+      shifted[i] = t[i] - shift;
+    tt = shifted;
+  }
+  if (IsKT(fType)) {
+    const theoryfcn::EKTKind kind = KTKind(fType);
+    for (unsigned int i = 0; i < n; ++i)
+      out[i] = fKT.Value(kind, val, tt[i]);
+    return;
+  }
+  Formula(fType).block(val, tt, n, out);
+}
+
+// Sum of the products that start at this node, each product the product of
+// its nodes in line order; the same order as FuncBlock.
+double PTheory::Func(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const
+{
   double sum = 0.0;
-  for (std::size_t k = 1; k < n; ++k)
-    sum += ParamValue(fParamNo[k], paramValues, funcValues) * std::pow(t - ts, static_cast<double>(k - 1));
+  double small[16];
+  std::vector<double> large;
+  for (const PTheory* p = this; p; p = p->fAdd) {
+    double prod = 0.0;
+    for (const PTheory* q = p; q; q = q->fMul) {
+      double* val = small;
+      if (q->fVal.size() > 16) {
+        large.resize(q->fVal.size());
+        val = large.data();
+      }
+      q->ResolveInto(paramValues, funcValues, val);
+      const double v = q->Value(t, val);
+      prod = (q == p) ? v : prod * v;
+    }
+    sum = (p == this) ? prod : sum + prod;
+  }
   return sum;
 }
 
-double PTheory::UserFcn(double t, const PDoubleVector& paramValues, const PDoubleVector& funcValues) const
+void PTheory::FuncBlock(const double* t, unsigned int n, double* out) const
 {
-  if (!fUserFcn)
-    return 0.0;
-  for (std::size_t i = 0; i < fParamNo.size() && i < fUserParam.size(); ++i)
-    fUserParam[i] = ParamValue(fParamNo[i], paramValues, funcValues);
-  return (*fUserFcn)(t, fUserParam);
+  double prod[kBlockSize], factor[kBlockSize];
+  for (const PTheory* p = this; p; p = p->fAdd) {
+    double* dst = (p == this) ? out : prod;
+    p->ValueBlock(t, n, dst);
+    for (const PTheory* q = p->fMul; q; q = q->fMul) {
+      q->ValueBlock(t, n, factor);
+      for (unsigned int i = 0; i < n; ++i)
+        dst[i] *= factor[i];
+    }
+    if (p != this)
+      for (unsigned int i = 0; i < n; ++i)
+        out[i] += prod[i];
+  }
 }

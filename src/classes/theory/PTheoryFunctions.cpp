@@ -1,5 +1,7 @@
 #include "PTheoryFunctions.h"
 
+#include "PTheoryVecMath.h"
+
 #include <cmath>
 
 #include <gsl/gsl_errno.h>
@@ -11,8 +13,14 @@ namespace theoryfcn
 namespace
 {
 
-// GSL aborts on range errors by default; its results are checked here instead.
-const bool kGslHandlerOff = (gsl_set_error_handler_off(), true);
+// GSL aborts on range errors by default; its results are checked here
+// instead. Switched off when a GSL function is first used, not when the
+// library is loaded.
+void GslHandlerOff()
+{
+  static const bool off = (gsl_set_error_handler_off(), true);
+  (void)off;
+}
 
 double Omega(double nu)
 {
@@ -148,11 +156,13 @@ double InternalFieldLL(const double* v, double t)
 
 double Bessel(const double* v, double t)
 {
+  GslHandlerOff();
   return gsl_sf_bessel_J0(Omega(v[1]) * t + kDegToRad * v[0]);
 }
 
 double InternalBessel(const double* v, double t)
 {
+  GslHandlerOff();
   const double alpha = v[0];
   return alpha * gsl_sf_bessel_J0(Omega(v[2]) * t + kDegToRad * v[1]) * std::exp(-v[3] * t) +
          (1.0 - alpha) * std::exp(-v[4] * t);
@@ -175,6 +185,7 @@ double SkewedGauss(const double* v, double t)
   const double zm = sm * t / 1.41421356237;
   double f = 0.0;
   if (!(zm > 26.7776 || zp > 26.7776)) {
+    GslHandlerOff();
     gsl_sf_result mm, mp;
     const int sm1 = gsl_sf_hyperg_1F1_e(0.5, 1.5, zm * zm, &mm);
     const int sp1 = gsl_sf_hyperg_1F1_e(0.5, 1.5, zp * zp, &mp);
@@ -243,6 +254,130 @@ double Polynom(const double* v, std::size_t n, double t)
   for (std::size_t k = 1; k < n; ++k)
     sum += v[k] * std::pow(dt, static_cast<double>(k - 1));
   return sum;
+}
+
+// The block forms below compute the arguments as the scalar formulas do
+// and take exp and cos from the vector maths; they agree with the scalar
+// formulas to a few ulp. A call handles any n, in pieces of kPiece.
+namespace
+{
+constexpr unsigned int kPiece = 256;
+
+template <class Body> void InPieces(const double* t, unsigned int n, double* out, Body body)
+{
+  for (unsigned int o = 0; o < n; o += kPiece)
+    body(t + o, n - o < kPiece ? n - o : kPiece, out + o);
+}
+} // namespace
+
+void SimpleExpBlock(const double* v, const double* t, unsigned int n, double* out)
+{
+  InPieces(t, n, out, [v](const double* tt, unsigned int m, double* y) {
+    for (unsigned int i = 0; i < m; ++i)
+      y[i] = -v[0] * tt[i];
+    vecmath::Exp(y, y, m);
+  });
+}
+
+void SimpleGaussBlock(const double* v, const double* t, unsigned int n, double* out)
+{
+  InPieces(t, n, out, [v](const double* tt, unsigned int m, double* y) {
+    for (unsigned int i = 0; i < m; ++i) {
+      const double x = v[0] * tt[i];
+      y[i] = -0.5 * x * x;
+    }
+    vecmath::Exp(y, y, m);
+  });
+}
+
+void StaticGaussKTBlock(const double* v, const double* t, unsigned int n, double* out)
+{
+  InPieces(t, n, out, [v](const double* tt, unsigned int m, double* y) {
+    double d[kPiece];
+    for (unsigned int i = 0; i < m; ++i) {
+      d[i] = v[0] * v[0] * tt[i] * tt[i];
+      y[i] = -0.5 * d[i];
+    }
+    vecmath::Exp(y, y, m);
+    for (unsigned int i = 0; i < m; ++i)
+      y[i] = kC * (1.0 + 2.0 * (1.0 - d[i]) * y[i]);
+  });
+}
+
+void StaticLorentzKTBlock(const double* v, const double* t, unsigned int n, double* out)
+{
+  InPieces(t, n, out, [v](const double* tt, unsigned int m, double* y) {
+    double x[kPiece];
+    for (unsigned int i = 0; i < m; ++i) {
+      x[i] = v[0] * tt[i];
+      y[i] = -x[i];
+    }
+    vecmath::Exp(y, y, m);
+    for (unsigned int i = 0; i < m; ++i)
+      y[i] = kC * (1.0 + 2.0 * (1.0 - x[i]) * y[i]);
+  });
+}
+
+void CombiLGKTBlock(const double* v, const double* t, unsigned int n, double* out)
+{
+  InPieces(t, n, out, [v](const double* tt, unsigned int m, double* y) {
+    double w[kPiece];
+    for (unsigned int i = 0; i < m; ++i) {
+      const double lt = v[0] * tt[i];
+      const double gt = v[1] * v[1] * tt[i] * tt[i];
+      w[i] = 1.0 - lt - gt;
+      y[i] = -(lt + 0.5 * gt);
+    }
+    vecmath::Exp(y, y, m);
+    for (unsigned int i = 0; i < m; ++i)
+      y[i] = kC * (1.0 + 2.0 * w[i] * y[i]);
+  });
+}
+
+void TFCosBlock(const double* v, const double* t, unsigned int n, double* out)
+{
+  const double w = Omega(v[1]), phi = kDegToRad * v[0];
+  InPieces(t, n, out, [w, phi](const double* tt, unsigned int m, double* y) {
+    for (unsigned int i = 0; i < m; ++i)
+      y[i] = w * tt[i] + phi;
+    vecmath::Cos(y, y, m);
+  });
+}
+
+void InternalFieldBlock(const double* v, const double* t, unsigned int n, double* out)
+{
+  const double alpha = v[0], w = Omega(v[2]), phi = kDegToRad * v[1];
+  InPieces(t, n, out, [=](const double* tt, unsigned int m, double* y) {
+    double c[kPiece], eT[kPiece], eL[kPiece];
+    for (unsigned int i = 0; i < m; ++i) {
+      c[i] = w * tt[i] + phi;
+      eT[i] = -v[3] * tt[i];
+      eL[i] = -v[4] * tt[i];
+    }
+    vecmath::Cos(c, c, m);
+    vecmath::Exp(eT, eT, m);
+    vecmath::Exp(eL, eL, m);
+    for (unsigned int i = 0; i < m; ++i)
+      y[i] = alpha * c[i] * eT[i] + (1.0 - alpha) * eL[i];
+  });
+}
+
+void MuMinusExpTFBlock(const double* v, const double* t, unsigned int n, double* out)
+{
+  const double w = Omega(v[5]), phi = kDegToRad * v[4];
+  InPieces(t, n, out, [=](const double* tt, unsigned int m, double* y) {
+    double c[kPiece], e[kPiece];
+    for (unsigned int i = 0; i < m; ++i) {
+      c[i] = w * tt[i] + phi;
+      e[i] = -v[3] * tt[i];
+      y[i] = -tt[i] / v[1];
+    }
+    vecmath::Cos(c, c, m);
+    vecmath::Exp(e, e, m);
+    vecmath::Exp(y, y, m);
+    for (unsigned int i = 0; i < m; ++i)
+      y[i] = v[0] * y[i] * (1.0 + v[2] * e[i] * c[i]);
+  });
 }
 
 } // namespace theoryfcn

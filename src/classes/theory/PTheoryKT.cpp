@@ -311,79 +311,103 @@ double PKuboToyabeLF::StaticLorentzLFValue(double nu, double a, double t) const
   return 1.0 - e * r * j1 - r * r * (j0 * e - 1.0) - GetLFIntegralValue(t);
 }
 
-double PKuboToyabeLF::StaticGaussKTLF(const double* v, double t)
-{
-  const double nu = v[0], sigma = v[1];
-  if (nu == 0.0 && sigma == 0.0)
-    return 1.0;
-  if (nu != fPrevParam[0] || sigma != fPrevParam[1]) {
-    fPrevParam[0] = nu;
-    fPrevParam[1] = sigma;
-    CalculateGaussLFIntegral(v);
-  }
-  if (t < 0.0)
-    return 1.0;
-  return StaticGaussLFValue(nu, sigma, t);
-}
-
-double PKuboToyabeLF::StaticLorentzKTLF(const double* v, double t)
-{
-  const double nu = v[0], a = v[1];
-  if (nu == 0.0 && a == 0.0)
-    return 1.0;
-  if (nu != fPrevParam[0] || a != fPrevParam[1]) {
-    fPrevParam[0] = nu;
-    fPrevParam[1] = a;
-    CalculateLorentzLFIntegral(v);
-  }
-  if (t < 0.0)
-    return 1.0;
-  return StaticLorentzLFValue(nu, a, t);
-}
-
-double PKuboToyabeLF::DynamicGaussKTLF(const double* v, double t)
+bool PKuboToyabeLF::TableParams(EKTKind kind, const double* v, double p[3])
 {
   const double nu = v[0];
-  if (nu == 0.0 && v[1] == 0.0 && v[2] == 0.0)
-    return 1.0;
-  const double sigma = std::fabs(v[1]);
-  const double gamma = std::fabs(v[2]);
-  if (sigma < 1.0e-6)
-    return 1.0;
-  if (gamma / sigma > 5.0) { // fast fluctuations
-    if (t < 0.0)
-      return 0.0;
-    const double w0 = kTwoPi * nu;
-    const double w02 = w0 * w0, g2 = gamma * gamma;
-    const double eg = std::exp(-gamma * t);
-    const double sum = w02 + g2;
-    return std::exp(
-        -(2.0 * sigma * sigma / (sum * sum)) *
-        (sum * gamma * t + (w02 - g2) * (1.0 - eg * std::cos(w0 * t)) - 2.0 * gamma * w0 * eg * std::sin(w0 * t)));
+  switch (kind) {
+  case EKTKind::kStaticGauss:
+  case EKTKind::kStaticLorentz:
+    if (nu == 0.0 && v[1] == 0.0)
+      return false;
+    p[0] = nu;
+    p[1] = v[1];
+    p[2] = 0.0;
+    return true;
+  case EKTKind::kDynamicGauss: {
+    if (nu == 0.0 && v[1] == 0.0 && v[2] == 0.0)
+      return false;
+    const double sigma = std::fabs(v[1]), gamma = std::fabs(v[2]);
+    if (sigma < 1.0e-6 || gamma / sigma > 5.0) // no relaxation, or fast fluctuations
+      return false;
+    p[0] = nu;
+    p[1] = sigma;
+    p[2] = gamma;
+    return true;
   }
-  if (nu != fPrevParam[0] || sigma != fPrevParam[1] || gamma != fPrevParam[2]) {
-    fPrevParam[0] = nu;
-    fPrevParam[1] = sigma;
-    fPrevParam[2] = gamma;
-    const double p[3] = {nu, sigma, gamma};
+  case EKTKind::kDynamicLorentz: {
+    if (nu == 0.0 && v[1] == 0.0 && v[2] == 0.0)
+      return false;
+    const double a = std::fabs(v[1]), gamma = std::fabs(v[2]);
+    if (gamma > 5.0 * a || kTwoPi * nu >= 30.0 * a) // fast fluctuations or high field
+      return false;
+    p[0] = nu;
+    p[1] = a;
+    p[2] = gamma;
+    return true;
+  }
+  }
+  return false;
+}
+
+void PKuboToyabeLF::Update(EKTKind kind, const double* v)
+{
+  double p[3];
+  if (!TableParams(kind, v, p) || Serves(kind, v))
+    return;
+  fPrevParam[0] = p[0];
+  fPrevParam[1] = p[1];
+  fPrevParam[2] = p[2];
+  switch (kind) {
+  case EKTKind::kStaticGauss:
+    CalculateGaussLFIntegral(p);
+    break;
+  case EKTKind::kStaticLorentz:
+    CalculateLorentzLFIntegral(p);
+    break;
+  case EKTKind::kDynamicGauss:
     CalculateDynKTLF(p, 0);
+    break;
+  case EKTKind::kDynamicLorentz:
+    CalculateDynKTLF(p, 1);
+    break;
   }
-  if (t < 0.0)
-    return 0.0;
-  return GetDynKTLFValue(t);
 }
 
-double PKuboToyabeLF::DynamicLorentzKTLF(const double* v, double t)
+bool PKuboToyabeLF::Serves(EKTKind kind, const double* v) const
 {
-  const double nu = v[0];
-  if (nu == 0.0 && v[1] == 0.0 && v[2] == 0.0)
-    return 1.0;
-  const double a = std::fabs(v[1]);
-  const double gamma = std::fabs(v[2]);
-  if (t < 0.0)
-    return 1.0;
-  const double w0 = kTwoPi * nu;
-  if (gamma > 5.0 * a || w0 >= 30.0 * a) { // fast fluctuations or high field
+  double p[3];
+  if (!TableParams(kind, v, p))
+    return true;
+  return p[0] == fPrevParam[0] && p[1] == fPrevParam[1] && p[2] == fPrevParam[2];
+}
+
+double PKuboToyabeLF::Value(EKTKind kind, const double* v, double t) const
+{
+  double p[3];
+  if (!TableParams(kind, v, p)) {
+    // the closed forms
+    const double nu = v[0];
+    if (nu == 0.0 && v[1] == 0.0 && (kind == EKTKind::kStaticGauss || kind == EKTKind::kStaticLorentz || v[2] == 0.0))
+      return 1.0;
+    if (kind == EKTKind::kDynamicGauss) {
+      const double sigma = std::fabs(v[1]), gamma = std::fabs(v[2]);
+      if (sigma < 1.0e-6)
+        return 1.0;
+      if (t < 0.0)
+        return 0.0;
+      const double w0 = kTwoPi * nu;
+      const double w02 = w0 * w0, g2 = gamma * gamma;
+      const double eg = std::exp(-gamma * t);
+      const double sum = w02 + g2;
+      return std::exp(
+          -(2.0 * sigma * sigma / (sum * sum)) *
+          (sum * gamma * t + (w02 - g2) * (1.0 - eg * std::cos(w0 * t)) - 2.0 * gamma * w0 * eg * std::sin(w0 * t)));
+    }
+    // dynamic Lorentzian
+    if (t < 0.0)
+      return 1.0;
+    const double a = std::fabs(v[1]), gamma = std::fabs(v[2]);
+    const double w0 = kTwoPi * nu;
     double j0, j1;
     Bessel01(w0 * t, j0, j1);
     const double w2 = w0 * w0, w3 = w2 * w0, w4 = w3 * w0;
@@ -395,14 +419,28 @@ double PKuboToyabeLF::DynamicLorentzKTLF(const double* v, double t)
     return std::exp(-1.3333333333333333 * a *
                     (t * (1.0 - w0 * aa / 3.0 - gamma * bb) + eg * aa * j1 + bb * (1.0 - eg * j0)));
   }
-  if (nu != fPrevParam[0] || a != fPrevParam[1] || gamma != fPrevParam[2]) {
-    fPrevParam[0] = nu;
-    fPrevParam[1] = a;
-    fPrevParam[2] = gamma;
-    const double p[3] = {nu, a, gamma};
-    CalculateDynKTLF(p, 1);
+  if (!Serves(kind, v)) {
+    // tables of another parameter set: a table of our own
+    PKuboToyabeLF own;
+    own.Update(kind, v);
+    return own.TableValue(kind, p, t);
   }
-  return GetDynKTLFValue(t);
+  return TableValue(kind, p, t);
+}
+
+double PKuboToyabeLF::TableValue(EKTKind kind, const double* p, double t) const
+{
+  switch (kind) {
+  case EKTKind::kStaticGauss:
+    return t < 0.0 ? 1.0 : StaticGaussLFValue(p[0], p[1], t);
+  case EKTKind::kStaticLorentz:
+    return t < 0.0 ? 1.0 : StaticLorentzLFValue(p[0], p[1], t);
+  case EKTKind::kDynamicGauss:
+    return t < 0.0 ? 0.0 : GetDynKTLFValue(t);
+  case EKTKind::kDynamicLorentz:
+    return t < 0.0 ? 1.0 : GetDynKTLFValue(t);
+  }
+  return 0.0;
 }
 
 // About 320 points per MHz, more for large widths; between 300 and 10^6.
