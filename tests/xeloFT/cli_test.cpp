@@ -37,7 +37,9 @@ const std::vector<Case>& Cases()
       // help and version answer at once, unless an earlier argument failed
       {{"--help", "-fp", "99"}, 1, "", nullptr},
       {{"a.yfl", "--version"}, 1, "", nullptr},
-      {{"a.yfl", "-fp", "21", "--version"}, 2, ErrorLine("found Fourier power '21', which is out of range [1..20]"),
+      {{"a.yfl", "-fp", "21", "--version"},
+       2,
+       ErrorLine("found Fourier power '21', which is out of range [1..20]"),
        nullptr},
       // graphics format
       {{"a.yfl", "-g", "png"}, 0, "", [](const Param& p) { EXPECT_EQ(p.graphicsExt, "png"); }},
@@ -56,7 +58,10 @@ const std::vector<Case>& Cases()
          EXPECT_EQ(p.bkgBinRange[1], 100);
        }},
       {{"a.yfl", "--background-range", "10", "20"}, 0, "", [](const Param& p) { EXPECT_EQ(p.bkgBinRange[1], 20); }},
-      {{"a.yfl", "-br", "10"}, 2, ErrorLine("found option --background-range with wrong number of arguments."), nullptr},
+      {{"a.yfl", "-br", "10"},
+       2,
+       ErrorLine("found option --background-range with wrong number of arguments."),
+       nullptr},
       {{"a.yfl", "-br", "x", "5"},
        2,
        ErrorLine("<start> bin of option --background-range is NOT an int-number! ('x')."),
@@ -75,7 +80,9 @@ const std::vector<Case>& Cases()
          EXPECT_TRUE(p.averageAll);
        }},
       {{"a.yfl", "-bg", "-3"}, 2, ErrorLine("found option --background without argument!"), nullptr},
-      {{"a.yfl", "--background", "1", "x"}, 2, ErrorLine("found option --background='x' which is not a float"),
+      {{"a.yfl", "--background", "1", "x"},
+       2,
+       ErrorLine("found option --background='x' which is not a float"),
        nullptr},
       // view
       {{"a.yfl", "-fo", "real+imag"}, 0, "", [](const Param& p) { EXPECT_EQ(p.fourierOption, "real+imag"); }},
@@ -83,12 +90,16 @@ const std::vector<Case>& Cases()
        0,
        "",
        [](const Param& p) { EXPECT_EQ(p.fourierOption, "phaseOptReal"); }},
-      {{"a.yfl", "-fo", "Real"}, 2, ErrorLine("found option --fourier-option with unrecognized argument 'Real'."),
+      {{"a.yfl", "-fo", "Real"},
+       2,
+       ErrorLine("found option --fourier-option with unrecognized argument 'Real'."),
        nullptr},
       {{"a.yfl", "-fo"}, 2, ErrorLine("found option --fourier-option without arguments."), nullptr},
       // apodization
       {{"a.yfl", "-ap", "strong"}, 0, "", [](const Param& p) { EXPECT_EQ(p.apodizationName, "strong"); }},
-      {{"a.yfl", "-ap", "hard"}, 2, ErrorLine("found option --apodization with unrecognized argument 'hard'."),
+      {{"a.yfl", "-ap", "hard"},
+       2,
+       ErrorLine("found option --apodization with unrecognized argument 'hard'."),
        nullptr},
       {{"a.yfl", "--apodization"}, 2, ErrorLine("found option --apodization without arguments."), nullptr},
       // Fourier power 1..20
@@ -129,7 +140,9 @@ const std::vector<Case>& Cases()
          EXPECT_DOUBLE_EQ(p.timeWindow[0], 5.0);
          EXPECT_DOUBLE_EQ(p.timeWindow[1], 1.0);
        }},
-      {{"a.yfl", "--time-range", "1"}, 2, ErrorLine("found option --time-range with wrong number of arguments!"),
+      {{"a.yfl", "--time-range", "1"},
+       2,
+       ErrorLine("found option --time-range with wrong number of arguments!"),
        nullptr},
       {{"a.yfl", "-tr", "0", "b"}, 2, ErrorLine("found invalid --time-range arguments '0' and/or 'b'."), nullptr},
       // averages exclude each other
@@ -146,12 +159,21 @@ const std::vector<Case>& Cases()
       {{"-df", "x.root", "--histo", "1-3", "5"},
        0,
        "",
-       [](const Param& p) { EXPECT_EQ(p.histoNumbers, (PIntVector{1, 2, 3, 5})); }},
-      {{"-df", "x.root", "--histo", "1--3"}, 0, "", [](const Param& p) { EXPECT_EQ(p.histoNumbers, (PIntVector{1, 2, 3})); }},
+       [](const Param& p) {
+         EXPECT_EQ(p.histoNumbers, (PIntVector{1, 2, 3, 5}));
+       }},
+      {{"-df", "x.root", "--histo", "1--3"},
+       0,
+       "",
+       [](const Param& p) {
+         EXPECT_EQ(p.histoNumbers, (PIntVector{1, 2, 3}));
+       }},
       {{"-df", "x.root", "--histo", "2", "3", "6", "3"},
        0,
        "",
-       [](const Param& p) { EXPECT_EQ(p.histoNumbers, (PIntVector{2, 3, 6, 3})); }},
+       [](const Param& p) {
+         EXPECT_EQ(p.histoNumbers, (PIntVector{2, 3, 6, 3}));
+       }},
       {{"-df", "x.root", "--histo", "-a"},
        0,
        "",
@@ -163,25 +185,35 @@ const std::vector<Case>& Cases()
        2,
        ErrorLine("found --histo argument of the form <h0>-<hN> with h0=3 > hN=1."),
        [](const Param& p) { EXPECT_TRUE(p.histoNumbers.empty()); }},
-      {{"-df", "x.root", "--histo", "3-"}, 2, ErrorLine("found --histo argument '3-' which is not of the form <h0>-<hN>."),
+      {{"-df", "x.root", "--histo", "3-"},
+       2,
+       ErrorLine("found --histo argument '3-' which is not of the form <h0>-<hN>."),
        nullptr},
-      {{"-df", "x.root", "--histo", "-5"}, 2, ErrorLine("found --histo argument '-5' which is not of the form <h0>-<hN>."),
+      {{"-df", "x.root", "--histo", "-5"},
+       2,
+       ErrorLine("found --histo argument '-5' which is not of the form <h0>-<hN>."),
        nullptr},
-      {{"-df", "x.root", "--histo", "1", "x"}, 2, ErrorLine("found --histo argument 'x' which is not a number."),
+      {{"-df", "x.root", "--histo", "1", "x"},
+       2,
+       ErrorLine("found --histo argument 'x' which is not a number."),
        nullptr},
       {{"-df", "x.root", "--histo", "x-4"},
        2,
-       ErrorLine("found --histo argument 'x-4' which is of the form <h0>-<hN>,\n          but <h0>='x' is not a number."),
+       ErrorLine(
+           "found --histo argument 'x-4' which is of the form <h0>-<hN>,\n          but <h0>='x' is not a number."),
        nullptr},
       {{"-df", "x.root", "--histo", "1-y"},
        2,
-       ErrorLine("found --histo argument '1-y' which is of the form <h0>-<hN>,\n          but <hN>='y' is not a number."),
+       ErrorLine(
+           "found --histo argument '1-y' which is of the form <h0>-<hN>,\n          but <hN>='y' is not a number."),
        nullptr},
       // t0 list
       {{"-df", "x.root", "--t0", "2750", "2760"},
        0,
        "",
-       [](const Param& p) { EXPECT_EQ(p.t0Bins, (PIntVector{2750, 2760})); }},
+       [](const Param& p) {
+         EXPECT_EQ(p.t0Bins, (PIntVector{2750, 2760}));
+       }},
       {{"-df", "x.root", "--t0", "27x"}, 2, ErrorLine("found option t0='27x' which is not a number"), nullptr},
       {{"-df", "x.root", "--t0", "-1"}, 2, ErrorLine("found option --t0 without argument!"), nullptr},
       // title: a name with ".yfl" after --title is the title
@@ -231,11 +263,18 @@ const std::vector<Case>& Cases()
          EXPECT_EQ(p.dataFileList, (PStringVector{"a.ROOT", "B.Bin", "c.rqv", "d.nxs", "e.msr"}));
          EXPECT_EQ(p.dataFileFormatList, (PStringVector{"XeloRoot", "KxnBin", "KxnRqv", "NeXus", "Mud"}));
        }},
-      {{"--data-file", "a.txt"}, 2, ErrorLine("found data file name with unrecognized data file format ('a.txt')."),
+      {{"--data-file", "a.txt"},
+       2,
+       ErrorLine("found data file name with unrecognized data file format ('a.txt')."),
        nullptr},
       {{"-df", "-a"}, 2, ErrorLine("found option --data-file without argument!"), nullptr},
       // fit descriptions and the rest
-      {{"a.yfl", "b.yfl"}, 0, "", [](const Param& p) { EXPECT_EQ(p.yflFileList, (PStringVector{"a.yfl", "b.yfl"})); }},
+      {{"a.yfl", "b.yfl"},
+       0,
+       "",
+       [](const Param& p) {
+         EXPECT_EQ(p.yflFileList, (PStringVector{"a.yfl", "b.yfl"}));
+       }},
       {{"a.yfl", "bogus"}, 2, ErrorLine("unrecognized option 'bogus' found."), nullptr},
   };
   return cases;
@@ -301,8 +340,9 @@ TEST(XeloFTCommandLine, DriverResultCodes)
     int code;
     bool usage;
   };
-  for (const Run& r : {Run{{}, 0, true}, Run{{"--help"}, 0, true}, Run{{"--version"}, 0, false},
-                       Run{{"a.yfl", "-fp", "21"}, XELOFT_EXIT_OPTIONS, true}, Run{{"-a"}, XELOFT_EXIT_OPTIONS, true}}) {
+  for (const Run& r :
+       {Run{{}, 0, true}, Run{{"--help"}, 0, true}, Run{{"--version"}, 0, false},
+        Run{{"a.yfl", "-fp", "21"}, XELOFT_EXIT_OPTIONS, true}, Run{{"-a"}, XELOFT_EXIT_OPTIONS, true}}) {
     Args args(r.args);
     int code = 1;
     const ftest::Output o = ftest::Capture([&] { code = xeloFT_main(args.argc(), args.argv()); });

@@ -167,8 +167,8 @@ TEST(XeloFTDriver, CanvasRequest)
   };
 
   Result r = RunTool({"good.yfl", "-df", "run.bin", "--t0", "100", "-fo", "phaseOptReal", "-u", "TESLA", "-ph", "10",
-                  "-ad", "--timeout", "0", "-g", "png", "--title", "T"},
-                 canvas);
+                      "-ad", "--timeout", "0", "-g", "png", "--title", "T"},
+                     canvas);
   EXPECT_EQ(r.code, 7) << "the canvas's code is the tool's";
   ASSERT_EQ(seen.fourier.size(), 4u);
   EXPECT_EQ(seen.dataSetTags, (PIntVector{0, 1, 1, 1}));

@@ -226,9 +226,8 @@ TEST_F(XeloFTEndToEnd, DumpAgreesWithAnIndependentDft)
 TEST_F(XeloFTEndToEnd, TemplateReadsBackToTheSameSpectra)
 {
   fs::copy_file(kRun3526, dir + "/run_3526.bin");
-  const std::vector<std::string> options = {"--histo", "1", "2", "--t0",     "297", "298", "-tr", "0.02", "3",
-                                            "-br",     "10000", "10200", "-ap", "weak", "-fp", "14",  "-fr",  "5",
-                                            "40"};
+  const std::vector<std::string> options = {"--histo", "1",     "2",   "--t0", "297", "298", "-tr", "0.02", "3", "-br",
+                                            "10000",   "10200", "-ap", "weak", "-fp", "14",  "-fr", "5",    "40"};
   std::vector<std::string> make = {"-df", "run_3526.bin", "--create-yfl-file", "t.yfl"};
   make.insert(make.end(), options.begin(), options.end());
   ASSERT_EQ(Run(make), 0);

@@ -137,8 +137,8 @@ TEST(XeloFTTemplate, WholeTextOfOneCase)
                                        "GLOBAL\nfittype         0         (single histogram fit)\n"
                                        "t0              2750\npacking         10\n\n" +
                                        sep + run + "forward         1\n" + line + run + "forward         3\n" + line +
-                                       "\n" + sep + "PLOT 0   (single histo plot)\nruns     1 2 \nrange    0    10\n\n" +
-                                       sep +
+                                       "\n" + sep +
+                                       "PLOT 0   (single histo plot)\nruns     1 2 \nrange    0    10\n\n" + sep +
                                        "FOURIER\nunits            MHz   # units either 'Gauss', 'MHz', or 'Mc/s'\n"
                                        "plot             POWER   # REAL, IMAG, REAL_AND_IMAG, POWER, PHASE, "
                                        "PHASE_OPT_REAL\n"
@@ -219,8 +219,8 @@ TEST(XeloFTTemplate, ReadBackByTheFitDescriptionReader)
     int viewTag, unitsTag, apodTag;
   };
   const Case cases[] = {{"real+imag", "mhz", "weak", 3, 3, 2}, {"phaseOptReal", "Gauss", "strong", 6, 1, 4},
-                        {"real", "Mc/s", "none", 1, 4, 1},      {"imag", "TESLA", "medium", 2, 2, 3},
-                        {"phase", "MHz", "none", 5, 3, 1},      {"power", "gauss", "weak", 4, 1, 2}};
+                        {"real", "Mc/s", "none", 1, 4, 1},     {"imag", "TESLA", "medium", 2, 2, 3},
+                        {"phase", "MHz", "none", 5, 3, 1},     {"power", "gauss", "weak", 4, 1, 2}};
   for (const Case& c : cases) {
     const auto p = Template([&](xeloFT_startup_param& p) {
       p.dataFileList = {"run_3526.bin"};
