@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include "../canvas/CanvasTestUtil.h"
 #include "PApplication.h"
 #include "PCanvas.h"
 #include "PDialogs.h"
@@ -25,14 +26,7 @@ using C = PFourierCanvas;
 
 xcanvas::PApplication& App()
 {
-  static int argc = 1;
-  static char name[] = "xeloFT_canvas_test";
-  static char* argv[] = {name, nullptr};
-  static xcanvas::PApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return new xcanvas::PApplication(argc, argv, false);
-  }();
-  return *app;
+  return canvastest::App();
 }
 
 // Transformed engines of damped cosines at 1, 2, 3 ... MHz, one per data set.
@@ -92,8 +86,10 @@ TEST(FourierCanvas, ConstructionNormalisesAndTitles)
   EXPECT_EQ(c->GetXaxisTitle(), "Field (Gauss)");
   const auto& sets = c->GetFourierHistos();
   ASSERT_EQ(sets.size(), 2u);
-  const double re = std::max(LargestInRange(*sets[0].dataFourierRe, 0, 300), LargestInRange(*sets[1].dataFourierRe, 0, 300));
-  const double im = std::max(LargestInRange(*sets[0].dataFourierIm, 0, 300), LargestInRange(*sets[1].dataFourierIm, 0, 300));
+  const double re =
+      std::max(LargestInRange(*sets[0].dataFourierRe, 0, 300), LargestInRange(*sets[1].dataFourierRe, 0, 300));
+  const double im =
+      std::max(LargestInRange(*sets[0].dataFourierIm, 0, 300), LargestInRange(*sets[1].dataFourierIm, 0, 300));
   EXPECT_NEAR(re, 1.0, 1e-6) << "one factor over both sets";
   EXPECT_NEAR(im, 1.0, 1e-6) << "the imaginary parts their own";
   EXPECT_EQ(sets[1].dataFourierRe->fMarkerStyle, 25);
@@ -277,8 +273,9 @@ TEST(FourierCanvas, ExportThroughTheMenu)
   EXPECT_EQ(dialogs.Of(xelo::gui::PDialogRequest::Type::SaveFileName)[0].text, ".");
 
   const std::string text = ftest::Slurp(dir.Path("spectra.dat"));
-  EXPECT_EQ(text.rfind("% " + dir.Path("spectra.dat") + "\n% data of:\n%   h1:run0,B=??,E=??;cryo;sample_Fourier_Re\n", 0),
-            0u)
+  EXPECT_EQ(
+      text.rfind("% " + dir.Path("spectra.dat") + "\n% data of:\n%   h1:run0,B=??,E=??;cryo;sample_Fourier_Re\n", 0),
+      0u)
       << text.substr(0, 300);
   EXPECT_NE(text.find("%------------\n% Frequency (MHz)0, Real0, Frequency (MHz)1, Real1\n0, "), std::string::npos);
   // Rows up to the last bin shown, that one left out.

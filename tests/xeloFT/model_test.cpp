@@ -89,8 +89,7 @@ TEST(FourierCanvasModel, AveragesOverSetsAndGroups)
   PFourierCanvasDataList fine(1);
   fine[0].dataFourierRe = Histo({0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0}, "f", 0.5);
   const auto coarse = Histo({0, 0, 0});
-  const auto interpolated =
-      xeloFT_average(fine, &PFourierCanvasDataSet::dataFourierRe, 0, 0, coarse.get(), "f");
+  const auto interpolated = xeloFT_average(fine, &PFourierCanvasDataSet::dataFourierRe, 0, 0, coarse.get(), "f");
   EXPECT_EQ(Contents(*interpolated), (std::vector<double>{0.0, 2.0, 4.0}));
   EXPECT_EQ(xeloFT_average(list, &PFourierCanvasDataSet::dataFourierIm, 0, 2, nullptr, "x"), nullptr);
 }
@@ -156,11 +155,11 @@ TEST(FourierCanvasModel, ViewAxes)
     std::string title;
   };
   const Case cases[] = {
-      {1, false, -1.05, 2.1, "Real"},  {2, false, -1.05, 2.1, "Imag"},
-      {3, false, -1.05, 2.1, "Real"},  {4, false, 0.0, 2.06, "Power"},
-      {5, false, -1.05, 2.1, "Phase"}, {6, false, -1.0, 2.1, "Phase Opt. Real"},
+      {1, false, -1.05, 2.1, "Real"},   {2, false, -1.05, 2.1, "Imag"},
+      {3, false, -1.05, 2.1, "Real"},   {4, false, 0.0, 2.06, "Power"},
+      {5, false, -1.05, 2.1, "Phase"},  {6, false, -1.0, 2.1, "Phase Opt. Real"},
       {1, true, -1.03, 2.06, "<Real>"}, {3, true, -1.03, 2.06, "<Real+Imag>"},
-      {4, true, 0.0, 2.06, "<Power>"}, {6, true, -1.0, 2.06, "<Phase Opt. Real>"},
+      {4, true, 0.0, 2.06, "<Power>"},  {6, true, -1.0, 2.06, "<Phase Opt. Real>"},
       {7, false, 0.0, 0.0, ""},
   };
   for (const Case& c : cases) {
@@ -219,15 +218,15 @@ TEST(FourierCanvasModel, ExportText)
   e.sets = &sets;
   e.average = &avg;
   EXPECT_EQ(xeloFT_exportText(e), "% out.dat\n% data of:\n%   h0_Fourier_Re\n%   h1_Fourier_Re\n%------------\n"
-                                   "% Frequency (MHz)0, Real0, Frequency (MHz)1, Real1\n"
-                                   "0, 1, 0, 1\n0.5, 2, 0.5, 2\n1, 3, 1, 3\n1.5, 4, 1.5, 4\n");
+                                  "% Frequency (MHz)0, Real0, Frequency (MHz)1, Real1\n"
+                                  "0, 1, 0, 1\n0.5, 2, 0.5, 2\n1, 3, 1, 3\n1.5, 4, 1.5, 4\n");
   e.averagedAll = true;
   e.view = 4;
   e.firstBin = 2;
   e.lastBin = 4;
   avg[0].dataFourierPwr = Histo({1, 2, 3, 4, 5, 6}, "p", 0.5);
   EXPECT_EQ(xeloFT_exportText(e), "% out.dat\n% averaged data of:\n%   h0_Fourier_Re\n%   h1_Fourier_Re\n"
-                                   "%------------\n% Frequency (MHz), <Power>\n0.5, 2\n1, 3\n");
+                                  "%------------\n% Frequency (MHz), <Power>\n0.5, 2\n1, 3\n");
   // Real and imaginary parts side by side; an unknown view: labels "??", no rows.
   e.averagedAll = false;
   e.view = 3;
@@ -236,7 +235,8 @@ TEST(FourierCanvasModel, ExportText)
             std::string::npos)
       << both;
   e.view = 7;
-  EXPECT_EQ(xeloFT_exportText(e).substr(xeloFT_exportText(e).find("%------------")), "%------------\n% ??0, ??0, ??1, ??1\n");
+  EXPECT_EQ(xeloFT_exportText(e).substr(xeloFT_exportText(e).find("%------------")),
+            "%------------\n% ??0, ??0, ??1, ??1\n");
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // 3526 written into the build tree for a person to look at.
 #include <QImage>
 
+#include <chrono>
+
 #include "../canvas/CanvasTestUtil.h"
 #include "../programs/ProcessUtil.h"
 #include "rootio/TFile.h"
@@ -19,9 +21,26 @@ const std::string kRun3526 = std::string(XELO_TEST_DATA_DIR) + "/kxn/run_3526.bi
 std::vector<std::string> Run3526(const std::string& dir, const std::vector<std::string>& extra)
 {
   fs::copy_file(kRun3526, dir + "/run_3526.bin", fs::copy_options::overwrite_existing);
-  std::vector<std::string> args = {XELOFT_BIN, "-df",   "run_3526.bin", "--histo", "1",  "2",  "-lc", "1",
-                                   "-tr",      "0.02",  "3",            "-ap",     "medium", "-fp", "16",
-                                   "-fr",      "5",     "40",           "--title", "run 3526, BaCo2V2O8, 2 K, zero field"};
+  std::vector<std::string> args = {XELOFT_BIN,
+                                   "-df",
+                                   "run_3526.bin",
+                                   "--histo",
+                                   "1",
+                                   "2",
+                                   "-lc",
+                                   "1",
+                                   "-tr",
+                                   "0.02",
+                                   "3",
+                                   "-ap",
+                                   "medium",
+                                   "-fp",
+                                   "16",
+                                   "-fr",
+                                   "5",
+                                   "40",
+                                   "--title",
+                                   "run 3526, BaCo2V2O8, 2 K, zero field"};
   args.insert(args.end(), extra.begin(), extra.end());
   return args;
 }
@@ -40,9 +59,9 @@ TEST_P(XeloFTPictures, EveryFormatWithoutADisplay)
   args.insert(args.begin(), {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"});
   ASSERT_EQ(proc::Run(args, dir, &out), 0) << out;
   const std::string file = dir + "/run_3526." + format;
-  EXPECT_NE(out.find(">> SaveGraphicsAndQuit: will dump the canvas into a graphics output file: run_3526." + format +
-                     " ..."),
-            std::string::npos)
+  EXPECT_NE(
+      out.find(">> SaveGraphicsAndQuit: will dump the canvas into a graphics output file: run_3526." + format + " ..."),
+      std::string::npos)
       << out;
   bool skipped = false;
   const std::string why = canvastest::CheckWithIndependentReader(file, format, 800, 800, &skipped,
@@ -96,6 +115,35 @@ TEST(XeloFTPicture, PowerSpectrumOfRun3526)
   EXPECT_GT(Ink(image, 0.1, 0.15, 0.9, 0.7), 3000) << "the spectra";
   EXPECT_GT(Ink(image, 0.0, 0.0, 1.0, 0.05), 100) << "the title line";
   EXPECT_GT(Ink(image, 0.0, 0.82, 1.0, 0.99), 300) << "the legend";
+}
+
+} // namespace
+
+namespace
+{
+
+// The canvas in a window (offscreen) runs until its timeout; without any
+// display the tool says so and ends non-zero instead of aborting.
+TEST(XeloFTWindow, RunsUntilTheTimeoutAndNeedsADisplay)
+{
+  const std::string dir = canvastest::TempDir("xeloFT_window");
+  fs::copy_file(kRun3526, dir + "/run_3526.bin", fs::copy_options::overwrite_existing);
+  std::string out;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(proc::Run({"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", XELOFT_BIN, "-df", "run_3526.bin", "--histo", "1",
+                       "-fr", "0", "40", "--timeout", "1"},
+                      dir, &out),
+            0)
+      << out;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, 0.9);
+  EXPECT_LT(seconds, 30.0);
+
+  EXPECT_EQ(proc::Run({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", XELOFT_BIN,
+                       "-df", "run_3526.bin", "--histo", "1"},
+                      dir, &out),
+            256 - 10);
+  EXPECT_NE(out.find("no display found"), std::string::npos) << out;
 }
 
 } // namespace

@@ -252,6 +252,23 @@ void PFourierCanvas::UpdateInfoPad()
   fMainCanvas->Update();
 }
 
+void PFourierCanvas::SetUpAxes(rootio::TH1F& owner, const std::vector<const rootio::TH1F*>& shown, bool averaged)
+{
+  const double xmin = fInitialXRange[0], xmax = fInitialXRange[1];
+  SetRangeUser(*owner.GetXaxis(), xmin, xmax);
+  double min = xeloFT_getMinimum(shown.at(0), xmin, xmax), max = xeloFT_getMaximum(shown.at(0), xmin, xmax);
+  for (const rootio::TH1F* h : shown) {
+    min = std::min(min, xeloFT_getMinimum(h, xmin, xmax));
+    max = std::max(max, xeloFT_getMaximum(h, xmin, xmax));
+  }
+  const PFourierViewAxis axis = xeloFT_viewAxis(fCurrentPlotView, min, max, averaged);
+  owner.fMinimum = axis.ymin;
+  owner.fMaximum = axis.ymax;
+  owner.GetYaxis()->SetTitle(axis.title);
+  owner.GetYaxis()->fTitleOffset = 1.3f;
+  owner.GetXaxis()->SetTitle(fXaxisTitle);
+}
+
 void PFourierCanvas::PlotFourier()
 {
   if (fFourierHistos.empty())
@@ -263,27 +280,13 @@ void PFourierCanvas::PlotFourier()
   if (kind == nullptr || fFourierHistos[0].*kind == nullptr) {
     fFourierPad->Clear();
   } else {
-    const double xmin = fInitialXRange[0], xmax = fInitialXRange[1];
     const bool both = fCurrentPlotView == FOURIER_PLOT_REAL_AND_IMAG;
-    rootio::TH1F& h0 = *(fFourierHistos[0].*kind);
-    SetRangeUser(*h0.GetXaxis(), xmin, xmax);
-
     std::vector<const rootio::TH1F*> shown = Spectra(fFourierHistos, kind);
     if (both) {
       const auto im = Spectra(fFourierHistos, &PFourierCanvasDataSet::dataFourierIm);
       shown.insert(shown.end(), im.begin(), im.end());
     }
-    double min = xeloFT_getMinimum(shown[0], xmin, xmax), max = xeloFT_getMaximum(shown[0], xmin, xmax);
-    for (const rootio::TH1F* h : shown) {
-      min = std::min(min, xeloFT_getMinimum(h, xmin, xmax));
-      max = std::max(max, xeloFT_getMaximum(h, xmin, xmax));
-    }
-    const PFourierViewAxis axis = xeloFT_viewAxis(fCurrentPlotView, min, max, false);
-    h0.fMinimum = axis.ymin;
-    h0.fMaximum = axis.ymax;
-    h0.GetYaxis()->SetTitle(axis.title);
-    h0.GetYaxis()->fTitleOffset = 1.3f;
-    h0.GetXaxis()->SetTitle(fXaxisTitle);
+    SetUpAxes(*(fFourierHistos[0].*kind), shown, false);
 
     fFourierPad->Draw(fFourierHistos[0].*kind, "p");
     for (size_t i = 1; i < fFourierHistos.size(); ++i)
@@ -353,8 +356,8 @@ void PFourierCanvas::HandleAverage()
       const rootio::TH1F* ref = (set0.*kind).get();
       if (ref == nullptr)
         continue;
-      fFourierAverage[0].*kind = xeloFT_average(fFourierHistos, kind, 0, fFourierHistos.size() - 1, ref,
-                                                ref->GetTitle());
+      fFourierAverage[0].*kind =
+          xeloFT_average(fFourierHistos, kind, 0, fFourierHistos.size() - 1, ref, ref->GetTitle());
       if (fFourierAverage[0].*kind)
         Style(*(fFourierAverage[0].*kind), 1, 22, 0.8f);
     }
@@ -409,22 +412,8 @@ void PFourierCanvas::PlotAverage()
     return;
   }
 
-  const double xmin = fInitialXRange[0], xmax = fInitialXRange[1];
   const bool both = fCurrentPlotView == FOURIER_PLOT_REAL_AND_IMAG;
-  rootio::TH1F& a0 = *(fFourierAverage[0].*kind);
-  SetRangeUser(*a0.GetXaxis(), xmin, xmax);
-  const auto shown = Spectra(fFourierAverage, kind);
-  double min = xeloFT_getMinimum(shown[0], xmin, xmax), max = xeloFT_getMaximum(shown[0], xmin, xmax);
-  for (const rootio::TH1F* h : shown) {
-    min = std::min(min, xeloFT_getMinimum(h, xmin, xmax));
-    max = std::max(max, xeloFT_getMaximum(h, xmin, xmax));
-  }
-  const PFourierViewAxis axis = xeloFT_viewAxis(fCurrentPlotView, min, max, true);
-  a0.fMinimum = axis.ymin;
-  a0.fMaximum = axis.ymax;
-  a0.GetYaxis()->SetTitle(axis.title);
-  a0.GetYaxis()->fTitleOffset = 1.3f;
-  a0.GetXaxis()->SetTitle(fXaxisTitle);
+  SetUpAxes(*(fFourierAverage[0].*kind), Spectra(fFourierAverage, kind), true);
 
   fFourierPad->Draw(fFourierAverage[0].*kind, "p");
   if (both && fFourierAverage[0].dataFourierIm)
@@ -685,9 +674,9 @@ int xeloFT_runCanvas(const xeloFT_canvasRequest& r)
   double range[2] = {r.fourierRange[0], r.fourierRange[1]};
   std::unique_ptr<PFourierCanvas> canvas;
   if (r.useStartupLists)
-    canvas = std::make_unique<PFourierCanvas>(fourier, r.dataSetTags, r.title.c_str(), r.averageAll, r.averagePerSet,
-                                              r.plotTag, range, r.startPhase, 10, 10, 800, 800, r.markers, r.colors,
-                                              batch);
+    canvas =
+        std::make_unique<PFourierCanvas>(fourier, r.dataSetTags, r.title.c_str(), r.averageAll, r.averagePerSet,
+                                         r.plotTag, range, r.startPhase, 10, 10, 800, 800, r.markers, r.colors, batch);
   else
     canvas = std::make_unique<PFourierCanvas>(fourier, r.dataSetTags, r.title.c_str(), r.averageAll, r.averagePerSet,
                                               r.plotTag, range, r.startPhase, 10, 10, 800, 800, batch);

@@ -114,6 +114,9 @@ private:
   // and the other off, as the menu entries and the keys "a" and "d" do.
   void ToggleAverage(bool perGroup);
   void ShowView(int view);
+  // The x range of the plot on the spectrum that owns the axes, the y range
+  // and titles of the view from the extremes of what it shows.
+  void SetUpAxes(rootio::TH1F& owner, const std::vector<const rootio::TH1F*>& shown, bool averaged);
 
   virtual void CreateXaxisTitle();
   virtual void CreateStyle();

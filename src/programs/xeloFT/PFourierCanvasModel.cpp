@@ -235,7 +235,7 @@ std::string xeloFT_dataSetName(const std::string& title)
 
 void xeloFT_phaseStep(PFourierCanvasDataList& list, int direction)
 {
-  const double c = 0.9998476951563913;                          // cos 1 degree
+  const double c = 0.9998476951563913;                                  // cos 1 degree
   const double s = (direction >= 0 ? 1.0 : -1.0) * 0.01745240643728351; // sin of the step
   for (auto& set : list) {
     rootio::TH1F* re = set.dataFourierRe.get();
