@@ -97,6 +97,28 @@ inline std::string Slurp(const std::string& path)
   return s.str();
 }
 
+// The rows of a dump (values split at ','); header gets its '%' line.
+inline std::vector<std::vector<double>> DumpRows(const std::string& text, std::string* header = nullptr)
+{
+  std::vector<std::vector<double>> rows;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("%", 0) == 0) {
+      if (header != nullptr)
+        *header = line;
+      continue;
+    }
+    std::vector<double> row;
+    std::istringstream l(line);
+    std::string cell;
+    while (std::getline(l, cell, ','))
+      row.push_back(std::stod(cell));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 // A run of nHisto histograms (numbers 1..n, or the given ones) of counts.
 inline PRawRunData MakeRun(const std::string& name, const std::vector<PDoubleVector>& histos, double resNs = 10.0,
                            PIntVector numbers = {})

@@ -9,6 +9,7 @@
 #include "../programs/ProcessUtil.h"
 #include "PRunDataHandler.h"
 #include "PXeloTypes.h"
+#include "XeloFTTestUtil.h"
 
 namespace
 {
@@ -28,20 +29,7 @@ struct Dump {
 Dump ReadDump(const std::string& path)
 {
   Dump d;
-  std::istringstream in(proc::Slurp(path));
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("%", 0) == 0) {
-      d.header = line;
-      continue;
-    }
-    std::vector<double> row;
-    std::istringstream l(line);
-    std::string cell;
-    while (std::getline(l, cell, ','))
-      row.push_back(std::stod(cell));
-    d.rows.push_back(row);
-  }
+  d.rows = ftest::DumpRows(proc::Slurp(path), &d.header);
   return d;
 }
 

@@ -21,41 +21,33 @@ std::unique_ptr<TH1F> Cosine(int nbins, double dt, double f)
   return h;
 }
 
-std::vector<std::vector<double>> Rows(const std::string& text, std::string* header = nullptr)
-{
-  std::vector<std::vector<double>> rows;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("%", 0) == 0) {
-      if (header != nullptr)
-        *header = line;
-      continue;
-    }
-    std::vector<double> row;
-    std::istringstream l(line);
-    std::string cell;
-    while (std::getline(l, cell, ','))
-      row.push_back(std::stod(cell));
-    rows.push_back(row);
+// Two transformed engines of cosines at 5 and 10 MHz (bins of the second
+// histogram given).
+struct TwoEngines {
+  std::unique_ptr<TH1F> h0, h1;
+  std::unique_ptr<PFourier> f0, f1;
+  std::vector<PFourier*> fourier;
+  explicit TwoEngines(int bins1 = 1024, double f = 10.0) : h0(Cosine(1024, 0.01, 5.0)), h1(Cosine(bins1, 0.01, f))
+  {
+    f0 = std::make_unique<PFourier>(h0.get(), FOURIER_UNIT_FREQ, 0.0, 0.0, true);
+    f1 = std::make_unique<PFourier>(h1.get(), FOURIER_UNIT_FREQ, 0.0, 0.0, true);
+    f0->Transform(1);
+    f1->Transform(1);
+    fourier = {f0.get(), f1.get()};
   }
-  return rows;
-}
+};
 
 TEST(XeloFTDump, ColumnsPerDataSetAndWindow)
 {
   ftest::WorkDir dir("dump");
-  auto h0 = Cosine(1024, 0.01, 5.0), h1 = Cosine(1024, 0.01, 10.0);
-  PFourier f0(h0.get(), FOURIER_UNIT_FREQ, 0.0, 0.0, true), f1(h1.get(), FOURIER_UNIT_FREQ, 0.0, 0.0, true);
-  f0.Transform(1);
-  f1.Transform(1);
-  std::vector<PFourier*> fourier = {&f0, &f1};
-  const double res = f0.GetResolution();
+  TwoEngines e;
+  std::vector<PFourier*>& fourier = e.fourier;
+  const double res = e.f0->GetResolution();
 
   // The whole axis: bins 1 .. N-2 of the 511 spectrum bins (N = 1022 points).
-  ASSERT_TRUE(xeloFT_dumpData("all.dat", fourier, 0.0, f0.GetMaxFreq()));
+  ASSERT_TRUE(xeloFT_dumpData("all.dat", fourier, 0.0, e.f0->GetMaxFreq()));
   std::string header;
-  auto rows = Rows(ftest::Slurp("all.dat"), &header);
+  auto rows = ftest::DumpRows(ftest::Slurp("all.dat"), &header);
   EXPECT_EQ(header, "% freq0, Re[d0], Im[d0], Pwr[d0], freq1, Re[d1], Im[d1], Pwr[d1]");
   ASSERT_EQ(rows.size(), 509u);
   for (const auto& r : rows) {
@@ -67,14 +59,14 @@ TEST(XeloFTDump, ColumnsPerDataSetAndWindow)
 
   // The window [start, end] counts both edges; narrower than a bin: no rows.
   ASSERT_TRUE(xeloFT_dumpData("part.dat", fourier, 10 * res, 20 * res));
-  rows = Rows(ftest::Slurp("part.dat"));
+  rows = ftest::DumpRows(ftest::Slurp("part.dat"));
   ASSERT_EQ(rows.size(), 11u);
   EXPECT_NEAR(rows.front()[0], 10 * res, 1e-6);
   ASSERT_TRUE(xeloFT_dumpData("none.dat", fourier, 10.2 * res, 10.6 * res));
   EXPECT_EQ(ftest::Slurp("none.dat"), "% freq0, Re[d0], Im[d0], Pwr[d0], freq1, Re[d1], Im[d1], Pwr[d1]\n");
 
   // The line of the 5 MHz set peaks at 5 MHz.
-  rows = Rows(ftest::Slurp("all.dat"));
+  rows = ftest::DumpRows(ftest::Slurp("all.dat"));
   size_t best = 0;
   for (size_t i = 0; i < rows.size(); ++i)
     if (rows[i][3] > rows[best][3])
@@ -85,15 +77,12 @@ TEST(XeloFTDump, ColumnsPerDataSetAndWindow)
 TEST(XeloFTDump, UnequalAxesAndUnwritableFiles)
 {
   ftest::WorkDir dir("dump2");
-  auto h0 = Cosine(1024, 0.01, 5.0), h1 = Cosine(512, 0.01, 5.0);
-  PFourier f0(h0.get(), FOURIER_UNIT_FREQ, 0.0, 0.0, true), f1(h1.get(), FOURIER_UNIT_FREQ, 0.0, 0.0, true);
-  f0.Transform(1);
-  f1.Transform(1);
-  std::vector<PFourier*> fourier = {&f0, &f1};
+  TwoEngines e(512, 5.0);
+  std::vector<PFourier*>& fourier = e.fourier;
   bool ok = false;
   ftest::Output o = ftest::Capture([&] { ok = xeloFT_dumpData("u.dat", fourier, 0.0, 30.0); });
   ASSERT_TRUE(ok);
-  const auto rows = Rows(ftest::Slurp("u.dat"));
+  const auto rows = ftest::DumpRows(ftest::Slurp("u.dat"));
   for (const auto& r : rows)
     EXPECT_EQ(r.size(), 8u);
   EXPECT_NE(o.err.find("only the first " + std::to_string(rows.size()) + " common to all sets are dumped."),
