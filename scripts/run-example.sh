@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The main job on a bundled example: installs what is missing, builds the
 # suite, generates a synthetic transverse-field run (4 detectors of 16000
-# bins, 100 G, KXN-BIN file and its fit description, always the same data)
-# and fits it with xelofit, then draws the fit with xeloview. Prints where the
-# results are.
+# bins, 100 G, a prompt peak at t0, KXN-BIN file and its fit description,
+# always the same data) and fits it with xelofit, then draws the fit with
+# xeloview. Prints where the results are.
 # Usage: scripts/run-example.sh [output-dir]   (default ./build/example-output)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +16,7 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 rm -f "$out"/tf_100G.* "$out"/MINUIT2.* "$out"/tf_100G-mn2.* "$out"/tf_100G_*.dat
 rm -f "$out"/tf_100G_*.png
-"$root/build/bin/xelo_make_example" "$out" tf_100G --histos 4 --bins 16000 \
+"$root/build/bin/xelo_make_example" "$out" tf_100G --histos 4 --bins 16000 --prompt 4000 \
   --commands $'MIGRAD\nHESSE\nMINOS\nSAVE\n' > /dev/null
 
 cd "$out"

@@ -164,6 +164,32 @@ TEST(CanvasPads, FramesOwnTheAxesAndSameOverlays)
   EXPECT_GT(y0, 0.0);
 }
 
+TEST(CanvasPads, HistDrawsStepsAndWithMarkersTheMarkersOnly)
+{
+  canvastest::App();
+  PCanvas c("hist", "hist", 0, 0, 600, 400, true);
+  PPad* pad = c.AddPad("p", "p", 0.0, 0.0, 1.0, 1.0);
+  auto h = std::make_shared<rootio::TH1F>("h", "h", 10, -0.5, 9.5);
+  h->SetBinContent(3, 5.0);
+  struct Case {
+    const char* option;
+    int lines;   // graphs drawn as a line
+    int markers; // graphs drawn as markers
+  };
+  for (const Case& k : {Case{"hist", 1, 0}, Case{"p0 9 hist", 0, 1}, Case{"pl", 1, 1}}) {
+    pad->Draw(h, k.option);
+    c.Update();
+    int lines = 0, markers = 0;
+    for (int i = 0; i < c.Plot()->graphCount(); ++i) {
+      const QCPGraph* g = c.Plot()->graph(i);
+      lines += g->lineStyle() != QCPGraph::lsNone ? 1 : 0;
+      markers += g->scatterStyle().shape() != QCPScatterStyle::ssNone ? 1 : 0;
+    }
+    EXPECT_EQ(lines, k.lines) << k.option;
+    EXPECT_EQ(markers, k.markers) << k.option;
+  }
+}
+
 TEST(CanvasPads, MouseZoomWritesTheOwnersRangeAndPixelsMapToUser)
 {
   canvastest::App();

@@ -7,6 +7,10 @@
 // usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp|xelo-root] [--histos n]
 //                          [--bins n] [--seed s] [--commands text] [--asymmetry] [--maxlh] [--fixbkg]
 //                          [--freq MHz] [--rrf MHz packing] [--sigma 1/us] [--temp K] [--mumin | --bnmr]
+//                          [--t0 bin] [--prompt counts]
+// --t0: the time-zero bin (default 250); --prompt: a prompt peak of that
+// height at t0 (a Gaussian of 0.8 bins), drawn apart from the other counts
+// so that every other bin keeps its value.
 // --rrf: the asymmetry fitted in the rotating frame (fit type 3, RRF phase
 // 0, N0 equal in all histograms): the fit's frequency is then freq - rrf.
 // --mumin: negative muons (fit type 4), one run per histogram of
@@ -60,6 +64,7 @@ struct Spec {
   double rrfMHz = 0.0;
   int rrfPacking = 0;
   double tempK = 10.0;     // sample temperature in the run header
+  double prompt = 0.0;     // height of the prompt peak at t0
   std::string kind = "tf"; // "tf", "mumin", "bnmr"
 };
 
@@ -211,6 +216,14 @@ std::vector<std::vector<int>> Histos(const Spec& s)
       double n0, bkg, phase;
       std::poisson_distribution<int> p(Counts(s, h, b, n0, bkg, phase));
       v[static_cast<size_t>(b)] = p(gen);
+    }
+    if (s.prompt > 0.0) {
+      std::mt19937 promptGen(s.seed + 7919u * static_cast<unsigned int>(h + 1));
+      for (int b = std::max(0, s.t0 - 4); b <= std::min(s.bins - 1, s.t0 + 4); ++b) {
+        const double z = (b - s.t0) / 0.8;
+        std::poisson_distribution<int> p(s.prompt * std::exp(-0.5 * z * z));
+        v[static_cast<size_t>(b)] += p(promptGen);
+      }
     }
     histos.push_back(v);
   }
@@ -530,7 +543,7 @@ int main(int argc, char* argv[])
     std::cerr << "usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp|xelo-root] "
                  "[--histos n] [--bins n] "
                  "[--seed s] [--commands text] [--asymmetry] [--maxlh] [--fixbkg] [--freq MHz] [--rrf MHz packing]\n"
-                 "       [--sigma 1/us] [--temp K]\n"
+                 "       [--sigma 1/us] [--temp K] [--t0 bin] [--prompt counts]\n"
                  "       formats ascii, db, dat: x/y data\n";
     return 2;
   }
@@ -566,6 +579,10 @@ int main(int argc, char* argv[])
       s.sigma = std::atof(argv[++i]);
     else if (a == "--temp" && hasValue)
       s.tempK = std::atof(argv[++i]);
+    else if (a == "--t0" && hasValue)
+      s.t0 = std::atoi(argv[++i]);
+    else if (a == "--prompt" && hasValue)
+      s.prompt = std::atof(argv[++i]);
     else if (a == "--rrf" && i + 2 < argc) {
       s.rrfMHz = std::atof(argv[++i]);
       s.rrfPacking = std::atoi(argv[++i]);
@@ -584,6 +601,10 @@ int main(int argc, char* argv[])
   }
   if (s.histos < 1 || s.histos > 32 || s.bins < 1000 || s.bins > 32000 || (s.asymmetry && s.histos % 2 != 0)) {
     std::cerr << "xelo_make_example: 1..32 histograms (an even number for asymmetry) of 1000..32000 bins\n";
+    return 2;
+  }
+  if (s.t0 < 1 || s.t0 >= s.bins / 2 || !(s.prompt >= 0.0)) {
+    std::cerr << "xelo_make_example: t0 in 1 .. bins/2, a prompt peak of no negative height\n";
     return 2;
   }
   std::filesystem::create_directories(s.dir);

@@ -814,7 +814,8 @@ void PPad::Rebuild()
           em << err;
         }
       }
-      if (d.line || d.hist) {
+      // "hist" with markers shows the markers only (ROOT's "p hist")
+      if (d.line || (d.hist && !d.markers)) {
         auto* g = new QCPGraph(xa, ya);
         g->setData(k, v, true);
         g->setPen(LinePen(h));
