@@ -559,6 +559,24 @@ TEST(ViewerCanvas, WindowPicturesForAPerson)
   Key(f, 'a');
   EXPECT_TRUE(f->GetCanvas()->SaveAs(pictures + "/xeloview_fourier_average.png", "png", &error)) << error;
 
+  // the power spectra of the differences: the transform of the difference
+  // (d-f), its average, and the difference of the transforms (f-d)
+  Viewer diff(AsymYfl(std::string(kFourierBlock) + "plot POWER\nrange 0 300\n\nPLOT 2\nruns 1 2\nrange 0 1.2\n"),
+              "ftdiff.yfl");
+  ASSERT_EQ(diff.Status(), 0);
+  PXeloCanvas* d = diff.Canvas(0);
+  Key(d, 'd');
+  Key(d, 'f');
+  ASSERT_EQ(d->GetDataList()[0].diffFourierTag, 1u);
+  EXPECT_TRUE(d->GetCanvas()->SaveAs(pictures + "/xeloview_fourier_difference_df.png", "png", &error)) << error;
+  Key(d, 'a');
+  EXPECT_TRUE(d->GetCanvas()->SaveAs(pictures + "/xeloview_fourier_difference_average.png", "png", &error)) << error;
+  Key(d, 'a');
+  Key(d, 'd');
+  Key(d, 'd');
+  ASSERT_EQ(d->GetDataList()[0].diffFourierTag, 2u);
+  EXPECT_TRUE(d->GetCanvas()->SaveAs(pictures + "/xeloview_fourier_difference_fd.png", "png", &error)) << error;
+
   const std::string xyRun = "\nRUN xy VUQ KXN ASCII\nxy-data 1 2\nfit 0 500\npacking 1\n";
   Viewer xy("x/y data: relaxation rate against field\nFITPARAMETER\n        1 Ampl 1.8 0.01 none\n"
             "        2 Rate 0.012 0.001 none\n\nTHEORY\nasymmetry 1\nsimplExpo 2\n\nGLOBAL\nfittype 8\n" +

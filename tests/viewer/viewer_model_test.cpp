@@ -15,6 +15,7 @@
 
 #include "PAxisRange.h"
 #include "PXeloViewArgs.h"
+#include "PXeloViewFourier.h"
 #include "PXeloViewModel.h"
 #include "PYflHandler.h"
 
@@ -793,33 +794,15 @@ namespace
 PXeloCanvasDataSet EverySlot(double offset)
 {
   PXeloCanvasDataSet s;
-  PHisto* slots[] = {&s.data,
-                     &s.dataFourierRe,
-                     &s.dataFourierIm,
-                     &s.dataFourierPwr,
-                     &s.dataFourierPhase,
-                     &s.dataFourierPhaseOptReal,
-                     &s.theory,
-                     &s.theoryFourierRe,
-                     &s.theoryFourierIm,
-                     &s.theoryFourierPwr,
-                     &s.theoryFourierPhase,
-                     &s.theoryFourierPhaseOptReal,
-                     &s.diff,
-                     &s.diffFourierRe,
-                     &s.diffFourierIm,
-                     &s.diffFourierPwr,
-                     &s.diffFourierPhase,
-                     &s.diffFourierPhaseOptReal};
-  for (int slot = 0; slot < 18; ++slot) {
-    const bool theory = slot >= 6 && slot < 12;
+  for (int slot = 0; slot < kNoOfSlots; ++slot) {
+    const bool theory = slot >= kSlotTheory && slot < kSlotDiff;
     const int n = theory ? 3 : 2;
     auto h = std::make_shared<rootio::TH1F>("h", "h", n, theory ? 0.6 : 0.0, theory ? 1.5 : 2.0);
     for (int b = 1; b <= n; ++b) {
       h->SetBinContent(b, offset + 10.0 * slot + (theory ? 0.5 * b : double(b)));
       h->SetBinError(b, 0.5);
     }
-    *slots[slot] = h;
+    Slot(s, slot) = h;
   }
   return s;
 }
