@@ -215,6 +215,7 @@ void PRunNonXelo::TakeFitPoints()
     fFitValue.push_back(v[i]);
     fFitError.push_back(e[i]);
   }
+  StateChanged();
 }
 
 void PRunNonXelo::SetFitRangeBin(const std::string /*fitRange*/) {}
