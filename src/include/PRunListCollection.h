@@ -163,10 +163,13 @@ private:
   // The kept entry of model r matching par, what and its stamp; -1 for none.
   int FindKept(size_t r, const PDoubleVector& par, PRunBase::EStatistic what) const;
   void Keep(size_t r, const PDoubleVector& par, PRunBase::EStatistic what, double value);
+  void ForgetKept();
   // The kept value of RUN block idx for par and what into value; false when
   // none matches.
   bool KeptValue(unsigned int idx, const PDoubleVector& par, PRunBase::EStatistic what, double& value) const;
 
+  // Enough for the steps of one parameter's numerical derivative (two per
+  // cycle, a few cycles) beside the point they start from.
   static constexpr unsigned int kKept = 8;
   struct PKeptEntry {
     int what = -1; // the statistic; -1: empty

@@ -204,8 +204,8 @@ FitOutcome Fit(const std::string& text, bool keep)
   });
   // SAVE writes its reports into the working directory
   const auto cwd = std::filesystem::current_path();
-  const auto dir = std::filesystem::path(testing::TempDir()) /
-                   ("cache_" + std::to_string(::getpid()) + (keep ? "_kept" : "_full"));
+  const auto dir =
+      std::filesystem::path(testing::TempDir()) / ("cache_" + std::to_string(::getpid()) + (keep ? "_kept" : "_full"));
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);
   {
@@ -305,7 +305,8 @@ TEST(KeptRunValues, FitsTakeTheSamePathBitForBit)
 // run, per-run values of every sector): the same path, records and report.
 TEST(KeptRunValues, LikelihoodSectorsAndReportAreTheSame)
 {
-  const std::string commands = "MAX_LIKELIHOOD\nSECTOR 0.8 1.5\nMIGRAD\nHESSE\nSAVE\nFIT_RANGE 0.03 1.7\nMIGRAD\nSAVE\n";
+  const std::string commands =
+      "MAX_LIKELIHOOD\nSECTOR 0.8 1.5\nMIGRAD\nHESSE\nSAVE\nFIT_RANGE 0.03 1.7\nMIGRAD\nSAVE\n";
   const FitOutcome kept = Fit(GlobalYfl(commands), true);
   const FitOutcome full = Fit(GlobalYfl(commands), false);
   ExpectSamePath(kept, full);

@@ -65,7 +65,10 @@ TEST(ExampleGenerator, FitDescriptionMatchesTheStoredDataAtEverySize)
       {"kxn-packed-by-2", {"--histos", "4", "--bins", "16400"}, 4, 2, 8448},
       {"kxn-packed-by-4", {"--histos", "8", "--bins", "32000"}, 8, 4, 8192},
       {"kxn-64-runs-of-64000", {"--histos", "1", "--runs", "64", "--bins", "64000"}, 64, 2, 32000},
-      {"root-4-runs-of-64000", {"--format", "root-npp", "--histos", "1", "--runs", "4", "--bins", "64000"}, 4, 1,
+      {"root-4-runs-of-64000",
+       {"--format", "root-npp", "--histos", "1", "--runs", "4", "--bins", "64000"},
+       4,
+       1,
        64000},
       {"kxn-asymmetry-packed", {"--histos", "4", "--bins", "20000", "--asymmetry"}, 2, 2, 10240},
       {"kxn-mumin-packed", {"--histos", "4", "--bins", "20000", "--mumin"}, 4, 2, 10240},
@@ -137,9 +140,9 @@ TEST(ExampleGenerator, PackedDataAreFittedRight)
 {
   const std::string dir = TempDir("fit");
   std::string out;
-  ASSERT_EQ(proc::Run({GEN_BIN, dir, "ex", "--histos", "4", "--bins", "16400", "--commands", "MIGRAD\nHESSE\n"}, dir,
-                      &out),
-            0)
+  ASSERT_EQ(
+      proc::Run({GEN_BIN, dir, "ex", "--histos", "4", "--bins", "16400", "--commands", "MIGRAD\nHESSE\n"}, dir, &out),
+      0)
       << out;
   PStartupOptions options;
   const std::string yflPath = dir + "/ex.yfl";
@@ -158,7 +161,7 @@ TEST(ExampleGenerator, PackedDataAreFittedRight)
   std::cerr.rdbuf(oldErr);
   ASSERT_TRUE(fitter.HasConverged() && fitter.IsValid());
   const PYflParamList& p = *yfl.GetYflParamList();
-  EXPECT_NEAR(p[1].fValue, 0.35, 3.0 * p[1].fStep) << "sigma";   // generated 0.35 / us
+  EXPECT_NEAR(p[1].fValue, 0.35, 3.0 * p[1].fStep) << "sigma";  // generated 0.35 / us
   EXPECT_NEAR(p[2].fValue, 1.3555, 3.0 * p[2].fStep) << "freq"; // generated 1.3555 MHz
   const PYflStatisticStructure& stat = *yfl.GetYflStatistic();
   EXPECT_LT(stat.fMin / stat.fNdf, 1.1);

@@ -337,19 +337,24 @@ bool PRunListCollection::KeptValue(unsigned int idx, const PDoubleVector& par, P
   return true;
 }
 
-void PRunListCollection::SetRunCache(bool on)
+void PRunListCollection::ForgetKept()
 {
-  fCacheOn = on;
   for (PRunCache& c : fCache)
     for (PKeptEntry& k : c.entries)
       k = PKeptEntry();
+}
+
+void PRunListCollection::SetRunCache(bool on)
+{
+  fCacheOn = on;
+  ForgetKept();
 }
 
 void PRunListCollection::EvaluateModels(const PDoubleVector& par, PRunBase::EStatistic what, int onlyList)
 {
   PrepareOrder();
   if (par.size() != fCacheParSize) {
-    SetRunCache(fCacheOn);
+    ForgetKept();
     fCacheParSize = par.size();
   }
   ++fClock;

@@ -1,0 +1,260 @@
+// Global fits of many runs: 4, 16 and 64 single-histogram runs of 16000
+// bins (one data file each, from the example generator), three shared
+// parameters and per run its N0, background and phase; MIGRAD then HESSE,
+// on one thread and on every core, with the collection's kept run values
+// and without them (every call evaluates every run: the baseline), side by
+// side in one run. Reported per fit: wall time, the calls and seconds of
+// MIGRAD and of HESSE, the runs evaluated per call, the time per run and
+// call, the machine's load; at the end a table of each pair with the
+// speed-up and whether both took the same path (the same calls, the same
+// minimum to the bit).
+//
+// usage: global_bench [--benchmark_...]; XELO_GLOBAL_RUNS="4,16" limits
+// the run counts, XELO_GLOBAL_FULL_ONE_THREAD=0 leaves out the baseline on
+// one thread of the largest fit (it takes long).
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "PFitter.h"
+#include "PFitterFcn.h"
+#include "PRunBase.h"
+#include "PRunDataHandler.h"
+#include "PRunListCollection.h"
+#include "PYflHandler.h"
+
+namespace
+{
+
+constexpr int kBins = 16000;
+
+std::string DataFor(int runs)
+{
+  static std::map<int, std::string> made;
+  auto it = made.find(runs);
+  if (it != made.end())
+    return it->second;
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/xelo_global_bench_" +
+                          std::to_string(::getpid()) + "_" + std::to_string(runs);
+  std::filesystem::create_directories(dir);
+  const std::string cmd = std::string(GEN_BIN) + " " + dir + " global --histos 1 --runs " + std::to_string(runs) +
+                          " --bins " + std::to_string(kBins) + " --commands 'MIGRAD\nHESSE\n' > /dev/null";
+  std::string path;
+  if (std::system(cmd.c_str()) == 0)
+    path = dir + "/global.yfl";
+  made[runs] = path;
+  return path;
+}
+
+// Takes the fitter's output and notes when HESSE begins.
+class Watch : public std::streambuf
+{
+public:
+  bool hesse = false;
+  std::string text;
+
+protected:
+  int overflow(int c) override
+  {
+    if (c == EOF)
+      return 0;
+    text.push_back(static_cast<char>(c));
+    if (c == '\n' && !hesse && text.find("will call hesse") != std::string::npos)
+      hesse = true;
+    return c;
+  }
+};
+
+double Load()
+{
+  double l[1] = {0.0};
+  return getloadavg(l, 1) == 1 ? l[0] : -1.0;
+}
+
+struct Outcome {
+  double wall = 0.0, migradSec = 0.0, hesseSec = 0.0, loadBefore = 0.0, loadAfter = 0.0;
+  unsigned long migradCalls = 0, hesseCalls = 0, runEvaluations = 0;
+  std::uint64_t fval = 0;
+  bool converged = false;
+};
+
+// (runs, threads, kept) -> outcome
+std::map<std::tuple<int, int, bool>, Outcome>& Outcomes()
+{
+  static std::map<std::tuple<int, int, bool>, Outcome> o;
+  return o;
+}
+
+double Seconds(const std::string& text, const char* label)
+{
+  const std::string key = std::string("execution time for ") + label + " = ";
+  const size_t at = text.find(key);
+  return at == std::string::npos ? 0.0 : std::atof(text.c_str() + at + key.size());
+}
+
+void GlobalFit(benchmark::State& state)
+{
+  const int runs = static_cast<int>(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  const bool kept = state.range(2) != 0;
+  const std::string path = DataFor(runs);
+  if (path.empty()) {
+    state.SkipWithError("generator failed");
+    return;
+  }
+  PRunBase::SetNoOfThreads(threads);
+  for (auto _ : state) {
+    state.PauseTiming();
+    PStartupOptions options; // as xelofit without "-e": the start values stay
+    PYflHandler yfl(path.c_str(), &options);
+    Watch watch;
+    std::streambuf* oldOut = std::cout.rdbuf(&watch);
+    std::streambuf* oldErr = std::cerr.rdbuf(&watch);
+    const bool read = yfl.ReadYflFile() == 0;
+    PRunDataHandler data(&yfl);
+    data.ReadData();
+    PRunListCollection collection(&yfl, &data);
+    for (unsigned int i = 0; read && i < yfl.GetNoOfRuns(); ++i)
+      collection.Add(static_cast<int>(i), kFit);
+    collection.SetRunCache(kept);
+    Outcome o;
+    collection.SetEvaluateObserver([&](const PDoubleVector&, double value) {
+      ++(watch.hesse ? o.hesseCalls : o.migradCalls);
+      std::memcpy(&o.fval, &value, sizeof value);
+    });
+    PFitter fitter(&yfl, &collection, false);
+    o.loadBefore = Load();
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    fitter.DoFit();
+    o.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.PauseTiming();
+    o.loadAfter = Load();
+    std::cout.rdbuf(oldOut);
+    std::cerr.rdbuf(oldErr);
+    if (!read) {
+      state.SkipWithError("fit description not read");
+      return;
+    }
+    o.migradSec = Seconds(watch.text, "Migrad");
+    o.hesseSec = Seconds(watch.text, "Hesse");
+    o.runEvaluations = collection.GetNoOfRunEvaluations();
+    o.converged = fitter.HasConverged() && fitter.IsValid();
+    // the minimum: the value of MIGRAD's last call is not it, the handler's is
+    std::memcpy(&o.fval, &yfl.GetYflStatistic()->fMin, sizeof o.fval);
+    const double calls = static_cast<double>(o.migradCalls + o.hesseCalls);
+    state.counters["threads"] = PRunBase::GetNoOfThreads();
+    state.counters["free_par"] = fitter.GetUserParams().VariableParameters();
+    state.counters["migrad_calls"] = static_cast<double>(o.migradCalls);
+    state.counters["hesse_calls"] = static_cast<double>(o.hesseCalls);
+    state.counters["migrad_s"] = o.migradSec;
+    state.counters["hesse_s"] = o.hesseSec;
+    state.counters["runs_per_call"] = static_cast<double>(o.runEvaluations) / calls;
+    state.counters["us_per_run_call"] = 1e6 * o.wall / (calls * runs);
+    state.counters["load"] = o.loadAfter;
+    state.counters["converged"] = o.converged;
+    Outcomes()[{runs, threads, kept}] = o;
+    state.ResumeTiming();
+  }
+}
+
+std::vector<int> RunCounts()
+{
+  std::vector<int> counts = {4, 16, 64};
+  if (const char* e = std::getenv("XELO_GLOBAL_RUNS")) {
+    counts.clear();
+    std::stringstream s(e);
+    std::string item;
+    while (std::getline(s, item, ','))
+      counts.push_back(std::atoi(item.c_str()));
+  }
+  return counts;
+}
+
+void Register()
+{
+  const std::vector<int> counts = RunCounts();
+  const char* slow = std::getenv("XELO_GLOBAL_FULL_ONE_THREAD");
+  const int largest = counts.empty() ? 0 : counts.back();
+  for (int runs : counts)
+    for (int threads : {0, 1}) // 0: every core
+      for (int kept : {1, 0}) {
+        if (kept == 0 && threads == 1 && runs == largest && slow != nullptr && std::strcmp(slow, "0") == 0)
+          continue;
+        benchmark::RegisterBenchmark("GlobalFit", GlobalFit)
+            ->Args({runs, threads, kept})
+            ->ArgNames({"runs", "threads", "kept"})
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond)
+            ->UseRealTime();
+      }
+}
+
+void Summary()
+{
+  std::printf("\nGlobal fits, %d bins per run, MIGRAD then HESSE; full: every run at every call\n", kBins);
+  std::printf("%5s %8s %10s %10s %8s %12s %10s %12s %10s %6s %12s\n", "runs", "threads", "full s", "kept s", "speedup",
+              "calls", "runs/call", "us/run/call", "(full)", "path", "load");
+  for (const auto& [key, k] : Outcomes()) {
+    const auto [runs, threads, keptFlag] = key;
+    if (!keptFlag)
+      continue;
+    const auto f = Outcomes().find({runs, threads, false});
+    const unsigned long calls = k.migradCalls + k.hesseCalls;
+    const double perRunCall = 1e6 * k.wall / (static_cast<double>(calls) * runs);
+    char full[32] = "-", speed[32] = "-", fullPer[32] = "-", same[8] = "-", load[32];
+    std::snprintf(load, sizeof load, "%.1f", k.loadAfter);
+    if (f != Outcomes().end()) {
+      const Outcome& u = f->second;
+      const unsigned long ucalls = u.migradCalls + u.hesseCalls;
+      std::snprintf(full, sizeof full, "%.2f", u.wall);
+      std::snprintf(speed, sizeof speed, "%.1f", u.wall / k.wall);
+      std::snprintf(fullPer, sizeof fullPer, "%.2f", 1e6 * u.wall / (static_cast<double>(ucalls) * runs));
+      std::snprintf(load, sizeof load, "%.1f/%.1f", u.loadAfter, k.loadAfter);
+      std::snprintf(same, sizeof same, "%s",
+                    u.migradCalls == k.migradCalls && u.hesseCalls == k.hesseCalls && u.fval == k.fval ? "same"
+                                                                                                        : "DIFF");
+    }
+    char callText[32];
+    std::snprintf(callText, sizeof callText, "%lu+%lu", k.migradCalls, k.hesseCalls);
+    std::printf("%5d %8s %10s %10.2f %8s %12s %10.2f %12.2f %10s %6s %12s\n", runs,
+                threads == 0 ? "all" : std::to_string(threads).c_str(), full, k.wall, speed, callText,
+                static_cast<double>(k.runEvaluations) / static_cast<double>(calls), perRunCall, fullPer, same, load);
+  }
+  std::printf("(calls: MIGRAD+HESSE; us/run/call: wall time per run and call, kept and (full); load: 1-minute load "
+              "average after the full/kept fit, %ld cores)\n",
+              sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  Register();
+  benchmark::AddCustomContext("build", XELO_BENCH_BUILD);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  Summary();
+  for (int runs : RunCounts())
+    if (!DataFor(runs).empty())
+      std::filesystem::remove_all(std::filesystem::path(DataFor(runs)).parent_path());
+  return 0;
+}
