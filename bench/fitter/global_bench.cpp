@@ -228,7 +228,7 @@ void Summary()
       std::snprintf(load, sizeof load, "%.1f/%.1f", u.loadAfter, k.loadAfter);
       std::snprintf(same, sizeof same, "%s",
                     u.migradCalls == k.migradCalls && u.hesseCalls == k.hesseCalls && u.fval == k.fval ? "same"
-                                                                                                        : "DIFF");
+                                                                                                       : "DIFF");
     }
     char callText[32];
     std::snprintf(callText, sizeof callText, "%lu+%lu", k.migradCalls, k.hesseCalls);

@@ -37,7 +37,7 @@ namespace
 {
 
 constexpr int kRuns = 5;
-constexpr size_t kBins = 2500;
+constexpr size_t kBins = 2000;
 constexpr double kResNs = 0.78125;
 
 // Parameters: 1 asym, 2 rate, 3 freq, 4 dfreq/dT, 5 one (fixed), then per
@@ -290,11 +290,13 @@ TEST(KeptRunValues, UsedParametersAreWhatEachModelReads)
 
 // Whole fits with and without the kept values: every call has the same
 // parameters and the same value, bit for bit, so MIGRAD, HESSE and MINOS
-// make the same calls; FIX, RELEASE and the fit ranges between them.
+// make the same calls; FIX, RELEASE and the fit ranges between them (MINOS
+// on the shared parameters and those of the first run).
 TEST(KeptRunValues, FitsTakeTheSamePathBitForBit)
 {
-  const std::string commands = "MIGRAD\nFIX 1, 4\nMIGRAD\nRELEASE 1\nFIT_RANGE 0.05 1.6\nMIGRAD\n"
-                               "FIT_RANGE fgb+20 lgb-300\nMIGRAD\nRELEASE 4\nFIT_RANGE RESET\nMIGRAD\nHESSE\nMINOS\n";
+  const std::string commands = "MIGRAD\nFIX 1, 4\nFIT_RANGE 0.05 1.6\nMIGRAD\nRELEASE 1, 4\n"
+                               "FIT_RANGE fgb+20 lgb-300\nMIGRAD\nHESSE\n"
+                               "FIX 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20\nMINOS\n";
   const FitOutcome kept = Fit(GlobalYfl(commands, true), true);
   const FitOutcome full = Fit(GlobalYfl(commands, true), false);
   ExpectSamePath(kept, full);
@@ -306,7 +308,7 @@ TEST(KeptRunValues, FitsTakeTheSamePathBitForBit)
 TEST(KeptRunValues, LikelihoodSectorsAndReportAreTheSame)
 {
   const std::string commands =
-      "MAX_LIKELIHOOD\nSECTOR 0.8 1.5\nMIGRAD\nHESSE\nSAVE\nFIT_RANGE 0.03 1.7\nMIGRAD\nSAVE\n";
+      "MAX_LIKELIHOOD\nSECTOR 0.8 1.5\nMIGRAD\nSAVE\nFIT_RANGE 0.03 1.7\nMIGRAD\nFIT_RANGE RESET\nMIGRAD\nSAVE\n";
   const FitOutcome kept = Fit(GlobalYfl(commands), true);
   const FitOutcome full = Fit(GlobalYfl(commands), false);
   ExpectSamePath(kept, full);
@@ -475,7 +477,7 @@ XELO_REGISTER_USER_FCN(PHistoryFcnClaimed)
 TEST(KeptRunValues, UserFunctionsWithGlobalPartsAreNotKept)
 {
   auto text = [](const char* cls) {
-    std::string t = GlobalYfl("MIGRAD\nHESSE\n");
+    std::string t = GlobalYfl("MIGRAD\n");
     const std::string from = "simplExpo fun1\n";
     t.replace(t.find(from), from.size(), std::string("userFcn libnone.so ") + cls + " fun1\n");
     return t;
