@@ -32,9 +32,19 @@ endmacro()
 
 # xelo_add_fuzz(NAME name SOURCES ... LIBS ... SEEDS dir [RUNS n])
 # A fuzz target defines LLVMFuzzerTestOneInput. With XELO_FUZZ and clang it
-# links libFuzzer; otherwise it links a small driver that replays the seeds
-# and a bounded number of deterministic mutations of them, registered as a
-# CTest test with the label "fuzz".
+# links libFuzzer (every library of that build is instrumented for coverage
+# too, see below; scripts/fuzz.sh builds and runs a target); otherwise it
+# links a small driver that replays the seeds and a bounded number of
+# deterministic mutations of them, registered as a CTest test with the
+# label "fuzz".
+if(XELO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # coverage feedback from the code under test, not only from the harness
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  set(XELO_LIBFUZZER ON)
+elseif(XELO_FUZZ)
+  message(WARNING "XELO_FUZZ needs clang (CXX=clang++); the fuzz targets replay their seeds only")
+endif()
+
 function(xelo_add_fuzz)
   cmake_parse_arguments(F "" "NAME;SEEDS;RUNS" "SOURCES;LIBS" ${ARGN})
   if(NOT F_RUNS)
@@ -42,9 +52,10 @@ function(xelo_add_fuzz)
   endif()
   add_executable(${F_NAME} ${F_SOURCES})
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
-  if(XELO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  if(XELO_LIBFUZZER)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    # the seed directory of each target, for scripts/fuzz.sh
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz/${F_NAME}.seeds "${F_SEEDS}\n")
   else()
     target_sources(${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzDriver.cpp)
     add_test(NAME ${F_NAME} COMMAND ${F_NAME} ${F_SEEDS} ${F_RUNS})

@@ -12,7 +12,8 @@ PACKAGES=(
   libsleef-dev libhwy-dev
   zlib1g-dev liblzma-dev liblz4-dev libxxhash-dev libzstd-dev
   libgif-dev libcairo2-dev
-  poppler-utils
+  libpoppler-glib-dev poppler-utils ghostscript fonts-dejavu-core
+  nlohmann-json3-dev
   python3 python3-numpy python3-iminuit
   nodejs
   tar gzip bzip2

@@ -8,9 +8,11 @@ jobs=${XELO_JOBS:-$(nproc 2>/dev/null || echo 4)}
 
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/check-format.sh"
-# The ROOT-file oracle tests read our files back with jsroot (npm); without it
-# they are skipped, visibly.
-bash "$root/tests/rootio/install-jsroot.sh" || echo "test: jsroot not installed, its oracle tests will be skipped"
+# The ROOT-file oracle tests read our files back with jsroot (npm). Here it is
+# installed and required: a missing jsroot fails them (run on their own,
+# without XELO_REQUIRE_JSROOT, they are skipped, visibly).
+bash "$root/tests/rootio/install-jsroot.sh" || echo "test: jsroot not installed, its oracle tests will fail"
+export XELO_REQUIRE_JSROOT=1
 
 bash "$root/scripts/build.sh" "$root/build"
 ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --label-exclude bench

@@ -21,6 +21,10 @@
 class PYflHandler;
 class PRunListCollection;
 class PFitterFcn;
+namespace rootio
+{
+class TH2D;
+}
 
 // Command codes of the queue.
 constexpr int PMN_INTERACTIVE = 0;
@@ -76,6 +80,19 @@ public:
   const mn2::MnUserParameters& GetUserParams() const { return fUserParams; }
   const PFitterFcn* GetFcn() const { return fFcn.get(); }
 
+  // The reports of the SAVE commands of this fit: the text that SAVE wrote
+  // into "MINUIT2.OUTPUT" (every SAVE of this fit) and the correlation
+  // matrix of the last SAVE that had one ("MINUIT2.root"). They are written
+  // again from here under other names (xelofit's kept copies), so another
+  // fit in the same directory never mixes into them. False (and error) when
+  // there is nothing to write or the file cannot be written.
+  bool HasReport() const { return !fReportText.empty(); }
+  bool HasCorrelationReport() const { return fCorrelation != nullptr; }
+  bool WriteReport(const std::string& path, std::string& error) const;
+  bool WriteCorrelationReport(const std::string& path, std::string& error) const;
+  // A SAVE could not write its report files (the message was shown).
+  bool HasReportError() const { return fReportError; }
+
   PIntVector GetParFromFun(const std::string& funStr);
   PIntVector GetParFromMap(const std::string& mapStr);
 
@@ -100,6 +117,16 @@ protected:
   bool ExecuteSimplex();
   void PrepareSector(PDoubleVector& param, PDoubleVector& error);
   bool ExecuteSector(std::ostream& fout);
+
+  // The steps of SAVE: statistics, then the report's sections.
+  void SaveStatistics(const PDoubleVector& param);
+  void ReportHeader(std::ostream& fout, const mn2::MnUserParameterState& state, const std::string& dateTime);
+  void ReportParameters(std::ostream& fout);
+  void ReportCovariance(std::ostream& fout, const mn2::MnUserParameterState& state);
+  // The correlation block; the matrix as a histogram when it was written.
+  std::unique_ptr<rootio::TH2D> ReportCorrelation(std::ostream& fout, const mn2::MnUserParameterState& state,
+                                                  const std::string& dateTime);
+  void ReportResult(std::ostream& fout);
 
   double MilliTime();
 
@@ -147,6 +174,10 @@ private:
 
   bool fSectorRequested = false;
   std::vector<PSectorChisq> fSectorList;
+
+  std::string fReportText;                    // the SAVE reports of this fit
+  std::unique_ptr<rootio::TH2D> fCorrelation; // of the last SAVE that had one
+  bool fReportError = false;
 
   std::vector<bool> fPhaseFlags;
 };

@@ -21,6 +21,10 @@
 #include "PXeloTypes.h"
 
 class PYflHandler;
+namespace pxelo_detail
+{
+class ScopedRemove;
+}
 
 // The converter's request, filled by convall. The handler reads it in
 // conversion mode and writes only outFileList.
@@ -67,6 +71,9 @@ public:
   // Run at position idx in the order of reading; null if idx is too large.
   virtual PRawRunData* GetRunData(unsigned int idx = 0);
   virtual unsigned int GetNoOfRunData() const { return static_cast<unsigned int>(fRunDataList.size()); }
+  // The paths of the data files read, in the order of reading (programs
+  // make sure that no output of theirs replaces one of them).
+  virtual const PStringVector& GetReadFilePaths() const { return fReadFilePaths; }
 
   // Text and date helpers; they use no state of the handler.
   virtual bool StripWhitespace(std::string& str);
@@ -132,9 +139,10 @@ protected:
   virtual std::string GetFileName(const std::string& extension, bool& ok);
   // The writers' common start: fileName becomes the final name (through
   // GenerateOutputFileName), announced on standard output as kind ("a qht
-  // data file") unless streaming. False when no name can be made.
-  virtual bool OutputFileName(const char* writer, const char* kind, const std::string& extension,
-                              std::string& fileName);
+  // data file") unless streaming; when streaming without an archive it is a
+  // temporary file that streamed removes. False when no name can be made.
+  virtual bool OutputFileName(const char* writer, const char* kind, const std::string& extension, std::string& fileName,
+                              pxelo_detail::ScopedRemove& streamed);
 
   // The run a writer writes (entry 0), after the checks every writer needs:
   // a conversion request with a rebin factor of at least 1, a run with
@@ -156,6 +164,7 @@ protected:
   std::string fCurrentRunName;
   std::string fCurrentRunPath;
   std::deque<PRawRunData> fRunDataList;
+  PStringVector fReadFilePaths;
 };
 
 // Accelerator period in microseconds of the institute of a RUN block, for

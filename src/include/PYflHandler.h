@@ -33,6 +33,22 @@ constexpr int PYFL_FILE_WRITE_ERROR = -8;
 
 using PYflCommentMap = std::map<unsigned int, std::string>;
 
+// A file name derived from the fit description's path, one rule for all of
+// them (the ".ybak" copy, the kept reports "-mn2.output", the dumps ".dat"
+// and ".root"): in the path's last component, its last ".yfl" (else its
+// extension from the last '.') is replaced by replacement
+// ("x.yfl.yfl" -> "x.yfl.ybak", "a.yfl/x.yfl" -> "a.yfl/x.ybak"). Empty
+// when the last component has no '.'.
+std::string PYflDerivedFileName(const std::string& yflPath, const std::string& replacement);
+
+// Swaps the fit description and its ".ybak" copy by content, so that the
+// fit description holds the copy's text (the results) and the copy the
+// text before the fit. Each file is rewritten atomically where it is (a
+// link's target; the link stays) and keeps its own permission bits. False
+// (and error) when a file cannot be read or written; then neither file has
+// lost its text.
+bool PYflSwapWithBackup(const std::string& yflPath, std::string& error);
+
 class PYflHandler
 {
 public:
@@ -115,6 +131,9 @@ public:
   virtual PFunctionHandler* GetFuncHandler() const { return fFuncHandler; }
 
 protected:
+  // The result rewrite of WriteYflLogFile (PYflHandlerWriteLog.cpp).
+  friend class PYflLogWriter;
+
   virtual bool HandleFitParameterEntry(PYflLines& lines);
   virtual bool HandleTheoryEntry(PYflLines& lines);
   virtual bool HandleFunctionsEntry(PYflLines& lines);

@@ -10,10 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +21,7 @@
 #include <omp.h>
 #endif
 
+#include "PFileUtil.h"
 #include "PFitter.h"
 #include "PRunBase.h"
 #include "PRunDataHandler.h"
@@ -33,8 +33,6 @@
 #include "StrUtil.h"
 #include "rootio/TFile.h"
 #include "rootio/TH1.h"
-
-namespace fs = std::filesystem;
 
 namespace
 {
@@ -48,6 +46,7 @@ constexpr int kExitDataMissing = -9;
 constexpr int kExitRunRefused = -10;
 constexpr int kExitCommands = -11;
 constexpr int kExitSwap = -12;
+constexpr int kExitOutput = -13; // a report, dump or kept copy not written
 
 int gTimeout = 3600;
 
@@ -95,16 +94,6 @@ void Usage()
   std::cout << "\n";
 }
 
-std::string ReplaceAll(std::string str, const std::string& from, const std::string& to)
-{
-  size_t pos = 0;
-  while ((pos = str.find(from, pos)) != std::string::npos) {
-    str.replace(pos, from.size(), to);
-    pos += to.size();
-  }
-  return str;
-}
-
 void Watchdog(pid_t pid)
 {
   std::this_thread::sleep_for(std::chrono::seconds(gTimeout));
@@ -121,6 +110,250 @@ int CoresAvailable()
   return 1;
 #endif
 }
+
+// What the command line asks for.
+struct Options {
+  std::string path; // the fit description
+  bool keep = false;
+  bool chisqOnly = false;
+  bool titleFromData = false;
+  bool watchdog = true;
+  std::string dumpType; // lower-cased; empty for none
+  PStartupOptions startup;
+};
+
+constexpr int kGoOn = 1; // the scan's result when the program goes on
+
+// The forms with a single argument; kGoOn for any other command line.
+int SingleArgument(int argc, char* argv[])
+{
+  if (argc == 1) {
+    Usage();
+    return kExitUsage;
+  }
+  if (argc != 2)
+    return kGoOn;
+  const std::string a = argv[1];
+  if (a == "--version") {
+    std::cout << "\n" << PXeloVersionString("xelofit") << ", ROOT-file library version: rootio 1\n\n";
+    return 0;
+  }
+  if (a == "--nexus-support") {
+    std::cout << "\nxelofit: NeXus support NOT enabled.\n\n";
+    return 0;
+  }
+  if (a == "--show-dynamic-path") {
+    std::string paths;
+    for (const auto& d : PUserFcnRegistry::GetLibrarySearchPath())
+      paths += (paths.empty() ? "" : ":") + d;
+    std::cout << "\nxelofit: internal dynamic search paths for shared libraries/root dictionaries:\n  '" << paths
+              << "'\n\n";
+    return 0;
+  }
+  if (a == "--help") {
+    Usage();
+    return kExitUsage;
+  }
+  return kGoOn;
+}
+
+// The value of "-u"; false (with the message) when it is missing or wrong.
+bool ThreadsOption(int argc, char* argv[], int& i)
+{
+  if (i + 1 >= argc) {
+    std::cerr << "\n>> xelofit: **ERROR** found option --use-no-of-threads without <number>\n";
+    return false;
+  }
+  const std::string v = argv[++i];
+  if (!strutil::IsFloat(v)) {
+    std::cerr << "\n>> xelofit: **ERROR** found option --use-no-of-threads where <number> it not a number: '" << v
+              << "'\n";
+    return false;
+  }
+  const int n = strutil::Atoi(v);
+  if (n <= 0) {
+    std::cerr << "\n>> xelofit: **ERROR** found option --use-no-of-threads with <number> <= 0\n"
+              << "                      This doesn't make any sense.\n";
+    return false;
+  }
+#ifdef _OPENMP
+  if (n > CoresAvailable())
+    std::cerr << "\n>> xelofit: **WARNING** found option --use-no-of-threads with <number> > max available "
+                 "cores ("
+              << CoresAvailable() << ").\n            Will use the max. number of cores.\n";
+  PRunBase::SetNoOfThreads(n > CoresAvailable() ? CoresAvailable() : n);
+#else
+  if (n > 1)
+    std::cerr << "\n>> xelofit: **WARNING** option --use-no-of-threads can only be used if OpenMP is "
+                 "available.\n            Here it is not the case, and hence this option will be ignored.\n";
+#endif
+  return true;
+}
+
+// The value of "--timeout"; false (with the message) when it is missing or
+// no number.
+bool TimeoutOption(int argc, char* argv[], int& i, Options& o)
+{
+  if (i + 1 >= argc) {
+    std::cerr << "\n>> xelofit: **ERROR** found option --timeout without <timeout_tag>\n";
+    return false;
+  }
+  const std::string v = argv[++i];
+  if (!strutil::IsFloat(v)) {
+    std::cerr << "\n>> xelofit: **ERROR** found option --timeout with unsupported <timeout_tag> = " << v << "\n";
+    return false;
+  }
+  gTimeout = strutil::Atoi(v);
+  if (gTimeout <= 0) {
+    o.watchdog = false;
+    std::cout << "\n>> xelofit: timeout disabled.\n";
+  }
+  return true;
+}
+
+// The argument scan; kGoOn, or the exit code.
+int ScanArguments(int argc, char* argv[], Options& o)
+{
+  bool scanError = false;
+  for (int i = 1; i < argc && !scanError; ++i) {
+    const std::string a = argv[i];
+    if (a.find(".yfl") != std::string::npos) {
+      o.path = a.substr(0, 1023);
+    } else if (a == "-k" || a == "--keep-mn2-output") {
+      o.keep = true;
+    } else if (a == "-c" || a == "--chisq-only") {
+      o.chisqOnly = true;
+    } else if (a == "-t" || a == "--title-from-data-file") {
+      o.titleFromData = true;
+    } else if (a == "--dump") {
+      if (i + 1 >= argc) {
+        std::cerr << "\n>> xelofit: **ERROR** found option --dump without <type>\n";
+        scanError = true;
+      } else {
+        o.dumpType = argv[++i];
+      }
+    } else if (a == "-e" || a == "--estimateN0") {
+      o.startup.estimateN0 = true;
+    } else if (a == "-p" || a == "--per-run-block-chisq") {
+      o.startup.perRunBlockChisq = true;
+    } else if (a == "-n" || a == "--no-of-cores-avail") {
+#ifdef _OPENMP
+      std::cout << "\n>> xelofit: number of available cores: " << CoresAvailable() << "\n\n";
+#else
+      std::cout << "\n>> xelofit: this option is only vaild if OpenMP is present. This seems not to be the case "
+                   "here. Sorry!\n\n";
+#endif
+      return 0;
+    } else if (a == "-u" || a == "--use-no-of-threads") {
+      scanError = !ThreadsOption(argc, argv, i);
+    } else if (a == "--timeout") {
+      scanError = !TimeoutOption(argc, argv, i, o);
+    } else {
+      scanError = true;
+    }
+  }
+  if (scanError || o.path.empty()) {
+    if (o.path.empty())
+      std::cout << "\n>> xelofit **ERROR** no yfl-file present!\n";
+    Usage();
+    return kExitUsage;
+  }
+  if (!o.dumpType.empty()) {
+    o.dumpType = strutil::ToLower(o.dumpType);
+    if (o.dumpType.find("ascii") == std::string::npos && o.dumpType.find("root") == std::string::npos) {
+      std::cerr << "\n>> xelofit: **ERROR** found option --dump with unsupported <type> = " << o.dumpType << "\n";
+      Usage();
+      return kExitUsage;
+    }
+  }
+  return kGoOn;
+}
+
+// The startup file: data search paths; without it the "-e" and "-p"
+// options are not handed on (false).
+bool ReadStartupFile(PStringVector& dataPaths, std::string& startupPath)
+{
+  PStartupHandler startup;
+  startupPath = startup.GetStartupFilePath();
+  if (!startup.StartupFileFound()) {
+    std::cerr << "\n>> xelofit **WARNING** couldn't find " << startupPath << "\n";
+    return false;
+  }
+  xml::SaxParser parser;
+  parser.ConnectToHandler(&startup);
+  if (parseXmlFile(&parser, startupPath) != 0) {
+    std::cerr << "\n>> xelofit **WARNING** Reading/parsing xelofit_startup.xml failed.\n";
+    return false;
+  }
+  dataPaths = startup.GetDataPathList();
+  return true;
+}
+
+// The reader's result as the program reports it; 0 to go on.
+int ReadFitDescription(PYflHandler& yfl, const std::string& path)
+{
+  const int status = yfl.ReadYflFile();
+  if (status == PYFL_SYNTAX_ERROR)
+    std::cout << "\n>> xelofit **SYNTAX ERROR** in file " << path << ", full stop here.\n\n";
+  else if (status == PYFL_FILE_NOT_FOUND)
+    std::cout << "\n>> xelofit **ERROR** couldn't find " << path << "\n\n";
+  else if (status != PYFL_SUCCESS)
+    std::cout << "\n>> xelofit **UNKOWN ERROR** when trying to read the yfl-file\n\n";
+  return status;
+}
+
+// The run models of every RUN block; 0, or the exit code of the failure.
+int BuildRuns(PYflHandler& yfl, PRunDataHandler& data, const Options& o, std::unique_ptr<PRunListCollection>& runs)
+{
+  if (!data.IsAllDataAvailable()) {
+    std::cout << "\n>> xelofit **ERROR** Couldn't read all data files, will quit ...\n";
+    return kExitDataMissing;
+  }
+  if (o.titleFromData && yfl.GetNoOfRuns() > 0) {
+    const std::string* runName = (*yfl.GetYflRunList())[0].GetRunName(0);
+    PRawRunData* raw = runName != nullptr ? data.GetRunData(*runName) : nullptr;
+    if (raw != nullptr && !raw->GetRunTitle()->empty())
+      yfl.SetYflTitle(*raw->GetRunTitle());
+  }
+  runs = std::make_unique<PRunListCollection>(&yfl, &data, false);
+  for (unsigned int i = 0; i < yfl.GetNoOfRuns(); ++i) {
+    if (!runs->Add(static_cast<int>(i), kFit)) {
+      const std::string* runName = (*yfl.GetYflRunList())[i].GetRunName(0);
+      std::cout << "\n>> xelofit **ERROR** Couldn't handle run no " << i + 1 << ": "
+                << (runName != nullptr ? *runName : std::string()) << std::endl;
+      return kExitRunRefused;
+    }
+  }
+  return 0;
+}
+
+// The files the fit read; no output of the program replaces one of them.
+class PInputFiles
+{
+public:
+  PInputFiles(const std::string& yflPath, const std::string& startupPath, const PStringVector& dataPaths)
+      : fPaths(dataPaths)
+  {
+    fPaths.push_back(yflPath);
+    if (!startupPath.empty())
+      fPaths.push_back(startupPath);
+  }
+  // False, with the message, when output is one of the files read.
+  bool MayWrite(const std::string& output, const char* what) const
+  {
+    for (const auto& in : fPaths) {
+      if (pxelo::SameFile(output, in)) {
+        std::cerr << "\n>> xelofit **ERROR** the " << what << " " << output << " would replace " << in
+                  << ", which the fit read; it is not written.\n";
+        return false;
+      }
+    }
+    return true;
+  }
+
+private:
+  PStringVector fPaths;
+};
 
 // The runs of the dumps: every list but beta-NMR, in the collection's
 // order, by position.
@@ -143,22 +376,22 @@ template <class Fn> void ForEachDumpRun(PRunListCollection& c, Fn fn)
   visit(c.GetNoOfNonXelo(), &PRunListCollection::GetNonXelo);
 }
 
-void DumpAscii(const std::string& path, PRunListCollection& c)
+// The ASCII dump: one file per run, "<base>_<k>.dat". Every name is
+// checked before anything is written; false when a file is refused or
+// cannot be written.
+bool DumpAscii(const std::string& path, PRunListCollection& c, const PInputFiles& inputs)
 {
-  const std::string base = ReplaceAll(path, ".yfl", ".dat");
+  const std::string base = PYflDerivedFileName(path, ".dat");
+  if (base.empty()) {
+    std::cerr << "\n>> xelofit **ERROR** no dump file name for " << path << "\n";
+    return false;
+  }
+  std::vector<std::pair<std::string, std::string>> files; // name, content
   ForEachDumpRun(c, [&](PRunData* data, unsigned int k) {
     std::string name = base;
     const size_t dot = name.find_last_of('.');
-    const std::string tag = "_" + std::to_string(k);
-    if (dot == std::string::npos)
-      name += tag;
-    else
-      name.insert(dot, tag);
-    std::ofstream out(name);
-    if (!out.is_open()) {
-      std::cout << "\nCouldn't open dump (" << name << ") file for writting, sorry ...\n";
-      return;
-    }
+    name.insert(dot, "_" + std::to_string(k));
+    std::ostringstream out;
     const PDoubleVector& value = *data->GetValue();
     const PDoubleVector& error = *data->GetError();
     const PDoubleVector& theory = *data->GetTheory();
@@ -168,20 +401,47 @@ void DumpAscii(const std::string& path, PRunListCollection& c)
       out << data->GetDataTimeStart() + static_cast<double>(i) * data->GetDataTimeStep() << ", " << value[i] << ", "
           << (i < error.size() ? error[i] : 0.0) << ", " << (i < theory.size() ? theory[i] : 0.0) << "\n";
     }
+    files.emplace_back(name, out.str());
   });
+  for (const auto& f : files) {
+    if (!inputs.MayWrite(f.first, "dump file"))
+      return false;
+  }
+  bool ok = true;
+  for (const auto& f : files) {
+    std::string error;
+    if (!pxelo::WriteFileAtomic(f.first, f.second, &error)) {
+      std::cout << "\nCouldn't open dump (" << f.first << ") file for writting, sorry ...\n";
+      std::cerr << "\n>> xelofit **ERROR** " << error << "\n";
+      ok = false;
+    }
+  }
+  return ok;
 }
 
-// The dump canvas "c<k>" cannot be stored: each canvas becomes a directory
-// of that name holding the two histograms it draws.
-bool DumpRoot(const std::string& path, PRunListCollection& c)
+// The ROOT dump. The dump canvas "c<k>" cannot be stored: each canvas
+// becomes a directory of that name holding the two histograms it draws.
+bool DumpRoot(const std::string& path, PRunListCollection& c, const PInputFiles& inputs)
 {
-  const std::string name = ReplaceAll(path, ".yfl", ".root");
+  const std::string name = PYflDerivedFileName(path, ".root");
+  if (name.empty()) {
+    std::cerr << "\n>> xelofit **ERROR** no dump file name for " << path << "\n";
+    return false;
+  }
+  if (!inputs.MayWrite(name, "dump file"))
+    return false;
   rootio::TFile file;
   if (auto st = file.Create(name, "", 101); !st) {
     std::cerr << "\n>> xelofit: **ERROR** couldn't create " << name << ": " << st.message() << "\n";
     return false;
   }
   bool ok = true;
+  // the canvas titles: the file name with its ".root" replaced by "_<k>"
+  const size_t ext = name.rfind(".root");
+  auto title = [&](unsigned int k) {
+    const std::string tag = "_" + std::to_string(k);
+    return ext == std::string::npos ? name + tag : name.substr(0, ext) + tag + name.substr(ext + 5);
+  };
   ForEachDumpRun(c, [&](PRunData* data, unsigned int k) {
     const PDoubleVector& value = *data->GetValue();
     const PDoubleVector& error = *data->GetError();
@@ -200,8 +460,7 @@ bool DumpRoot(const std::string& path, PRunListCollection& c)
     hdata.fMarkerStyle = 20;
     htheo.fLineColor = 2;
     htheo.fLineWidth = 3;
-    std::string title = ReplaceAll(name, ".root", "_" + std::to_string(k));
-    rootio::TDirectory* dir = file.mkdir("c" + std::to_string(k), title);
+    rootio::TDirectory* dir = file.mkdir("c" + std::to_string(k), title(k));
     if (dir == nullptr || !dir->WriteObject(hdata, "hdata").ok() || !dir->WriteObject(htheo, "htheo").ok())
       ok = false;
   });
@@ -212,53 +471,91 @@ bool DumpRoot(const std::string& path, PRunListCollection& c)
   return ok;
 }
 
-// Copies src to dst through a temporary file beside dst that is renamed
-// over it: dst is always either the old or the new complete file.
-bool AtomicCopy(const fs::path& src, const fs::path& dst)
+// "-k": the fit's own reports under the fit description's name. False when
+// one cannot be written.
+bool KeepReports(const std::string& path, const PFitter& fitter, const PInputFiles& inputs)
 {
-  const fs::path tmp = dst.parent_path() / (".__xelofit_" + std::to_string(::getpid()) + "_" + dst.filename().string());
-  std::error_code ec;
-  fs::copy_file(src, tmp, fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
+  // one copy: nothing when the fit has no such report, false when it is
+  // refused or cannot be written
+  auto keep = [&](bool has, const std::string& name, bool (PFitter::*write)(const std::string&, std::string&) const) {
+    if (!has)
+      return true;
+    if (!inputs.MayWrite(name, "report copy"))
+      return false;
+    std::string error;
+    if ((fitter.*write)(name, error))
+      return true;
+    std::cerr << "\n>> xelofit **ERROR** couldn't write " << name << ": " << error << "\n";
     return false;
-  }
-  fs::rename(tmp, dst, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    return false;
-  }
-  return true;
+  };
+  const bool output = keep(fitter.HasReport(), PYflDerivedFileName(path, "-mn2.output"), &PFitter::WriteReport);
+  const bool root =
+      keep(fitter.HasCorrelationReport(), PYflDerivedFileName(path, "-mn2.root"), &PFitter::WriteCorrelationReport);
+  return output && root;
 }
 
-// The swap of the fit description P and its ".ybak" copy B, done with
-// renames inside P's directory: at every moment P is complete, either as it
-// was before the fit or with the results.
-bool Swap(const std::string& path)
+// The pre-fit copy; 0 or the exit code of its failure.
+int WriteBackup(PYflHandler& yfl)
 {
-  const fs::path p(path);
-  const fs::path b(ReplaceAll(path, ".yfl", ".ybak"));
-  const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
-  const fs::path tmp = dir / ("__temp_" + std::to_string(::getpid()) + ".yfl");
-  std::error_code ec;
-  fs::copy_file(p, tmp, fs::copy_options::overwrite_existing, ec); // the text before the fit
-  if (ec) {
-    std::cerr << "\n>> xelofit **ERROR** couldn't copy " << p << ": " << ec.message() << "\n";
-    fs::remove(tmp, ec);
-    return false;
+  const int status = yfl.WriteYflLogFile(true);
+  if (status == PYFL_SUCCESS)
+    return 0;
+  if (status == PYFL_NO_BACKUP_NAME) {
+    std::cout << "\n>> xelofit **ERROR** couldn't generate ybak-file name\n";
+    return kExitNoBackupName;
   }
-  fs::rename(b, p, ec); // the results become the fit description
-  if (ec) {
-    std::cerr << "\n>> xelofit **ERROR** couldn't move " << b << " to " << p << ": " << ec.message() << "\n";
-    fs::remove(tmp, ec);
-    return false;
+  if (status == PYFL_FILE_OPEN_ERROR)
+    std::cout << "\n>> xelofit **ERROR** couldn't write ybak-file\n";
+  else
+    std::cout << "\n>> xelofit **UNKOWN ERROR** when trying to write the ybak-file\n";
+  return kExitBackupWrite;
+}
+
+// The fit and what follows it: the pre-fit copy, the dumps, the kept
+// reports and the swap. The exit code.
+int Fit(PYflHandler& yfl, PRunListCollection& runs, const Options& o, const PInputFiles& inputs)
+{
+  int exitCode = 0;
+  PFitter fitter(&yfl, &runs, o.chisqOnly);
+  if (fitter.IsValid()) {
+    fitter.DoFit();
+    if (!fitter.IsScanOnly())
+      yfl.SetYflStatisticConverged(fitter.HasConverged());
+    if (fitter.HasReportError())
+      exitCode = kExitOutput;
+  } else {
+    exitCode = kExitCommands;
   }
-  fs::rename(tmp, b, ec); // the text before the fit becomes the copy
-  if (ec) {
-    std::cerr << "\n>> xelofit **ERROR** couldn't move " << tmp << " to " << b << ": " << ec.message() << "\n";
-    return false;
+
+  const bool writeBack = !fitter.IsScanOnly() && !o.chisqOnly && exitCode != kExitCommands;
+  bool backupWritten = false;
+  if (writeBack) {
+    const int status = WriteBackup(yfl);
+    backupWritten = status == 0;
+    if (status != 0)
+      exitCode = status;
   }
-  return true;
+
+  if (!o.dumpType.empty() && fitter.IsValid()) {
+    std::cout << "\nwill write dump file ...\n";
+    const bool ok = o.dumpType.find("ascii") != std::string::npos ? DumpAscii(o.path, runs, inputs)
+                                                                  : DumpRoot(o.path, runs, inputs);
+    if (!ok && exitCode == 0)
+      exitCode = kExitOutput;
+  }
+
+  if (o.keep && writeBack && !KeepReports(o.path, fitter, inputs) && exitCode == 0)
+    exitCode = kExitOutput;
+
+  if (backupWritten) {
+    std::cout << "\n>> swapping yfl-, ybak-file ...\n";
+    std::string error;
+    if (!PYflSwapWithBackup(o.path, error)) {
+      std::cerr << "\n>> xelofit **ERROR** couldn't swap the yfl- and the ybak-file: " << error << "\n";
+      exitCode = kExitSwap;
+    }
+  }
+  return exitCode;
 }
 
 } // namespace
@@ -266,249 +563,34 @@ bool Swap(const std::string& path)
 int main(int argc, char* argv[])
 {
   PRunBase::UseDynamicThreads();
-  if (argc == 1) {
-    Usage();
-    return kExitUsage;
-  }
-  if (argc == 2) {
-    const std::string a = argv[1];
-    if (a == "--version") {
-      std::cout << "\n" << PXeloVersionString("xelofit") << ", ROOT-file library version: rootio 1\n\n";
-      return 0;
-    }
-    if (a == "--nexus-support") {
-      std::cout << "\nxelofit: NeXus support NOT enabled.\n\n";
-      return 0;
-    }
-    if (a == "--show-dynamic-path") {
-      std::string paths;
-      for (const auto& d : PUserFcnRegistry::GetLibrarySearchPath())
-        paths += (paths.empty() ? "" : ":") + d;
-      std::cout << "\nxelofit: internal dynamic search paths for shared libraries/root dictionaries:\n  '" << paths
-                << "'\n\n";
-      return 0;
-    }
-    if (a == "--help") {
-      Usage();
-      return kExitUsage;
-    }
-  }
+  int code = SingleArgument(argc, argv);
+  if (code != kGoOn)
+    return code;
+  Options o;
+  code = ScanArguments(argc, argv, o);
+  if (code != kGoOn)
+    return code;
 
-  std::string path;
-  bool keep = false, chisqOnly = false, titleFromData = false, watchdog = true;
-  std::string dumpType;
-  PStartupOptions options;
-  bool scanError = false;
-  for (int i = 1; i < argc && !scanError; ++i) {
-    const std::string a = argv[i];
-    if (a.find(".yfl") != std::string::npos) {
-      path = a.substr(0, 1023);
-    } else if (a == "-k" || a == "--keep-mn2-output") {
-      keep = true;
-    } else if (a == "-c" || a == "--chisq-only") {
-      chisqOnly = true;
-    } else if (a == "-t" || a == "--title-from-data-file") {
-      titleFromData = true;
-    } else if (a == "--dump") {
-      if (i + 1 >= argc) {
-        std::cerr << "\n>> xelofit: **ERROR** found option --dump without <type>\n";
-        scanError = true;
-      } else {
-        dumpType = argv[++i];
-      }
-    } else if (a == "-e" || a == "--estimateN0") {
-      options.estimateN0 = true;
-    } else if (a == "-p" || a == "--per-run-block-chisq") {
-      options.perRunBlockChisq = true;
-    } else if (a == "-n" || a == "--no-of-cores-avail") {
-#ifdef _OPENMP
-      std::cout << "\n>> xelofit: number of available cores: " << CoresAvailable() << "\n\n";
-#else
-      std::cout << "\n>> xelofit: this option is only vaild if OpenMP is present. This seems not to be the case "
-                   "here. Sorry!\n\n";
-#endif
-      return 0;
-    } else if (a == "-u" || a == "--use-no-of-threads") {
-      if (i + 1 >= argc) {
-        std::cerr << "\n>> xelofit: **ERROR** found option --use-no-of-threads without <number>\n";
-        scanError = true;
-        continue;
-      }
-      const std::string v = argv[++i];
-      if (!strutil::IsFloat(v)) {
-        std::cerr << "\n>> xelofit: **ERROR** found option --use-no-of-threads where <number> it not a number: '" << v
-                  << "'\n";
-        scanError = true;
-        continue;
-      }
-      const int n = strutil::Atoi(v);
-      if (n <= 0) {
-        std::cerr << "\n>> xelofit: **ERROR** found option --use-no-of-threads with <number> <= 0\n"
-                  << "                      This doesn't make any sense.\n";
-        scanError = true;
-        continue;
-      }
-#ifdef _OPENMP
-      if (n > CoresAvailable())
-        std::cerr << "\n>> xelofit: **WARNING** found option --use-no-of-threads with <number> > max available "
-                     "cores ("
-                  << CoresAvailable() << ").\n            Will use the max. number of cores.\n";
-      PRunBase::SetNoOfThreads(n > CoresAvailable() ? CoresAvailable() : n);
-#else
-      if (n > 1)
-        std::cerr << "\n>> xelofit: **WARNING** option --use-no-of-threads can only be used if OpenMP is "
-                     "available.\n            Here it is not the case, and hence this option will be ignored.\n";
-#endif
-    } else if (a == "--timeout") {
-      if (i + 1 >= argc) {
-        std::cerr << "\n>> xelofit: **ERROR** found option --timeout without <timeout_tag>\n";
-        scanError = true;
-        continue;
-      }
-      const std::string v = argv[++i];
-      if (!strutil::IsFloat(v)) {
-        std::cerr << "\n>> xelofit: **ERROR** found option --timeout with unsupported <timeout_tag> = " << v << "\n";
-        scanError = true;
-        continue;
-      }
-      gTimeout = strutil::Atoi(v);
-      if (gTimeout <= 0) {
-        watchdog = false;
-        std::cout << "\n>> xelofit: timeout disabled.\n";
-      }
-    } else {
-      scanError = true;
-    }
-  }
-  if (scanError || path.empty()) {
-    if (path.empty())
-      std::cout << "\n>> xelofit **ERROR** no yfl-file present!\n";
-    Usage();
-    return kExitUsage;
-  }
-  if (!dumpType.empty()) {
-    dumpType = strutil::ToLower(dumpType);
-    if (dumpType.find("ascii") == std::string::npos && dumpType.find("root") == std::string::npos) {
-      std::cerr << "\n>> xelofit: **ERROR** found option --dump with unsupported <type> = " << dumpType << "\n";
-      Usage();
-      return kExitUsage;
-    }
-  }
-
-  // Startup file: data search paths; without it the "-e" and "-p" options
-  // are not handed on.
-  auto startup = std::make_unique<PStartupHandler>();
-  bool startupFailed = false;
-  if (startup->StartupFileFound()) {
-    xml::SaxParser parser;
-    parser.ConnectToHandler(startup.get());
-    if (parseXmlFile(&parser, startup->GetStartupFilePath()) != 0) {
-      std::cerr << "\n>> xelofit **WARNING** Reading/parsing xelofit_startup.xml failed.\n";
-      startupFailed = true;
-    }
-  } else {
-    std::cerr << "\n>> xelofit **WARNING** couldn't find " << startup->GetStartupFilePath() << "\n";
-    startupFailed = true;
-  }
-  PStringVector dataPaths;
-  if (startupFailed) {
-    startup.reset();
-  } else {
-    dataPaths = startup->GetDataPathList();
-  }
-  PYflHandler yfl(path.c_str(), startupFailed ? nullptr : &options, false);
-  const int status = yfl.ReadYflFile();
-  if (status == PYFL_SYNTAX_ERROR) {
-    std::cout << "\n>> xelofit **SYNTAX ERROR** in file " << path << ", full stop here.\n\n";
-    return status;
-  }
-  if (status == PYFL_FILE_NOT_FOUND) {
-    std::cout << "\n>> xelofit **ERROR** couldn't find " << path << "\n\n";
-    return status;
-  }
-  if (status != PYFL_SUCCESS) {
-    std::cout << "\n>> xelofit **UNKOWN ERROR** when trying to read the yfl-file\n\n";
-    return status;
-  }
-
-  int exitCode = 0;
-  PRunDataHandler data(&yfl, dataPaths);
-  data.ReadData();
-  std::unique_ptr<PRunListCollection> runList;
-  if (!data.IsAllDataAvailable()) {
-    std::cout << "\n>> xelofit **ERROR** Couldn't read all data files, will quit ...\n";
-    exitCode = kExitDataMissing;
-  } else {
-    if (titleFromData && yfl.GetNoOfRuns() > 0) {
-      const std::string* runName = (*yfl.GetYflRunList())[0].GetRunName(0);
-      PRawRunData* raw = runName != nullptr ? data.GetRunData(*runName) : nullptr;
-      if (raw != nullptr && !raw->GetRunTitle()->empty())
-        yfl.SetYflTitle(*raw->GetRunTitle());
-    }
-    runList = std::make_unique<PRunListCollection>(&yfl, &data, false);
-    for (unsigned int i = 0; i < yfl.GetNoOfRuns(); ++i) {
-      if (!runList->Add(static_cast<int>(i), kFit)) {
-        const std::string* runName = (*yfl.GetYflRunList())[i].GetRunName(0);
-        std::cout << "\n>> xelofit **ERROR** Couldn't handle run no " << i + 1 << ": "
-                  << (runName != nullptr ? *runName : std::string()) << std::endl;
-        exitCode = kExitRunRefused;
-        break;
-      }
-    }
-  }
-
-  if (watchdog)
+  // the timeout covers the reading of the fit description and the data too
+  if (o.watchdog)
     std::thread(Watchdog, ::getpid()).detach();
 
-  if (exitCode == 0) {
-    PFitter fitter(&yfl, runList.get(), chisqOnly);
-    if (fitter.IsValid()) {
-      fitter.DoFit();
-      if (!fitter.IsScanOnly())
-        yfl.SetYflStatisticConverged(fitter.HasConverged());
-    } else {
-      exitCode = kExitCommands;
-    }
+  PStringVector dataPaths;
+  std::string startupPath;
+  const bool startupRead = ReadStartupFile(dataPaths, startupPath);
+  PYflHandler yfl(o.path.c_str(), startupRead ? &o.startup : nullptr, false);
+  code = ReadFitDescription(yfl, o.path);
+  if (code != PYFL_SUCCESS)
+    return code;
 
-    const bool writeBack = !fitter.IsScanOnly() && !chisqOnly && exitCode == 0;
-    int logStatus = -1;
-    if (writeBack) {
-      logStatus = yfl.WriteYflLogFile(true);
-      if (logStatus == PYFL_NO_BACKUP_NAME) {
-        std::cout << "\n>> xelofit **ERROR** couldn't generate ybak-file name\n";
-        exitCode = kExitNoBackupName;
-      } else if (logStatus == PYFL_FILE_OPEN_ERROR) {
-        std::cout << "\n>> xelofit **ERROR** couldn't write ybak-file\n";
-        exitCode = kExitBackupWrite;
-      } else if (logStatus != 0) {
-        std::cout << "\n>> xelofit **UNKOWN ERROR** when trying to write the ybak-file\n";
-        exitCode = kExitBackupWrite;
-      }
-    }
-
-    if (!dumpType.empty() && fitter.IsValid()) {
-      std::cout << "\nwill write dump file ...\n";
-      if (dumpType.find("ascii") != std::string::npos)
-        DumpAscii(path, *runList);
-      else
-        DumpRoot(path, *runList);
-    }
-
-    if (keep && writeBack) {
-      std::error_code ec;
-      if (fs::exists("MINUIT2.OUTPUT"))
-        AtomicCopy("MINUIT2.OUTPUT", ReplaceAll(path, ".yfl", "-mn2.output"));
-      if (fs::exists("MINUIT2.root"))
-        AtomicCopy("MINUIT2.root", ReplaceAll(path, ".yfl", "-mn2.root"));
-    }
-
-    if (writeBack && logStatus == 0) {
-      std::cout << "\n>> swapping yfl-, ybak-file ...\n";
-      if (!Swap(path))
-        exitCode = kExitSwap;
-    }
+  PRunDataHandler data(&yfl, dataPaths);
+  data.ReadData();
+  std::unique_ptr<PRunListCollection> runs;
+  code = BuildRuns(yfl, data, o, runs);
+  if (code == 0) {
+    const PInputFiles inputs(o.path, startupPath, data.GetReadFilePaths());
+    code = Fit(yfl, *runs, o, inputs);
   }
-
   std::cout << "\ndone ...\n";
-  return exitCode;
+  return code;
 }

@@ -2,8 +2,10 @@
 // the editor's settings (not owned; the pointer clears itself when the
 // settings object goes) for help addresses and the theory table.
 //
-// The insert operations are the slots of the block dialogs; each inserts its
-// block at the text cursor.
+// The insert operations are the slots of the "Add Block" menu; each inserts
+// its block at the text cursor (replacing a selection). COMMANDS and
+// STATISTIC come from fixed templates, every other block from its dialog,
+// run modally; a cancelled dialog inserts nothing.
 #ifndef PSUBTEXTEDIT_H
 #define PSUBTEXTEDIT_H
 
@@ -11,6 +13,8 @@
 #include <QPointer>
 
 #include "PAdmin.h"
+
+class PRunBlockDialog;
 
 class PSubTextEdit : public QPlainTextEdit
 {
@@ -40,6 +44,18 @@ public slots:
 
 private:
   QPointer<PAdmin> fAdmin;
+
+  QString helpUrl(const char* key) const;
+  template <class D, class F> void insertFrom(D& dlg, F text);
+  // RUN-block assembly: line joins block when present, else the message
+  // (if any) is shown.
+  void addIfPresent(QString& block, const QString& line, bool present, const char* message = nullptr,
+                    bool warning = false);
+  // line joins block in any case (it is the dialog's default when not
+  // present); the message tells the user so.
+  void addAlways(QString& block, const QString& line, bool present, const char* message);
+  void addMap(QString& block, const PRunBlockDialog& dlg);
+  void runError(const QString& text, bool warning = false);
 };
 
 #endif

@@ -1,24 +1,30 @@
 // The option dialogs of the Fourier tool and the batch run, as the
 // launchers call them; each returns true when its dialog was accepted.
-//
-// askXeloFTOptions: PGetXeloFTOptionsDialog with the current tab's path
-// (empty without a tab), fXeloFTArguments and getHelpUrl("xeloFT"), run
-// modally; on OK fXeloFTArguments becomes its getXeloFTOptions().
-// askYfl2DataOptions: PYfl2DataDialog with &yfl2DataParam() (edited in
-// place) and getHelpUrl("yfl2data"), run modally; on OK runTag becomes its
-// getRunTag().
-//
-// The two dialogs are built with the block dialogs; until they are, the two
-// commands stop here and start nothing.
+#include "PAdmin.h"
+#include "PGetXeloFTOptionsDialog.h"
 #include "PTextEdit.h"
+#include "PYfl2DataDialog.h"
 
+// The current tab's path (empty without a tab), the last arguments and the
+// help address; on OK the arguments become the dialog's.
 bool PTextEdit::askXeloFTOptions()
 {
-  return false;
+  PSubTextEdit* editor = currentEditor();
+  const QString path = editor ? filePath(editor) : QString();
+  PGetXeloFTOptionsDialog dlg(path, fXeloFTArguments, fAdmin ? fAdmin->getHelpUrl("xeloFT") : QString());
+  if (dlg.exec() != QDialog::Accepted)
+    return false;
+  fXeloFTArguments = dlg.getXeloFTOptions();
+  return true;
 }
 
+// The batch options are edited in place; on OK runTag tells which run input
+// the dialog holds.
 bool PTextEdit::askYfl2DataOptions(int& runTag)
 {
-  (void)runTag;
-  return false;
+  PYfl2DataDialog dlg(&yfl2DataParam(), fAdmin ? fAdmin->getHelpUrl("yfl2data") : QString());
+  if (dlg.exec() != QDialog::Accepted)
+    return false;
+  runTag = dlg.getRunTag();
+  return true;
 }

@@ -7,7 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <csignal>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -113,4 +116,60 @@ TEST(AtomicFile, FullDeviceIsReportedAtCommitOrWrite)
   close(f.Fd());
   EXPECT_FALSE(f.Write(std::string("data")));
   EXPECT_NE(f.Error().find("cannot write"), std::string::npos);
+}
+
+// A process killed while it writes leaves no temporary file behind (the
+// temporary file has no name until Commit), and the target stays as it was.
+TEST(AtomicFile, KilledWriterLeavesNothingBehind)
+{
+  TempDir d;
+  const fs::path target = d.path / "fit.yfl";
+  std::ofstream(target) << "old";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    pxelo::PAtomicFile f;
+    if (!f.Open(target.string()) || !f.Write(std::string(100000, 'x')))
+      _exit(1);
+    kill(getpid(), SIGKILL);
+    _exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(Slurp(target), "old");
+  EXPECT_EQ(Entries(d.path), 1u);
+}
+
+// A target that is no regular file is written in place, never replaced: a
+// write to /dev/full (reached through a link) fails with the reason, and the
+// device stays a device.
+TEST(AtomicFile, DeviceTargetIsWrittenInPlaceAndItsErrorsReported)
+{
+  if (!fs::exists("/dev/full"))
+    GTEST_SKIP() << "no /dev/full";
+  TempDir d;
+  fs::create_symlink("/dev/full", d.path / "MINUIT2.OUTPUT");
+  std::string error;
+  EXPECT_FALSE(pxelo::WriteFileAtomic((d.path / "MINUIT2.OUTPUT").string(), "report", &error));
+  EXPECT_NE(error.find("cannot write '/dev/full'"), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  EXPECT_TRUE(fs::is_symlink(d.path / "MINUIT2.OUTPUT"));
+  EXPECT_EQ(Entries(d.path), 1u);
+  // a directory standing at the target is refused
+  fs::create_directory(d.path / "dir");
+  EXPECT_FALSE(pxelo::WriteFileAtomic((d.path / "dir").string(), "x", &error));
+  EXPECT_TRUE(fs::is_directory(d.path / "dir"));
+}
+
+TEST(AtomicFile, SameFileFollowsLinks)
+{
+  TempDir d;
+  std::ofstream(d.path / "a") << "a";
+  std::ofstream(d.path / "b") << "b";
+  fs::create_symlink(d.path / "a", d.path / "link");
+  EXPECT_TRUE(pxelo::SameFile((d.path / "link").string(), (d.path / "a").string()));
+  EXPECT_TRUE(pxelo::SameFile((d.path / "a").string(), (d.path / "." / "a").string()));
+  EXPECT_FALSE(pxelo::SameFile((d.path / "a").string(), (d.path / "b").string()));
+  EXPECT_FALSE(pxelo::SameFile((d.path / "a").string(), (d.path / "missing").string()));
 }

@@ -18,10 +18,12 @@ class ConvertHandler : public TestDataHandler
 public:
   using PRunDataHandler::GenerateOutputFileName;
   using PRunDataHandler::GetFileName;
+  using PRunDataHandler::ReadMudFile;
   using PRunDataHandler::ReadQhtFile;
   using PRunDataHandler::ReadWriteFilesList;
   using PRunDataHandler::WriteAsciiFile;
   using PRunDataHandler::WriteKxnBinFile;
+  using PRunDataHandler::WriteMudFile;
   using PRunDataHandler::WriteQhtFile;
   using PRunDataHandler::WriteRootFile;
   using PRunDataHandler::WriteXeloRootFile;

@@ -2,6 +2,7 @@
 // conversions of the facility's KXN-BIN file, read back by our readers and,
 // for the ROOT files, by jsroot.
 #include <cstdio>
+#include <numeric>
 
 #include "ConvertTestUtil.h"
 #include "PConvallProgram.h"
@@ -261,6 +262,70 @@ TEST(Convall, FacilityFileThroughEveryFormat)
     }
     EXPECT_EQ(std::vector<double>(histos[0].begin(), histos[0].begin() + 12), firstForw);
   }
+}
+
+// The facility's KXN-BIN file converted to MUD and back to KXN-BIN: the bin
+// sums of its description, t0, good bins and times all the way; to standard
+// output the same MUD file, once.
+TEST(Convall, FacilityFileToMudAndBack)
+{
+  TempTree tree("convall_mud");
+  WriteStartupFile(tree.Path());
+  const std::string real = std::string(XELO_TEST_DATA_DIR) + "/kxn/run_3526.bin";
+  const std::vector<double> sums = {10843880, 14241727, 24339411, 21498010, 1878039};
+  const std::vector<double> firstForw = {40, 47, 42, 54, 37, 56, 57, 35, 59, 50, 48, 54};
+  const double t0[5] = {297, 297, 298, 305, 296};
+  const PIntPair good[5] = {{303, 10229}, {303, 10229}, {304, 10229}, {311, 10229}, {302, 10221}};
+
+  fs::create_directories(tree.Path("mu"));
+  fs::create_directories(tree.Path("back"));
+  ProgramResult res = Convall({"-f", real, "-c", "KXN-BIN", "MUD", "-p", "mu"}, tree.Path());
+  ASSERT_EQ(res.status, 0) << res.err;
+  const std::string mud = tree.Path("mu/run_3526.msr");
+  ASSERT_TRUE(fs::exists(mud)) << res.out;
+  res = Convall({"-f", mud, "-c", "mud", "kxn-bin", "-p", "back"}, tree.Path());
+  ASSERT_EQ(res.status, 0) << res.err;
+  const std::string kxn = tree.Path("back/run_3526.bin");
+  ASSERT_TRUE(fs::exists(kxn)) << res.out;
+
+  struct Step {
+    const char* what;
+    std::string path;
+    bool (ConvertHandler::*read)();
+  };
+  for (const Step& step : {Step{"mud", mud, &ConvertHandler::ReadMudFile},
+                           Step{"back to kxn-bin", kxn, &ConvertHandler::ReadKxnBinFile}}) {
+    SCOPED_TRACE(step.what);
+    ConvertHandler h;
+    h.SetRun(step.path, "run_3526");
+    bool ok = false;
+    const auto c = convtest::Capture([&] { ok = (h.*step.read)(); });
+    ASSERT_TRUE(ok) << c.err;
+    PRawRunData* run = h.GetRunData(0u);
+    EXPECT_EQ(run->GetRunNumber(), 3526);
+    EXPECT_NEAR(run->GetTimeResolution(), 0.9765625, 1e-6); // MUD: whole fs
+    EXPECT_EQ(*run->GetStartDate(), "2010-08-20");
+    EXPECT_EQ(*run->GetStartTime(), "10:16:16");
+    EXPECT_EQ(*run->GetStopTime(), "13:23:57");
+    ASSERT_EQ(run->GetNoOfHistos(), sums.size());
+    for (unsigned int k = 0; k < sums.size(); ++k) {
+      const PRawRunDataSet* set = run->GetDataSet(k, false);
+      const PDoubleVector& bins = *set->GetData();
+      ASSERT_GE(bins.size(), 10240u);
+      EXPECT_EQ(std::accumulate(bins.begin(), bins.end(), 0.0), sums[k]) << "histogram " << k + 1;
+      EXPECT_EQ(set->GetTimeZeroBin(), t0[k]) << "histogram " << k + 1;
+      EXPECT_EQ(PIntPair(set->GetFirstGoodBin(), set->GetLastGoodBin()), good[k]) << "histogram " << k + 1;
+    }
+    const PDoubleVector& forw = *run->GetDataSet(0, false)->GetData();
+    EXPECT_EQ(PDoubleVector(forw.begin(), forw.begin() + 12), firstForw);
+  }
+
+  // streamed: the bytes of the MUD file on standard output, no file left
+  fs::create_directories(tree.Path("st"));
+  res = Convall({"-f", real, "-c", "kxn-bin", "mud", "-s", "-p", "st"}, tree.Path());
+  ASSERT_EQ(res.status, 0) << res.err;
+  EXPECT_EQ(res.out, convtest::Slurp(mud));
+  EXPECT_TRUE(convtest::Listing(tree.Path("st")).empty());
 }
 
 // The ROOT files convall writes, read by jsroot (an independent reader):

@@ -3,6 +3,9 @@
 // processes.
 #include <sys/stat.h>
 
+#include <numeric>
+
+#include "../mud/MudRealFiles.h"
 #include "ConvertTestUtil.h"
 #include "PProcess.h"
 #include "StrUtil.h"
@@ -223,7 +226,7 @@ TEST(ConvertLoop, StreamWithoutArchive)
   const std::string rootIn = toRoot.outFileList.at(0);
 
   for (const Case& f : {Case{"qht", ".qht"}, Case{"kxn-bin", ".bin"}, Case{"xeloroot", ".root"}, Case{"root", ".root"},
-                        Case{"ascii", ".ascii"}, Case{"qht", "from root"}}) {
+                        Case{"ascii", ".ascii"}, Case{"mud", ".msr"}, Case{"qht", "from root"}}) {
     const bool fromRoot = std::string(f.ext) == "from root";
     SCOPED_TRACE(f.format);
     // the file as written without streaming
@@ -382,4 +385,76 @@ TEST(ConvertLoop, FailingArchiverKeepsTheFiles)
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(Listing(dir), kept);
   }
+}
+
+// MUD in and out of the loop: the real files by name and by run number,
+// rebinned, converted and packed into an archive, and a MUD file streamed
+// in an archive.
+TEST(ConvertLoop, MudInAndOut)
+{
+  TempTree tree("mud");
+  const std::string fixtures = std::string(XELO_TEST_DATA_DIR) + "/mud";
+  const auto& real = mudtest::RealFiles();
+  convtest::Captured c;
+
+  // by name, MUD to MUD rebinned by 2: named "_rebin2", every sum kept
+  fs::create_directories(tree.Path("rebin"));
+  PConvallInfo rebin = Request("mud", "mud", tree.Path("rebin"), 2);
+  for (const auto& e : real)
+    rebin.inFileName.push_back(fixtures + "/" + e.file);
+  ASSERT_TRUE(Convert(rebin, c)) << c.err;
+  ASSERT_EQ(rebin.outFileList.size(), real.size());
+  for (size_t i = 0; i < real.size(); ++i) {
+    const mudtest::FileExpect& e = real[i];
+    SCOPED_TRACE(e.file);
+    const std::string stem = fs::path(e.file).stem().string();
+    const std::string out = tree.Path("rebin/" + stem + "_rebin2.msr");
+    EXPECT_EQ(rebin.outFileList[i], out);
+    EXPECT_TRUE(Has(c.out, "\n>> PRunDataHandler::WriteMudFile(): writing a mud data file (" + out + ") ... \n"));
+    ConvertHandler h;
+    h.SetRun(out, stem);
+    bool ok = false;
+    const auto r = Capture([&] { ok = h.ReadMudFile(); });
+    ASSERT_TRUE(ok) << r.err;
+    PRawRunData* run = h.GetRunData(0u);
+    EXPECT_EQ(run->GetRunNumber(), static_cast<int>(e.run));
+    EXPECT_EQ(run->GetStartDateTime(), e.begin);
+    EXPECT_NEAR(run->GetTimeResolution(), 2.0 * e.secondsPerBin * 1e9, 1e-6);
+    ASSERT_EQ(run->GetNoOfHistos(), e.histos.size());
+    for (unsigned int k = 0; k < run->GetNoOfHistos(); ++k) {
+      const PDoubleVector& bins = *run->GetDataSet(k, false)->GetData();
+      EXPECT_EQ(bins.size(), e.nBins / 2 + 1);
+      EXPECT_EQ(std::accumulate(bins.begin(), bins.end(), 0.0), static_cast<double>(e.histos[k].sum)) << k;
+    }
+  }
+
+  // by run number, MUD to XeloRoot, packed into one archive
+  fs::create_directories(tree.Path("runs"));
+  PConvallInfo runs = Request("mud", "xeloroot", tree.Path("runs"));
+  runs.runNumbers = {40003, 45513};
+  runs.inTemplate = fixtures + "/0[rrrrr].msr";
+  runs.outTemplate = "r[rrrrrr].root";
+  runs.archiveKind = 1;
+  runs.archiveName = "mudruns";
+  ASSERT_TRUE(Convert(runs, c)) << c.err;
+  EXPECT_EQ(Listing(tree.Path("runs")), std::vector<std::string>{"mudruns.tar.gz"});
+  EXPECT_EQ(
+      ArchiveMembers(tree.Path("runs/mudruns.tar.gz")),
+      (std::vector<std::string>{tree.Path("runs/r040003.root").substr(1), tree.Path("runs/r045513.root").substr(1)}));
+
+  // QHT to MUD, twice, streamed in a bzip2 archive: nothing left behind
+  const std::string qht = tree.Path("run.qht");
+  WriteQhtInput(qht);
+  fs::create_directories(tree.Path("st"));
+  PConvallInfo streamed = Request("qht", "mud", tree.Path("st"));
+  streamed.inFileName = {qht, qht};
+  streamed.archiveKind = 2;
+  streamed.archiveName = "m";
+  streamed.writeToStdout = true;
+  ASSERT_TRUE(Convert(streamed, c)) << c.err;
+  EXPECT_TRUE(Listing(tree.Path("st")).empty());
+  EXPECT_EQ(c.out.substr(0, 3), "BZh");
+  WriteText(tree.Path("m.tar.bz2"), c.out);
+  EXPECT_EQ(ArchiveMembers(tree.Path("m.tar.bz2")),
+            (std::vector<std::string>{tree.Path("st/run.1.msr").substr(1), tree.Path("st/run.msr").substr(1)}));
 }

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -11,6 +12,7 @@
 #include "StrUtil.h"
 #include "TXeloRunHeader.h"
 #include "XeLO_td_KXN_bin.h"
+#include "rootio/TCollection.h"
 #include "rootio/TFile.h"
 #include "rootio/TFolder.h"
 #include "rootio/TH1.h"
@@ -26,19 +28,23 @@ namespace
 struct Format {
   const char* keyword;
   const char* ext;
-  bool t0;        // t0 as written
-  bool goodBins;  // first and last good bin as written
-  bool sample;    // sample name
-  bool setup;     // setup text (the KXN reader takes the comment instead)
-  bool tempError; // error of the temperature
-  bool dates;     // start and stop date and time
+  bool t0;         // t0 as written
+  bool goodBins;   // first and last good bin as written
+  bool sample;     // sample name
+  bool setup;      // setup text (the KXN reader takes the comment instead)
+  bool tempError;  // error of the temperature
+  bool dates;      // start and stop date and time
+  double binWidth; // resolution of the bin width (ns)
 };
 
 const Format kFormats[] = {
-    {"xeloroot", ".root", true, true, true, true, true, true},
-    {"root", ".root", true, false, false, true, true, true},
-    {"qht", ".qht", false, false, false, true, false, false},
-    {"kxn-bin", ".bin", true, true, true, false, false, true},
+    {"xeloroot", ".root", true, true, true, true, true, true, 1e-7},
+    {"root", ".root", true, false, false, true, true, true, 1e-7},
+    {"qht", ".qht", false, false, false, true, false, false, 1e-7},
+    {"kxn-bin", ".bin", true, true, true, false, false, true, 1e-7},
+    // MUD: the setup is read as laboratory/area/apparatus/sample, the bin
+    // width is held in whole fs
+    {"mud", ".msr", true, true, true, false, false, true, 1e-6},
 };
 
 using Writer = bool (ConvertHandler::*)(std::string);
@@ -52,6 +58,8 @@ Writer WriterOf(const std::string& keyword)
     return &ConvertHandler::WriteQhtFile;
   if (keyword == "kxn-bin")
     return &ConvertHandler::WriteKxnBinFile;
+  if (keyword == "mud")
+    return &ConvertHandler::WriteMudFile;
   return &ConvertHandler::WriteAsciiFile;
 }
 
@@ -80,6 +88,8 @@ bool ReadAs(const std::string& keyword, const std::string& path, PRawRunData& ru
             ok = h.ReadQhtFile();
           else if (keyword == "kxn-bin")
             ok = h.ReadKxnBinFile();
+          else if (keyword == "mud")
+            ok = h.ReadMudFile();
           else
             ok = h.ReadRootFile();
         }).err;
@@ -89,7 +99,8 @@ bool ReadAs(const std::string& keyword, const std::string& path, PRawRunData& ru
 }
 
 // The counts of a read-back histogram: the written ones, then only zeros
-// (the ROOT layout adds one empty bin, KXN-BIN pads to a multiple of 256).
+// (the ROOT layouts and MUD add one empty bin, KXN-BIN pads to a multiple
+// of 256).
 void ExpectCounts(const PDoubleVector& expected, const PDoubleVector& got, const std::string& what)
 {
   ASSERT_GE(got.size(), expected.size()) << what;
@@ -134,7 +145,7 @@ TEST(ConvertRoundTrip, EveryPairOfFormats)
       if (s.tempError && t.tempError) {
         EXPECT_NEAR(back.GetTempError(0), 0.5, 1e-6);
       }
-      EXPECT_NEAR(back.GetTimeResolution(), 0.1953125, 1e-7);
+      EXPECT_NEAR(back.GetTimeResolution(), 0.1953125, std::max(s.binWidth, t.binWidth));
       if (s.sample && t.sample) {
         EXPECT_EQ(*back.GetSample(), "sampleA");
       }
@@ -204,17 +215,24 @@ TEST(ConvertRebin, PackedSumsAndScaledHeader)
       // QHT drops the short group and holds no t0
       {"qht", 2, by2, 0.0, 0, 0},
       {"qht", 3, {7, 56, 448}, 0.0, 0, 0},
+      // MUD: N / r + 1 bins, the short group kept; t0 truncated
+      {"mud", 2, {3, 12, 48, 192, 768, 0}, 2.0, 1, 4},
+      {"mud", 3, {7, 56, 448, 512}, 1.0, 1, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.keyword) + " rebin " + std::to_string(c.r));
     const std::string dir = tree.Path(std::string(c.keyword) + std::to_string(c.r));
     fs::create_directories(dir);
-    const std::string name = std::string("out.") + (c.keyword[0] == 'k' ? "bin" : c.keyword[0] == 'q' ? "qht" : "root");
+    const std::string keyword = c.keyword;
+    const std::string name = "out." + std::string(keyword == "kxn-bin" ? "bin"
+                                                  : keyword == "qht"   ? "qht"
+                                                  : keyword == "mud"   ? "msr"
+                                                                       : "root");
     std::string err;
     ASSERT_TRUE(WriteAs(c.keyword, run, dir, name, c.r, err)) << err;
     PRawRunData back;
     ASSERT_TRUE(ReadAs(c.keyword, dir + "/" + name, back, err)) << err;
-    EXPECT_NEAR(back.GetTimeResolution(), 0.1953125 * c.r, 1e-7);
+    EXPECT_NEAR(back.GetTimeResolution(), 0.1953125 * c.r, keyword == "mud" ? 1e-6 : 1e-7);
     ASSERT_EQ(back.GetNoOfHistos(), 2u);
     for (unsigned int k = 0; k < 2; ++k) {
       const PRawRunDataSet* set = back.GetDataSet(k, false);
@@ -249,6 +267,90 @@ TEST(ConvertRebin, PackedSumsAndScaledHeader)
     const std::string text = convtest::Slurp(dir + "/out.ascii");
     EXPECT_TRUE(Has(text, "% t0          : " + std::to_string(static_cast<int>(4.5 / r)) + ", "));
     EXPECT_TRUE(Has(text, "% # of bins   : " + std::to_string(10 / r) + "\n"));
+  }
+}
+
+// Quantities the run does not know (muon momentum, field, temperature)
+// keep their header entries and read back as unknown; known ones as they
+// are.
+TEST(ConvertXeloRoot, UnknownQuantitiesKeepTheirEntries)
+{
+  TempTree tree("xelounknown");
+  const struct Case {
+    const char* what;
+    double momentum, field;
+    bool temperature;
+  } cases[] = {
+      {"all unknown", PXELO_UNDEFINED, PXELO_UNDEFINED, false},
+      {"all known", 28.0, 100.0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PRawRunData run = MakeRun({1, 2}, 100);
+    run.SetMuonBeamMomentum(c.momentum);
+    run.SetField(c.field);
+    if (!c.temperature)
+      run.ClearTemperature();
+    const std::string name = std::string(c.what) + ".root";
+    std::string err;
+    ASSERT_TRUE(WriteAs("xeloroot", run, tree.Path(), name, 1, err)) << err;
+
+    rootio::TFile f;
+    ASSERT_TRUE(f.Open(tree.Path(name)).ok());
+    std::unique_ptr<rootio::TFolder> folder;
+    ASSERT_TRUE(f.GetObject("RunHeader", folder).ok());
+    TXeloRunHeader hdr(true);
+    ASSERT_TRUE(hdr.ExtractAll(folder.get()));
+    for (const char* path : {"RunInfo/Muon Beam Momentum", "RunInfo/Sample Magnetic Field",
+                             "RunInfo/Sample Temperature", "RunInfo/Time Resolution"}) {
+      TXeloRunPhysicalQuantity q;
+      bool ok = false;
+      hdr.Get(path, q, ok);
+      EXPECT_TRUE(ok) << path;
+    }
+
+    PRawRunData back;
+    ASSERT_TRUE(ReadAs("xeloroot", tree.Path(name), back, err)) << err;
+    EXPECT_EQ(back.GetMuonBeamMomentum(), c.momentum);
+    EXPECT_EQ(back.GetField(), c.field);
+    ASSERT_EQ(back.GetNoOfTemperatures(), 1u);
+    EXPECT_EQ(back.GetTemperature(0), c.temperature ? 10.5 : PXELO_UNDEFINED);
+  }
+}
+
+// The header names one detector per histogram written: the default
+// detector 1 of every new header only when the run has a histogram 1.
+TEST(ConvertXeloRoot, OneDetectorEntryPerHistogram)
+{
+  TempTree tree("xelodetectors");
+  const struct Case {
+    std::vector<int> numbers;
+    std::vector<std::string> detectors;
+  } cases[] = {
+      {{1, 2}, {"Detector001", "Detector002"}},
+      {{21, 22, 23}, {"Detector021", "Detector022", "Detector023"}},
+      {{2, 3, 22, 23}, {"Detector002", "Detector003", "Detector022", "Detector023"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.detectors.back());
+    std::string err;
+    ASSERT_TRUE(WriteAs("xeloroot", MakeRun(c.numbers, 50), tree.Path(), "d.root", 1, err)) << err;
+    rootio::TFile f;
+    ASSERT_TRUE(f.Open(tree.Path("d.root")).ok());
+    std::unique_ptr<rootio::TFolder> folder;
+    ASSERT_TRUE(f.GetObject("RunHeader", folder).ok());
+    const auto* info = dynamic_cast<const rootio::TObjArray*>(folder->FindObject("DetectorInfo"));
+    ASSERT_NE(info, nullptr);
+    std::vector<std::string> names;
+    for (const auto& obj : *info) {
+      ASSERT_NE(obj, nullptr); // no empty slot
+      names.push_back(obj->GetName());
+    }
+    EXPECT_EQ(names, c.detectors);
+    PRawRunData back;
+    ASSERT_TRUE(ReadAs("xeloroot", tree.Path("d.root"), back, err)) << err;
+    EXPECT_EQ(back.GetNoOfHistos(), c.numbers.size());
+    fs::remove(tree.Path("d.root"));
   }
 }
 
@@ -393,11 +495,14 @@ TEST(ConvertWriters, RefuseWhatTheyCannotWrite)
        ">>   this format holds histograms of one length only."},
       {"kxn-bin", &mixed, 1, "WriteKxnBinFile(): **ERROR** the histograms differ in length"},
       {"ascii", &mixed, 1, "WriteAsciiFile(): **ERROR** the histograms differ in length"},
+      {"mud", &tiny, 0, "WriteMudFile(): **ERROR** rebin factor 0 found, it has to be at least 1."},
+      {"mud", &empty, 1, "WriteMudFile(): **ERROR** the run holds no histograms"},
       {"qht", &tiny, 4, "WriteQhtFile(): **ERROR** rebin factor 4 is larger than the 3 bins of the histograms"},
       {"ascii", &tiny, 4, "WriteAsciiFile(): **ERROR** rebin factor 4 is larger than the 3 bins"},
-      // the ROOT layouts hold histograms of their own lengths
+      // the ROOT layouts and MUD hold histograms of their own lengths
       {"xeloroot", &mixed, 1, ""},
       {"root", &mixed, 1, ""},
+      {"mud", &mixed, 1, ""},
   };
   int i = 0;
   for (const Case& c : cases) {
@@ -567,7 +672,7 @@ TEST(ConvertWriters, FailedWriteLeavesNoFile)
 {
   TempTree tree("halfwritten");
   const PRawRunData run = MakeRun({1, 2, 3, 4}, 8192);
-  for (const char* keyword : {"xeloroot", "root", "qht", "kxn-bin", "ascii"}) {
+  for (const char* keyword : {"xeloroot", "root", "qht", "kxn-bin", "ascii", "mud"}) {
     SCOPED_TRACE(keyword);
     const std::string dir = tree.Path(keyword);
     fs::create_directories(dir);

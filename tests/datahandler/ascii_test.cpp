@@ -178,6 +178,21 @@ TEST(DataHandlerRqvAscii, EdgeCasesThatRead)
   }
 }
 
+// The most histograms a data line of 511 characters holds: 255 counts
+// behind the first token.
+TEST(DataHandlerRqvAscii, WidestDataLineReads)
+{
+  std::string dataLine = "0";
+  for (int k = 0; k < 255; ++k)
+    dataLine += " 1";
+  ASSERT_EQ(dataLine.size(), 511u);
+  TempTree tree("rqvwide");
+  TestDataHandler h;
+  h.SetRun(tree.Touch("f.rqva", "header\n  Groups: 255 \nchannels: 1\ndata\n" + dataLine + "\n"), "r");
+  ASSERT_TRUE(h.ReadRqvAsciiFile());
+  EXPECT_EQ(h.GetRunData(0u)->GetNoOfHistos(), 255u);
+}
+
 TEST(DataHandlerRqvAscii, BrokenFilesAreRefused)
 {
   const std::string longLine = "header\ntitle: " + std::string(600, 'x') + "\n";
@@ -192,6 +207,14 @@ TEST(DataHandlerRqvAscii, BrokenFilesAreRefused)
       {"header\ngroups: 0\n", "line no 2, groups is not a number or 0.\n"},
       {"header\ngroups: -2\n", "line no 2, groups is not a number or 0.\n"},
       {"header\nchannels: abc\n", "line no 2, channels is not a number or 0.\n"},
+      // counts are one word of digits: blanks inside are no count
+      {"header\ngroups: 9 30 0350\n", "line no 2, groups is not a number or 0.\n"},
+      {"header\nchannels: 9 30 0350\n", "line no 2, channels is not a number or 0.\n"},
+      {"header\ngroups: 3x\n", "line no 2, groups is not a number or 0.\n"},
+      // more histograms than a data line can hold, refused before they are made
+      {"header\ngroups: 2147483647\n",
+       "line no 2, groups 2147483647 is more than a data line of 511 characters can hold.\n"},
+      {"header\ngroups: 256\n", "line no 2, groups 256 is more than a data line of 511 characters can hold.\n"},
       {"header\nresolution: 5 ns\n", "line no 2, invalid time resolution entry in header.\nresolution: 5 ns\n"},
       {"header\nresolution: x (ns)\n", "line no 2, time resolution value is not float/doulbe.\n"},
       {"header\nresolution: 5 (ms)\n", "line no 2, unkown time resolution units.\n>> resolution: 5 (ms)\n"},

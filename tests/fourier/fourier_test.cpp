@@ -349,4 +349,25 @@ TEST(PFourierInvalid, RefusedInputs)
   EXPECT_NE(err2.find("bin width"), std::string::npos) << err2;
 }
 
+// Data-set labels hold ';' (cryostat and sample); the spectra keep them whole.
+TEST(PFourierNames, TitlesWithSemicolonsStayWhole)
+{
+  auto h = MakeHisto(256, 0.01);
+  FillWith(*h, DampedCos);
+  h->SetTitle("h1:run,B=100.0G,E=??;cryo;sample");
+  PFourier f(h.get(), FOURIER_UNIT_FREQ);
+  ASSERT_TRUE(f.IsValid());
+  f.Transform(1);
+  std::unique_ptr<TH1F> re(f.GetRealFourier()), im(f.GetImaginaryFourier());
+  ASSERT_NE(re, nullptr);
+  EXPECT_EQ(re->GetTitle(), "h1:run,B=100.0G,E=??;cryo;sample_Fourier_Re");
+  EXPECT_EQ(re->GetXaxis()->GetTitle(), "");
+  PDoubleVector phase;
+  testing::internal::CaptureStdout();
+  std::unique_ptr<TH1F> opt(PFourier::GetPhaseOptRealFourier(re.get(), im.get(), phase));
+  testing::internal::GetCapturedStdout();
+  ASSERT_NE(opt, nullptr);
+  EXPECT_EQ(opt->GetTitle(), "h1:run,B=100.0G,E=??;cryo;sample_Fourier_Re_Fourier_PhOptRe");
+}
+
 } // namespace

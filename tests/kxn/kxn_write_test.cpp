@@ -4,7 +4,11 @@
 #include "KxnFixtures.h"
 #include "XeLO_td_KXN_bin.h"
 
+#include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -588,4 +592,43 @@ TEST(KxnWrite, MoreThanSixteenHistogramsKeepTheOtherHeaderFields)
   EXPECT_EQ(back.get_t0_int(15), 20);
   EXPECT_EQ(back.get_t0_int(16), 0);
   EXPECT_EQ(back.get_scalers_vector()[6], 906);
+}
+
+// A written file replaces the old one whole: its mode and a link to it are
+// kept, and a write that fails on the way leaves the old file as it was.
+TEST(KxnWrite, RewriteKeepsModeLinkAndOldFileOnFailure)
+{
+  const std::string dir = ScratchDir("rewrite");
+  XeLO_td_KXN_bin k;
+  ASSERT_EQ(k.put_histo_array_int(Histos(2, 5000), 0), 0);
+  const std::string file = dir + "/run.bin";
+  std::ofstream(file) << "old";
+  chmod(file.c_str(), 0640);
+  std::filesystem::remove(dir + "/link.bin");
+  std::filesystem::create_symlink("run.bin", dir + "/link.bin");
+  ASSERT_EQ(k.writebin((dir + "/link.bin").c_str()), 0) << k.WriteStatus();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.bin"));
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_GT(st.st_size, 40000);
+
+  std::ofstream(file, std::ios::trunc) << "old";
+  struct rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  struct rlimit small = old;
+  small.rlim_cur = 4096; // below the size of the file
+  std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int rc = k.writebin(file.c_str());
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(rc, 1);
+  std::ifstream in(file);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "old");
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    entries += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(entries, 0u); // no temporary file left
 }

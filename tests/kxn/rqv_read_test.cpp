@@ -246,6 +246,16 @@ TEST(RqvRead, EveryCodeWithItsStatusText)
          r.dataTags[0] = RqvTag{"Forward", 'P', 0, 99, 9, 14, 90};
        },
        c0, 3, "ERROR Allocating histo[] failed!", true},
+      // a small file announcing 2^24 bins per histogram: refused before the
+      // 256 MB of buffers are allocated
+      {"length_beyond_file", &kT4,
+       [](Rqv& r) {
+         for (int t : {0, 1, 2, 5}) {
+           r.dataTags[t] = r.tags[t];
+           r.tags[t].last = (1 << 24) - 1;
+         }
+       },
+       c0, 6, "ERROR @ announces histograms of 16777216 bins, more than the file holds!", true},
       {"no_tags", &kT4, g0, keep(512 + 1012 + 200), 6, "ERROR Reading @ tag failed!", true},
       {"tag_cut", &kT4, g0, keep(512 + 1012 + 200 + 30), 6, "ERROR Reading @ tag failed!", true},
       {"counts_cut", &kT4, g0, keep(512 + 1012 + 200 + 60 + 200), 6, "ERROR Reading @ hist failed!", true},

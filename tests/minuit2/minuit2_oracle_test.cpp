@@ -7,11 +7,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
-#include "MiniJson.h"
+#include "DriverJson.h"
 #include "ProblemRunner.h"
+
+using namespace mjson; // the lookups of the driver's JSON
 
 namespace
 {
@@ -43,88 +46,88 @@ mjson::Value RunDriver(const std::string& problem)
 std::vector<std::string> Compare(const mjson::Value& ref, const mjson::Value& cand, size_t nsteps = 1000)
 {
   std::vector<std::string> bad;
-  const double up = ref.Get("errordef").Num(1.), tol = ref.Get("tolerance").Num(0.1);
-  const auto& rs = ref.Get("steps").Items();
-  const auto& cs = cand.Get("steps").Items();
+  const double up = Num(Get(ref, "errordef"), 1.), tol = Num(Get(ref, "tolerance"), 0.1);
+  const auto& rs = Items(Get(ref, "steps"));
+  const auto& cs = Items(Get(cand, "steps"));
   if (rs.size() != cs.size())
     bad.push_back("number of steps differs");
   for (size_t k = 0; k < rs.size() && k < cs.size() && k < nsteps; ++k) {
     const mjson::Value& r = rs[k];
     const mjson::Value& c = cs[k];
-    const std::string tag = "step " + std::to_string(k) + " " + r.Get("cmd").Str() + ": ";
-    if (r.Get("cmd").Str() != c.Get("cmd").Str()) {
+    const std::string tag = "step " + std::to_string(k) + " " + Str(Get(r, "cmd")) + ": ";
+    if (Str(Get(r, "cmd")) != Str(Get(c, "cmd"))) {
       bad.push_back(tag + "command differs");
       continue;
     }
-    if (r.Has("fval")) {
+    if (Has(r, "fval")) {
       const double lim = std::max(1e-3 * up, 10. * 0.002 * tol * up);
-      if (!(std::fabs(c.Get("fval").Num() - r.Get("fval").Num()) <= lim))
+      if (!(std::fabs(Num(Get(c, "fval")) - Num(Get(r, "fval"))) <= lim))
         bad.push_back(tag + "fval");
-      if (r.Get("is_valid").Bool() != c.Get("is_valid").Bool())
+      if (Bool(Get(r, "is_valid")) != Bool(Get(c, "is_valid")))
         bad.push_back(tag + "is_valid");
-      if (r.Get("covariance_status").Num() != c.Get("covariance_status").Num())
+      if (Num(Get(r, "covariance_status")) != Num(Get(c, "covariance_status")))
         bad.push_back(tag + "covariance status");
-      for (const mjson::Value& p : r.Get("parameters").Items()) {
-        if (p.Get("fixed").Bool() || p.Get("const").Bool())
+      for (const mjson::Value& p : Items(Get(r, "parameters"))) {
+        if (Bool(Get(p, "fixed")) || Bool(Get(p, "const")))
           continue;
         const mjson::Value* q = nullptr;
-        for (const mjson::Value& x : c.Get("parameters").Items())
-          if (x.Get("name").Str() == p.Get("name").Str())
+        for (const mjson::Value& x : Items(Get(c, "parameters")))
+          if (Str(Get(x, "name")) == Str(Get(p, "name")))
             q = &x;
         if (!q) {
-          bad.push_back(tag + p.Get("name").Str() + " missing");
+          bad.push_back(tag + Str(Get(p, "name")) + " missing");
           continue;
         }
-        const double e = p.Get("error").Num();
-        if (!(std::fabs(q->Get("value").Num() - p.Get("value").Num()) <= 0.05 * e))
-          bad.push_back(tag + p.Get("name").Str() + " value");
-        if (!(std::fabs(q->Get("error").Num() - e) / e <= 2e-2))
-          bad.push_back(tag + p.Get("name").Str() + " error");
+        const double e = Num(Get(p, "error"));
+        if (!(std::fabs(Num(Get(*q, "value")) - Num(Get(p, "value"))) <= 0.05 * e))
+          bad.push_back(tag + Str(Get(p, "name")) + " value");
+        if (!(std::fabs(Num(Get(*q, "error")) - e) / e <= 2e-2))
+          bad.push_back(tag + Str(Get(p, "name")) + " error");
       }
     }
-    if (r.Has("minos")) {
-      for (const mjson::Value& m : r.Get("minos").Items()) {
+    if (Has(r, "minos")) {
+      for (const mjson::Value& m : Items(Get(r, "minos"))) {
         const mjson::Value* q = nullptr;
-        for (const mjson::Value& x : c.Get("minos").Items())
-          if (x.Get("name").Str() == m.Get("name").Str())
+        for (const mjson::Value& x : Items(Get(c, "minos")))
+          if (Str(Get(x, "name")) == Str(Get(m, "name")))
             q = &x;
         if (!q) {
-          bad.push_back(tag + "minos " + m.Get("name").Str() + " missing");
+          bad.push_back(tag + "minos " + Str(Get(m, "name")) + " missing");
           continue;
         }
         for (const char* side : {"lower", "upper"}) {
-          const double rv = m.Get(side).Num(), cv = q->Get(side).Num();
+          const double rv = Num(Get(m, side)), cv = Num(Get(*q, side));
           if (std::fabs(rv - cv) / std::max(std::fabs(rv), 1e-300) > 2e-2 && std::fabs(rv - cv) > 1e-9)
-            bad.push_back(tag + "minos " + m.Get("name").Str() + " " + side);
+            bad.push_back(tag + "minos " + Str(Get(m, "name")) + " " + side);
         }
         for (const char* flag : {"is_valid", "at_lower_limit", "at_upper_limit"})
-          if (m.Get(flag).Bool() != q->Get(flag).Bool())
-            bad.push_back(tag + "minos " + m.Get("name").Str() + " " + flag);
+          if (Bool(Get(m, flag)) != Bool(Get(*q, flag)))
+            bad.push_back(tag + "minos " + Str(Get(m, "name")) + " " + flag);
       }
     }
-    const double rn = r.Get("nfcn").Num(), cn = c.Get("nfcn").Num();
+    const double rn = Num(Get(r, "nfcn")), cn = Num(Get(c, "nfcn"));
     if (rn > 0. && !(cn >= 0.75 * rn && cn <= 1.25 * rn))
       bad.push_back(tag + "calls " + std::to_string(cn) + " against " + std::to_string(rn));
-    if (r.Get("cmd").Str() == "contours") {
-      const auto& rp = r.Get("points").Items();
-      const auto& cp = c.Get("points").Items();
+    if (Str(Get(r, "cmd")) == "contours") {
+      const auto& rp = Items(Get(r, "points"));
+      const auto& cp = Items(Get(c, "points"));
       if (rp.size() != cp.size())
         bad.push_back(tag + "number of contour points");
-      const double sx = r.Get("x_minos")[1].Num() - r.Get("x_minos")[0].Num();
-      const double sy = r.Get("y_minos")[1].Num() - r.Get("y_minos")[0].Num();
+      const double sx = Num(Get(r, "x_minos")[1]) - Num(Get(r, "x_minos")[0]);
+      const double sy = Num(Get(r, "y_minos")[1]) - Num(Get(r, "y_minos")[0]);
       for (size_t i = 0; i < rp.size() && i < cp.size(); ++i) {
-        const double dx = (cp[i][0].Num() - rp[i][0].Num()) / sx, dy = (cp[i][1].Num() - rp[i][1].Num()) / sy;
+        const double dx = (Num(cp[i][0]) - Num(rp[i][0])) / sx, dy = (Num(cp[i][1]) - Num(rp[i][1])) / sy;
         if (!(std::hypot(dx, dy) < 0.01))
           bad.push_back(tag + "contour point " + std::to_string(i));
       }
     }
-    if (r.Get("cmd").Str() == "scan") {
-      const auto& rp = r.Get("points").Items();
-      const auto& cp = c.Get("points").Items();
+    if (Str(Get(r, "cmd")) == "scan") {
+      const auto& rp = Items(Get(r, "points"));
+      const auto& cp = Items(Get(c, "points"));
       if (rp.size() != cp.size())
         bad.push_back(tag + "number of scan points");
       for (size_t i = 0; i < rp.size() && i < cp.size(); ++i)
-        if (!(std::fabs(cp[i][0].Num() - rp[i][0].Num()) <= 1e-6 * (1. + std::fabs(rp[i][0].Num()))))
+        if (!(std::fabs(Num(cp[i][0]) - Num(rp[i][0])) <= 1e-6 * (1. + std::fabs(Num(rp[i][0])))))
           bad.push_back(tag + "scan point " + std::to_string(i));
     }
   }
@@ -147,8 +150,8 @@ TEST_P(Minuit2Oracle, DriverAgreesWithTheReference)
 {
   const mjson::Value ref = Load(kDir + "/reference/" + GetParam() + ".json");
   const mjson::Value cand = RunDriver(GetParam());
-  EXPECT_NEAR(cand.Get("fcn_at_start").Num(), ref.Get("fcn_at_start").Num(),
-              1e-9 * std::fabs(ref.Get("fcn_at_start").Num()));
+  EXPECT_NEAR(Num(Get(cand, "fcn_at_start")), Num(Get(ref, "fcn_at_start")),
+              1e-9 * std::fabs(Num(Get(ref, "fcn_at_start"))));
   const std::vector<std::string> bad = Compare(ref, cand);
   EXPECT_TRUE(bad.empty()) << Join(bad);
 }
@@ -175,12 +178,12 @@ double Lre(double x, double c, double digits)
 
 double WorstLre(const mjson::Value& res)
 {
-  const mjson::Value& mig = res.Get("steps")[0];
+  const mjson::Value& mig = Get(res, "steps")[0];
   double worst = 1e9;
-  for (const mjson::Value& q : res.Get("certified").Get("parameters").Items())
-    for (const mjson::Value& p : mig.Get("parameters").Items())
-      if (p.Get("name").Str() == q.Get("name").Str())
-        worst = std::min(worst, Lre(p.Get("value").Num(), q.Get("value").Num(), q.Get("digits").Num()));
+  for (const mjson::Value& q : Items(Get(Get(res, "certified"), "parameters")))
+    for (const mjson::Value& p : Items(Get(mig, "parameters")))
+      if (Str(Get(p, "name")) == Str(Get(q, "name")))
+        worst = std::min(worst, Lre(Num(Get(p, "value")), Num(Get(q, "value")), Num(Get(q, "digits"))));
   return worst;
 }
 
@@ -194,12 +197,12 @@ TEST_P(Minuit2Nist, ValidWhereMinuit2IsAndAsAccurate)
   mjson::Value cand;
   std::string err;
   ASSERT_TRUE(mn2tools::RunProblemFile(kDir + "/problems/" + GetParam() + ".json", "", false, cand, err)) << err;
-  const mjson::Value& rm = ref.Get("steps")[0];
-  const mjson::Value& cm = cand.Get("steps")[0];
-  EXPECT_EQ(cm.Get("is_valid").Bool(), rm.Get("is_valid").Bool());
+  const mjson::Value& rm = Get(ref, "steps")[0];
+  const mjson::Value& cm = Get(cand, "steps")[0];
+  EXPECT_EQ(Bool(Get(cm, "is_valid")), Bool(Get(rm, "is_valid")));
   EXPECT_GE(WorstLre(cand), WorstLre(ref) - 1.);
-  EXPECT_GE(cm.Get("nfcn").Num(), 0.75 * rm.Get("nfcn").Num());
-  EXPECT_LE(cm.Get("nfcn").Num(), 1.25 * rm.Get("nfcn").Num());
+  EXPECT_GE(Num(Get(cm, "nfcn")), 0.75 * Num(Get(rm, "nfcn")));
+  EXPECT_LE(Num(Get(cm, "nfcn")), 1.25 * Num(Get(rm, "nfcn")));
   // MIGRAD only: the oracle's HESSE starts with MIGRAD's seed generator, which
   // first moves a point with negative curvature (BoxBOD, Bennett5); MnHesse
   // of a parameter state does not.
@@ -218,15 +221,15 @@ TEST(Minuit2Nist, FailedPassThatLoweredFGoesOn)
   mjson::Value cand;
   std::string err;
   ASSERT_TRUE(mn2tools::RunProblemFile(kDir + "/problems/" + name + ".json", "", false, cand, err)) << err;
-  const mjson::Value& rm = ref.Get("steps")[0];
-  const mjson::Value& cm = cand.Get("steps")[0];
-  ASSERT_TRUE(rm.Get("is_valid").Bool());
-  EXPECT_TRUE(cm.Get("is_valid").Bool());
-  EXPECT_FALSE(cm.Get("is_above_max_edm").Bool());
-  EXPECT_NEAR(cm.Get("fval").Num(), ref.Get("certified").Get("rss").Num(), 1e-6);
+  const mjson::Value& rm = Get(ref, "steps")[0];
+  const mjson::Value& cm = Get(cand, "steps")[0];
+  ASSERT_TRUE(Bool(Get(rm, "is_valid")));
+  EXPECT_TRUE(Bool(Get(cm, "is_valid")));
+  EXPECT_FALSE(Bool(Get(cm, "is_above_max_edm")));
+  EXPECT_NEAR(Num(Get(cm, "fval")), Num(Get(Get(ref, "certified"), "rss")), 1e-6);
   EXPECT_GE(WorstLre(cand), WorstLre(ref) - 1.);
-  EXPECT_GE(cm.Get("nfcn").Num(), 0.75 * rm.Get("nfcn").Num());
-  EXPECT_LE(cm.Get("nfcn").Num(), 1.25 * rm.Get("nfcn").Num());
+  EXPECT_GE(Num(Get(cm, "nfcn")), 0.75 * Num(Get(rm, "nfcn")));
+  EXPECT_LE(Num(Get(cm, "nfcn")), 1.25 * Num(Get(rm, "nfcn")));
 }
 
 INSTANTIATE_TEST_SUITE_P(StRD, Minuit2Nist,
@@ -254,6 +257,27 @@ TEST(Minuit2Driver, BadProblemFilesGiveErrors)
   EXPECT_NE(err.find("unique"), std::string::npos);
   EXPECT_FALSE(mjson::Parse("{\"a\": [1, 2", p, err));
   EXPECT_FALSE(mjson::Parse("{\"a\": 1} x", p, err));
+}
+
+// Non-finite numbers travel as the oracle writes them ("nan", "inf"), and
+// numbers are read the same way whatever the locale's decimal point.
+TEST(Minuit2Driver, NonFiniteNumbersAndLocale)
+{
+  mjson::Value v = mjson::Value::object();
+  v["a"] = std::nan("");
+  v["b"] = -std::numeric_limits<double>::infinity();
+  v["c"] = 0.1;
+  const std::string text = mjson::Write(v);
+  EXPECT_NE(text.find("\"nan\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"-inf\""), std::string::npos) << text;
+  mjson::Value back;
+  std::string err;
+  ASSERT_TRUE(mjson::Parse(text, back, err)) << err;
+  EXPECT_TRUE(std::isnan(Num(Get(back, "a"))));
+  EXPECT_EQ(Num(Get(back, "b")), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(Num(Get(back, "c")), 0.1);
+  EXPECT_EQ(Num(Get(back, "missing"), 7.0), 7.0);
+  EXPECT_EQ(Str(Get(back, "c")), "");
 }
 
 } // namespace

@@ -137,15 +137,18 @@ struct WriteResult {
   bool ok = false;
   std::string out, err;
 };
+// Captured at the file descriptors: a streamed file goes to standard output
+// past std::cout.
 WriteResult WriteRun(const PRawRunData& run, PConvallInfo& info, const std::string& name)
 {
   MudHandler h(&info);
   h.AddRun(run);
   WriteResult r;
-  CaptureStreams cap;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   r.ok = h.WriteMudFile(name);
-  r.out = cap.Out();
-  r.err = cap.Err();
+  r.err = testing::internal::GetCapturedStderr();
+  r.out = testing::internal::GetCapturedStdout();
   return r;
 }
 
@@ -456,8 +459,10 @@ TEST(WriteMudFile, RunsThatCannotBeWrittenAreRefused)
        },
        "holds no histograms, nothing to write."},
       {"rebin factor 0", [](PRawRunData&, PConvallInfo& i) { i.rebinFactor = 0; },
-       "rebin factor 0 is not allowed, it has to be at least 1."},
+       "WriteMudFile(): **ERROR** rebin factor 0 found, it has to be at least 1."},
       {"time resolution 0", [](PRawRunData& r, PConvallInfo&) { r.SetTimeResolution(0.0); },
+       "WriteMudFile(): **ERROR** time resolution 0 (ns) of the run, it has to be above 0, nothing written."},
+      {"bin width below 29 fs", [](PRawRunData& r, PConvallInfo&) { r.SetTimeResolution(2.0e-5); },
        "cannot be stored in a mud file"},
       {"bin width above 4.3 us",
        [](PRawRunData& r, PConvallInfo& i) {
@@ -471,6 +476,11 @@ TEST(WriteMudFile, RunsThatCannotBeWrittenAreRefused)
          i.rebinFactor = 2;
        },
        "**ERROR** packed bin 0 of histo 1 holds 8000000000 counts, more than a mud file can hold."},
+      {"a count above 32 bits",
+       [](PRawRunData& r, PConvallInfo&) {
+         r.GetDataSet(0u, false)->SetData({1.0, 5.0e9});
+       },
+       "**ERROR** bin 1 of histo 1 holds 5e+09 counts, more than a mud file can hold."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -500,9 +510,12 @@ TEST(WriteMudFile, ToStandardOutputOnce)
 }
 
 // A KXN-BIN run converted to MUD keeps its counts, t0, good bins and
-// header; the writer adds one empty bin (B = N / r + 1).
+// header; the writer adds one empty bin (B = N / r + 1). The KXN reader
+// gives the start and stop as local date and time texts only: the file gets
+// the seconds they stand for.
 TEST(WriteMudFile, KxnBinRunKeepsItsCounts)
 {
+  UseUtc();
   MudHandler kxn;
   kxn.SetRun(std::string(XELO_TEST_DATA_DIR) + "/kxn/run_3526.bin", "run_3526");
   {
@@ -522,6 +535,29 @@ TEST(WriteMudFile, KxnBinRunKeepsItsCounts)
   ASSERT_TRUE(r.ok) << r.err;
   PRawRunData& out = *r.Run();
   EXPECT_EQ(out.GetRunNumber(), 3526);
+  EXPECT_EQ(in.GetStartDateTime(), 0);           // not set by the KXN reader
+  EXPECT_EQ(out.GetStartDateTime(), 1282299376); // 2010-08-20 10:16:16 UTC
+  EXPECT_EQ(out.GetStopDateTime(), 1282310637);  // 2010-08-20 13:23:57 UTC
+  EXPECT_EQ(*out.GetStartDate(), "2010-08-20");
+  EXPECT_EQ(*out.GetStartTime(), "10:16:16");
+  EXPECT_EQ(*out.GetStopTime(), "13:23:57");
+  {
+    const int fh = MUD_openRead((dir / "003526.msr").c_str(), nullptr);
+    ASSERT_GE(fh, 0);
+    UINT32 elapsed = 0;
+    EXPECT_EQ(MUD_getElapsedSec(fh, &elapsed), 1);
+    EXPECT_EQ(elapsed, 11261u);
+    MUD_closeRead(fh);
+  }
+  // the same texts in a zone with summer time (UTC+2 in August)
+  setenv("TZ", "Europe/Zurich", 1);
+  tzset();
+  ASSERT_TRUE(WriteRun(in, info, "zurich.msr").ok);
+  const ReadResult z = ReadMud(dir / "zurich.msr", "zurich");
+  UseUtc();
+  ASSERT_TRUE(z.ok) << z.err;
+  EXPECT_EQ(z.Run()->GetStartDateTime(), 1282299376 - 7200);
+  EXPECT_EQ(z.Run()->GetStopDateTime() - z.Run()->GetStartDateTime(), 11261);
   EXPECT_EQ(*out.GetRunTitle(), *in.GetRunTitle());
   EXPECT_EQ(*out.GetSample(), *in.GetSample());
   EXPECT_NEAR(out.GetTemperature(0), in.GetTemperature(0), 1e-6);

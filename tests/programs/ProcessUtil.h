@@ -87,6 +87,26 @@ inline std::string TempDir(const std::string& name)
   return d;
 }
 
+#ifdef GEN_BIN
+// A synthetic run and its fit description from the example generator
+// (GEN_BIN), in dir; the path of the fit description.
+inline std::string MakeExample(const std::string& dir, const std::string& name, const std::vector<std::string>& extra)
+{
+  std::vector<std::string> args = {GEN_BIN, dir, name};
+  args.insert(args.end(), extra.begin(), extra.end());
+  std::string out;
+  EXPECT_EQ(Run(args, dir, &out), 0) << out;
+  return dir + "/" + name + ".yfl";
+}
+#endif
+
+// The STATISTIC block of a fit description's text (empty when it has none).
+inline std::string StatisticBlock(const std::string& text)
+{
+  const size_t pos = text.find("STATISTIC");
+  return pos == std::string::npos ? std::string() : text.substr(pos);
+}
+
 // One FITPARAMETER line of a fit description.
 struct Param {
   int no = 0;

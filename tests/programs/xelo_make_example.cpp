@@ -7,12 +7,14 @@
 // usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp|xelo-root] [--histos n]
 //                          [--bins n] [--seed s] [--commands text] [--asymmetry] [--maxlh] [--fixbkg]
 //                          [--freq MHz] [--rrf MHz packing] [--sigma 1/us] [--temp K] [--mumin | --bnmr]
-//                          [--runs n]
+//                          [--t0 bin] [--prompt counts] [--runs n]
+// --t0: the time-zero bin (default 250); --prompt: a prompt peak of that
+// height at t0 (a Gaussian of 0.8 bins), drawn apart from the other counts
+// so that every other bin keeps its value.
 // --runs n: a global fit of n runs, one data file each (<run-name>_1 ..
 // <run-name>_n, seeds seed, seed + 1, ...; N0 and phases differ a little
 // from run to run): shared asymmetry, rate and frequency, per histogram its
-// own N0, background and phase (single histogram) or per run its own alpha
-// and phase (asymmetry). TF runs only.
+// own N0, background and phase. Single-histogram TF runs only.
 // The fit description always matches what the data file stores: a KXN-BIN
 // file holds at most 65536 bins in all, and its writer packs larger
 // histograms (bins, t0, good bins and bin width); the fit description then
@@ -70,6 +72,7 @@ struct Spec {
   double rrfMHz = 0.0;
   int rrfPacking = 0;
   double tempK = 10.0;     // sample temperature in the run header
+  double prompt = 0.0;     // height of the prompt peak at t0
   std::string kind = "tf"; // "tf", "mumin", "bnmr"
   int runs = 1;            // data files of a global fit (--runs)
   int run = 0;             // the run being written, from 0
@@ -241,6 +244,14 @@ std::vector<std::vector<int>> Histos(const Spec& s)
       double n0, bkg, phase;
       std::poisson_distribution<int> p(Counts(s, h, b, n0, bkg, phase));
       v[static_cast<size_t>(b)] = p(gen);
+    }
+    if (s.prompt > 0.0) {
+      std::mt19937 promptGen(s.seed + 7919u * static_cast<unsigned int>(h + 1));
+      for (int b = std::max(0, s.t0 - 4); b <= std::min(s.bins - 1, s.t0 + 4); ++b) {
+        const double z = (b - s.t0) / 0.8;
+        std::poisson_distribution<int> p(s.prompt * std::exp(-0.5 * z * z));
+        v[static_cast<size_t>(b)] += p(promptGen);
+      }
     }
     histos.push_back(v);
   }
@@ -575,6 +586,9 @@ std::string Yfl(const Spec& s, const Stored& st)
   y << s.commands;
   y << "\n###############################################################\n";
   y << "PLOT " << (rrf ? 3 : s.asymmetry ? 2 : 0) << "   (single histo plot)\nruns     1\nrange    0 9.0\n";
+  // the viewer shows the sub-ns bins packed (the rotating frame packs already)
+  if (!rrf)
+    y << "view_packing " << std::max(1, s.bins / 640) << "\n";
   y << "\n###############################################################\n";
   y << "STATISTIC --- 2026-12-21 10:00:00\n*** FIT DID NOT CONVERGE ***\n";
   return y.str();
@@ -588,7 +602,7 @@ int main(int argc, char* argv[])
     std::cerr << "usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp|xelo-root] "
                  "[--histos n] [--bins n] "
                  "[--seed s] [--commands text] [--asymmetry] [--maxlh] [--fixbkg] [--freq MHz] [--rrf MHz packing]\n"
-                 "       [--sigma 1/us] [--temp K] [--runs n]\n"
+                 "       [--sigma 1/us] [--temp K] [--t0 bin] [--prompt counts] [--runs n]\n"
                  "       formats ascii, db, dat: x/y data\n";
     return 2;
   }
@@ -626,6 +640,10 @@ int main(int argc, char* argv[])
       s.tempK = std::atof(argv[++i]);
     else if (a == "--runs" && hasValue)
       s.runs = std::atoi(argv[++i]);
+    else if (a == "--t0" && hasValue)
+      s.t0 = std::atoi(argv[++i]);
+    else if (a == "--prompt" && hasValue)
+      s.prompt = std::atof(argv[++i]);
     else if (a == "--rrf" && i + 2 < argc) {
       s.rrfMHz = std::atof(argv[++i]);
       s.rrfPacking = std::atoi(argv[++i]);
@@ -648,6 +666,10 @@ int main(int argc, char* argv[])
   }
   if (s.runs < 1 || s.runs > 256 || (s.runs > 1 && (s.kind != "tf" || s.asymmetry || IsXY(s)))) {
     std::cerr << "xelo_make_example: --runs 1..256, for single-histogram TF runs\n";
+    return 2;
+  }
+  if (s.t0 < 1 || s.t0 >= s.bins / 2 || !(s.prompt >= 0.0)) {
+    std::cerr << "xelo_make_example: t0 in 1 .. bins/2, a prompt peak of no negative height\n";
     return 2;
   }
   std::filesystem::create_directories(s.dir);

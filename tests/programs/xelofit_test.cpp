@@ -20,7 +20,6 @@ namespace
 {
 
 const std::string kXelofit = XELOFIT_BIN;
-const std::string kGen = GEN_BIN;
 const std::string kOracle = ORACLE_PY;
 constexpr double kResNs = 0.78125;
 
@@ -31,21 +30,6 @@ struct Truth {
   double Bkg(int h) const { return (4.0 + 0.5 * h) / kResNs; }
   double Phase(int h, int n) const { return 10.0 + 360.0 * h / n; }
 };
-
-std::string Make(const std::string& dir, const std::string& name, const std::vector<std::string>& extra)
-{
-  std::vector<std::string> args = {kGen, dir, name};
-  args.insert(args.end(), extra.begin(), extra.end());
-  std::string out;
-  EXPECT_EQ(proc::Run(args, dir, &out), 0) << out;
-  return dir + "/" + name + ".yfl";
-}
-
-std::string StatisticBlock(const std::string& text)
-{
-  const size_t pos = text.find("STATISTIC");
-  return pos == std::string::npos ? std::string() : text.substr(pos);
-}
 
 // Numbers replaced by '# ', the date by 'DATE', file names by 'FILE'.
 std::string Mask(std::string text)
@@ -79,7 +63,7 @@ TEST_P(XelofitFormats, ResultsWrittenBackAndParametersRecovered)
   const std::string format = GetParam();
   const std::string dir = TempDir(std::string("fmt_") + format);
   // maximum likelihood: unbiased also where the counts are low
-  const std::string yfl = Make(dir, "tf", {"--format", format, "--histos", "2", "--bins", "5000", "--maxlh"});
+  const std::string yfl = MakeExample(dir, "tf", {"--format", format, "--histos", "2", "--bins", "5000", "--maxlh"});
   const std::string before = Slurp(yfl);
   std::string out;
   ASSERT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1"}, dir, &out), 0) << out;
@@ -115,7 +99,8 @@ TEST(Xelofit, ChisqNdfAndErrorsAgreeWithAnIndependentFit)
   if (!OracleAvailable())
     GTEST_SKIP() << "python3-iminuit is not installed: the independent fit is skipped";
   const std::string dir = TempDir("oracle");
-  const std::string yfl = Make(dir, "tf", {"--histos", "3", "--bins", "6000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
+  const std::string yfl =
+      MakeExample(dir, "tf", {"--histos", "3", "--bins", "6000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
   fs::copy_file(yfl, dir + "/start.yfl");
   std::string out;
   ASSERT_EQ(proc::Run({kXelofit, "start.yfl", "-u", "1", "-c", "--dump", "ascii"}, dir, &out), 0) << out;
@@ -146,7 +131,7 @@ TEST(Xelofit, ChisqNdfAndErrorsAgreeWithAnIndependentFit)
 TEST(Xelofit, ReportLayoutGolden)
 {
   const std::string dir = TempDir("golden");
-  Make(dir, "tf", {"--histos", "2", "--bins", "3000", "--commands", "MIGRAD\nHESSE\nMINOS\nSAVE\n"});
+  MakeExample(dir, "tf", {"--histos", "2", "--bins", "3000", "--commands", "MIGRAD\nHESSE\nMINOS\nSAVE\n"});
   std::string out;
   ASSERT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1"}, dir, &out), 0) << out;
   const std::string masked = Mask(Slurp(dir + "/MINUIT2.OUTPUT"));
@@ -159,9 +144,9 @@ TEST(Xelofit, ReportLayoutGolden)
 TEST(Xelofit, ScanContoursSectorAndRootReport)
 {
   const std::string dir = TempDir("scan");
-  Make(dir, "tf",
-       {"--histos", "2", "--bins", "3000", "--commands",
-        "MIGRAD\nSCAN 3 11 1.352 1.360\nMNPLOT\nCONTOURS 1 2 8\nSECTOR 1.0 2.0\nSAVE\nSAVE\n"});
+  MakeExample(dir, "tf",
+              {"--histos", "2", "--bins", "3000", "--commands",
+               "MIGRAD\nSCAN 3 11 1.352 1.360\nMNPLOT\nCONTOURS 1 2 8\nSECTOR 1.0 2.0\nSAVE\nSAVE\n"});
   std::string out;
   ASSERT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1", "-k"}, dir, &out), 0) << out;
   EXPECT_NE(out.find(">> PFitter::ExecuteScan(): will call scan ..."), std::string::npos);
@@ -190,7 +175,8 @@ TEST(Xelofit, ScanContoursSectorAndRootReport)
 TEST(Xelofit, ScanOnlyAndChisqOnlyLeaveTheFitDescriptionAlone)
 {
   const std::string dir = TempDir("scanonly");
-  const std::string yfl = Make(dir, "tf", {"--histos", "2", "--bins", "2000", "--commands", "SCAN 3 5\nMNPLOT\n"});
+  const std::string yfl =
+      MakeExample(dir, "tf", {"--histos", "2", "--bins", "2000", "--commands", "SCAN 3 5\nMNPLOT\n"});
   const std::string before = Slurp(yfl);
   std::string out;
   ASSERT_EQ(proc::Run({kXelofit, "tf.yfl", "--dump", "ASCII"}, dir, &out), 0) << out;
@@ -215,7 +201,7 @@ TEST(Xelofit, ScanOnlyAndChisqOnlyLeaveTheFitDescriptionAlone)
 TEST(Xelofit, CommandLineAndFailureExitCodes)
 {
   const std::string dir = TempDir("codes");
-  Make(dir, "tf", {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\n"});
+  MakeExample(dir, "tf", {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\n"});
   const struct {
     std::vector<std::string> args;
     int status;
@@ -265,7 +251,8 @@ TEST(Xelofit, CommandLineAndFailureExitCodes)
 TEST(Xelofit, SwapNeverLosesTheFitDescription)
 {
   const std::string dir = TempDir("kill");
-  const std::string yfl = Make(dir, "tf", {"--histos", "3", "--bins", "8000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
+  const std::string yfl =
+      MakeExample(dir, "tf", {"--histos", "3", "--bins", "8000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
   const std::string before = Slurp(yfl);
   auto check = [&](const std::string& why) {
     const std::string now = Slurp(yfl);
@@ -280,8 +267,8 @@ TEST(Xelofit, SwapNeverLosesTheFitDescription)
     // a fit of several seconds stopped by the watchdog after one
     const std::string slowDir = TempDir("timeout");
     const std::string slow =
-        Make(slowDir, "tf",
-             {"--histos", "4", "--bins", "16000", "--commands", "MIGRAD\nHESSE\nMINOS\nMINOS\nMINOS\nSAVE\n"});
+        MakeExample(slowDir, "tf",
+                    {"--histos", "4", "--bins", "16000", "--commands", "MIGRAD\nHESSE\nMINOS\nMINOS\nMINOS\nSAVE\n"});
     const std::string slowBefore = Slurp(slow);
     std::string out;
     EXPECT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1", "--timeout", "1"}, slowDir, &out), -SIGKILL) << out;
@@ -313,7 +300,7 @@ TEST(Xelofit, SwapNeverLosesTheFitDescription)
 TEST(Xelofit, AsymmetryFitRecoversTheParameters)
 {
   const std::string dir = TempDir("asym");
-  const std::string yfl = Make(dir, "ta", {"--asymmetry", "--histos", "2", "--bins", "4000"});
+  const std::string yfl = MakeExample(dir, "ta", {"--asymmetry", "--histos", "2", "--bins", "4000"});
   std::string out;
   ASSERT_EQ(proc::Run({kXelofit, "ta.yfl", "-u", "1"}, dir, &out), 0) << out;
   const auto params = ReadParams(Slurp(yfl));
@@ -336,10 +323,10 @@ TEST(Xelofit, MaximumLikelihoodErrorsMatchChisqErrors)
 {
   const std::string dirChisq = TempDir("errdef_chisq"), dirMaxLH = TempDir("errdef_maxlh");
   const std::vector<std::string> spec = {"--histos", "2", "--bins", "4000", "--commands", "MIGRAD\nHESSE\n"};
-  const std::string a = Make(dirChisq, "tf", spec);
+  const std::string a = MakeExample(dirChisq, "tf", spec);
   std::vector<std::string> ml = spec;
   ml.push_back("--maxlh");
-  const std::string b = Make(dirMaxLH, "tf", ml);
+  const std::string b = MakeExample(dirMaxLH, "tf", ml);
   std::string out;
   ASSERT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1"}, dirChisq, &out), 0) << out;
   ASSERT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1"}, dirMaxLH, &out), 0) << out;

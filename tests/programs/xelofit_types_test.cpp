@@ -18,22 +18,6 @@ namespace
 {
 
 const std::string kXelofit = XELOFIT_BIN;
-const std::string kGen = GEN_BIN;
-
-std::string Generate(const std::string& dir, const std::string& name, const std::vector<std::string>& extra)
-{
-  std::vector<std::string> args = {kGen, dir, name};
-  args.insert(args.end(), extra.begin(), extra.end());
-  std::string out;
-  EXPECT_EQ(proc::Run(args, dir, &out), 0) << out;
-  return dir + "/" + name + ".yfl";
-}
-
-std::string Statistic(const std::string& text)
-{
-  const size_t pos = text.find("STATISTIC");
-  return pos == std::string::npos ? std::string() : text.substr(pos);
-}
 
 // Fits, then checks: .ybak holds the text before, every value is within 4
 // errors of the truth with MINOS errors written, and the STATISTIC block
@@ -58,7 +42,7 @@ void FitAndCheck(const std::string& dir, const std::string& name, const std::vec
     EXPECT_GT(err, 0.0);
     EXPECT_LT(std::fabs(params[i].value - truth[i]), 4.0 * err) << params[i].value << " vs " << truth[i];
   }
-  const std::string stat = Statistic(after);
+  const std::string stat = StatisticBlock(after);
   EXPECT_NE(stat.find(statistic), std::string::npos) << stat;
   EXPECT_EQ(stat.find("DID NOT CONVERGE"), std::string::npos) << stat;
 }
@@ -74,9 +58,9 @@ TEST_P(XelofitXYFormats, XYDataFitWrittenBackAndParametersRecovered)
 {
   const std::string format = GetParam();
   const std::string dir = TempDir(std::string("xy_") + format);
-  Generate(dir, "xy", {"--format", format});
+  MakeExample(dir, "xy", {"--format", format});
   FitAndCheck(dir, "xy", {2.0, 0.01}, "chisq = ");
-  EXPECT_NE(Statistic(Slurp(dir + "/xy.yfl")).find("NDF = 38,"), std::string::npos);
+  EXPECT_NE(StatisticBlock(Slurp(dir + "/xy.yfl")).find("NDF = 38,"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, XelofitXYFormats, testing::Values("ascii", "db", "dat"));
@@ -85,11 +69,11 @@ INSTANTIATE_TEST_SUITE_P(Formats, XelofitXYFormats, testing::Values("ascii", "db
 TEST(XelofitTypes, RqvHistogramsFitWrittenBackAndParametersRecovered)
 {
   const std::string dir = TempDir("rqv");
-  Generate(dir, "tf", {"--format", "kxn-rqv", "--histos", "2", "--bins", "5000", "--maxlh"});
+  MakeExample(dir, "tf", {"--format", "kxn-rqv", "--histos", "2", "--bins", "5000", "--maxlh"});
   constexpr double res = 0.78125;
   // asymmetry, sigma, frequency; per histogram N0, background (per ns), phase
   FitAndCheck(dir, "tf", {0.22, 0.35, 1.3555, 900.0 / res, 4.0 / res, 10.0, 960.0 / res, 4.5 / res, 190.0}, "maxLH = ");
-  EXPECT_NE(Statistic(Slurp(dir + "/tf.yfl")).find("NDF = 9445"), std::string::npos);
+  EXPECT_NE(StatisticBlock(Slurp(dir + "/tf.yfl")).find("NDF = 9445"), std::string::npos);
 }
 
 // Asymmetry in the rotating frame: a 20.5 MHz precession seen from 19.5
@@ -98,12 +82,12 @@ TEST(XelofitTypes, RqvHistogramsFitWrittenBackAndParametersRecovered)
 TEST(XelofitTypes, RotatingFrameAsymmetryFitRecoversTheParameters)
 {
   const std::string dir = TempDir("rrf");
-  Generate(dir, "ta", {"--asymmetry", "--histos", "2", "--bins", "12000", "--freq", "20.5", "--rrf", "19.5", "32"});
+  MakeExample(dir, "ta", {"--asymmetry", "--histos", "2", "--bins", "12000", "--freq", "20.5", "--rrf", "19.5", "32"});
   const std::string text = Slurp(dir + "/ta.yfl");
   ASSERT_NE(text.find("fittype         3"), std::string::npos);
   // alpha, asymmetry, sigma, frequency in the rotating frame, phase
   FitAndCheck(dir, "ta", {1.0, 0.22, 0.35, 1.0, 10.0}, "chisq = ");
-  const std::string stat = Statistic(Slurp(dir + "/ta.yfl"));
+  const std::string stat = StatisticBlock(Slurp(dir + "/ta.yfl"));
   // (12000 - 255 bins) / 32 = 367 packed points, all in the fit range
   EXPECT_NE(stat.find("NDF = 362,"), std::string::npos) << stat;
 
@@ -138,8 +122,8 @@ TEST_P(XelofitKinds, ParametersRecoveredAndIndependentFitAgrees)
 {
   const KindCase c = GetParam();
   const std::string dir = TempDir(std::string("kind_") + c.kind);
-  Generate(dir, "tk",
-           {std::string("--") + c.kind, "--histos", std::to_string(c.histos), "--bins", std::to_string(c.bins)});
+  MakeExample(dir, "tk",
+              {std::string("--") + c.kind, "--histos", std::to_string(c.histos), "--bins", std::to_string(c.bins)});
   fs::copy_file(dir + "/tk.yfl", dir + "/start.yfl");
   FitAndCheck(dir, "tk", c.truth, "chisq = ");
 
@@ -179,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, XelofitKinds,
 TEST(XelofitTypes, XYRunsAreNotDumped)
 {
   const std::string dir = TempDir("xy_dump");
-  Generate(dir, "xy", {"--format", "dat"});
+  MakeExample(dir, "xy", {"--format", "dat"});
   std::string out;
   ASSERT_EQ(proc::Run({kXelofit, "xy.yfl", "-u", "1", "-c", "--dump", "ascii"}, dir, &out), 0) << out;
   EXPECT_NE(out.find("will write dump file ..."), std::string::npos) << out;

@@ -1,278 +1,134 @@
-// A small JSON reader for the tests: parses a document into a tree and
-// checks that one tree contains another (numbers compared with a relative
+// JSON of the tests (nlohmann-json): a document parsed into a tree, and a
+// check that one tree contains another (numbers compared with a relative
 // tolerance).
 #ifndef ROOTIO_TEST_JSONTREE_H
 #define ROOTIO_TEST_JSONTREE_H
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace jsontest
 {
 
-struct J {
-  enum Type { kNull, kBool, kNum, kStr, kArr, kObj } type = kNull;
-  bool b = false;
-  double num = 0;
-  std::string str;
-  std::vector<J> arr;
-  std::vector<std::pair<std::string, J>> obj;
-  const J* Get(const std::string& k) const
-  {
-    for (const auto& kv : obj)
-      if (kv.first == k)
-        return &kv.second;
-    return nullptr;
-  }
-};
+using J = nlohmann::json;
 
-class Parser
-{
-public:
-  explicit Parser(const std::string& s) : s_(s) {}
-  bool Parse(J& out)
-  {
-    bool ok = Value(out);
-    Ws();
-    return ok && p_ == s_.size();
-  }
-
-private:
-  void Ws()
-  {
-    while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\n' || s_[p_] == '\r' || s_[p_] == '\t'))
-      ++p_;
-  }
-  bool Str(std::string& out)
-  {
-    if (p_ >= s_.size() || s_[p_] != '"')
-      return false;
-    ++p_;
-    while (p_ < s_.size() && s_[p_] != '"') {
-      char c = s_[p_++];
-      if (c == '\\' && p_ < s_.size()) {
-        char e = s_[p_++];
-        switch (e) {
-        case 'n':
-          out.push_back('\n');
-          break;
-        case 't':
-          out.push_back('\t');
-          break;
-        case 'r':
-          out.push_back('\r');
-          break;
-        case 'b':
-          out.push_back('\b');
-          break;
-        case 'f':
-          out.push_back('\f');
-          break;
-        case 'u': {
-          unsigned v = unsigned(std::strtoul(s_.substr(p_, 4).c_str(), nullptr, 16));
-          p_ += 4;
-          if (v < 0x80) {
-            out.push_back(char(v));
-          } else if (v < 0x800) {
-            out.push_back(char(0xC0 | (v >> 6)));
-            out.push_back(char(0x80 | (v & 0x3F)));
-          } else {
-            out.push_back(char(0xE0 | (v >> 12)));
-            out.push_back(char(0x80 | ((v >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (v & 0x3F)));
-          }
-          break;
-        }
-        default:
-          out.push_back(e);
-        }
-      } else {
-        out.push_back(c);
-      }
-    }
-    if (p_ >= s_.size())
-      return false;
-    ++p_;
-    return true;
-  }
-  bool Value(J& v)
-  {
-    Ws();
-    if (p_ >= s_.size())
-      return false;
-    char c = s_[p_];
-    if (c == '{') {
-      v.type = J::kObj;
-      ++p_;
-      Ws();
-      if (p_ < s_.size() && s_[p_] == '}') {
-        ++p_;
-        return true;
-      }
-      while (true) {
-        Ws();
-        std::string k;
-        if (!Str(k))
-          return false;
-        Ws();
-        if (p_ >= s_.size() || s_[p_] != ':')
-          return false;
-        ++p_;
-        J x;
-        if (!Value(x))
-          return false;
-        v.obj.emplace_back(k, std::move(x));
-        Ws();
-        if (p_ < s_.size() && s_[p_] == ',') {
-          ++p_;
-          continue;
-        }
-        if (p_ < s_.size() && s_[p_] == '}') {
-          ++p_;
-          return true;
-        }
-        return false;
-      }
-    }
-    if (c == '[') {
-      v.type = J::kArr;
-      ++p_;
-      Ws();
-      if (p_ < s_.size() && s_[p_] == ']') {
-        ++p_;
-        return true;
-      }
-      while (true) {
-        J x;
-        if (!Value(x))
-          return false;
-        v.arr.push_back(std::move(x));
-        Ws();
-        if (p_ < s_.size() && s_[p_] == ',') {
-          ++p_;
-          continue;
-        }
-        if (p_ < s_.size() && s_[p_] == ']') {
-          ++p_;
-          return true;
-        }
-        return false;
-      }
-    }
-    if (c == '"') {
-      v.type = J::kStr;
-      return Str(v.str);
-    }
-    if (s_.compare(p_, 4, "null") == 0) {
-      p_ += 4;
-      v.type = J::kNull;
-      return true;
-    }
-    if (s_.compare(p_, 4, "true") == 0) {
-      p_ += 4;
-      v.type = J::kBool;
-      v.b = true;
-      return true;
-    }
-    if (s_.compare(p_, 5, "false") == 0) {
-      p_ += 5;
-      v.type = J::kBool;
-      return true;
-    }
-    char* end = nullptr;
-    v.num = std::strtod(s_.c_str() + p_, &end);
-    if (end == s_.c_str() + p_)
-      return false;
-    p_ = std::size_t(end - s_.c_str());
-    v.type = J::kNum;
-    return true;
-  }
-  const std::string& s_;
-  std::size_t p_ = 0;
-};
-
+// False for text that is no JSON document (invalid UTF-8 included).
 inline bool ParseJson(const std::string& text, J& out)
 {
-  return Parser(text).Parse(out);
+  out = J::parse(text, nullptr, false);
+  return !out.is_discarded();
+}
+
+// The member key of an object; null when there is none.
+inline const J* Member(const J& j, const std::string& key)
+{
+  if (!j.is_object())
+    return nullptr;
+  const auto it = j.find(key);
+  return it == j.end() ? nullptr : &*it;
+}
+
+// The text of a string in which every code point is below 256 as the bytes
+// of those codes; false when it has a larger one.
+inline bool Latin1Bytes(const std::string& s, std::string& out)
+{
+  out.clear();
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out.push_back(char(c));
+      ++i;
+    } else if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) {
+      const unsigned cp = (unsigned(c & 0x1F) << 6) | (unsigned(s[i + 1]) & 0x3F);
+      if (cp > 0xFF)
+        return false;
+      out.push_back(char(cp));
+      i += 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 // jsroot turns each byte of a stored string into one character: map such
 // strings (all code points below 256) back to their bytes.
 inline void BytesFromLatin1(J& j)
 {
-  if (j.type == J::kStr) {
-    std::string out;
-    const std::string& s = j.str;
-    for (std::size_t i = 0; i < s.size();) {
-      unsigned char c = static_cast<unsigned char>(s[i]);
-      if (c < 0x80) {
-        out.push_back(char(c));
-        ++i;
-      } else if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) {
-        unsigned cp = (unsigned(c & 0x1F) << 6) | (unsigned(s[i + 1]) & 0x3F);
-        if (cp > 0xFF)
-          return;
-        out.push_back(char(cp));
-        i += 2;
-      } else {
-        return;
-      }
-    }
-    j.str = out;
+  if (j.is_string()) {
+    std::string bytes;
+    if (Latin1Bytes(j.get<std::string>(), bytes))
+      j = bytes;
+    return;
   }
-  for (auto& x : j.arr)
-    BytesFromLatin1(x);
-  for (auto& kv : j.obj)
-    BytesFromLatin1(kv.second);
+  if (j.is_structured()) {
+    for (auto& x : j)
+      BytesFromLatin1(x);
+  }
+}
+
+// The bytes of a string our JSON writer wrote: a byte that was no part of
+// a UTF-8 sequence came as the character of that code (below 256); every
+// other character stands for its own UTF-8 bytes.
+inline std::string OurBytes(const std::string& s)
+{
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if ((c == 0xC2 || c == 0xC3) && i + 1 < s.size()) {
+      out.push_back(char(((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F)));
+      ++i;
+    } else {
+      out.push_back(char(c));
+    }
+  }
+  return out;
 }
 
 // Every member of `expected` must be in `actual` with the same value;
-// arrays must have the same length. Differences are appended to `diffs`.
+// arrays must have the same length. A string of ours matches a byte string
+// also through OurBytes. Differences are appended to `diffs`.
 inline void Contains(const J& expected, const J& actual, const std::string& path, std::vector<std::string>& diffs)
 {
   if (diffs.size() > 20)
     return;
-  auto numeric = [](const J& j) { return j.type == J::kNum || j.type == J::kBool; };
+  auto numeric = [](const J& j) { return j.is_number() || j.is_boolean(); };
+  auto number = [](const J& j) { return j.is_boolean() ? double(j.get<bool>()) : j.get<double>(); };
   if (numeric(expected) && numeric(actual)) {
-    double a = expected.type == J::kBool ? double(expected.b) : expected.num;
-    double b = actual.type == J::kBool ? double(actual.b) : actual.num;
+    const double a = number(expected), b = number(actual);
     if (a != b && std::fabs(a - b) > 1e-12 * std::max(std::fabs(a), std::fabs(b)))
       diffs.push_back(path + ": expected " + std::to_string(a) + ", got " + std::to_string(b));
     return;
   }
-  if (expected.type != actual.type) {
+  if (expected.type() != actual.type()) {
     diffs.push_back(path + ": different JSON types");
     return;
   }
-  switch (expected.type) {
-  case J::kStr:
-    if (expected.str != actual.str)
-      diffs.push_back(path + ": expected \"" + expected.str.substr(0, 80) + "\", got \"" + actual.str.substr(0, 80) +
-                      "\"");
-    break;
-  case J::kArr:
-    if (expected.arr.size() != actual.arr.size()) {
-      diffs.push_back(path + ": expected " + std::to_string(expected.arr.size()) + " elements, got " +
-                      std::to_string(actual.arr.size()));
-      break;
+  if (expected.is_string()) {
+    const std::string& e = expected.get_ref<const std::string&>();
+    const std::string& a = actual.get_ref<const std::string&>();
+    if (e != a && OurBytes(a) != e)
+      diffs.push_back(path + ": expected \"" + e.substr(0, 80) + "\", got \"" + a.substr(0, 80) + "\"");
+  } else if (expected.is_array()) {
+    if (expected.size() != actual.size()) {
+      diffs.push_back(path + ": expected " + std::to_string(expected.size()) + " elements, got " +
+                      std::to_string(actual.size()));
+      return;
     }
-    for (std::size_t i = 0; i < expected.arr.size(); ++i)
-      Contains(expected.arr[i], actual.arr[i], path + "[" + std::to_string(i) + "]", diffs);
-    break;
-  case J::kObj:
-    for (const auto& kv : expected.obj) {
-      const J* a = actual.Get(kv.first);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      Contains(expected[i], actual[i], path + "[" + std::to_string(i) + "]", diffs);
+  } else if (expected.is_object()) {
+    for (const auto& kv : expected.items()) {
+      const J* a = Member(actual, kv.key());
       if (!a)
-        diffs.push_back(path + "." + kv.first + ": missing");
+        diffs.push_back(path + "." + kv.key() + ": missing");
       else
-        Contains(kv.second, *a, path + "." + kv.first, diffs);
+        Contains(kv.value(), *a, path + "." + kv.key(), diffs);
     }
-    break;
-  default:
-    break;
   }
 }
 

@@ -88,6 +88,10 @@ TEST(RootioModel, HistogramCellsErrorsAndStatistics)
   EXPECT_EQ(h.GetMaximumBin(), 2);
   h.SetBinContent(1, 0.1);
   EXPECT_EQ(h.GetBinContent(1), double(0.1f)); // TH1F keeps single precision
+  EXPECT_EQ(h.GetEntries(), 4.0);              // a set content counts one entry, as in ROOT
+  TH1F set("s", "", 3, 0.0, 3.0);
+  ASSERT_TRUE(set.SetArray({0, 1, 2, 3, 0}));
+  EXPECT_EQ(set.GetEntries(), 5.0);
   h.SetBinError(1, 0.5);
   EXPECT_DOUBLE_EQ(h.GetBinError(1), 0.5);
   EXPECT_DOUBLE_EQ(h.GetBinError(2), std::sqrt(2.0)); // sumw2 started from contents

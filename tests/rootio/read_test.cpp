@@ -35,27 +35,27 @@ TEST(RootioRead, EverySampleAgreesWithJsroot)
     std::vector<std::string> keys;
     ListKeys(f, "", keys);
     std::vector<std::string> want;
-    for (const auto& k : expected.Get("keys")->arr)
-      want.push_back(k.str);
+    for (const auto& k : expected.at("keys"))
+      want.push_back(k.get<std::string>());
     EXPECT_EQ(keys, want);
 
     EXPECT_EQ(f.GetStreamerInfoError(), "");
     std::vector<std::string> infos = Infos(f);
     std::vector<std::string> wantInfos;
-    for (const auto& k : expected.Get("infos")->arr)
-      wantInfos.push_back(k.str);
+    for (const auto& k : expected.at("infos"))
+      wantInfos.push_back(k.get<std::string>());
     EXPECT_EQ(infos, wantInfos);
 
-    for (const auto& kv : expected.Get("objects")->obj) {
-      SCOPED_TRACE(kv.first);
+    for (const auto& kv : expected.at("objects").items()) {
+      SCOPED_TRACE(kv.key());
       std::unique_ptr<TObject> obj;
-      st = f.Get(kv.first, obj);
+      st = f.Get(kv.key(), obj);
       ASSERT_TRUE(st) << st.message();
       jsontest::J actual;
       std::string json = ToJson(*obj);
       ASSERT_TRUE(jsontest::ParseJson(json, actual)) << json.substr(0, 200);
       std::vector<std::string> diffs;
-      jsontest::Contains(kv.second, actual, kv.first, diffs);
+      jsontest::Contains(kv.value(), actual, kv.key(), diffs);
       EXPECT_TRUE(diffs.empty()) << (diffs.empty() ? std::string() : diffs.front());
       ++objects;
     }

@@ -1,6 +1,7 @@
 // Writing: every class the library writes comes back unchanged through our
 // reader and, where node and jsroot are installed, through jsroot too.
 #include "JsonTree.h"
+#include "JsrootOracle.h"
 #include "TestUtil.h"
 
 #include "rootio/Json.h"
@@ -14,8 +15,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -351,8 +354,7 @@ TEST(RootioWrite, JsrootReadsWhatWeWrite)
   fs::path jsdir = fs::path(XELO_TEST_DATA_DIR) / ".." / "rootio" / "jsroot";
   if (const char* env = std::getenv("XELO_JSROOT_DIR"))
     jsdir = env;
-  if (node.empty() || !fs::exists(jsdir / "node_modules" / "jsroot"))
-    GTEST_SKIP() << "node or jsroot not installed: run tests/rootio/install-jsroot.sh to enable this oracle";
+  XELO_NEED_JSROOT(!node.empty() && fs::exists(jsdir / "node_modules" / "jsroot"), jsdir.string());
   fs::path file = TempDir() / "oracle.root";
   Written w = WriteSampleFile(file.string());
   std::string out;
@@ -366,18 +368,18 @@ TEST(RootioWrite, JsrootReadsWhatWeWrite)
   std::vector<std::string> keys;
   ListKeys(f, "", keys);
   std::vector<std::string> jsKeys;
-  for (const auto& k : js.Get("keys")->arr)
-    jsKeys.push_back(k.str);
+  for (const auto& k : js.at("keys"))
+    jsKeys.push_back(k.get<std::string>());
   EXPECT_EQ(jsKeys, keys);
   int compared = 0;
-  for (const auto& kv : js.Get("objects")->obj) {
-    SCOPED_TRACE(kv.first);
+  for (const auto& kv : js.at("objects").items()) {
+    SCOPED_TRACE(kv.key());
     std::unique_ptr<TObject> obj;
-    ASSERT_TRUE(f.Get(kv.first, obj));
+    ASSERT_TRUE(f.Get(kv.key(), obj));
     jsontest::J ours;
     ASSERT_TRUE(jsontest::ParseJson(ToJson(*obj), ours));
     std::vector<std::string> diffs;
-    jsontest::Contains(kv.second, ours, kv.first, diffs);
+    jsontest::Contains(kv.value(), ours, kv.key(), diffs);
     EXPECT_TRUE(diffs.empty()) << (diffs.empty() ? std::string() : diffs.front());
     ++compared;
   }
@@ -608,4 +610,103 @@ TEST(RootioWrite, FailuresAreReportedAndLeaveNothingBehind)
   EXPECT_TRUE(r.GetListOfKeys().empty());
   EXPECT_FALSE(r.WriteObject(unknown)); // read-only
   fs::remove_all(dir);
+}
+
+// A written file honours the umask when it is new, keeps the mode of the
+// file it replaces, and is written at the end of a symbolic link (the link
+// stays); a file written into a caller's descriptor reads back the same.
+TEST(RootioWrite, ModesLinksAndDescriptors)
+{
+  fs::path dir = TempDir() / "modes";
+  fs::create_directories(dir);
+  auto write = [](const std::string& path) {
+    TFile f;
+    TH1F h("h", "t", 3, 0.0, 3.0);
+    h.SetBinContent(2, 7.0);
+    return f.Create(path) && f.WriteObject(h) && f.Close();
+  };
+  auto modeOf = [](const fs::path& p) {
+    struct stat st;
+    stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  const mode_t old = umask(022);
+  ASSERT_TRUE(write((dir / "new.root").string()));
+  EXPECT_EQ(modeOf(dir / "new.root"), 0644u);
+  umask(027);
+  ASSERT_TRUE(write((dir / "new2.root").string()));
+  EXPECT_EQ(modeOf(dir / "new2.root"), 0640u);
+  umask(old);
+
+  chmod((dir / "new.root").c_str(), 0604);
+  fs::create_symlink("new.root", dir / "link.root");
+  ASSERT_TRUE(write((dir / "link.root").string()));
+  EXPECT_TRUE(fs::is_symlink(dir / "link.root"));
+  EXPECT_EQ(modeOf(dir / "new.root"), 0604u);
+
+  {
+    const std::string path = (dir / "fd.root").string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    TFile f;
+    TH1F h("h", "t", 3, 0.0, 3.0);
+    h.SetBinContent(2, 7.0);
+    ASSERT_TRUE(f.CreateOnDescriptor(fd, path));
+    ASSERT_TRUE(f.WriteObject(h));
+    ASSERT_TRUE(f.Close());
+    EXPECT_EQ(::close(fd), 0);
+  }
+  for (const char* name : {"new.root", "link.root", "fd.root"}) {
+    TFile r;
+    ASSERT_TRUE(r.Open((dir / name).string())) << name;
+    std::unique_ptr<TH1> h;
+    ASSERT_TRUE(r.GetObject("h", h)) << name;
+    EXPECT_EQ(h->GetBinContent(2), 7.0);
+    EXPECT_EQ(h->GetEntries(), 1.0); // written with the entry its content counts
+  }
+  std::size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(dir))
+    entries += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(entries, 0u); // no temporary file left
+  fs::remove_all(dir);
+}
+
+// The dump tool writes valid UTF-8 JSON: text in UTF-8 stays as it is, a
+// byte that is no part of a UTF-8 sequence (a Latin-1 name) is written as
+// the \u00XX escape of that byte.
+TEST(RootioWrite, DumpToolWritesValidUtf8Json)
+{
+  const struct {
+    std::string in;
+    std::string json;
+  } cases[] = {
+      {"plain", "\"plain\""},
+      {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+      {"\xb5SR \xe9t\xe9", "\"\\u00b5SR \\u00e9t\\u00e9\""},
+      {"cut \xe2\x82", "\"cut \\u00e2\\u0082\""},
+      {"\xc0\xaf overlong", "\"\\u00c0\\u00af overlong\""},
+      {"\xed\xa0\x80 surrogate", "\"\\u00ed\\u00a0\\u0080 surrogate\""},
+      {"\xf0\x9f\x98\x80 and \xff", "\"\xf0\x9f\x98\x80 and \\u00ff\""},
+      {"tab\tquote\"", "\"tab\\tquote\\\"\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JsonString(c.in), c.json);
+    jsontest::J j;
+    EXPECT_TRUE(jsontest::ParseJson(JsonString(c.in), j)) << c.json;
+  }
+
+  fs::path file = TempDir() / "latin1.root";
+  {
+    TFile f;
+    TH1F h("h\xb5", "\xb5SR run caf\xc3\xa9", 2, 0.0, 2.0);
+    h.SetBinContent(1, 3.0);
+    ASSERT_TRUE(f.Create(file.string()) && f.WriteObject(h) && f.Close());
+  }
+  std::string out;
+  ASSERT_TRUE(RunProgram({ROOTDUMP_BIN, file.string(), "h\xb5"}, file.parent_path().string(), out)) << out;
+  jsontest::J j;
+  ASSERT_TRUE(jsontest::ParseJson(out, j)) << out.substr(0, 200);
+  ASSERT_NE(jsontest::Member(j, "title"), nullptr) << out.substr(0, 300);
+  EXPECT_EQ(jsontest::Member(j, "title")->get<std::string>(), "\xc2\xb5SR run caf\xc3\xa9");
+  fs::remove(file);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "JsonTree.h"
+#include "JsrootOracle.h"
 #include "RunHeaderTestUtil.h"
 #include "TXeloRunHeader.h"
 #include "TZgoRunHeader.h"
@@ -103,36 +104,39 @@ bool ReadWithJsroot(const std::string& file, const std::string& key, jsontest::J
     return false;
   }
   jsontest::BytesFromLatin1(doc);
-  const jsontest::J* objects = doc.Get("objects");
-  obj = objects ? objects->Get(key) : nullptr;
+  const jsontest::J* objects = jsontest::Member(doc, "objects");
+  obj = objects ? jsontest::Member(*objects, key) : nullptr;
   if (!obj)
     ADD_FAILURE() << "jsroot gave no object " << key << ": " << out.substr(0, 300);
   return obj != nullptr;
 }
 
 #define SKIP_WITHOUT_JSROOT()                                                                                          \
-  if (FindInPath("node").empty() || !fs::exists(JsrootDir() / "node_modules" / "jsroot"))                              \
-    GTEST_SKIP() << "node or jsroot not installed in " << JsrootDir().string()                                         \
-                 << " (run tests/rootio/install-jsroot.sh); oracle check skipped";
+  XELO_NEED_JSROOT(!FindInPath("node").empty() && fs::exists(JsrootDir() / "node_modules" / "jsroot"),                 \
+                   JsrootDir().string())
 
 // The folder listing of jsroot's summary: "A path" per array, "L path|text"
 // per line.
 void WalkJson(const jsontest::J& o, const std::string& prefix, std::vector<std::string>& out)
 {
-  const jsontest::J* type = o.Get("_typename");
-  const std::string cls = type ? type->str : std::string();
+  const jsontest::J* type = jsontest::Member(o, "_typename");
+  const std::string cls = type ? type->get<std::string>() : std::string();
   if (cls == "TObjString") {
-    out.push_back("L " + prefix + "|" + o.Get("string")->str);
+    out.push_back("L " + prefix + "|" + jsontest::Member(o, "string")->get<std::string>());
   } else if (cls == "TFolder") {
-    for (const auto& x : o.Get("folders")->Get("items")->arr) {
-      const jsontest::J* name = x.Get("name");
-      WalkJson(x, prefix + "/" + (name ? name->str : std::string()), out);
+    for (const auto& x : *jsontest::Member(*jsontest::Member(o, "folders"), "items")) {
+      const jsontest::J* name = jsontest::Member(x, "name");
+      WalkJson(x, prefix + "/" + (name ? name->get<std::string>() : std::string()), out);
     }
   } else if (cls == "TObjArray") {
     out.push_back("A " + prefix);
-    for (const auto& x : o.Get("items")->arr) {
-      const jsontest::J* t = x.Get("_typename");
-      WalkJson(x, t && t->str == "TObjArray" ? prefix + "/" + x.Get("name")->str : prefix, out);
+    for (const auto& x : *jsontest::Member(o, "items")) {
+      const jsontest::J* t = jsontest::Member(x, "_typename");
+      WalkJson(x,
+               t && t->get<std::string>() == "TObjArray"
+                   ? prefix + "/" + jsontest::Member(x, "name")->get<std::string>()
+                   : prefix,
+               out);
     }
   }
 }
@@ -261,17 +265,18 @@ TEST(RunHeaderJsroot, ZgoHeaderMembersAsWritten)
   jsontest::J doc;
   const jsontest::J* folder = nullptr;
   ASSERT_TRUE(ReadWithJsroot(path, "RunInfo;1", doc, folder));
-  const jsontest::J* items = folder->Get("folders") ? folder->Get("folders")->Get("items") : nullptr;
+  const jsontest::J* items =
+      jsontest::Member(*folder, "folders") ? jsontest::Member(*jsontest::Member(*folder, "folders"), "items") : nullptr;
   ASSERT_NE(items, nullptr);
-  ASSERT_EQ(items->arr.size(), 1u);
-  const jsontest::J& js = items->arr[0];
-  ASSERT_NE(js.Get("_typename"), nullptr);
-  EXPECT_EQ(js.Get("_typename")->str, "TZgoRunHeader");
+  ASSERT_EQ(items->size(), 1u);
+  const jsontest::J& js = (*items)[0];
+  ASSERT_NE(jsontest::Member(js, "_typename"), nullptr);
+  EXPECT_EQ(jsontest::Member(js, "_typename")->get<std::string>(), "TZgoRunHeader");
 
   // The file's class descriptions as jsroot sees them.
   std::vector<std::string> infos;
-  for (const auto& i : doc.Get("infos")->arr)
-    infos.push_back(i.str.substr(0, i.str.rfind(' ')));
+  for (const auto& i : *jsontest::Member(doc, "infos"))
+    infos.push_back(i.get<std::string>().substr(0, i.get<std::string>().rfind(' ')));
   EXPECT_NE(std::find(infos.begin(), infos.end(), "TZgoRunHeader v5"), infos.end());
   EXPECT_NE(std::find(infos.begin(), infos.end(), "TZgoStats v2"), infos.end());
 
@@ -281,24 +286,25 @@ TEST(RunHeaderJsroot, ZgoHeaderMembersAsWritten)
   ASSERT_EQ(members.size(), 51u);
   for (const auto* m : members) {
     SCOPED_TRACE(m->name);
-    const jsontest::J* got = js.Get(m->name);
+    const jsontest::J* got = jsontest::Member(js, m->name);
     ASSERT_NE(got, nullptr);
     switch (m->value.kind()) {
     case rootio::TValue::Kind::kObject:
-      ASSERT_NE(got->Get("string"), nullptr);
-      EXPECT_EQ(got->Get("string")->str, static_cast<const rootio::TObjString*>(m->value.AsObject())->GetString());
+      ASSERT_NE(jsontest::Member(*got, "string"), nullptr);
+      EXPECT_EQ(jsontest::Member(*got, "string")->get<std::string>(),
+                static_cast<const rootio::TObjString*>(m->value.AsObject())->GetString());
       break;
     case rootio::TValue::Kind::kReal:
-      EXPECT_EQ(got->num, m->value.AsReal());
+      EXPECT_EQ(got->get<double>(), m->value.AsReal());
       break;
     case rootio::TValue::Kind::kInt:
     case rootio::TValue::Kind::kUInt:
-      EXPECT_EQ(got->num, static_cast<double>(m->value.AsInt()));
+      EXPECT_EQ(got->get<double>(), static_cast<double>(m->value.AsInt()));
       break;
     case rootio::TValue::Kind::kRealArray: {
       std::vector<double> vals;
-      for (const auto& x : got->arr)
-        vals.push_back(x.num);
+      for (const auto& x : *got)
+        vals.push_back(x.get<double>());
       EXPECT_EQ(vals, m->value.AsRealArray());
       break;
     }

@@ -496,3 +496,34 @@ TEST(DataToolsRoundTrip, ExampleFilesValidate)
   EXPECT_EQ(pxelo::RunProcess({VALIDATION_BIN, "zgo.root", kSchema, "--quiet"}, opt).exitCode,
             kValidationSchemaFailed | kValidationCountMismatch);
 }
+
+// Runs converted by convall to XeloRoot (the facility's KXN-BIN file and a
+// MUD file, neither of which knows the muon momentum) validate, and their
+// counts agree.
+TEST(DataToolsRoundTrip, ConvallFilesValidate)
+{
+  TempDir dir("convall");
+  pxelo::PProcessOptions opt;
+  opt.workingDir = dir.Str();
+  opt.setEnv = {{"HOME", dir.Str()}};
+  std::string out;
+  opt.captureStdout = &out;
+  opt.stderrToStdout = true;
+  const struct Case {
+    std::string input, format, written;
+  } cases[] = {
+      {std::string(XELO_TEST_DATA_DIR) + "/kxn/run_3526.bin", "kxn-bin", "run_3526.root"},
+      {Fixture("040003.msr"), "mud", "040003.root"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    out.clear();
+    const pxelo::PProcessResult conv = pxelo::RunProcess({CONVALL_BIN, "-f", c.input, "-c", c.format, "xeloroot"}, opt);
+    ASSERT_EQ(conv.exitCode, 0) << out;
+    ASSERT_TRUE(fs::exists(dir / c.written)) << out;
+    out.clear();
+    const pxelo::PProcessResult v = pxelo::RunProcess({VALIDATION_BIN, c.written, kSchema, "--quiet"}, opt);
+    EXPECT_EQ(v.exitCode, kValidationOk) << out;
+    EXPECT_EQ(out, "\nxml-file " + c.written + " validates against xml-schema " + kSchema + "\n\n");
+  }
+}

@@ -5,6 +5,7 @@
 #include <QTextEdit>
 
 #include "LaunchTestUtil.h"
+#include "PGetXeloFTOptionsDialog.h"
 
 using namespace edtest;
 using xelo::gui::BoxKind;
@@ -551,11 +552,21 @@ TEST_F(Launch, FourierToolWritesBothChannelsIntoItsLog)
   auto w = OnRun();
   // The option dialog's cancellation starts nothing and keeps the list.
   w->xeloFTArguments() = QStringList{"-df", "a.root"};
+  WhenModal<PGetXeloFTOptionsDialog>([](PGetXeloFTOptionsDialog* d) { d->reject(); });
   w->xeloFT();
   EXPECT_EQ(w->xeloFTArguments(), (QStringList{"-df", "a.root"}));
+  EXPECT_FALSE(QFileInfo::exists(Work("xeloFT.log")) &&
+               ReadText(Work("xeloFT.log")).startsWith("first")); // nothing started
 
-  w->startXeloFT();
+  // OK takes the dialog's arguments and starts the tool with them.
+  QStringList shown;
+  WhenModal<PGetXeloFTOptionsDialog>([&shown](PGetXeloFTOptionsDialog* d) {
+    shown = d->getXeloFTOptions();
+    d->accept();
+  });
+  w->xeloFT();
   WaitChildrenEnded(*w);
+  EXPECT_EQ(w->xeloFTArguments(), shown);
   EXPECT_EQ(ReadText(Work("xeloFT.log")), "first\nerr 1\nerr 2\nlast\n");
 }
 

@@ -243,6 +243,24 @@ TEST(YflChecks, Table)
                    {"\n>> PYflHandler::CheckHistoGrouping: **WARNING** grouping identical histograms!!\n>> run no 1, "
                     "forward histo 1 == forward histo 3.\n>> this really doesn't make any sense, but you are the "
                     "boss.\n"}});
+  // A million histograms are checked without comparing every pair (that
+  // took over ten minutes); many identical pairs are reported in short.
+  {
+    auto grouping = [&asym](const std::string& forward) {
+      std::string runs = asym;
+      runs.replace(runs.find("forward 1\n"), 10, "forward " + forward + "\n");
+      return With(&Desc::runs, runs);
+    };
+    const Read r = ReadDesc(grouping("1-1000000"));
+    EXPECT_EQ(r.result, 0) << r.err.substr(0, 300);
+    EXPECT_EQ(r.err.find("identical"), std::string::npos) << r.err.substr(0, 300);
+    cases.push_back({"many identical pairs",
+                     grouping("1-300 1-300"),
+                     0,
+                     {"forward histo 1 == forward histo 301.\n", "forward histo 100 == forward histo 400.\n",
+                      "\n>> PYflHandler::CheckHistoGrouping: **WARNING** and 200 more pairs of identical forward "
+                      "histograms in run no 1.\n"}});
+  }
   {
     const std::string added = "RUN data/run1 MUE4 PSI ROOT-NPP\nADDRUN data/run2 MUE4 PSI ROOT-NPP\n"
                               "ADDRUN data/run3 MUE4 PSI ROOT-NPP\nfittype 0\nnorm 5\nforward 1\nt0 100\nfit 0.1 10\n"
@@ -511,4 +529,54 @@ TEST(YflChecks, NumberZeroInFunctionsIsRefusedByTheRangeTest)
     const std::string msg = testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
     EXPECT_TRUE(Has(msg, c.message)) << msg;
   }
+}
+
+// A number beyond the range of double ("1e400") is refused wherever the fit
+// description gives a real number: read as infinity it would be written
+// back as "inf", which no reader takes. A tiny one reads as 0.
+TEST(YflChecks, NumbersBeyondTheDoubleRangeAreRefused)
+{
+  const std::string asym = "RUN data/run1 MUE4 PSI ROOT-NPP\nfittype 2\nalpha 1\nforward 1\nbackward 2\nfit 0 8\n"
+                           "packing 10\n";
+  const struct {
+    const char* what;
+    std::string Desc::*part;
+    std::string text;
+  } cases[] = {
+      {"value", &Desc::params, "1 Asy 1e400 0.01\n"},
+      {"step", &Desc::params, "1 Asy 0.2 -1e400\n"},
+      {"positive error", &Desc::params, "1 Asy 0.2 0.01 1e400\n"},
+      {"lower bound", &Desc::params, "1 Asy 0.2 0.01 none -1e400 1\n"},
+      {"upper bound", &Desc::params, "1 Asy 0.2 0.01 none 0 1e400\n"},
+      {"GLOBAL fit", &Desc::global, "fit 0 1e400\n"},
+      {"GLOBAL t0", &Desc::global, "t0 1e400\n"},
+      {"GLOBAL addt0", &Desc::global, "addt0 1e999\n"},
+      {"GLOBAL rrf_freq", &Desc::global, "rrf_freq 1e400 MHz\n"},
+      {"GLOBAL rrf_phase", &Desc::global, "rrf_phase 1e400\n"},
+      {"RUN fit", &Desc::runs, asym + "fit 0 1e400\n"},
+      {"RUN fit offset", &Desc::runs, asym + "fit fgb+1e400 lgb\n"},
+      {"RUN t0", &Desc::runs, asym + "t0 100 1e400\n"},
+      {"RUN backgr.fix", &Desc::runs, asym + "backgr.fix 1e400 1\n"},
+      {"FOURIER phase", &Desc::fourier, "phase 1e400\n"},
+      {"FOURIER range", &Desc::fourier, "range 0 1e400\n"},
+      {"FOURIER phase correction", &Desc::fourier, "range 0 10\nrange_for_phase_correction 0 1e400\n"},
+      {"PLOT range", &Desc::plots, "PLOT 0\nruns 1\nrange 0 1e400\n"},
+      {"PLOT use_fit_ranges", &Desc::plots, "PLOT 0\nruns 1\nuse_fit_ranges -1e400 1\n"},
+      {"PLOT rrf_freq", &Desc::plots, "PLOT 0\nruns 1\nrrf_freq 1e400 MHz\n"},
+      {"PLOT rrf_phase", &Desc::plots, "PLOT 0\nruns 1\nrrf_phase 1e400\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Desc d = With(c.part, c.text);
+    if (c.part == &Desc::params)
+      d.params = c.text + Desc().params.substr(Desc().params.find('\n') + 1);
+    const Read r = ReadDesc(d);
+    EXPECT_EQ(r.result, PYFL_SYNTAX_ERROR) << r.err;
+  }
+  Desc tiny;
+  tiny.params = "1 Asy 1e-400 0.01\n" + Desc().params.substr(Desc().params.find('\n') + 1);
+  PYflHandler* h = nullptr;
+  EXPECT_EQ(ReadDesc(tiny, false, &h).result, 0);
+  std::unique_ptr<PYflHandler> keep(h);
+  EXPECT_EQ((*h->GetYflParamList())[0].fValue, 0.0);
 }

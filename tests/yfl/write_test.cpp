@@ -815,7 +815,8 @@ TEST(YflWriteLogFile, CopyNameAndOpenFailures)
     EXPECT_EQ(h.WriteYflLogFile(false), PYFL_NO_BACKUP_NAME);
     EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"runfile"});
   }
-  // The last '.' of the whole path counts.
+  // Only the last path component counts: a '.' in a directory name gives
+  // no copy name (the copy would land beside the directory).
   {
     const std::string dir = base + "_a.b";
     std::filesystem::create_directories(dir);
@@ -823,12 +824,37 @@ TEST(YflWriteLogFile, CopyNameAndOpenFailures)
     std::ofstream(path) << ReadFile(Golden("notconv.yfl"));
     PYflHandler h(path.c_str());
     ASSERT_EQ(h.ReadYflFile(), PYFL_SUCCESS);
+    EXPECT_EQ(h.WriteYflLogFile(false), PYFL_NO_BACKUP_NAME);
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"run"});
+    EXPECT_FALSE(std::filesystem::exists(base + "_a.ybak"));
+  }
+  // ".yfl" twice: the last one of the file name is replaced.
+  {
+    const std::string dir = base + "_x.yfl";
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/x.yfl.yfl";
+    std::ofstream(path) << ReadFile(Golden("notconv.yfl"));
+    PYflHandler h(path.c_str());
+    ASSERT_EQ(h.ReadYflFile(), PYFL_SUCCESS);
     testing::internal::CaptureStderr();
     EXPECT_EQ(h.WriteYflLogFile(false), PYFL_SUCCESS);
     testing::internal::GetCapturedStderr();
-    const std::string copy = base + "_a.ybak";
-    EXPECT_TRUE(Has(ReadFile(copy), "STATISTIC --- "));
-    std::remove(copy.c_str());
+    std::vector<std::string> names = FilesIn(dir);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"x.yfl.ybak", "x.yfl.yfl"}));
+  }
+  // A copy that is a link to the fit description is never written.
+  {
+    const std::string dir = base + "_selflink";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/run.yfl") << ReadFile(Golden("notconv.yfl"));
+    std::filesystem::create_symlink("run.yfl", dir + "/run.ybak");
+    PYflHandler h((dir + "/run.yfl").c_str());
+    ASSERT_EQ(h.ReadYflFile(), PYFL_SUCCESS);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(h.WriteYflLogFile(false), PYFL_FILE_OPEN_ERROR);
+    EXPECT_TRUE(Has(testing::internal::GetCapturedStderr(), "is the fit description itself"));
+    EXPECT_EQ(ReadFile(dir + "/run.yfl"), ReadFile(Golden("notconv.yfl")));
   }
   // The fit description vanished after reading: -7.
   {
@@ -1107,4 +1133,75 @@ TEST(YflWriteFile, LayoutEdges)
   PYflCommentMap par{{1, "x"}};
   EXPECT_EQ(h.WriteYflFile("/nonexistent-dir/out.yfl", &par), PYFL_FILE_WRITE_ERROR);
   EXPECT_TRUE(par.empty());
+}
+
+// One rule for every name made from the fit description's path.
+TEST(YflDerivedNames, OneRuleForCopyReportsAndDumps)
+{
+  const struct {
+    const char* path;
+    const char* replacement;
+    const char* name;
+  } cases[] = {
+      {"147.yfl", ".ybak", "147.ybak"},
+      {"./147.yfl", "-mn2.output", "./147-mn2.output"},
+      {"x.yfl.yfl", ".ybak", "x.yfl.ybak"},
+      {"a.yfl/x.yfl", ".ybak", "a.yfl/x.ybak"},
+      {"a.yfl/x.yfl", ".dat", "a.yfl/x.dat"},
+      {"dir/run.msr", ".ybak", "dir/run.ybak"},
+      {"a.b/run", ".ybak", ""},
+      {"a.yfl/run", ".root", ""},
+      {"run", ".ybak", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PYflDerivedFileName(c.path, c.replacement), c.name) << c.path;
+}
+
+// The swap by content: each file keeps its own mode, a fit description
+// reached through a link is rewritten at its target and the link stays, and
+// a name with ".yfl" twice swaps with the copy the writer made.
+TEST(YflSwap, KeepsModesLinksAndNames)
+{
+  const std::string dir = testing::TempDir() + "yflswap_" + std::to_string(getpid());
+  std::filesystem::create_directories(dir + "/real");
+  auto mode = [](const std::string& p) {
+    struct stat st;
+    stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  // modes
+  std::ofstream(dir + "/m.yfl") << "before";
+  std::ofstream(dir + "/m.ybak") << "results";
+  chmod((dir + "/m.yfl").c_str(), 0600);
+  chmod((dir + "/m.ybak").c_str(), 0644);
+  std::string error;
+  ASSERT_TRUE(PYflSwapWithBackup(dir + "/m.yfl", error)) << error;
+  EXPECT_EQ(ReadFile(dir + "/m.yfl"), "results");
+  EXPECT_EQ(ReadFile(dir + "/m.ybak"), "before");
+  EXPECT_EQ(mode(dir + "/m.yfl"), 0600u);
+  EXPECT_EQ(mode(dir + "/m.ybak"), 0644u);
+  // a link
+  std::ofstream(dir + "/real/fit.yfl") << "before";
+  std::filesystem::create_symlink("real/fit.yfl", dir + "/l.yfl");
+  std::ofstream(dir + "/l.ybak") << "results";
+  ASSERT_TRUE(PYflSwapWithBackup(dir + "/l.yfl", error)) << error;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/l.yfl"));
+  EXPECT_EQ(ReadFile(dir + "/real/fit.yfl"), "results");
+  EXPECT_EQ(ReadFile(dir + "/l.ybak"), "before");
+  // ".yfl" twice
+  std::ofstream(dir + "/x.yfl.yfl") << "before";
+  std::ofstream(dir + "/x.yfl.ybak") << "results";
+  ASSERT_TRUE(PYflSwapWithBackup(dir + "/x.yfl.yfl", error)) << error;
+  EXPECT_EQ(ReadFile(dir + "/x.yfl.yfl"), "results");
+  EXPECT_EQ(ReadFile(dir + "/x.yfl.ybak"), "before");
+  // refusals leave both texts
+  EXPECT_FALSE(PYflSwapWithBackup(dir + "/none.yfl", error));
+  std::filesystem::create_symlink("m.yfl", dir + "/s.ybak");
+  std::filesystem::create_symlink("m.yfl", dir + "/s.yfl");
+  EXPECT_FALSE(PYflSwapWithBackup(dir + "/s.yfl", error));
+  EXPECT_EQ(ReadFile(dir + "/m.yfl"), "results");
+  std::vector<std::string> names = FilesIn(dir);
+  for (const auto& n : names)
+    EXPECT_NE(n[0], '.') << n; // no temporary file left
+  std::filesystem::remove_all(dir);
 }

@@ -91,6 +91,8 @@ void PRunDataHandler::ReadData()
     std::cerr << "\n>> PRunDataHandler::ReadData(): **ERROR** unkown file format \"" << f << "\" found.\n";
     fAllDataRead = false;
   }
+  if (fAllDataRead)
+    fReadFilePaths.push_back(fCurrentRunPath);
 }
 
 void PRunDataHandler::ConvertData()
@@ -149,6 +151,25 @@ bool PRunDataHandler::ReadFilesYfl()
     return false;
   }
 
+  // the reader of each file-format tag
+  static const struct {
+    const char* tag;
+    bool (PRunDataHandler::*read)();
+  } kReaders[] = {
+      {"root-npp", &PRunDataHandler::ReadRootFile},
+      {"root-ppc", &PRunDataHandler::ReadRootFile},
+      {"xelo-root", &PRunDataHandler::ReadRootFile},
+      {"nexus", &PRunDataHandler::ReadNexusFile},
+      {"kxn-bin", &PRunDataHandler::ReadKxnBinFile},
+      {"kxn-rqv", &PRunDataHandler::ReadKxnBinFile},
+      {"mud", &PRunDataHandler::ReadMudFile},
+      {"qht", &PRunDataHandler::ReadQhtFile},
+      {"rqv-ascii", &PRunDataHandler::ReadRqvAsciiFile},
+      {"ascii", &PRunDataHandler::ReadAsciiFile},
+      {"db", &PRunDataHandler::ReadDBFile},
+      {"dat", &PRunDataHandler::ReadDatFile},
+  };
+
   bool success = true;
   unsigned int zgoYear = 0;
   for (auto& block : *runList) {
@@ -187,25 +208,15 @@ bool PRunDataHandler::ReadFilesYfl()
       fmt = block.GetFileFormat(i);
       const std::string tag = (fmt != nullptr) ? *fmt : std::string();
       bool ok = false;
-      if (tag == "root-npp" || tag == "root-ppc" || tag == "xelo-root")
-        ok = ReadRootFile();
-      else if (tag == "nexus")
-        ok = ReadNexusFile();
-      else if (tag == "kxn-bin" || tag == "kxn-rqv")
-        ok = ReadKxnBinFile();
-      else if (tag == "mud")
-        ok = ReadMudFile();
-      else if (tag == "qht")
-        ok = ReadQhtFile();
-      else if (tag == "rqv-ascii")
-        ok = ReadRqvAsciiFile();
-      else if (tag == "ascii")
-        ok = ReadAsciiFile();
-      else if (tag == "db")
-        ok = ReadDBFile();
-      else if (tag == "dat")
-        ok = ReadDatFile();
-      if (!ok)
+      for (const auto& reader : kReaders) {
+        if (tag == reader.tag) {
+          ok = (this->*reader.read)();
+          break;
+        }
+      }
+      if (ok)
+        fReadFilePaths.push_back(fCurrentRunPath);
+      else
         success = false;
     }
   }
@@ -213,21 +224,23 @@ bool PRunDataHandler::ReadFilesYfl()
 }
 
 // NeXus support is not built; a NeXus run is reported and counts as not
-// read, so the caller never goes on with a run that has no data.
-bool PRunDataHandler::ReadNexusFile()
+// read (or written), so the caller never goes on with a run that has no data.
+static bool NexusNotEnabled(const char* what)
 {
-  std::cout << "\n>> PRunDataHandler::ReadNexusFile(): Sorry, not enabled at configuration level, i.e. "
-               "--enable-NeXus when executing configure\n\n"
+  std::cout << "\n>> PRunDataHandler::" << what
+            << "(): Sorry, not enabled at configuration level, i.e. --enable-NeXus when executing configure\n\n"
             << std::flush;
   return false;
 }
 
+bool PRunDataHandler::ReadNexusFile()
+{
+  return NexusNotEnabled("ReadNexusFile");
+}
+
 bool PRunDataHandler::WriteNexusFile(std::string /*fileName*/)
 {
-  std::cout << "\n>> PRunDataHandler::WriteNexusFile(): Sorry, not enabled at configuration level, i.e. "
-               "--enable-NeXus when executing configure\n\n"
-            << std::flush;
-  return false;
+  return NexusNotEnabled("WriteNexusFile");
 }
 
 bool PRunDataHandler::CheckTimeResolution(const char* reader, double timeResolution)

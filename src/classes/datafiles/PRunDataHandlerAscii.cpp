@@ -1,29 +1,22 @@
 // PRunDataHandler: readers of the x/y ASCII data files and of the RQV-ASCII
-// histogram files.
+// histogram files. Both are sectioned text files ("header", "data"); the
+// line loop is ForEachSectionLine.
 #include "PRunDataHandler.h"
 
+#include <algorithm>
+#include <climits>
 #include <iostream>
 
 #include "PRunDataHandlerDetail.h"
 #include "StrUtil.h"
 
+using pxelo_detail::ESection;
 using pxelo_detail::LineReader;
 
 namespace
 {
 
 constexpr size_t kMaxLineLength = 511;
-
-bool IsBlankLine(const std::string& line)
-{
-  return line.find_first_not_of(' ') == std::string::npos;
-}
-
-std::string StripLeadingBlanks(const std::string& line)
-{
-  const size_t pos = line.find_first_not_of(' ');
-  return (pos == std::string::npos) ? std::string() : line.substr(pos);
-}
 
 // The text starting skip characters behind the first ':'; empty when the
 // line ends before.
@@ -35,22 +28,88 @@ std::string ValueBehindColon(const std::string& line, size_t skip)
   return line.substr(colon + skip);
 }
 
-void PrintLineTooLong(const char* reader, int lineNo)
+// The columns of an x/y ASCII file as they are read.
+struct XYColumns {
+  PDoubleVector x, y, xErr, yErr;
+};
+
+// One header line of an x/y ASCII file; false (with the diagnostic) when
+// it cannot be used.
+bool ReadAsciiHeaderLine(const std::string& work, int lineNo, PRawRunData& runData)
 {
-  std::cerr << "\n>> PRunDataHandler::" << reader << " **ERROR** line no " << lineNo << " is longer than "
-            << kMaxLineLength << " characters, cannot be handled.\n";
+  const char* const me = ">> PRunDataHandler::ReadAsciiFile **ERROR** line no ";
+  const std::string value = ValueBehindColon(work, 2);
+  PNonXeloRawRunData* xy = runData.GetDataNonXelo();
+  // a numeric value, or the diagnostic naming what it should be
+  auto number = [&](const char* what, double& out) {
+    if (strutil::IsFloat(value)) {
+      out = strutil::Atof(value);
+      return true;
+    }
+    std::cerr << "\n" << me << lineNo << ", " << what << " is not a number.\n";
+    return false;
+  };
+  double v = 0.0;
+  if (strutil::BeginsWithNoCase(work, "title:")) {
+    runData.SetRunTitle(value);
+  } else if (strutil::BeginsWithNoCase(work, "setup:")) {
+    runData.SetSetup(value);
+  } else if (strutil::BeginsWithNoCase(work, "field:")) {
+    if (!number("field", v))
+      return false;
+    runData.SetField(v);
+  } else if (strutil::BeginsWithNoCase(work, "x-axis-title:")) {
+    xy->SetLabel(0, value);
+  } else if (strutil::BeginsWithNoCase(work, "y-axis-title:")) {
+    xy->SetLabel(1, value);
+  } else if (strutil::BeginsWithNoCase(work, "temp:")) {
+    if (!number("temperature", v))
+      return false;
+    runData.SetTemperature(0, v, 0.0);
+  } else if (strutil::BeginsWithNoCase(work, "energy:")) {
+    if (!number("energy", v))
+      return false;
+    runData.SetEnergy(v);
+    runData.SetTransport(PXELO_UNDEFINED);
+  } else {
+    std::cerr << "\n" << me << lineNo << ", illegal header line.\n";
+    return false;
+  }
+  return true;
+}
+
+// One data line of an x/y ASCII file: "x, y [, error y]".
+bool ReadAsciiDataLine(const std::string& line, int lineNo, XYColumns& cols)
+{
+  const PStringVector tok = strutil::Tokenize(line, " ,\t");
+  if (tok.size() != 2 && tok.size() != 3) {
+    std::cerr << "\n>> PRunDataHandler::ReadAsciiFile **ERROR** found data line with a structure different "
+                 "than \"x, y [, error y]\", cannot be handled (line no "
+              << lineNo << ")\n";
+    return false;
+  }
+  static const char* const kWhat[3] = {": x = ", ": y = ", ": error y = "};
+  for (size_t k = 0; k < tok.size(); ++k) {
+    if (!strutil::IsFloat(tok[k])) {
+      std::cerr << "\n>> PRunDataHandler::ReadAsciiFile **ERROR** line no " << lineNo << kWhat[k] << tok[k]
+                << " is not a number, sorry.\n";
+      return false;
+    }
+  }
+  cols.x.push_back(strutil::Atof(tok[0]));
+  cols.y.push_back(strutil::Atof(tok[1]));
+  cols.yErr.push_back(tok.size() == 3 ? strutil::Atof(tok[2]) : 1.0);
+  cols.xErr.push_back(1.0);
+  return true;
 }
 
 } // namespace
 
 bool PRunDataHandler::ReadAsciiFile()
 {
-  LineReader in(fCurrentRunPath, kMaxLineLength, true);
-  if (!in.IsOpen()) {
-    std::cerr << "\n>> PRunDataHandler::ReadAsciiFile **ERROR** Couldn't open data file (" << fCurrentRunPath
-              << ") for reading, sorry ...\n";
+  LineReader in("ReadAsciiFile", fCurrentRunPath, kMaxLineLength, true);
+  if (!in.Open())
     return false;
-  }
 
   PRawRunData runData;
   runData.GetDataNonXelo()->SetFromAscii(true);
@@ -58,116 +117,53 @@ bool PRunDataHandler::ReadAsciiFile()
   runData.GetDataNonXelo()->AppendLabel("??");
   runData.SetRunName(fCurrentRunName);
 
-  PDoubleVector xVec, yVec, xErrVec, yErrVec;
-  bool headerSection = false, dataSection = false;
-  bool success = true;
-  std::string line;
-  const char* const me = ">> PRunDataHandler::ReadAsciiFile **ERROR** line no ";
-
-  while (success && in.Next(line)) {
-    const int lineNo = in.LineNo();
-    if (!line.empty() && (line[0] == '#' || line[0] == '%'))
-      continue;
-
-    const std::string work = StripLeadingBlanks(line);
-    if (strutil::BeginsWithNoCase(work, "header")) {
-      headerSection = true;
-      dataSection = false;
-      continue;
-    }
-    if (strutil::BeginsWithNoCase(work, "data")) {
-      headerSection = false;
-      dataSection = true;
-      continue;
-    }
-
-    if (headerSection) {
-      if (IsBlankLine(line))
-        continue;
-      const std::string value = ValueBehindColon(work, 2);
-      if (strutil::BeginsWithNoCase(work, "title:")) {
-        runData.SetRunTitle(value);
-      } else if (strutil::BeginsWithNoCase(work, "setup:")) {
-        runData.SetSetup(value);
-      } else if (strutil::BeginsWithNoCase(work, "field:")) {
-        if (!strutil::IsFloat(value)) {
-          std::cerr << "\n" << me << lineNo << ", field is not a number.\n";
-          success = false;
-          break;
-        }
-        runData.SetField(strutil::Atof(value));
-      } else if (strutil::BeginsWithNoCase(work, "x-axis-title:")) {
-        runData.GetDataNonXelo()->SetLabel(0, value);
-      } else if (strutil::BeginsWithNoCase(work, "y-axis-title:")) {
-        runData.GetDataNonXelo()->SetLabel(1, value);
-      } else if (strutil::BeginsWithNoCase(work, "temp:")) {
-        if (!strutil::IsFloat(value)) {
-          std::cerr << "\n" << me << lineNo << ", temperature is not a number.\n";
-          success = false;
-          break;
-        }
-        runData.SetTemperature(0, strutil::Atof(value), 0.0);
-      } else if (strutil::BeginsWithNoCase(work, "energy:")) {
-        if (!strutil::IsFloat(value)) {
-          std::cerr << "\n" << me << lineNo << ", energy is not a number.\n";
-          success = false;
-          break;
-        }
-        runData.SetEnergy(strutil::Atof(value));
-        runData.SetTransport(PXELO_UNDEFINED);
-      } else {
-        std::cerr << "\n" << me << lineNo << ", illegal header line.\n";
-        success = false;
-        break;
-      }
-    } else if (dataSection) {
-      if (IsBlankLine(line))
-        continue;
-      const PStringVector tok = strutil::Tokenize(line, " ,\t");
-      if (tok.size() != 2 && tok.size() != 3) {
-        std::cerr << "\n>> PRunDataHandler::ReadAsciiFile **ERROR** found data line with a structure different "
-                     "than \"x, y [, error y]\", cannot be handled (line no "
-                  << lineNo << ")\n";
-        success = false;
-        break;
-      }
-      static const char* const kWhat[3] = {": x = ", ": y = ", ": error y = "};
-      for (size_t k = 0; k < tok.size(); ++k) {
-        if (!strutil::IsFloat(tok[k])) {
-          std::cerr << "\n" << me << lineNo << kWhat[k] << tok[k] << " is not a number, sorry.\n";
-          success = false;
-          break;
-        }
-      }
-      if (!success)
-        break;
-      xVec.push_back(strutil::Atof(tok[0]));
-      yVec.push_back(strutil::Atof(tok[1]));
-      yErrVec.push_back(tok.size() == 3 ? strutil::Atof(tok[2]) : 1.0);
-      xErrVec.push_back(1.0);
-    } else {
-      std::cerr << "\n" << me << lineNo << " neither header nor data line. No idea how to handle it!\n";
-      success = false;
-      break;
-    }
-  }
-  if (in.TooLong()) {
-    PrintLineTooLong("ReadAsciiFile", in.LineNo());
-    success = false;
-  }
-  if (!success)
+  XYColumns cols;
+  const bool ok = pxelo_detail::ForEachSectionLine(
+      in, false, [&](ESection section, const std::string& line, const std::string& work) {
+        if (section == ESection::kHeader)
+          return ReadAsciiHeaderLine(work, in.LineNo(), runData);
+        if (section == ESection::kData)
+          return ReadAsciiDataLine(line, in.LineNo(), cols);
+        std::cerr << "\n>> PRunDataHandler::ReadAsciiFile **ERROR** line no " << in.LineNo()
+                  << " neither header nor data line. No idea how to handle it!\n";
+        return false;
+      });
+  if (!ok)
     return false;
 
-  runData.GetDataNonXelo()->AppendData(xVec);
-  runData.GetDataNonXelo()->AppendData(yVec);
-  runData.GetDataNonXelo()->AppendErrData(xErrVec);
-  runData.GetDataNonXelo()->AppendErrData(yErrVec);
+  runData.GetDataNonXelo()->AppendData(cols.x);
+  runData.GetDataNonXelo()->AppendData(cols.y);
+  runData.GetDataNonXelo()->AppendErrData(cols.xErr);
+  runData.GetDataNonXelo()->AppendErrData(cols.yErr);
   fRunDataList.push_back(runData);
   return true;
 }
 
 namespace
 {
+
+// Histograms a data line can hold: it has one token more than there are
+// histograms, each of at least one character and a separator.
+constexpr size_t kMaxRqvGroups = (kMaxLineLength + 1) / 2 - 1;
+
+// A count of the header: one word of digits. Other text (a blank inside
+// the digits too) is no count; a count that does not fit is kept large.
+bool ReadCount(const std::string& text, long long& value)
+{
+  const std::string word = strutil::Trim(text);
+  if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  value = 0;
+  for (char c : word)
+    value = std::min(value * 10 + (c - '0'), 1LL << 40);
+  return true;
+}
+
+// What the header of an RQV-ASCII file gives besides the run fields.
+struct RqvHeader {
+  size_t groups = 0;
+  int expectedBins = 0;
+};
 
 // Splits a header line with a unit, "key: number (unit)", at ':' and '('.
 // Exactly three non-empty parts: key, number, unit followed by ')'.
@@ -177,146 +173,143 @@ bool SplitUnitLine(const std::string& line, PStringVector& parts)
   return parts.size() == 3;
 }
 
-} // namespace
-
-bool PRunDataHandler::ReadRqvAsciiFile()
+// Factor of a time-resolution unit to ns; 0 for an unknown unit.
+double TimeUnitFactor(const std::string& unit)
 {
-  LineReader in(fCurrentRunPath, kMaxLineLength);
-  if (!in.IsOpen()) {
-    std::cerr << "\n>> PRunDataHandler::ReadRqvAsciiFile **ERROR** Couldn't open data file (" << fCurrentRunPath
-              << ") for reading, sorry ...\n";
-    return false;
-  }
+  if (strutil::Contains(unit, "fs"))
+    return 1.0e-6;
+  if (strutil::Contains(unit, "ps"))
+    return 1.0e-3;
+  if (strutil::Contains(unit, "ns"))
+    return 1.0;
+  if (strutil::Contains(unit, "us"))
+    return 1.0e3;
+  return 0.0;
+}
 
-  PRawRunData runData;
-  runData.SetRunName(fCurrentRunName);
-
-  std::vector<PDoubleVector> histos;
-  int expectedBins = 0;
-  int dataLines = 0;
-  bool headerSection = false, dataSection = false;
-  bool success = true;
-  std::string line;
-  PStringVector parts;
-  const char* const me = ">> PRunDataHandler::ReadRqvAsciiFile **ERROR** line no ";
-
-  // the line, echoed behind ">> " on a line of its own
+// One header line of an RQV-ASCII file; false (with the diagnostic) when it
+// cannot be used.
+bool ReadRqvHeaderLine(const std::string& line, const std::string& work, int lineNo, PRawRunData& runData,
+                       RqvHeader& header)
+{
+  // the diagnostic; echo: the line behind ">> " on a line of its own,
+  // bareEcho: the line alone
   auto fail = [&](const char* what, bool echo, bool bareEcho = false) {
-    std::cerr << "\n" << me << in.LineNo() << what << "\n";
+    std::cerr << "\n>> PRunDataHandler::ReadRqvAsciiFile **ERROR** line no " << lineNo << what << "\n";
     if (echo)
       std::cerr << ">> " << line << "\n";
     else if (bareEcho)
       std::cerr << line << "\n";
-    success = false;
+    return false;
   };
-
-  while (success && in.Next(line)) {
-    if (!line.empty() && (line[0] == '#' || line[0] == '%'))
-      continue;
-    if (IsBlankLine(line))
-      continue;
-
-    const std::string work = StripLeadingBlanks(line);
-    if (strutil::BeginsWithNoCase(work, "header")) {
-      headerSection = true;
-      dataSection = false;
-      continue;
+  PStringVector parts;
+  if (strutil::BeginsWithNoCase(work, "title:")) {
+    runData.SetRunTitle(ValueBehindColon(work, 2));
+  } else if (strutil::BeginsWithNoCase(work, "field:")) {
+    if (!SplitUnitLine(work, parts))
+      return fail(", invalid field entry in header.", true);
+    if (!strutil::IsFloat(parts[1]))
+      return fail(", field value is not float/doulbe.", true);
+    if (strutil::Contains(parts[2], "G"))
+      runData.SetField(strutil::Atof(parts[1]));
+    else if (strutil::Contains(parts[2], "T"))
+      runData.SetField(strutil::Atof(parts[1]) * 1.0e4);
+    else
+      return fail(", unkown field units.", true);
+  } else if (strutil::BeginsWithNoCase(work, "temp:")) {
+    if (!SplitUnitLine(work, parts))
+      return fail(", invalid temperatue entry in header.", true);
+    if (!strutil::IsFloat(parts[1]))
+      return fail(", temperature value is not float/doulbe.", true);
+    runData.SetTemperature(0, strutil::Atof(parts[1]), 0.0);
+  } else if (strutil::BeginsWithNoCase(work, "setup:")) {
+    runData.SetSetup(ValueBehindColon(work, 2));
+  } else if (strutil::BeginsWithNoCase(work, "groups:")) {
+    long long groups = 0;
+    if (!ReadCount(ValueBehindColon(work, 2), groups) || groups == 0)
+      return fail(", groups is not a number or 0.", false);
+    // bounded before the histograms are made
+    if (groups > static_cast<long long>(kMaxRqvGroups)) {
+      const std::string what = ", groups " + std::to_string(groups) + " is more than a data line of " +
+                               std::to_string(kMaxLineLength) + " characters can hold.";
+      return fail(what.c_str(), false);
     }
-    if (strutil::BeginsWithNoCase(work, "data")) {
-      headerSection = false;
-      dataSection = true;
-      continue;
-    }
-
-    if (headerSection) {
-      if (strutil::BeginsWithNoCase(work, "title:")) {
-        runData.SetRunTitle(ValueBehindColon(work, 2));
-      } else if (strutil::BeginsWithNoCase(work, "field:")) {
-        if (!SplitUnitLine(work, parts)) {
-          fail(", invalid field entry in header.", true);
-        } else if (!strutil::IsFloat(parts[1])) {
-          fail(", field value is not float/doulbe.", true);
-        } else if (strutil::Contains(parts[2], "G")) {
-          runData.SetField(strutil::Atof(parts[1]));
-        } else if (strutil::Contains(parts[2], "T")) {
-          runData.SetField(strutil::Atof(parts[1]) * 1.0e4);
-        } else {
-          fail(", unkown field units.", true);
-        }
-      } else if (strutil::BeginsWithNoCase(work, "temp:")) {
-        if (!SplitUnitLine(work, parts)) {
-          fail(", invalid temperatue entry in header.", true);
-        } else if (!strutil::IsFloat(parts[1])) {
-          fail(", temperature value is not float/doulbe.", true);
-        } else {
-          runData.SetTemperature(0, strutil::Atof(parts[1]), 0.0);
-        }
-      } else if (strutil::BeginsWithNoCase(work, "setup:")) {
-        runData.SetSetup(ValueBehindColon(work, 2));
-      } else if (strutil::BeginsWithNoCase(work, "groups:")) {
-        const int groups = strutil::Atoi(ValueBehindColon(work, 2));
-        if (groups <= 0)
-          fail(", groups is not a number or 0.", false);
-        else
-          histos.resize(static_cast<size_t>(groups));
-      } else if (strutil::BeginsWithNoCase(work, "channels:")) {
-        const int channels = strutil::Atoi(ValueBehindColon(work, 2));
-        if (channels <= 0)
-          fail(", channels is not a number or 0.", false);
-        else
-          expectedBins = channels;
-      } else if (strutil::BeginsWithNoCase(work, "resolution:")) {
-        if (!SplitUnitLine(work, parts)) {
-          fail(", invalid time resolution entry in header.", false, true);
-        } else if (!strutil::IsFloat(parts[1])) {
-          fail(", time resolution value is not float/doulbe.", true);
-        } else {
-          double factor = 0.0;
-          if (strutil::Contains(parts[2], "fs"))
-            factor = 1.0e-6;
-          else if (strutil::Contains(parts[2], "ps"))
-            factor = 1.0e-3;
-          else if (strutil::Contains(parts[2], "ns"))
-            factor = 1.0;
-          else if (strutil::Contains(parts[2], "us"))
-            factor = 1.0e3;
-          if (factor == 0.0) {
-            fail(", unkown time resolution units.", true);
-          } else {
-            const double res = strutil::Atof(parts[1]) * factor;
-            if (res <= 0.0)
-              fail(", time resolution has to be above 0.", true);
-            else
-              runData.SetTimeResolution(res);
-          }
-        }
-      } else {
-        fail(", illegal header line.", false);
-      }
-    } else if (dataSection) {
-      const PStringVector tok = strutil::Tokenize(line, " ,\t");
-      if (tok.size() != histos.size() + 1) {
-        std::cerr << "\n>> PRunDataHandler::ReadRqvAsciiFile **ERROR** found data line with a wrong data format, "
-                     "cannot be handled (line no "
-                  << in.LineNo() << ")\n>> line:\n>> " << line << "\n";
-        success = false;
-        break;
-      }
-      for (size_t k = 1; k < tok.size(); ++k)
-        histos[k - 1].push_back(strutil::Atof(tok[k]));
-      ++dataLines;
-    }
+    header.groups = static_cast<size_t>(groups);
+  } else if (strutil::BeginsWithNoCase(work, "channels:")) {
+    long long channels = 0;
+    if (!ReadCount(ValueBehindColon(work, 2), channels) || channels == 0 || channels > INT_MAX)
+      return fail(", channels is not a number or 0.", false);
+    header.expectedBins = static_cast<int>(channels);
+  } else if (strutil::BeginsWithNoCase(work, "resolution:")) {
+    if (!SplitUnitLine(work, parts))
+      return fail(", invalid time resolution entry in header.", false, true);
+    if (!strutil::IsFloat(parts[1]))
+      return fail(", time resolution value is not float/doulbe.", true);
+    const double factor = TimeUnitFactor(parts[2]);
+    if (factor == 0.0)
+      return fail(", unkown time resolution units.", true);
+    const double res = strutil::Atof(parts[1]) * factor;
+    if (res <= 0.0)
+      return fail(", time resolution has to be above 0.", true);
+    runData.SetTimeResolution(res);
+  } else {
+    return fail(", illegal header line.", false);
   }
-  if (in.TooLong()) {
-    PrintLineTooLong("ReadRqvAsciiFile", in.LineNo());
-    success = false;
-  }
+  return true;
+}
 
-  if (dataLines != expectedBins) {
+// One data line of an RQV-ASCII file: a first token (time or bin) and one
+// count per histogram.
+bool ReadRqvDataLine(const std::string& line, int lineNo, std::vector<PDoubleVector>& histos)
+{
+  const PStringVector tok = strutil::Tokenize(line, " ,\t");
+  if (tok.size() != histos.size() + 1) {
+    std::cerr << "\n>> PRunDataHandler::ReadRqvAsciiFile **ERROR** found data line with a wrong data format, "
+                 "cannot be handled (line no "
+              << lineNo << ")\n>> line:\n>> " << line << "\n";
+    return false;
+  }
+  for (size_t k = 1; k < tok.size(); ++k)
+    histos[k - 1].push_back(strutil::Atof(tok[k]));
+  return true;
+}
+
+} // namespace
+
+bool PRunDataHandler::ReadRqvAsciiFile()
+{
+  LineReader in("ReadRqvAsciiFile", fCurrentRunPath, kMaxLineLength);
+  if (!in.Open())
+    return false;
+
+  PRawRunData runData;
+  runData.SetRunName(fCurrentRunName);
+
+  RqvHeader header;
+  std::vector<PDoubleVector> histos;
+  int dataLines = 0;
+  const bool ok = pxelo_detail::ForEachSectionLine(
+      in, true, [&](ESection section, const std::string& line, const std::string& work) {
+        if (section == ESection::kHeader) {
+          if (!ReadRqvHeaderLine(line, work, in.LineNo(), runData, header))
+            return false;
+          // a later "groups:" line keeps the counts of the histograms it keeps
+          histos.resize(header.groups);
+          return true;
+        }
+        if (section == ESection::kData) {
+          if (!ReadRqvDataLine(line, in.LineNo(), histos))
+            return false;
+          ++dataLines;
+        }
+        return true; // before the first section every line is ignored
+      });
+
+  if (dataLines != header.expectedBins) {
     std::cerr << "\n>> PRunDataHandler::ReadRqvAsciiFile **WARNING** found " << dataLines << " data bins,\n"
-              << ">> expected " << expectedBins << " according to the header.\n";
+              << ">> expected " << header.expectedBins << " according to the header.\n";
   }
-  if (!success)
+  if (!ok)
     return false;
 
   PRawRunDataSet dataSet;

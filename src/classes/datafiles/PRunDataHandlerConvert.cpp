@@ -181,12 +181,14 @@ std::string PRunDataHandler::GenerateOutputFileName(const std::string& fileName,
 }
 
 bool PRunDataHandler::OutputFileName(const char* writer, const char* kind, const std::string& extension,
-                                     std::string& fileName)
+                                     std::string& fileName, pxelo_detail::ScopedRemove& streamed)
 {
   bool ok = false;
   fileName = GenerateOutputFileName(fileName, extension, ok);
   if (!ok)
     return false;
+  if (StreamsWithoutArchive())
+    streamed.Set(fileName);
   if (!fConvallInfo->writeToStdout)
     std::cout << "\n>> PRunDataHandler::" << writer << "(): writing " << kind << " (" << fileName << ") ... \n";
   return true;

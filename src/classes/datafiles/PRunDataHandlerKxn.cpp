@@ -36,23 +36,18 @@ bool PRunDataHandler::ReadKxnBinFile()
   XeLO_td_KXN_bin kxn;
   const int status = kxn.read(fCurrentRunPath.c_str());
   if (status != 0) {
-    switch (status) {
-    case 1:
-      std::cerr << "\n>> **ERROR** couldn't open kxn-bin file, or failed while reading the header\n";
-      break;
-    case 2:
-      std::cerr << "\n>> **ERROR** kxn-bin file: unsupported version of the data\n";
-      break;
-    case 3:
-      std::cerr << "\n>> **ERROR** kxn-bin file: error when allocating data buffer\n";
-      break;
-    case 4:
-      std::cerr << "\n>> **ERROR** kxn-bin file: number of histograms/record not equals 1\n";
-      break;
-    default: // no histogram, or histogram data that cannot be read
+    static const char* const kStatus[] = {
+        nullptr,
+        "couldn't open kxn-bin file, or failed while reading the header",
+        "kxn-bin file: unsupported version of the data",
+        "kxn-bin file: error when allocating data buffer",
+        "kxn-bin file: number of histograms/record not equals 1",
+    };
+    // beyond the table: no histogram, or histogram data that cannot be read
+    if (status > 0 && status < 5)
+      std::cerr << "\n>> **ERROR** " << kStatus[status] << "\n";
+    else
       std::cerr << "\n>> **ERROR** kxn-bin file: " << kxn.ReadStatus() << "\n";
-      break;
-    }
     return false;
   }
 
@@ -108,31 +103,26 @@ bool PRunDataHandler::ReadKxnBinFile()
     return false;
 
   // start and stop: date as dd-MON-yy, and time
-  const std::vector<std::string> start = kxn.get_timeStart_vector();
-  if (start.size() < 2) {
-    std::cerr << "\n>> **WARNING** kxn-bin file: couldn't obtain run start date/time\n";
-  } else {
-    std::string iso;
-    if (DateToISO8601(start[0], iso)) {
-      runData.SetStartDate(iso);
-    } else {
-      std::cerr << "\n>> **WARNING** failed to convert start date: " << start[0] << " into ISO 8601 date.\n";
-      runData.SetStartDate(start[0]);
+  auto dateTime = [this](const std::vector<std::string>& when, const char* what, std::string& date, std::string& time) {
+    if (when.size() < 2) {
+      std::cerr << "\n>> **WARNING** kxn-bin file: couldn't obtain run " << what << " date/time\n";
+      return false;
     }
-    runData.SetStartTime(start[1]);
+    if (!DateToISO8601(when[0], date)) {
+      std::cerr << "\n>> **WARNING** failed to convert " << what << " date: " << when[0] << " into ISO 8601 date.\n";
+      date = when[0];
+    }
+    time = when[1];
+    return true;
+  };
+  std::string date, time;
+  if (dateTime(kxn.get_timeStart_vector(), "start", date, time)) {
+    runData.SetStartDate(date);
+    runData.SetStartTime(time);
   }
-  const std::vector<std::string> stop = kxn.get_timeStop_vector();
-  if (stop.size() < 2) {
-    std::cerr << "\n>> **WARNING** kxn-bin file: couldn't obtain run stop date/time\n";
-  } else {
-    std::string iso;
-    if (DateToISO8601(stop[0], iso)) {
-      runData.SetStopDate(iso);
-    } else {
-      std::cerr << "\n>> **WARNING** failed to convert stop date: " << stop[0] << " into ISO 8601 date.\n";
-      runData.SetStopDate(stop[0]);
-    }
-    runData.SetStopTime(stop[1]);
+  if (dateTime(kxn.get_timeStop_vector(), "stop", date, time)) {
+    runData.SetStopDate(date);
+    runData.SetStopTime(time);
   }
 
   // histograms

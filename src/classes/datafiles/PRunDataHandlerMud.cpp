@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <new>
@@ -14,6 +13,7 @@
 
 #include "PFileUtil.h"
 #include "PRunDataHandlerDetail.h"
+#include "PRunDataHandlerWrite.h"
 #include "mud/mud.h"
 
 namespace
@@ -64,95 +64,29 @@ bool MudLocalTime(UINT32 seconds, std::string& date, std::string& time)
   return true;
 }
 
-std::string Format(const char* format, double a)
-{
-  const int n = std::snprintf(nullptr, 0, format, a);
-  std::string s(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  std::snprintf(s.data(), s.size() + 1, format, a);
-  return s;
-}
-
-std::string Format(const char* format, double a, double b)
-{
-  const int n = std::snprintf(nullptr, 0, format, a, b);
-  std::string s(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  std::snprintf(s.data(), s.size() + 1, format, a, b);
-  return s;
-}
-
-// A real number truncated to an unsigned 32-bit field: below 0 (and NaN)
-// gives 0, above the largest value the largest value.
-UINT32 ToField(double value)
-{
-  if (!(value > 0.0))
-    return 0;
-  if (value >= 4294967295.0)
-    return std::numeric_limits<UINT32>::max();
-  return static_cast<UINT32>(value);
-}
-
-// Histogram j of the run packed by r: B = N / r + 1 bins, each the sum of r
-// counts (the last group also when shorter), counts truncated to unsigned
-// integers. False, with a message, for a bin that does not fit 32 bits.
+// Histogram j of the run packed by r into B = N / r + 1 bins: the shared
+// packing (the last group also when shorter), then an empty bin when r
+// divides N. False, with a message, for a bin that does not fit 32 bits.
 bool PackMudHisto(const PDoubleVector& counts, unsigned int r, int histo, std::vector<UINT32>& bins, UINT32& events)
 {
-  bins.assign(counts.size() / r + 1, 0);
-  events = 0;
-  uint64_t sum = 0;
-  size_t k = 0;
-  auto store = [&]() {
-    if (sum > std::numeric_limits<UINT32>::max()) {
-      std::cerr << "\n>> PRunDataHandler::WriteMudFile: **ERROR** packed bin " << k << " of histo " << histo
-                << " holds " << sum << " counts, more than a mud file can hold.\n";
+  for (size_t i = 0; i < counts.size(); ++i) {
+    if (counts[i] >= 4294967296.0) {
+      std::cerr << "\n>> PRunDataHandler::WriteMudFile: **ERROR** bin " << i << " of histo " << histo << " holds "
+                << counts[i] << " counts, more than a mud file can hold.\n";
       return false;
     }
-    bins[k] = static_cast<UINT32>(sum);
-    events += static_cast<UINT32>(sum); // the 32-bit event total wraps like the file's field
-    return true;
-  };
-  for (size_t i = 0; i < counts.size(); ++i) {
-    if (i > 0 && i % r == 0) {
-      if (!store())
-        return false;
-      ++k;
-      sum = 0;
+  }
+  const std::vector<uint64_t> sums = pxelo_detail::PackCounts(counts, r, true);
+  bins.assign(counts.size() / r + 1, 0);
+  events = 0;
+  for (size_t k = 0; k < sums.size(); ++k) {
+    if (sums[k] > std::numeric_limits<UINT32>::max()) {
+      std::cerr << "\n>> PRunDataHandler::WriteMudFile: **ERROR** packed bin " << k << " of histo " << histo
+                << " holds " << sums[k] << " counts, more than a mud file can hold.\n";
+      return false;
     }
-    const double c = counts[i];
-    sum += (c >= 4294967296.0) ? (uint64_t{1} << 32) : ToField(c);
-  }
-  return store();
-}
-
-// Copies a written file to standard output once and removes it.
-bool StreamMudFile(const std::string& fln)
-{
-  std::ifstream in(fln, std::ios::binary);
-  if (!in) {
-    std::cerr << "\nPRunDataHandler::WriteMudFile(): **ERROR** Couldn't open the mud-file for streaming.\n";
-    std::remove(fln.c_str());
-    return false;
-  }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size < 0 || !in) {
-    std::cerr << "\nPRunDataHandler::WriteMudFile(): **ERROR** Couldn't determine the mud-file size.\n";
-    std::remove(fln.c_str());
-    return false;
-  }
-  std::vector<char> bytes(static_cast<size_t>(size));
-  const bool read = bytes.empty() || static_cast<bool>(in.read(bytes.data(), size));
-  in.close();
-  std::remove(fln.c_str());
-  if (!read) {
-    std::cerr << "\nPRunDataHandler::WriteMudFile(): **ERROR** Couldn't read the mud-file for streaming.\n";
-    return false;
-  }
-  std::cout.write(bytes.data(), size);
-  std::cout.flush();
-  if (!std::cout) {
-    std::cerr << "\nPRunDataHandler::WriteMudFile(): **ERROR** Couldn't write the mud-file to the standard output.\n";
-    return false;
+    bins[k] = static_cast<UINT32>(sums[k]);
+    events += bins[k]; // the 32-bit event total wraps like the file's field
   }
   return true;
 }
@@ -342,40 +276,15 @@ bool PRunDataHandler::ReadMudFile()
 
 bool PRunDataHandler::WriteMudFile(std::string fln)
 {
-  if (fConvallInfo == nullptr) {
-    std::cerr << "\n>> PRunDataHandler::WriteMudFile: **ERROR** no conversion request, nothing to write.\n";
+  const char* const me = "WriteMudFile";
+  PRawRunData* run = RunToWrite(me, false);
+  if (run == nullptr)
     return false;
-  }
-  bool ok = false;
-  fln = GenerateOutputFileName(fln, ".msr", ok);
-  if (!ok)
-    return false;
-
-  const bool toStdout = fConvallInfo->writeToStdout;
-  if (!toStdout)
-    std::cout << "\n>> PRunDataHandler::WriteMudFile(): writing a mud data file (" << fln << ") ... \n";
-
-  if (fRunDataList.empty()) {
-    std::cerr << "\n>> PRunDataHandler::WriteMudFile: **ERROR** Couldn't get the run to be written.\n";
-    return false;
-  }
-  PRawRunData& run = fRunDataList.front();
-
-  // Refused before anything is written: what the divisions need, and what
-  // the file cannot hold.
   const unsigned int r = fConvallInfo->rebinFactor;
-  if (r < 1) {
-    std::cerr << "\n>> PRunDataHandler::WriteMudFile: **ERROR** rebin factor " << r
-              << " is not allowed, it has to be at least 1.\n";
-    return false;
-  }
-  const size_t noOfHistos = run.GetNoOfHistos();
-  if (noOfHistos == 0) {
-    std::cerr << "\n>> PRunDataHandler::WriteMudFile: **ERROR** run " << *run.GetRunName()
-              << " holds no histograms, nothing to write.\n";
-    return false;
-  }
-  const double timeResolution = run.GetTimeResolution(); // ns
+  const size_t noOfHistos = run->GetNoOfHistos();
+
+  // Refused before anything is written: what the file cannot hold.
+  const double timeResolution = run->GetTimeResolution(); // ns
   const double binWidthFs = timeResolution * r * 1.0e6;
   // (widths below 29 fs would be read back as the old TDC codes)
   if (!(binWidthFs >= 29.0) || binWidthFs >= 4294967296.0) {
@@ -389,7 +298,7 @@ bool PRunDataHandler::WriteMudFile(std::string fln)
   std::vector<std::vector<UINT32>> packed(noOfHistos);
   std::vector<UINT32> events(noOfHistos, 0);
   for (size_t idx = 0; idx < noOfHistos; ++idx) {
-    PRawRunDataSet* dataSet = run.GetDataSet(static_cast<unsigned int>(idx), false);
+    PRawRunDataSet* dataSet = run->GetDataSet(static_cast<unsigned int>(idx), false);
     if (dataSet == nullptr) {
       std::cerr << "\n>> PRunDataHandler::WriteMudFile: **ERROR** Couldn't get data set (idx=" << idx << ")\n";
       std::cerr << ">>   something is really wrong!\n";
@@ -398,6 +307,11 @@ bool PRunDataHandler::WriteMudFile(std::string fln)
     if (!PackMudHisto(*dataSet->GetData(), r, static_cast<int>(idx + 1), packed[idx], events[idx]))
       return false;
   }
+
+  pxelo_detail::ScopedRemove streamed;
+  if (!OutputFileName(me, "a mud data file", ".msr", fln, streamed))
+    return false;
+  const bool stream = StreamsWithoutArchive();
 
   pxelo::PAtomicFile out;
   const int fh = out.Open(fln) ? MUD_openWrite(out.TempPath().c_str(), MUD_FMT_TRI_TD_ID) : -1;
@@ -408,28 +322,31 @@ bool PRunDataHandler::WriteMudFile(std::string fln)
 
   MUD_setRunDesc(fh, MUD_SEC_GEN_RUN_DESC_ID);
   MUD_setExptNumber(fh, 0);
-  MUD_setRunNumber(fh, static_cast<UINT32>(run.GetRunNumber()));
-  const UINT32 start = static_cast<UINT32>(run.GetStartDateTime());
-  const UINT32 stop = static_cast<UINT32>(run.GetStopDateTime());
+  MUD_setRunNumber(fh, static_cast<UINT32>(run->GetRunNumber()));
+  const UINT32 start = static_cast<UINT32>(pxelo_detail::RunStartSeconds(*run));
+  const UINT32 stop = static_cast<UINT32>(pxelo_detail::RunStopSeconds(*run));
   MUD_setElapsedSec(fh, stop - start);
   MUD_setTimeBegin(fh, start);
   MUD_setTimeEnd(fh, stop);
-  MUD_setTitle(fh, run.GetRunTitle()->c_str());
-  MUD_setLab(fh, run.GetLaboratory()->c_str());
-  MUD_setArea(fh, run.GetBeamline()->c_str());
-  MUD_setMethod(fh, run.GetSetup()->c_str());
-  MUD_setApparatus(fh, run.GetInstrument()->c_str());
+  MUD_setTitle(fh, run->GetRunTitle()->c_str());
+  MUD_setLab(fh, run->GetLaboratory()->c_str());
+  MUD_setArea(fh, run->GetBeamline()->c_str());
+  MUD_setMethod(fh, run->GetSetup()->c_str());
+  MUD_setApparatus(fh, run->GetInstrument()->c_str());
   MUD_setInsert(fh, "???");
-  MUD_setSample(fh, run.GetSample()->c_str());
-  MUD_setOrient(fh, run.GetOrientation()->c_str());
+  MUD_setSample(fh, run->GetSample()->c_str());
+  MUD_setOrient(fh, run->GetOrientation()->c_str());
   MUD_setDas(fh, "???");
   MUD_setExperimenter(fh, "???");
-  MUD_setTemperature(fh, Format("%lf+-%lf (K)", run.GetTemperature(0), run.GetTempError(0)).c_str());
-  MUD_setField(fh, Format("%lf", run.GetField()).c_str());
+  // "%lf+-%lf (K)" and "%lf", in the C locale
+  const std::string temperature = pxelo_detail::FormatFixed(run->GetTemperature(0), 6) + "+-" +
+                                  pxelo_detail::FormatFixed(run->GetTempError(0), 6) + " (K)";
+  MUD_setTemperature(fh, temperature.c_str());
+  MUD_setField(fh, pxelo_detail::FormatFixed(run->GetField(), 6).c_str());
   MUD_setHists(fh, MUD_SEC_TRI_TD_HIST_ID, static_cast<UINT32>(noOfHistos));
 
   for (size_t idx = 0; idx < noOfHistos; ++idx) {
-    const PRawRunDataSet* dataSet = run.GetDataSet(static_cast<unsigned int>(idx), false);
+    const PRawRunDataSet* dataSet = run->GetDataSet(static_cast<unsigned int>(idx), false);
     const int j = static_cast<int>(idx + 1);
     MUD_setHistType(fh, j, MUD_SEC_TRI_TD_HIST_ID);
     MUD_setHistNumBytes(fh, j, 8);
@@ -437,8 +354,8 @@ bool PRunDataHandler::WriteMudFile(std::string fln)
     MUD_setHistBytesPerBin(fh, j, 0);
     MUD_setHistFsPerBin(fh, j, static_cast<UINT32>(binWidthFs));
     const double t0 = dataSet->GetTimeZeroBin();
-    MUD_setHistT0_Ps(fh, j, ToField(timeResolution * 1000.0 * (t0 + static_cast<double>(r / 2)) / r));
-    MUD_setHistT0_Bin(fh, j, ToField(t0 / r));
+    MUD_setHistT0_Ps(fh, j, pxelo_detail::CountToU32(timeResolution * 1000.0 * (t0 + static_cast<double>(r / 2)) / r));
+    MUD_setHistT0_Bin(fh, j, pxelo_detail::CountToU32(t0 / r));
     // bin numbers below 0 (not set) are stored as 0
     MUD_setHistGoodBin1(fh, j, static_cast<UINT32>(std::max(dataSet->GetFirstGoodBin(), 0)) / r);
     MUD_setHistGoodBin2(fh, j, static_cast<UINT32>(std::max(dataSet->GetLastGoodBin(), 0)) / r);
@@ -458,7 +375,5 @@ bool PRunDataHandler::WriteMudFile(std::string fln)
     return false;
   }
 
-  if (toStdout && fConvallInfo->archiveKind == 0)
-    return StreamMudFile(fln);
-  return true;
+  return !stream || pxelo_detail::StreamWrittenFile(me, "mud-file", fln);
 }

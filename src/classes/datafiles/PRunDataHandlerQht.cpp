@@ -238,10 +238,10 @@ bool PRunDataHandler::WriteQhtFile(std::string fileName)
     return false;
   const bool qzar = strutil::EqualsNoCase(*run->GetBeamline(), "kov7");
 
-  if (!OutputFileName("WriteQhtFile", "a qht data file", qzar ? ".qzar" : ".qht", fileName))
+  pxelo_detail::ScopedRemove streamed;
+  if (!OutputFileName("WriteQhtFile", "a qht data file", qzar ? ".qzar" : ".qht", fileName, streamed))
     return false;
   const bool stream = StreamsWithoutArchive();
-  pxelo_detail::ScopedRemove streamed(stream ? fileName : std::string());
 
   std::vector<std::string> out;
   out.push_back("- QHT data file converted with convall");

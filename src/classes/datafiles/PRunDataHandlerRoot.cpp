@@ -4,8 +4,10 @@
 // from the file's objects, never from the format tag of the caller.
 #include "PRunDataHandler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -117,13 +119,335 @@ void ReadRunSummary(rootio::TFolder& folder, const std::string& path, PRawRunDat
   }
 }
 
+// What the layout readers need of the handler.
+struct RootContext {
+  const std::string& path;              // the file read, for the diagnostics
+  const PConvallInfo* convall;          // the converter's request, or null
+  std::function<bool(double)> checkRes; // the handler's time-resolution check
+};
+
+// The folder "histos" of the file; null (with the diagnostic) when absent.
+std::unique_ptr<rootio::TFolder> GetHistosFolder(const rootio::TFile& file, const std::string& path)
+{
+  std::unique_ptr<rootio::TFolder> histos;
+  if (!file.GetObject("histos", histos).ok()) {
+    std::cerr << "\n" << kMe << "Couldn't obtain histos from " << path << "\n";
+    return nullptr;
+  }
+  return histos;
+}
+
+// The data set of histogram name below histos as histogram histoNo; null
+// (with the diagnostic) when the file has no such histogram.
+const rootio::TH1* ReadDataSet(rootio::TFolder& histos, const std::string& name, int histoNo, PRawRunDataSet& dataSet)
+{
+  const rootio::TH1* histo = FindHisto(histos, name);
+  if (histo == nullptr) {
+    std::cerr << "\n" << kMe << "Couldn't get histo " << name << "\n";
+    return nullptr;
+  }
+  dataSet.Clear();
+  FillFromHisto(*histo, dataSet);
+  dataSet.SetHistoNo(histoNo);
+  return histo;
+}
+
+//-----------------------------------------------------------------------------
+// ZGO layout
+//-----------------------------------------------------------------------------
+
+// The run header of the folder "RunInfo", also from a record of another
+// class version; false (with the diagnostic) when there is none.
+bool ReadZgoHeader(rootio::TFolder& runInfo, const std::string& path, TZgoRunHeader& header)
+{
+  const rootio::TObject* record = runInfo.FindObjectAny("TZgoRunHeader");
+  std::string why;
+  if (const auto* native = dynamic_cast<const TZgoRunHeader*>(record)) {
+    header = *native;
+    return true;
+  }
+  if (record != nullptr && std::string(record->ClassName()) == "TZgoRunHeader" &&
+      TZgoRunHeaderIO::FromRecord(record, header, why))
+    return true;
+  std::cerr << "\n" << kMe << "Couldn't obtain run header info from ROOT file " << path << "\n";
+  if (!why.empty())
+    std::cerr << ">>   " << why << "\n";
+  return false;
+}
+
+// The run fields of a ZGO header; the facility's fixed names.
+void SetZgoRunFields(const TZgoRunHeader& header, PRawRunData& runData)
+{
+  runData.SetLaboratory("KXN");
+  runData.SetBeamline("koV7");
+  runData.SetInstrument("ZGO");
+  runData.SetMuonSource("low energy muon source");
+  runData.SetMuonSpecies("positive muons");
+  runData.SetRunTitle(header.GetRunTitle().GetString());
+  runData.SetRunNumber(static_cast<int>(header.GetRunNumber()));
+  runData.ClearTemperature();
+  runData.SetTemperature(0, header.GetSampleTemperature(), header.GetSampleTemperatureError());
+  runData.SetField(header.GetSampleBField());
+  runData.SetEnergy(header.GetImpEnergy());
+  runData.SetTransport(header.GetModeratorHV());
+  runData.SetSetup(header.GetZgoSetup().GetString());
+  const std::time_t start = static_cast<std::time_t>(header.GetStartTime());
+  runData.SetStartDateTime(static_cast<int64_t>(header.GetStartTime()));
+  runData.SetStartDate(LocalTime(start, "%F"));
+  runData.SetStartTime(LocalTime(start, "%T"));
+  const std::time_t stop = static_cast<std::time_t>(header.GetStopTime());
+  runData.SetStopDateTime(static_cast<int64_t>(header.GetStopTime()));
+  runData.SetStopDate(LocalTime(stop, "%F"));
+  runData.SetStopTime(LocalTime(stop, "%T"));
+  runData.SetTimeResolution(header.GetTimeResolution());
+}
+
+// The histograms hDecayNN (numbers from 1) and, when the file has them, the
+// post-pileup histograms hDecay20+NN (numbers from 21). The header holds 32
+// time zeros; later histograms get none.
+bool ReadZgoHistos(rootio::TFolder& histos, const TZgoRunHeader& header, PRawRunData& runData)
+{
+  const int noOfHistos = header.GetNHist();
+  const double* timeZero = header.GetTimeZero();
+  PRawRunDataSet dataSet;
+  auto readSeries = [&](int first) {
+    for (int i = 0; i < noOfHistos; ++i) {
+      const rootio::TH1* histo = ReadDataSet(histos, Format("hDecay%02d", first + i), first + i + 1, dataSet);
+      if (histo == nullptr)
+        return false;
+      const double t0 = (i < 32) ? timeZero[i] : 0.0;
+      dataSet.SetTimeZeroBin(t0);
+      dataSet.SetFirstGoodBin(static_cast<int>(t0));
+      dataSet.SetLastGoodBin(histo->GetNbinsX() - 1);
+      runData.SetDataSet(dataSet);
+    }
+    return true;
+  };
+  if (!readSeries(0))
+    return false;
+  const std::string firstPpc = Format("hDecay%02d", 20);
+  if (FindHisto(histos, firstPpc) == nullptr) {
+    std::cerr << "\n>> PRunDataHandler::ReadRootFile: **WARNING** Couldn't get histo " << firstPpc << "\n"
+              << ">>   most probably this is an old (2006 or earlier) ZGO file without post pileup histos.\n";
+    return true;
+  }
+  return readSeries(20);
+}
+
+bool ReadZgoLayout(const rootio::TFile& file, rootio::TFolder& runInfo, const RootContext& ctx, PRawRunData& runData)
+{
+  TZgoRunHeader header;
+  if (!ReadZgoHeader(runInfo, ctx.path, header))
+    return false;
+  SetZgoRunFields(header, runData);
+  if (!ctx.checkRes(runData.GetTimeResolution()))
+    return false;
+  ReadRunSummary(runInfo, ctx.path, runData);
+  std::unique_ptr<rootio::TFolder> histos = GetHistosFolder(file, ctx.path);
+  return histos && ReadZgoHistos(*histos, header, runData);
+}
+
+//-----------------------------------------------------------------------------
+// XeloRoot layout
+//-----------------------------------------------------------------------------
+
+// Text entries of the run header and the run-data fields they set.
+const struct {
+  const char* path;
+  void (PRawRunData::*set)(const std::string&);
+} kTextEntries[] = {
+    {"RunInfo/Version", &PRawRunData::SetVersion},
+    {"RunInfo/Generic Validator URL", &PRawRunData::SetGenericValidatorUrl},
+    {"RunInfo/Specific Validator URL", &PRawRunData::SetSpecificValidatorUrl},
+    {"RunInfo/Generator", &PRawRunData::SetGenerator},
+    {"RunInfo/File Name", &PRawRunData::SetFileName},
+    {"RunInfo/Run Title", &PRawRunData::SetRunTitle},
+    {"RunInfo/Laboratory", &PRawRunData::SetLaboratory},
+    {"RunInfo/Instrument", &PRawRunData::SetInstrument},
+    {"RunInfo/Muon Species", &PRawRunData::SetMuonSpecies},
+    {"RunInfo/Muon Source", &PRawRunData::SetMuonSource},
+    {"RunInfo/Setup", &PRawRunData::SetSetup},
+    {"RunInfo/Comment", &PRawRunData::SetComment},
+    {"RunInfo/Sample Name", &PRawRunData::SetSample},
+    {"SampleEnvironmentInfo/Cryo", &PRawRunData::SetCryoName},
+    {"MagneticFieldEnvironmentInfo/Magnet Name", &PRawRunData::SetMagnetName},
+    {"BeamlineInfo/Name", &PRawRunData::SetBeamline},
+};
+
+// Physical quantities whose value (the header's undefined value mapped to
+// ours) sets a run-data field; unit, when given, must match.
+const struct {
+  const char* path;
+  const char* unit;
+  void (PRawRunData::*set)(double);
+} kValueEntries[] = {
+    {"RunInfo/Muon Beam Momentum", "MeV/c", &PRawRunData::SetMuonBeamMomentum},
+    {"RunInfo/Muon Spin Angle", nullptr, &PRawRunData::SetMuonSpinAngle},
+    {"RunInfo/Moderator HV", nullptr, &PRawRunData::SetTransport},
+    {"RunInfo/Implantation Energy", nullptr, &PRawRunData::SetEnergy},
+};
+
+// "date time" entries of the run start and stop.
+const struct {
+  const char* path;
+  void (PRawRunData::*setDate)(const std::string&);
+  void (PRawRunData::*setTime)(const std::string&);
+} kDateTimeEntries[] = {
+    {"RunInfo/Run Start Time", &PRawRunData::SetStartDate, &PRawRunData::SetStartTime},
+    {"RunInfo/Run Stop Time", &PRawRunData::SetStopDate, &PRawRunData::SetStopTime},
+};
+
+// The run fields of the header's entries that need no decision.
+void SetXeloRunFields(TXeloRunHeader& header, PRawRunData& runData)
+{
+  bool ok = false;
+  std::string str;
+  TXeloRunPhysicalQuantity prop;
+  for (const auto& e : kTextEntries) {
+    header.Get(e.path, str, ok);
+    if (ok)
+      (runData.*e.set)(str);
+  }
+  for (const auto& e : kValueEntries) {
+    header.Get(e.path, prop, ok);
+    if (ok && (e.unit == nullptr || prop.GetUnit() == e.unit))
+      (runData.*e.set)(Defined(prop.GetValue()));
+  }
+  for (const auto& e : kDateTimeEntries) {
+    header.Get(e.path, str, ok);
+    if (!ok)
+      continue;
+    const size_t blank = str.find(' ');
+    (runData.*e.setDate)(str.substr(0, blank));
+    if (blank != std::string::npos)
+      (runData.*e.setTime)(str.substr(blank + 1));
+  }
+  int ival = 0;
+  header.Get("RunInfo/Run Number", ival, ok);
+  if (ok)
+    runData.SetRunNumber(ival);
+  header.Get("RunInfo/Sample Temperature", prop, ok);
+  if (ok)
+    runData.SetTemperature(0, Defined(prop.GetValue()), Defined(prop.GetError()));
+  header.Get("RunInfo/Sample Magnetic Field", prop, ok);
+  if (ok) {
+    const double value = Defined(prop.GetValue());
+    const std::string unit = prop.GetUnit();
+    if (value == PXELO_UNDEFINED)
+      runData.SetField(PXELO_UNDEFINED);
+    else if (unit == "G" || unit == "Gauss")
+      runData.SetField(value);
+    else if (unit == "T" || unit == "Tesla")
+      runData.SetField(value * 1.0e4);
+    else
+      runData.SetField(PXELO_UNDEFINED);
+  }
+}
+
+// The time resolution in ns; false when it is given and cannot be used.
+bool SetXeloTimeResolution(TXeloRunHeader& header, const RootContext& ctx, PRawRunData& runData)
+{
+  bool ok = false;
+  TXeloRunPhysicalQuantity prop;
+  header.Get("RunInfo/Time Resolution", prop, ok);
+  if (!ok || prop.GetValue() <= -9.98e99)
+    return true;
+  const std::string unit = prop.GetUnit();
+  double res = -1.0;
+  if (unit == "ps" || unit == "picosec")
+    res = prop.GetValue() / 1000.0;
+  else if (unit == "ns" || unit == "nanosec")
+    res = prop.GetValue();
+  else if (unit == "us" || unit == "microsec")
+    res = prop.GetValue() * 1000.0;
+  else
+    std::cerr << "\n" << kMe << "Found unrecognized Time Resolution unit: " << unit << "\n";
+  runData.SetTimeResolution(res);
+  return ctx.checkRes(res);
+}
+
+// The histogram groups (red/green offsets) to read, filtered by a converter
+// request; false when the request names a group the file does not hold.
+bool XeloHistoGroups(TXeloRunHeader& header, const RootContext& ctx, PIntVector& groups, PRawRunData& runData)
+{
+  bool ok = false;
+  PIntVector offsets;
+  header.Get("RunInfo/RedGreen Offsets", offsets, ok);
+  if (!ok)
+    return true;
+  if (ctx.convall == nullptr) {
+    groups = offsets;
+    runData.SetRedGreenOffset(offsets);
+    return true;
+  }
+  if (ctx.convall->histoGroups.empty()) {
+    groups = {0};
+    return true;
+  }
+  for (int requested : ctx.convall->histoGroups) {
+    if (std::find(offsets.begin(), offsets.end(), requested) == offsets.end()) {
+      std::cerr << "\n"
+                << kMe << "requested histo group " << requested << "\n"
+                << ">>     which is NOT present in the data file.\n";
+      return false;
+    }
+  }
+  groups = ctx.convall->histoGroups;
+  runData.SetRedGreenOffset(groups);
+  return true;
+}
+
+// The histograms hDecayNNN of every group, with their detector entries.
+bool ReadXeloHistos(rootio::TFolder& histos, TXeloRunHeader& header, const PIntVector& groups, int noOfHistos,
+                    PRawRunData& runData)
+{
+  PRawRunDataSet dataSet;
+  for (int offset : groups) {
+    for (int i = 1; i <= noOfHistos; ++i) {
+      const int histoNo = offset + i;
+      if (ReadDataSet(histos, Format("hDecay%03d", histoNo), histoNo, dataSet) == nullptr)
+        return false;
+      const std::string detector = Format("DetectorInfo/Detector%03d/", histoNo);
+      bool ok = false;
+      double dval = 0.0;
+      int ival = 0;
+      header.Get(detector + "Time Zero Bin", dval, ok);
+      dataSet.SetTimeZeroBin(ok ? dval : 0.0);
+      header.Get(detector + "First Good Bin", ival, ok);
+      dataSet.SetFirstGoodBin(ok ? ival : 0);
+      header.Get(detector + "Last Good Bin", ival, ok);
+      dataSet.SetLastGoodBin(ok ? ival : 0);
+      runData.SetDataSet(dataSet);
+    }
+  }
+  return true;
+}
+
+bool ReadXeloLayout(const rootio::TFile& file, rootio::TFolder& runHeader, const RootContext& ctx, PRawRunData& runData)
+{
+  TXeloRunHeader header(true);
+  if (!header.ExtractAll(&runHeader)) {
+    std::cerr << "\n" << kMe << "Couldn't invoke XeloRoot RunHeader in file:" << ctx.path << "\n";
+    return false;
+  }
+  SetXeloRunFields(header, runData);
+  int noOfHistos = 0;
+  bool ok = false;
+  header.Get("RunInfo/No of Histos", noOfHistos, ok);
+  if (!ok)
+    noOfHistos = 0;
+  PIntVector groups;
+  if (!SetXeloTimeResolution(header, ctx, runData) || !XeloHistoGroups(header, ctx, groups, runData))
+    return false;
+  ReadRunSummary(runHeader, ctx.path, runData);
+  std::unique_ptr<rootio::TFolder> histos = GetHistosFolder(file, ctx.path);
+  return histos && ReadXeloHistos(*histos, header, groups, noOfHistos, runData);
+}
+
 } // namespace
 
 bool PRunDataHandler::ReadRootFile()
 {
-  PRawRunData runData;
-  PRawRunDataSet dataSet;
-
   rootio::TFile file;
   rootio::Status st = file.Open(fCurrentRunPath);
   if (!st.ok()) {
@@ -131,6 +455,7 @@ bool PRunDataHandler::ReadRootFile()
     return false;
   }
 
+  // the layout is taken from the file's objects
   bool broken = false;
   std::unique_ptr<rootio::TFolder> runInfo = GetTopFolder(file, "RunInfo", fCurrentRunPath, broken);
   std::unique_ptr<rootio::TFolder> runHeader;
@@ -145,277 +470,13 @@ bool PRunDataHandler::ReadRootFile()
     return false;
   }
 
-  if (runInfo) { // ZGO layout
-    const rootio::TObject* record = runInfo->FindObjectAny("TZgoRunHeader");
-    TZgoRunHeader header;
-    std::string why;
-    bool headerOk = false;
-    if (const auto* native = dynamic_cast<const TZgoRunHeader*>(record)) {
-      header = *native;
-      headerOk = true;
-    } else if (record != nullptr && std::string(record->ClassName()) == "TZgoRunHeader") {
-      headerOk = TZgoRunHeaderIO::FromRecord(record, header, why); // a record of another class version
-    }
-    if (!headerOk) {
-      std::cerr << "\n" << kMe << "Couldn't obtain run header info from ROOT file " << fCurrentRunPath << "\n";
-      if (!why.empty())
-        std::cerr << ">>   " << why << "\n";
-      return false;
-    }
-
-    runData.SetLaboratory("KXN");
-    runData.SetBeamline("koV7");
-    runData.SetInstrument("ZGO");
-    runData.SetMuonSource("low energy muon source");
-    runData.SetMuonSpecies("positive muons");
-    runData.SetRunTitle(header.GetRunTitle().GetString());
-    runData.SetRunNumber(static_cast<int>(header.GetRunNumber()));
-    runData.ClearTemperature();
-    runData.SetTemperature(0, header.GetSampleTemperature(), header.GetSampleTemperatureError());
-    runData.SetField(header.GetSampleBField());
-    runData.SetEnergy(header.GetImpEnergy());
-    runData.SetTransport(header.GetModeratorHV());
-    runData.SetSetup(header.GetZgoSetup().GetString());
-    const std::time_t start = static_cast<std::time_t>(header.GetStartTime());
-    runData.SetStartDateTime(static_cast<int64_t>(header.GetStartTime()));
-    runData.SetStartDate(LocalTime(start, "%F"));
-    runData.SetStartTime(LocalTime(start, "%T"));
-    const std::time_t stop = static_cast<std::time_t>(header.GetStopTime());
-    runData.SetStopDateTime(static_cast<int64_t>(header.GetStopTime()));
-    runData.SetStopDate(LocalTime(stop, "%F"));
-    runData.SetStopTime(LocalTime(stop, "%T"));
-    runData.SetTimeResolution(header.GetTimeResolution());
-    if (!CheckTimeResolution("ReadRootFile:", runData.GetTimeResolution()))
-      return false;
-
-    const int noOfHistos = header.GetNHist();
-    const double* timeZero = header.GetTimeZero();
-
-    ReadRunSummary(*runInfo, fCurrentRunPath, runData);
-
-    std::unique_ptr<rootio::TFolder> histos;
-    if (!file.GetObject("histos", histos).ok()) {
-      std::cerr << "\n" << kMe << "Couldn't obtain histos from " << fCurrentRunPath << "\n";
-      return false;
-    }
-
-    // the header holds 32 time zeros; later histograms get none
-    auto fillZgo = [&](int i, int histoNo, const std::string& name) {
-      const rootio::TH1* histo = FindHisto(*histos, name);
-      if (histo == nullptr) {
-        std::cerr << "\n" << kMe << "Couldn't get histo " << name << "\n";
-        return false;
-      }
-      dataSet.Clear();
-      FillFromHisto(*histo, dataSet);
-      dataSet.SetHistoNo(histoNo);
-      const double t0 = (i < 32) ? timeZero[i] : 0.0;
-      dataSet.SetTimeZeroBin(t0);
-      dataSet.SetFirstGoodBin(static_cast<int>(t0));
-      dataSet.SetLastGoodBin(histo->GetNbinsX() - 1);
-      runData.SetDataSet(dataSet);
-      return true;
-    };
-    for (int i = 0; i < noOfHistos; ++i) {
-      if (!fillZgo(i, i + 1, Format("hDecay%02d", i)))
-        return false;
-    }
-    const std::string firstPpc = Format("hDecay%02d", 20);
-    if (FindHisto(*histos, firstPpc) == nullptr) {
-      std::cerr << "\n>> PRunDataHandler::ReadRootFile: **WARNING** Couldn't get histo " << firstPpc << "\n"
-                << ">>   most probably this is an old (2006 or earlier) ZGO file without post pileup histos.\n";
-    } else {
-      for (int i = 0; i < noOfHistos; ++i) {
-        if (!fillZgo(i, i + 21, Format("hDecay%02d", 20 + i)))
-          return false;
-      }
-    }
-  } else { // XeloRoot layout
-    TXeloRunHeader header(true);
-    if (!header.ExtractAll(runHeader.get())) {
-      std::cerr << "\n" << kMe << "Couldn't invoke XeloRoot RunHeader in file:" << fCurrentRunPath << "\n";
-      return false;
-    }
-
-    bool ok = false;
-    std::string str;
-    int ival = 0;
-    TXeloRunPhysicalQuantity prop;
-
-    header.Get("RunInfo/Version", str, ok);
-    if (ok)
-      runData.SetVersion(str);
-    header.Get("RunInfo/Generic Validator URL", str, ok);
-    if (ok)
-      runData.SetGenericValidatorUrl(str);
-    header.Get("RunInfo/Specific Validator URL", str, ok);
-    if (ok)
-      runData.SetSpecificValidatorUrl(str);
-    header.Get("RunInfo/Generator", str, ok);
-    if (ok)
-      runData.SetGenerator(str);
-    header.Get("RunInfo/File Name", str, ok);
-    if (ok)
-      runData.SetFileName(str);
-    header.Get("RunInfo/Run Title", str, ok);
-    if (ok)
-      runData.SetRunTitle(str);
-    header.Get("RunInfo/Run Number", ival, ok);
-    if (ok)
-      runData.SetRunNumber(ival);
-    header.Get("RunInfo/Run Start Time", str, ok);
-    if (ok) {
-      const size_t blank = str.find(' ');
-      runData.SetStartDate(str.substr(0, blank));
-      if (blank != std::string::npos)
-        runData.SetStartTime(str.substr(blank + 1));
-    }
-    header.Get("RunInfo/Run Stop Time", str, ok);
-    if (ok) {
-      const size_t blank = str.find(' ');
-      runData.SetStopDate(str.substr(0, blank));
-      if (blank != std::string::npos)
-        runData.SetStopTime(str.substr(blank + 1));
-    }
-    header.Get("RunInfo/Laboratory", str, ok);
-    if (ok)
-      runData.SetLaboratory(str);
-    header.Get("RunInfo/Instrument", str, ok);
-    if (ok)
-      runData.SetInstrument(str);
-    header.Get("RunInfo/Muon Beam Momentum", prop, ok);
-    if (ok && prop.GetUnit() == "MeV/c")
-      runData.SetMuonBeamMomentum(Defined(prop.GetValue()));
-    header.Get("RunInfo/Muon Species", str, ok);
-    if (ok)
-      runData.SetMuonSpecies(str);
-    header.Get("RunInfo/Muon Source", str, ok);
-    if (ok)
-      runData.SetMuonSource(str);
-    header.Get("RunInfo/Muon Spin Angle", prop, ok);
-    if (ok)
-      runData.SetMuonSpinAngle(Defined(prop.GetValue()));
-    header.Get("RunInfo/Setup", str, ok);
-    if (ok)
-      runData.SetSetup(str);
-    header.Get("RunInfo/Comment", str, ok);
-    if (ok)
-      runData.SetComment(str);
-    header.Get("RunInfo/Sample Name", str, ok);
-    if (ok)
-      runData.SetSample(str);
-    header.Get("RunInfo/Sample Temperature", prop, ok);
-    if (ok)
-      runData.SetTemperature(0, Defined(prop.GetValue()), Defined(prop.GetError()));
-    header.Get("RunInfo/Sample Magnetic Field", prop, ok);
-    if (ok) {
-      const double value = Defined(prop.GetValue());
-      const std::string unit = prop.GetUnit();
-      if (value == PXELO_UNDEFINED)
-        runData.SetField(PXELO_UNDEFINED);
-      else if (unit == "G" || unit == "Gauss")
-        runData.SetField(value);
-      else if (unit == "T" || unit == "Tesla")
-        runData.SetField(value * 1.0e4);
-      else
-        runData.SetField(PXELO_UNDEFINED);
-    }
-    int noOfHistos = 0;
-    header.Get("RunInfo/No of Histos", ival, ok);
-    if (ok)
-      noOfHistos = ival;
-    header.Get("RunInfo/Time Resolution", prop, ok);
-    if (ok && prop.GetValue() > -9.98e99) {
-      const std::string unit = prop.GetUnit();
-      double res = -1.0;
-      if (unit == "ps" || unit == "picosec") {
-        res = prop.GetValue() / 1000.0;
-      } else if (unit == "ns" || unit == "nanosec") {
-        res = prop.GetValue();
-      } else if (unit == "us" || unit == "microsec") {
-        res = prop.GetValue() * 1000.0;
-      } else {
-        std::cerr << "\n" << kMe << "Found unrecognized Time Resolution unit: " << unit << "\n";
-      }
-      runData.SetTimeResolution(res);
-      if (!CheckTimeResolution("ReadRootFile:", res))
-        return false;
-    }
-
-    // histogram groups (red/green offsets), filtered by a converter request
-    PIntVector groups;
-    PIntVector offsets;
-    header.Get("RunInfo/RedGreen Offsets", offsets, ok);
-    if (ok) {
-      if (fConvallInfo == nullptr) {
-        groups = offsets;
-        runData.SetRedGreenOffset(offsets);
-      } else if (fConvallInfo->histoGroups.empty()) {
-        groups = {0};
-      } else {
-        for (int requested : fConvallInfo->histoGroups) {
-          bool present = false;
-          for (int offset : offsets)
-            present = present || (offset == requested);
-          if (!present) {
-            std::cerr << "\n"
-                      << kMe << "requested histo group " << requested << "\n"
-                      << ">>     which is NOT present in the data file.\n";
-            return false;
-          }
-        }
-        groups = fConvallInfo->histoGroups;
-        runData.SetRedGreenOffset(groups);
-      }
-    }
-
-    header.Get("RunInfo/Moderator HV", prop, ok);
-    if (ok)
-      runData.SetTransport(Defined(prop.GetValue()));
-    header.Get("RunInfo/Implantation Energy", prop, ok);
-    if (ok)
-      runData.SetEnergy(Defined(prop.GetValue()));
-    header.Get("SampleEnvironmentInfo/Cryo", str, ok);
-    if (ok)
-      runData.SetCryoName(str);
-    header.Get("MagneticFieldEnvironmentInfo/Magnet Name", str, ok);
-    if (ok)
-      runData.SetMagnetName(str);
-    header.Get("BeamlineInfo/Name", str, ok);
-    if (ok)
-      runData.SetBeamline(str);
-
-    ReadRunSummary(*runHeader, fCurrentRunPath, runData);
-
-    std::unique_ptr<rootio::TFolder> histos;
-    if (!file.GetObject("histos", histos).ok()) {
-      std::cerr << "\n" << kMe << "Couldn't obtain histos from " << fCurrentRunPath << "\n";
-      return false;
-    }
-    for (int offset : groups) {
-      for (int i = 1; i <= noOfHistos; ++i) {
-        const int histoNo = offset + i;
-        const std::string name = Format("hDecay%03d", histoNo);
-        const rootio::TH1* histo = FindHisto(*histos, name);
-        if (histo == nullptr) {
-          std::cerr << "\n" << kMe << "Couldn't get histo " << name << "\n";
-          return false;
-        }
-        dataSet.Clear();
-        FillFromHisto(*histo, dataSet);
-        dataSet.SetHistoNo(histoNo);
-        const std::string detector = Format("DetectorInfo/Detector%03d/", histoNo);
-        double dval = 0.0;
-        header.Get(detector + "Time Zero Bin", dval, ok);
-        dataSet.SetTimeZeroBin(ok ? dval : 0.0);
-        header.Get(detector + "First Good Bin", ival, ok);
-        dataSet.SetFirstGoodBin(ok ? ival : 0);
-        header.Get(detector + "Last Good Bin", ival, ok);
-        dataSet.SetLastGoodBin(ok ? ival : 0);
-        runData.SetDataSet(dataSet);
-      }
-    }
-  }
+  const RootContext ctx{fCurrentRunPath, fConvallInfo,
+                        [this](double res) { return CheckTimeResolution("ReadRootFile:", res); }};
+  PRawRunData runData;
+  const bool ok =
+      runInfo ? ReadZgoLayout(file, *runInfo, ctx, runData) : ReadXeloLayout(file, *runHeader, ctx, runData);
+  if (!ok)
+    return false;
 
   (void)file.Close();
   runData.SetRunName(fCurrentRunName);

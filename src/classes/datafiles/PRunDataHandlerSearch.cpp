@@ -96,28 +96,27 @@ bool PRunDataHandler::FileExistsCheck(PYflRunBlock& runInfo, unsigned int idx)
 {
   const int sidx = static_cast<int>(idx);
 
-  // normalise the entries of this run: lower case
-  const std::string* str = runInfo.GetBeamline(idx);
-  if (str == nullptr) {
-    std::cerr << "\n>> PRunDataHandler::FileExistsCheck: **ERROR** Couldn't obtain beamline data.\n";
+  // The beamline, institute or file-format entry of this run stored back
+  // lower- or upper-cased; false (with the diagnostic) when it is missing.
+  using Getter = const std::string* (PYflRunBlock::*)(unsigned int) const;
+  using Setter = void (PYflRunBlock::*)(const std::string&, int);
+  auto recase = [&](Getter get, Setter set, const char* what, bool upper, std::string& out) {
+    const std::string* str = (runInfo.*get)(idx);
+    if (str == nullptr) {
+      std::cerr << "\n>> PRunDataHandler::FileExistsCheck: **ERROR** Couldn't obtain " << what << " data.\n";
+      return false;
+    }
+    out = upper ? strutil::ToUpper(*str) : strutil::ToLower(*str);
+    (runInfo.*set)(out, sidx);
+    return true;
+  };
+  std::string beamline, institute, format;
+  if (!recase(&PYflRunBlock::GetBeamline, &PYflRunBlock::SetBeamline, "beamline", false, beamline) ||
+      !recase(&PYflRunBlock::GetInstitute, &PYflRunBlock::SetInstitute, "institute", false, institute) ||
+      !recase(&PYflRunBlock::GetFileFormat, &PYflRunBlock::SetFileFormat, "file format", false, format))
     return false;
-  }
-  runInfo.SetBeamline(strutil::ToLower(*str), sidx);
-  str = runInfo.GetInstitute(idx);
-  if (str == nullptr) {
-    std::cerr << "\n>> PRunDataHandler::FileExistsCheck: **ERROR** Couldn't obtain institute data.\n";
-    return false;
-  }
-  runInfo.SetInstitute(strutil::ToLower(*str), sidx);
-  str = runInfo.GetFileFormat(idx);
-  if (str == nullptr) {
-    std::cerr << "\n>> PRunDataHandler::FileExistsCheck: **ERROR** Couldn't obtain file format data.\n";
-    return false;
-  }
-  runInfo.SetFileFormat(strutil::ToLower(*str), sidx);
 
   // extension by format tag
-  const std::string format = *runInfo.GetFileFormat(idx);
   std::string ext;
   if (format == "root-npp" || format == "root-ppc" || format == "xelo-root") {
     ext = "root";
@@ -130,7 +129,6 @@ bool PRunDataHandler::FileExistsCheck(PYflRunBlock& runInfo, unsigned int idx)
   } else if (format == "mud") {
     ext = "msr";
   } else if (format == "qht") {
-    const std::string beamline = *runInfo.GetBeamline(idx);
     ext = (beamline == "kov7") ? "qzar" : beamline;
   } else if (format == "rqv-ascii") {
     ext = "rqva";
@@ -174,20 +172,9 @@ bool PRunDataHandler::FileExistsCheck(PYflRunBlock& runInfo, unsigned int idx)
 
   // 5. the default tree <path>/DATA/<INSTITUTE>/<BEAMLINE>/<run name>
   if (found.empty()) {
-    str = runInfo.GetInstitute(idx);
-    if (str == nullptr) {
-      std::cerr << "\n>> PRunDataHandler::FileExistsCheck: **ERROR** Couldn't obtain institute data.\n";
+    if (!recase(&PYflRunBlock::GetInstitute, &PYflRunBlock::SetInstitute, "institute", true, institute) ||
+        !recase(&PYflRunBlock::GetBeamline, &PYflRunBlock::SetBeamline, "beamline", true, beamline))
       return false;
-    }
-    const std::string institute = strutil::ToUpper(*str);
-    runInfo.SetInstitute(institute, sidx);
-    str = runInfo.GetBeamline(idx);
-    if (str == nullptr) {
-      std::cerr << "\n>> PRunDataHandler::FileExistsCheck: **ERROR** Couldn't obtain beamline data.\n";
-      return false;
-    }
-    const std::string beamline = strutil::ToUpper(*str);
-    runInfo.SetBeamline(beamline, sidx);
     for (size_t i = 0; found.empty() && i < fullPaths.size(); ++i) {
       found = fullPaths[i] + "/DATA/" + institute + "/" + beamline + "/" + runName;
       TestFileName(found, ext);
@@ -207,20 +194,22 @@ bool PRunDataHandler::FileExistsCheck(bool fileName, int idx)
   if (fConvallInfo == nullptr)
     return false;
 
+  // idx must name an entry of the request's list of that size
+  auto inRange = [idx](size_t size) {
+    if (idx >= 0 && static_cast<size_t>(idx) < size)
+      return true;
+    std::cerr << "\n>> PRunDataHandler::FileExistsCheck(): **ERROR** idx=" << idx
+              << " out of range. (inFileName.size()==" << size << ")\n";
+    return false;
+  };
   std::string name;
   if (fileName) {
-    if (idx < 0 || static_cast<size_t>(idx) >= fConvallInfo->inFileName.size()) {
-      std::cerr << "\n>> PRunDataHandler::FileExistsCheck(): **ERROR** idx=" << idx
-                << " out of range. (inFileName.size()==" << fConvallInfo->inFileName.size() << ")\n";
+    if (!inRange(fConvallInfo->inFileName.size()))
       return false;
-    }
     name = fConvallInfo->inFileName[idx];
   } else {
-    if (idx < 0 || static_cast<size_t>(idx) >= fConvallInfo->runNumbers.size()) {
-      std::cerr << "\n>> PRunDataHandler::FileExistsCheck(): **ERROR** idx=" << idx
-                << " out of range. (inFileName.size()==" << fConvallInfo->runNumbers.size() << ")\n";
+    if (!inRange(fConvallInfo->runNumbers.size()))
       return false;
-    }
     if (fConvallInfo->inTemplate.empty() || fConvallInfo->outTemplate.empty()) {
       std::cerr << "\n>> PRunDataHandler::FileExistsCheck(): **ERROR** when using run lists, input/output "
                    "templates are needed as well.\n";

@@ -10,19 +10,11 @@
 
 using pxelo_detail::LineReader;
 
+using pxelo_detail::IsBlankLine;
+using pxelo_detail::StripLeadingBlanks;
+
 namespace
 {
-
-bool IsBlankLine(const std::string& line)
-{
-  return line.find_first_not_of(' ') == std::string::npos;
-}
-
-std::string StripLeadingBlanks(const std::string& line)
-{
-  const size_t pos = line.find_first_not_of(' ');
-  return (pos == std::string::npos) ? std::string() : line.substr(pos);
-}
 
 std::string RemoveBlanks(const std::string& line)
 {
@@ -47,186 +39,188 @@ const char* const kTagStructure = ">> Expected db-data line with structure: tag 
 const char* const kColumnStructure =
     ">> Expected db-data line with structure: val1, err11, err12, ..., valn, errn1, errn2, runNo, , , , runTitle";
 
+// The state of a DB table while it is read.
+struct DbTable {
+  DbBlock block = DbBlock::kNone;
+  DbLayout layout = DbLayout::kUndecided;
+  bool tagsKnown = false;
+  PStringVector tags;
+};
+
+// The head of every DB diagnostic: the line number and the line as shown.
+void DbLineError(int lineNo, const std::string& shown)
+{
+  std::cerr << "\n>> PRunDataHandler::ReadDBFile **ERROR** in line no " << lineNo << ":\n>> " << shown << "\n";
+}
+
+// A keyword line of a DB table ("title", "abstract", ..., "data <tags>");
+// false when the line is none.
+bool ReadDbKeyword(const std::string& work, DbTable& db, PNonXeloRawRunData& cols)
+{
+  static const struct {
+    const char* word;
+    DbBlock block;
+  } kKeywords[] = {{"title", DbBlock::kTitle},
+                   {"abstract", DbBlock::kAbstract},
+                   {"comments", DbBlock::kComments},
+                   {"label", DbBlock::kLabel}};
+  for (const auto& k : kKeywords) {
+    if (strutil::BeginsWithNoCase(work, k.word)) {
+      db.block = k.block;
+      return true;
+    }
+  }
+  if (db.tagsKnown || !strutil::BeginsWithNoCase(work, "data"))
+    return false;
+  db.block = DbBlock::kData;
+  const PStringVector words = strutil::Tokenize(work, " ,\t");
+  for (size_t i = 1; i < words.size(); ++i) {
+    db.tags.push_back(words[i]);
+    cols.AppendDataTag(words[i]);
+  }
+  db.tagsKnown = true;
+  return true;
+}
+
+// A data line of the tag layout: a run line "runNo,,, runTitle" or a
+// parameter line "tag = val,err1,err2,\".
+bool ReadDbTagLine(PRunDataHandler& h, const std::string& work, int lineNo, const DbTable& db, PNonXeloRawRunData& cols)
+{
+  if (std::isdigit(static_cast<unsigned char>(work[0]))) {
+    const int idx = h.GetDataTagIndex("run", &db.tags);
+    if (idx == -1) {
+      DbLineError(lineNo, work);
+      std::cerr << ">> found potential run data line without run data tag.\n";
+      return false;
+    }
+    const PStringVector fields = strutil::Tokenize(work, ",");
+    if (fields.empty() || !strutil::IsFloat(fields[0])) {
+      DbLineError(lineNo, work);
+      std::cerr << ">> Expected db-data line with structure: runNo,,, runTitle\n"
+                << ">> runNo = " << (fields.empty() ? std::string() : fields[0]) << ", seems to be not a number.\n";
+      return false;
+    }
+    cols.AppendSubData(static_cast<unsigned int>(idx), strutil::Atof(fields[0]));
+    cols.AppendSubErrData(static_cast<unsigned int>(idx), 1.0);
+    return true;
+  }
+  const std::string noBlanks = RemoveBlanks(work);
+  const PStringVector fields = strutil::Tokenize(noBlanks, "=,");
+  if (fields.size() < 3 || fields.size() > 5) {
+    DbLineError(lineNo, noBlanks);
+    std::cerr << kTagStructure << "\n";
+    return false;
+  }
+  const int idx = h.GetDataTagIndex(fields[0], &db.tags);
+  if (idx == -1) {
+    DbLineError(lineNo, noBlanks);
+    std::cerr << ">> data tag error: " << fields[0] << " seems not present in the data tag list\n";
+    return false;
+  }
+  if (!strutil::IsFloat(fields[1])) {
+    DbLineError(lineNo, noBlanks);
+    std::cerr << kTagStructure << "\n>> val = " << fields[1] << ", seems to be not a number.\n";
+    return false;
+  }
+  double err = 1.0;
+  if (fields.size() >= 4) {
+    if (!strutil::IsFloat(fields[2])) {
+      DbLineError(lineNo, noBlanks);
+      std::cerr << kTagStructure << "\n>> err1 = " << fields[2] << ", seems to be not a number.\n";
+      return false;
+    }
+    err = strutil::Atof(fields[2]);
+  }
+  cols.AppendSubData(static_cast<unsigned int>(idx), strutil::Atof(fields[1]));
+  cols.AppendSubErrData(static_cast<unsigned int>(idx), err);
+  return true;
+}
+
+// A data line of the column layout: value, two errors per tag, then the run.
+bool ReadDbColumnLine(const std::string& work, int lineNo, const DbTable& db, PNonXeloRawRunData& cols)
+{
+  const PStringVector fields = strutil::Tokenize(work, ",");
+  const size_t expected = 3 * db.tags.size() + 1;
+  if (fields.size() != expected) {
+    DbLineError(lineNo, work);
+    std::cerr << kColumnStructure << "\n>> found = " << fields.size() << " tokens, however expected " << expected
+              << "\n>> Perhaps there are commas without space inbetween, like 12.3,, 3.2,...\n";
+    return false;
+  }
+  PDoubleVector values, errors;
+  for (size_t k = 0; k < db.tags.size(); ++k) {
+    const std::string& val = fields[3 * k];
+    const std::string& err1 = fields[3 * k + 1];
+    if (!strutil::IsFloat(val)) {
+      DbLineError(lineNo, work);
+      std::cerr << kColumnStructure << "\n>> value=" << val << " seems not to be a number\n";
+      return false;
+    }
+    values.push_back(strutil::Atof(val));
+    if (IsBlankLine(err1)) {
+      errors.push_back(1.0);
+    } else if (strutil::IsFloat(err1)) {
+      errors.push_back(strutil::Atof(err1));
+    } else {
+      DbLineError(lineNo, work);
+      std::cerr << kColumnStructure << "\n>> error1=" << err1 << " seems not to be a number\n";
+      return false;
+    }
+  }
+  for (size_t k = 0; k < db.tags.size(); ++k) {
+    cols.AppendSubData(static_cast<unsigned int>(k), values[k]);
+    cols.AppendSubErrData(static_cast<unsigned int>(k), errors[k]);
+  }
+  return true;
+}
+
 } // namespace
 
 bool PRunDataHandler::ReadDBFile()
 {
-  constexpr size_t kMaxLen = 511;
-  LineReader in(fCurrentRunPath, kMaxLen);
-  if (!in.IsOpen()) {
-    std::cerr << "\n>> PRunDataHandler::ReadDBFile **ERROR** Couldn't open data file (" << fCurrentRunPath
-              << ") for reading, sorry ...\n";
+  LineReader in("ReadDBFile", fCurrentRunPath, 511);
+  if (!in.Open())
     return false;
-  }
 
   PRawRunData runData;
   PNonXeloRawRunData* cols = runData.GetDataNonXelo();
   cols->SetFromAscii(false);
 
-  DbBlock block = DbBlock::kNone;
-  DbLayout layout = DbLayout::kUndecided;
-  bool tagsKnown = false;
-  PStringVector tags;
-  bool success = true;
-  std::string line;
-
-  auto header = [&](const std::string& shown) {
-    std::cerr << "\n>> PRunDataHandler::ReadDBFile **ERROR** in line no " << in.LineNo() << ":\n>> " << shown << "\n";
-    success = false;
-  };
-
-  while (success && in.Next(line)) {
-    if (!line.empty() && (line[0] == '#' || line[0] == '%'))
-      continue;
-    if (IsBlankLine(line))
-      continue;
+  DbTable db;
+  const bool ok = pxelo_detail::ForEachDataLine(in, [&](const std::string& line) {
     const std::string work = StripLeadingBlanks(line);
-
     // keywords start a block, on every line
-    if (strutil::BeginsWithNoCase(work, "title")) {
-      block = DbBlock::kTitle;
-      continue;
-    }
-    if (strutil::BeginsWithNoCase(work, "abstract")) {
-      block = DbBlock::kAbstract;
-      continue;
-    }
-    if (strutil::BeginsWithNoCase(work, "comments")) {
-      block = DbBlock::kComments;
-      continue;
-    }
-    if (strutil::BeginsWithNoCase(work, "label")) {
-      block = DbBlock::kLabel;
-      continue;
-    }
-    if (!tagsKnown && strutil::BeginsWithNoCase(work, "data")) {
-      block = DbBlock::kData;
-      const PStringVector words = strutil::Tokenize(work, " ,\t");
-      for (size_t i = 1; i < words.size(); ++i) {
-        tags.push_back(words[i]);
-        cols->AppendDataTag(words[i]);
-      }
-      tagsKnown = true;
-      continue;
-    }
-
-    switch (block) {
+    if (ReadDbKeyword(work, db, *cols))
+      return true;
+    switch (db.block) {
     case DbBlock::kTitle:
       runData.SetRunTitle(work);
-      break;
+      return true;
     case DbBlock::kLabel:
       cols->AppendLabel(work);
-      break;
-    case DbBlock::kData: {
+      return true;
+    case DbBlock::kData:
       if (IsRunSeparator(work))
-        break;
-      if (layout == DbLayout::kUndecided) {
+        return true;
+      if (db.layout == DbLayout::kUndecided) {
         const PStringVector fields = strutil::Tokenize(work, ",");
-        layout = (!fields.empty() && strutil::IsFloat(fields[0])) ? DbLayout::kColumn : DbLayout::kTag;
-        cols->SetSize(static_cast<unsigned int>(tags.size()));
+        db.layout = (!fields.empty() && strutil::IsFloat(fields[0])) ? DbLayout::kColumn : DbLayout::kTag;
+        cols->SetSize(static_cast<unsigned int>(db.tags.size()));
       }
-      if (layout == DbLayout::kTag) {
-        if (std::isdigit(static_cast<unsigned char>(work[0]))) { // run line: runNo,,, runTitle
-          const int idx = GetDataTagIndex("run", &tags);
-          if (idx == -1) {
-            header(work);
-            std::cerr << ">> found potential run data line without run data tag.\n";
-            break;
-          }
-          const PStringVector fields = strutil::Tokenize(work, ",");
-          if (fields.empty() || !strutil::IsFloat(fields[0])) {
-            header(work);
-            std::cerr << ">> Expected db-data line with structure: runNo,,, runTitle\n"
-                      << ">> runNo = " << (fields.empty() ? std::string() : fields[0])
-                      << ", seems to be not a number.\n";
-            break;
-          }
-          cols->AppendSubData(static_cast<unsigned int>(idx), strutil::Atof(fields[0]));
-          cols->AppendSubErrData(static_cast<unsigned int>(idx), 1.0);
-        } else { // parameter line: tag = val,err1,err2,\ .
-          const std::string noBlanks = RemoveBlanks(work);
-          const PStringVector fields = strutil::Tokenize(noBlanks, "=,");
-          if (fields.size() < 3 || fields.size() > 5) {
-            header(noBlanks);
-            std::cerr << kTagStructure << "\n";
-            break;
-          }
-          const int idx = GetDataTagIndex(fields[0], &tags);
-          if (idx == -1) {
-            header(noBlanks);
-            std::cerr << ">> data tag error: " << fields[0] << " seems not present in the data tag list\n";
-            break;
-          }
-          if (!strutil::IsFloat(fields[1])) {
-            header(noBlanks);
-            std::cerr << kTagStructure << "\n>> val = " << fields[1] << ", seems to be not a number.\n";
-            break;
-          }
-          double err = 1.0;
-          if (fields.size() >= 4) {
-            if (!strutil::IsFloat(fields[2])) {
-              header(noBlanks);
-              std::cerr << kTagStructure << "\n>> err1 = " << fields[2] << ", seems to be not a number.\n";
-              break;
-            }
-            err = strutil::Atof(fields[2]);
-          }
-          cols->AppendSubData(static_cast<unsigned int>(idx), strutil::Atof(fields[1]));
-          cols->AppendSubErrData(static_cast<unsigned int>(idx), err);
-        }
-      } else { // column layout: one run per line
-        const PStringVector fields = strutil::Tokenize(work, ",");
-        const size_t expected = 3 * tags.size() + 1;
-        if (fields.size() != expected) {
-          header(work);
-          std::cerr << kColumnStructure << "\n>> found = " << fields.size() << " tokens, however expected " << expected
-                    << "\n>> Perhaps there are commas without space inbetween, like 12.3,, 3.2,...\n";
-          break;
-        }
-        PDoubleVector values, errors;
-        for (size_t k = 0; k < tags.size(); ++k) {
-          const std::string& val = fields[3 * k];
-          const std::string& err1 = fields[3 * k + 1];
-          if (!strutil::IsFloat(val)) {
-            header(work);
-            std::cerr << kColumnStructure << "\n>> value=" << val << " seems not to be a number\n";
-            break;
-          }
-          values.push_back(strutil::Atof(val));
-          if (IsBlankLine(err1)) {
-            errors.push_back(1.0);
-          } else if (strutil::IsFloat(err1)) {
-            errors.push_back(strutil::Atof(err1));
-          } else {
-            header(work);
-            std::cerr << kColumnStructure << "\n>> error1=" << err1 << " seems not to be a number\n";
-            break;
-          }
-        }
-        if (!success)
-          break;
-        for (size_t k = 0; k < tags.size(); ++k) {
-          cols->AppendSubData(static_cast<unsigned int>(k), values[k]);
-          cols->AppendSubErrData(static_cast<unsigned int>(k), errors[k]);
-        }
-      }
-      break;
-    }
+      if (db.layout == DbLayout::kTag)
+        return ReadDbTagLine(*this, work, in.LineNo(), db, *cols);
+      return ReadDbColumnLine(work, in.LineNo(), db, *cols);
     default: // abstract, comments, before the first keyword
-      break;
+      return true;
     }
-  }
-  if (in.TooLong()) {
-    std::cerr << "\n>> PRunDataHandler::ReadDBFile **ERROR** line no " << in.LineNo() << " is longer than " << kMaxLen
-              << " characters, cannot be handled.\n";
-    success = false;
-  }
-  if (!success)
+  });
+  if (!ok)
     return false;
+  const PStringVector& tags = db.tags;
 
   // a file without the data line holds no table (empty, cut short, or no
   // db file at all)
-  if (!tagsKnown) {
+  if (!db.tagsKnown) {
     std::cerr << "\n>> PRunDataHandler::ReadDBFile **ERROR** no data tags found in " << fCurrentRunPath
               << ",\n>> the 'data' line is missing. Is this a db file?\n";
     return false;
@@ -240,26 +234,21 @@ bool PRunDataHandler::ReadDBFile()
               << ">> They have to be equal!!\n";
     return false;
   }
-  const auto& data = *cols->GetData();
-  for (size_t i = 1; i < data.size(); ++i) {
-    if (data[i].size() != data[i - 1].size()) {
-      std::cerr << "\n>> PRunDataHandler::ReadDBFile **ERROR** in line no " << in.LineNo() << "\n"
-                << ">> label: " << tags[i - 1] << ", number data elements = " << data[i - 1].size() << "\n"
-                << ">> label: " << tags[i] << ", number data elements = " << data[i].size() << "\n"
-                << ">> They have to be equal!!\n";
-      return false;
+  // every column as long as the one before it, values and errors
+  auto sameLengths = [&](const std::vector<PDoubleVector>& columns, const char* what) {
+    for (size_t i = 1; i < columns.size(); ++i) {
+      if (columns[i].size() != columns[i - 1].size()) {
+        std::cerr << "\n>> PRunDataHandler::ReadDBFile **ERROR** in line no " << in.LineNo() << "\n"
+                  << ">> label: " << tags[i - 1] << ", number " << what << " = " << columns[i - 1].size() << "\n"
+                  << ">> label: " << tags[i] << ", number " << what << " = " << columns[i].size() << "\n"
+                  << ">> They have to be equal!!\n";
+        return false;
+      }
     }
-  }
-  const auto& errData = *cols->GetErrData();
-  for (size_t i = 1; i < errData.size(); ++i) {
-    if (errData[i].size() != errData[i - 1].size()) {
-      std::cerr << "\n>> PRunDataHandler::ReadDBFile **ERROR** in line no " << in.LineNo() << "\n"
-                << ">> label: " << tags[i - 1] << ", number error data elements = " << errData[i - 1].size() << "\n"
-                << ">> label: " << tags[i] << ", number error data elements = " << errData[i].size() << "\n"
-                << ">> They have to be equal!!\n";
-      return false;
-    }
-  }
+    return true;
+  };
+  if (!sameLengths(*cols->GetData(), "data elements") || !sameLengths(*cols->GetErrData(), "error data elements"))
+    return false;
 
   runData.SetRunName(fCurrentRunName);
   fRunDataList.push_back(runData);
@@ -269,12 +258,9 @@ bool PRunDataHandler::ReadDBFile()
 bool PRunDataHandler::ReadDatFile()
 {
   constexpr size_t kMaxLen = 4095;
-  LineReader in(fCurrentRunPath, kMaxLen);
-  if (!in.IsOpen()) {
-    std::cerr << "\n>> PRunDataHandler::ReadDatFile **ERROR** Couldn't open data file (" << fCurrentRunPath
-              << ") for reading, sorry ...\n";
+  LineReader in("ReadDatFile", fCurrentRunPath, kMaxLen);
+  if (!in.Open())
     return false;
-  }
 
   PRawRunData runData;
   PNonXeloRawRunData* cols = runData.GetDataNonXelo();
@@ -282,14 +268,8 @@ bool PRunDataHandler::ReadDatFile()
 
   bool headerRead = false;
   std::vector<bool> isError; // per header name: error name or data name
-  std::string line;
-  while (in.Next(line)) {
-    if (!line.empty() && (line[0] == '#' || line[0] == '%'))
-      continue;
-    if (IsBlankLine(line))
-      continue;
+  const bool ok = pxelo_detail::ForEachDataLine(in, [&](const std::string& line) {
     const PStringVector fields = strutil::Tokenize(line, " \t");
-
     if (!headerRead) {
       unsigned int noOfData = 0;
       for (const auto& name : fields) {
@@ -304,7 +284,7 @@ bool PRunDataHandler::ReadDatFile()
       }
       cols->SetSize(noOfData);
       headerRead = true;
-      continue;
+      return true;
     }
 
     if (isError.empty()) {
@@ -333,12 +313,10 @@ bool PRunDataHandler::ReadDatFile()
         cols->AppendSubErrData(c - 1, value);
       }
     }
-  }
-  if (in.TooLong()) {
-    std::cerr << "\n>> PRunDataHandler::ReadDatFile **ERROR** line no " << in.LineNo() << " is longer than " << kMaxLen
-              << " characters, cannot be handled.\n";
+    return true;
+  });
+  if (!ok)
     return false;
-  }
 
   if (!headerRead) { // nothing but comments and blank lines
     std::cerr << "\n>> PRunDataHandler::ReadDatFile **ERROR** header information is missing.\n";

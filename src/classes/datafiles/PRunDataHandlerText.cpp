@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <limits>
 
 #include "PRunDataHandlerDetail.h"
@@ -87,6 +88,70 @@ bool ScanInt(const std::string& str, size_t pos, int& value, size_t* endPos)
   return true;
 }
 
+bool StartsWithKeyword(const std::string& text, const char* keyword)
+{
+  return strutil::BeginsWithNoCase(text, keyword);
+}
+
+LineReader::LineReader(const char* reader, const std::string& path, size_t maxLen, bool emptyLastLine)
+    : fReader(reader), fPath(path), fMaxLen(maxLen), fEmptyLastLine(emptyLastLine)
+{
+}
+
+bool LineReader::Open()
+{
+  fIn.open(fPath, std::ios::in | std::ios::binary);
+  if (fIn.is_open())
+    return true;
+  std::cerr << "\n>> PRunDataHandler::" << fReader << " **ERROR** Couldn't open data file (" << fPath
+            << ") for reading, sorry ...\n";
+  fDone = true;
+  return false;
+}
+
+bool LineReader::Next(std::string& line)
+{
+  if (fDone)
+    return false;
+  if (!std::getline(fIn, line)) {
+    fDone = true;
+    if (fEmptyLastLine && fEndedWithNewline) {
+      line.clear();
+      ++fLineNo;
+      return true;
+    }
+    return false;
+  }
+  ++fLineNo;
+  fEndedWithNewline = !fIn.eof();
+  while (!line.empty() && line.back() == '\r') // files written with CR LF line ends
+    line.pop_back();
+  if (line.size() > fMaxLen) {
+    std::cerr << "\n>> PRunDataHandler::" << fReader << " **ERROR** line no " << fLineNo << " is longer than "
+              << fMaxLen << " characters, cannot be handled.\n";
+    fTooLong = true;
+    fDone = true;
+    return false;
+  }
+  return true;
+}
+
+bool IsCommentLine(const std::string& line)
+{
+  return !line.empty() && (line[0] == '#' || line[0] == '%');
+}
+
+bool IsBlankLine(const std::string& line)
+{
+  return line.find_first_not_of(' ') == std::string::npos;
+}
+
+std::string StripLeadingBlanks(const std::string& line)
+{
+  const size_t pos = line.find_first_not_of(' ');
+  return (pos == std::string::npos) ? std::string() : line.substr(pos);
+}
+
 } // namespace pxelo_detail
 
 using pxelo_detail::IsCWhitespace;
@@ -118,22 +183,16 @@ bool PRunDataHandler::IsWhitespace(const char* str)
 
 double PRunDataHandler::ToDouble(const std::string& str, bool& ok)
 {
-  ok = true;
   double value = 0.0;
-  if (pxelo_detail::ScanDouble(str, 0, value, nullptr))
-    return value;
-  ok = false;
-  return 0.0;
+  ok = pxelo_detail::ScanDouble(str, 0, value, nullptr);
+  return ok ? value : 0.0;
 }
 
 int PRunDataHandler::ToInt(const std::string& str, bool& ok)
 {
-  ok = true;
   int value = 0;
-  if (pxelo_detail::ScanInt(str, 0, value, nullptr))
-    return value;
-  ok = false;
-  return 0;
+  ok = pxelo_detail::ScanInt(str, 0, value, nullptr);
+  return ok ? value : 0;
 }
 
 namespace

@@ -62,8 +62,10 @@ bool WriteTextOutput(const std::string& writer, const std::string& fileName, con
 class ScopedRemove
 {
 public:
+  ScopedRemove() = default;
   explicit ScopedRemove(std::string path) : fPath(std::move(path)) {}
   ~ScopedRemove();
+  void Set(std::string path) { fPath = std::move(path); }
   ScopedRemove(const ScopedRemove&) = delete;
   ScopedRemove& operator=(const ScopedRemove&) = delete;
 
@@ -92,6 +94,9 @@ bool SplitIsoDate(const std::string& date, int& year, int& month, int& day);
 // that is 0, the local time given by the date ("YYYY-MM-DD") and time
 // ("hh:mm:ss") texts; 0 when they are no date and time.
 int64_t RunSeconds(int64_t stored, const std::string& date, const std::string& time);
+// RunSeconds of the run's start and of its stop.
+int64_t RunStartSeconds(const PRawRunData& run);
+int64_t RunStopSeconds(const PRawRunData& run);
 
 // The current year in four digits, local time.
 std::string CurrentYear();

@@ -19,10 +19,10 @@ bool PRunDataHandler::WriteAsciiFile(std::string fileName)
   if (!pxelo_detail::CheckRebinLeavesBins("WriteAsciiFile", bins, r))
     return false;
 
-  if (!OutputFileName("WriteAsciiFile", "an ascii data file", ".ascii", fileName))
+  pxelo_detail::ScopedRemove streamed;
+  if (!OutputFileName("WriteAsciiFile", "an ascii data file", ".ascii", fileName, streamed))
     return false;
   const bool stream = StreamsWithoutArchive();
-  pxelo_detail::ScopedRemove streamed(stream ? fileName : std::string());
 
   const std::string frame = "%" + std::string(73, '*') + "\n";
   std::string text = frame;

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <iostream>
 
-#include "PFileUtil.h"
 #include "PRunDataHandlerWrite.h"
 #include "StrUtil.h"
 #include "XeLO_td_KXN_bin.h"
@@ -35,10 +34,10 @@ bool PRunDataHandler::WriteKxnBinFile(std::string fileName)
   const unsigned int r = fConvallInfo->rebinFactor;
   const unsigned int n = static_cast<unsigned int>(run->GetNoOfHistos());
 
-  if (!OutputFileName("WriteKxnBinFile", "a kxn-bin data file", ".bin", fileName))
+  pxelo_detail::ScopedRemove streamed;
+  if (!OutputFileName("WriteKxnBinFile", "a kxn-bin data file", ".bin", fileName, streamed))
     return false;
   const bool stream = StreamsWithoutArchive();
-  pxelo_detail::ScopedRemove streamed(stream ? fileName : std::string());
 
   XeLO_td_KXN_bin b;
   b.put_runNumber_int(run->GetRunNumber());
@@ -105,23 +104,9 @@ bool PRunDataHandler::WriteKxnBinFile(std::string fileName)
     return false;
   }
 
-  // Written beside the target and renamed over it: never half written. The
-  // library's own write refuses names without the ".bin" extension.
-  int status = 0;
-  if (strutil::EndsWith(fileName, ".bin")) {
-    pxelo::PAtomicFile out;
-    if (!out.Open(fileName)) {
-      std::cerr << "\n>> PRunDataHandler::WriteKxnBinFile(): **ERROR** " << out.Error() << "\n";
-      return false;
-    }
-    status = b.writebin(out.TempPath().c_str());
-    if (status == 0 && !out.Commit()) {
-      std::cerr << "\n>> PRunDataHandler::WriteKxnBinFile(): **ERROR** " << out.Error() << "\n";
-      return false;
-    }
-  } else {
-    status = b.write(fileName.c_str());
-  }
+  // The library writes atomically itself (never half written); its own
+  // write refuses names without the ".bin" extension.
+  const int status = strutil::EndsWith(fileName, ".bin") ? b.writebin(fileName.c_str()) : b.write(fileName.c_str());
   if (status != 0) {
     std::cerr << "\n>> PRunDataHandler::WriteKxnBinFile(): " << b.WriteStatus() << "\n";
     return false;

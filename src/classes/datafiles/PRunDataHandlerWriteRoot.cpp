@@ -12,6 +12,7 @@
 #include "TXeloRunHeader.h"
 #include "TZgoRunHeader.h"
 #include "TZgoRunHeaderIO.h"
+#include "rootio/TCollection.h"
 #include "rootio/TFile.h"
 #include "rootio/TFolder.h"
 #include "rootio/TH1.h"
@@ -20,12 +21,6 @@ using pxelo_detail::FormatInt;
 
 namespace
 {
-
-// The run data's undefined value becomes the XeloRoot header's own.
-double HeaderValue(double value)
-{
-  return (value <= -9.89e99) ? MRH_UNDEFINED : value;
-}
 
 // The ZGO header has no undefined value; it marks unknown values -999.9.
 float ZgoValue(double value)
@@ -115,6 +110,23 @@ bool HistoGroups(PRawRunData& run, PIntVector& offsets, int& perGroup)
   return !offsets.empty();
 }
 
+// Removes the entry name from the array of that name in the header folder,
+// keeping the order of the others and leaving no empty slot.
+void DropHeaderEntry(rootio::TFolder& header, const std::string& arrayName, const std::string& name)
+{
+  auto* array = dynamic_cast<rootio::TObjArray*>(header.FindObject(arrayName));
+  if (array == nullptr || array->FindObject(name) == nullptr)
+    return;
+  std::vector<std::unique_ptr<rootio::TObject>> kept;
+  for (int i = array->GetLast(); i >= 0; --i) {
+    std::unique_ptr<rootio::TObject> obj = array->Remove(array->UncheckedAt(static_cast<size_t>(i)));
+    if (obj && obj->GetName() != name)
+      kept.push_back(std::move(obj));
+  }
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+    array->AddLast(std::move(*it));
+}
+
 } // namespace
 
 bool PRunDataHandler::WriteXeloRootFile(std::string fileName)
@@ -126,10 +138,10 @@ bool PRunDataHandler::WriteXeloRootFile(std::string fileName)
   const unsigned int r = fConvallInfo->rebinFactor;
   const unsigned int n = static_cast<unsigned int>(run->GetNoOfHistos());
 
-  if (!OutputFileName("WriteXeloRootFile", "a root data file", ".root", fileName))
+  pxelo_detail::ScopedRemove streamed;
+  if (!OutputFileName("WriteXeloRootFile", "a root data file", ".root", fileName, streamed))
     return false;
   const bool stream = StreamsWithoutArchive();
-  pxelo_detail::ScopedRemove streamed(stream ? fileName : std::string());
 
   // Histogram numbers as the layout names them: the run's own when they form
   // groups o + 1 .. o + N, else 1 .. n in the order of the run.
@@ -156,14 +168,16 @@ bool PRunDataHandler::WriteXeloRootFile(std::string fileName)
   header.Set("RunInfo/Run Number", run->GetRunNumber());
   header.Set("RunInfo/Run Start Time", *run->GetStartDate() + " " + *run->GetStartTime());
   header.Set("RunInfo/Run Stop Time", *run->GetStopDate() + " " + *run->GetStopTime());
-  const int64_t start = pxelo_detail::RunSeconds(run->GetStartDateTime(), *run->GetStartDate(), *run->GetStartTime());
-  const int64_t stop = pxelo_detail::RunSeconds(run->GetStopDateTime(), *run->GetStopDate(), *run->GetStopTime());
+  const int64_t start = pxelo_detail::RunStartSeconds(*run);
+  const int64_t stop = pxelo_detail::RunStopSeconds(*run);
   const int duration = static_cast<int>(static_cast<int32_t>(stop) - static_cast<int32_t>(start));
   header.Set("RunInfo/Run Duration", TXeloRunPhysicalQuantity("Run Duration", static_cast<double>(duration), "sec"));
   header.Set("RunInfo/Laboratory", *run->GetLaboratory());
   header.Set("RunInfo/Instrument", *run->GetInstrument());
+  // A quantity's value stays the run's, also its undefined -9.9e99: the
+  // header's own undefined value has no text form, its line would be lost.
   header.Set("RunInfo/Muon Beam Momentum",
-             TXeloRunPhysicalQuantity("Muon Beam Momentum", HeaderValue(run->GetMuonBeamMomentum()), "MeV/c"));
+             TXeloRunPhysicalQuantity("Muon Beam Momentum", run->GetMuonBeamMomentum(), "MeV/c"));
   header.Set("RunInfo/Muon Species", *run->GetMuonSpecies());
   header.Set("RunInfo/Muon Source", *run->GetMuonSource());
   header.Set("RunInfo/Setup", *run->GetSetup());
@@ -174,12 +188,10 @@ bool PRunDataHandler::WriteXeloRootFile(std::string fileName)
   // written as unknown.
   const bool hasTemp = run->GetNoOfTemperatures() > 0;
   const double tempError = hasTemp ? run->GetTempError(0) : 0.0;
-  header.Set("RunInfo/Sample Temperature",
-             TXeloRunPhysicalQuantity("Sample Temperature", MRH_UNDEFINED,
-                                      hasTemp ? HeaderValue(run->GetTemperature(0)) : MRH_UNDEFINED,
-                                      tempError > 0.0 ? HeaderValue(tempError) : MRH_UNDEFINED, "K"));
-  header.Set("RunInfo/Sample Magnetic Field",
-             TXeloRunPhysicalQuantity("Sample Magnetic Field", HeaderValue(run->GetField()), "G"));
+  header.Set("RunInfo/Sample Temperature", TXeloRunPhysicalQuantity("Sample Temperature", MRH_UNDEFINED,
+                                                                    hasTemp ? run->GetTemperature(0) : PXELO_UNDEFINED,
+                                                                    tempError > 0.0 ? tempError : MRH_UNDEFINED, "K"));
+  header.Set("RunInfo/Sample Magnetic Field", TXeloRunPhysicalQuantity("Sample Magnetic Field", run->GetField(), "G"));
   header.Set("RunInfo/No of Histos", perGroup);
   header.Set("RunInfo/Time Resolution",
              TXeloRunPhysicalQuantity("Time Resolution", run->GetTimeResolution() * r, "ns"));
@@ -205,6 +217,12 @@ bool PRunDataHandler::WriteXeloRootFile(std::string fileName)
               << ", no file written.\n";
     return false;
   }
+  // Every new header holds a detector 1: kept only for a histogram 1.
+  bool histoOne = false;
+  for (unsigned int k = 0; k < n; ++k)
+    histoOne = histoOne || numberOf(k) == 1;
+  if (!histoOne)
+    DropHeaderEntry(runHeader, "DetectorInfo", "Detector001");
   rootio::TFolder histos("histos", "Histograms");
   rootio::TFolder* decay = histos.AddFolder("DecayAnaModule", "xeLO decay histograms");
   for (unsigned int k = 0; k < n; ++k)
@@ -243,10 +261,10 @@ bool PRunDataHandler::WriteRootFile(std::string fileName)
   }
   const int nHist = byNumber ? m : n;
 
-  if (!OutputFileName("WriteRootFile", "a root data file", ".root", fileName))
+  pxelo_detail::ScopedRemove streamed;
+  if (!OutputFileName("WriteRootFile", "a root data file", ".root", fileName, streamed))
     return false;
   const bool stream = StreamsWithoutArchive();
-  pxelo_detail::ScopedRemove streamed(stream ? fileName : std::string());
 
   TZgoRunHeader header;
   header.SetRunTitle(run->GetRunTitle()->c_str());
@@ -254,10 +272,8 @@ bool PRunDataHandler::WriteRootFile(std::string fileName)
   header.SetRunNumber(static_cast<uint32_t>(run->GetRunNumber()));
   header.SetStartTimeString((*run->GetStartDate() + "/" + *run->GetStartTime()).c_str());
   header.SetStopTimeString((*run->GetStopDate() + "/" + *run->GetStopTime()).c_str());
-  header.SetStartTime(static_cast<uint32_t>(
-      pxelo_detail::RunSeconds(run->GetStartDateTime(), *run->GetStartDate(), *run->GetStartTime())));
-  header.SetStopTime(static_cast<uint32_t>(
-      pxelo_detail::RunSeconds(run->GetStopDateTime(), *run->GetStopDate(), *run->GetStopTime())));
+  header.SetStartTime(static_cast<uint32_t>(pxelo_detail::RunStartSeconds(*run)));
+  header.SetStopTime(static_cast<uint32_t>(pxelo_detail::RunStopSeconds(*run)));
   header.SetModeratorHV(-999.9f, 0.0f);
   header.SetSampleHV(-999.9f, 0.0f);
   header.SetImpEnergy(-999.9f);

@@ -276,6 +276,16 @@ int64_t RunSeconds(int64_t stored, const std::string& date, const std::string& t
   return (t == static_cast<std::time_t>(-1)) ? 0 : static_cast<int64_t>(t);
 }
 
+int64_t RunStartSeconds(const PRawRunData& run)
+{
+  return RunSeconds(run.GetStartDateTime(), *run.GetStartDate(), *run.GetStartTime());
+}
+
+int64_t RunStopSeconds(const PRawRunData& run)
+{
+  return RunSeconds(run.GetStopDateTime(), *run.GetStopDate(), *run.GetStopTime());
+}
+
 std::string CurrentYear()
 {
   const std::time_t now = std::time(nullptr);

@@ -9,6 +9,7 @@
 #include "PRunListCollection.h"
 #include "PYflHandler.h"
 #include "StrUtil.h"
+#include "rootio/TH1.h"
 
 namespace
 {

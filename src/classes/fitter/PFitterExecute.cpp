@@ -37,10 +37,14 @@ std::string TimingEntry(const char* label, double seconds)
   return buf;
 }
 
+// The duration with 3 significant digits; standard output keeps its own
+// precision.
 void PrintDuration(const char* label, double seconds)
 {
-  std::cout.precision(3);
-  std::cout << ">> PFitter::ExecuteMinimize(): execution time for " << label << " = " << seconds << " sec."
+  std::ostringstream text;
+  text.precision(3);
+  text << seconds;
+  std::cout << ">> PFitter::ExecuteMinimize(): execution time for " << label << " = " << text.str() << " sec."
             << std::endl;
 }
 

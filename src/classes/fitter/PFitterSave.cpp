@@ -6,7 +6,9 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <sstream>
 
+#include "PFileUtil.h"
 #include "PFitter.h"
 #include "PFitterFcn.h"
 #include "PRunListCollection.h"
@@ -119,24 +121,11 @@ bool PFitter::ExecuteSector(std::ostream& fout)
   return true;
 }
 
-bool PFitter::ExecuteSave(bool firstSave)
+// Per-run statistics of the SAVE, written straight into the statistic
+// structure: with expected values for every single-histogram run, else for
+// every run of a fit of two or more.
+void PFitter::SaveStatistics(const PDoubleVector& param)
 {
-  if (!fMinimum) {
-    std::cout << "\n>> PFitter::ExecuteSave(): nothing to be saved ...";
-    return false;
-  }
-  const mn2::MnUserParameterState& state = fMinimum->UserState();
-  if (!state.IsValid()) {
-    std::cerr << "\n>> PFitter::ExecuteSave: **WARNING** Minuit2 User Parameter State is not valid, i.e. nothing to "
-                 "be saved\n";
-    return false;
-  }
-
-  fParamList = *fYflHandler->GetYflParamList();
-  PDoubleVector param;
-  for (const auto& p : fParamList)
-    param.push_back(p.fValue);
-
   double expected = 0.0;
   PDoubleVector expectedPerRun;
   fFcn->CalcExpectedChiSquare(param, expected, expectedPerRun);
@@ -147,40 +136,24 @@ bool PFitter::ExecuteSave(bool firstSave)
                                   : fRunList->GetSingleRunMaximumLikelihood(param, j));
 
   PYflStatisticStructure* statistic = fYflHandler->GetYflStatistic();
+  if (expected == 0.0 && noOfRuns < 2)
+    return;
+  const unsigned int n = expected != 0.0 ? static_cast<unsigned int>(expectedPerRun.size()) : noOfRuns;
+  PUIntVector ndfPerRun;
+  for (unsigned int k = 0; k < n; ++k)
+    ndfPerRun.push_back(RunNdf(k));
+  statistic->fMinPerHisto = minPerRun;
+  statistic->fNdfPerHisto = ndfPerRun;
   if (expected != 0.0) {
-    PUIntVector ndfPerRun;
-    for (unsigned int k = 0; k < expectedPerRun.size(); ++k)
-      ndfPerRun.push_back(RunNdf(k));
-    statistic->fMinPerHisto = minPerRun;
     statistic->fMinExpected = expected;
     statistic->fMinExpectedPerHisto = expectedPerRun;
-    statistic->fNdfPerHisto = ndfPerRun;
-  } else if (noOfRuns > 1) {
-    PUIntVector ndfPerRun;
-    for (unsigned int k = 0; k < noOfRuns; ++k)
-      ndfPerRun.push_back(RunNdf(k));
-    statistic->fMinPerHisto = minPerRun;
-    statistic->fNdfPerHisto = ndfPerRun;
   }
+}
 
-  if (fSectorRequested) {
-    PDoubleVector error;
-    for (const auto& p : fParamList)
-      error.push_back(p.fStep);
-    PrepareSector(param, error);
-  }
-
-  std::cout << ">> PFitter::ExecuteSave(): will write minuit2 output file ..." << std::endl;
-  std::ofstream fout("MINUIT2.OUTPUT", firstSave ? std::ios::out | std::ios::trunc : std::ios::out | std::ios::app);
-  if (!fout.is_open()) {
-    std::cerr << "\n**ERROR** PFitter::ExecuteSave() couldn't open MINUIT2.OUTPUT file\n";
-    return false;
-  }
-  const std::string dateTime = SqlDateTime();
-  const std::string& fileName = fYflHandler->GetFileName();
-
+void PFitter::ReportHeader(std::ostream& fout, const mn2::MnUserParameterState& state, const std::string& dateTime)
+{
   fout << "\n" << kStars << "\n";
-  fout << " xelofit MINUIT2 output file from " << fileName << " - " << dateTime << "\n";
+  fout << " xelofit MINUIT2 output file from " << fYflHandler->GetFileName() << " - " << dateTime << "\n";
   fout << kStars << "\n\n";
   fout << " elapsed times:\n";
   for (const auto& t : fTimingList)
@@ -189,7 +162,10 @@ bool PFitter::ExecuteSave(bool firstSave)
   fout << "\n" << kStars << "\n\n";
   fout << " Fval() = " << state.Fval() << ", Edm() = " << state.Edm() << ", NFcn() = " << state.NFcn() << "\n";
   fout << "\n" << kStars << "\n\n";
+}
 
+void PFitter::ReportParameters(std::ostream& fout)
+{
   fParamList = *fYflHandler->GetYflParamList();
   size_t L = 10;
   for (const auto& p : fParamList) {
@@ -218,119 +194,119 @@ bool PFitter::ExecuteSave(bool firstSave)
       Text(fout, "---", 12);
       Text(fout, "---", 12);
     }
-    if (p.fNoOfParams >= 6) {
-      if (p.fLowerBoundaryPresent)
-        Num(fout, p.fLowerBoundary, 7);
+    // limits, or "---" for a missing one (and for lines without limits)
+    auto limit = [&](bool present, double value) {
+      if (p.fNoOfParams >= 6 && present)
+        Num(fout, value, 7);
       else
         Text(fout, "---", 7);
-      if (p.fUpperBoundaryPresent)
-        Num(fout, p.fUpperBoundary, 7);
-      else
-        Text(fout, "---", 7);
-    } else {
-      Text(fout, "---", 7);
-      Text(fout, "---", 7);
+    };
+    limit(p.fLowerBoundaryPresent, p.fLowerBoundary);
+    limit(p.fUpperBoundaryPresent, p.fUpperBoundary);
+    fout << "\n";
+  }
+  fout << std::right << std::setprecision(6);
+}
+
+void PFitter::ReportCovariance(std::ostream& fout, const mn2::MnUserParameterState& state)
+{
+  fout << "\n" << kStars << "\n COVARIANCE MATRIX\n" << kDashes << "\n";
+  if (!state.HasCovariance()) {
+    fout << " no covariance matrix available\n";
+    return;
+  }
+  const mn2::MnUserCovariance& cov = state.Covariance();
+  const unsigned int n = cov.Nrow();
+  fout << "from " << n << " free parameters\n";
+  for (unsigned int r = 0; r < n; ++r) {
+    for (unsigned int c = 0; c < r; ++c) {
+      const double v = cov.Data()[r * (r + 1) / 2 + c];
+      if (v > 0.0) {
+        fout << " ";
+        Num(fout, v, 13);
+      } else {
+        Num(fout, v, 14);
+      }
+    }
+    fout << "\n";
+  }
+}
+
+std::unique_ptr<rootio::TH2D> PFitter::ReportCorrelation(std::ostream& fout, const mn2::MnUserParameterState& state,
+                                                         const std::string& dateTime)
+{
+  fout << "\n" << kStars << "\n CORRELATION COEFFICIENTS\n" << kDashes << "\n";
+  if (!state.HasGlobalCC() || !state.HasCovariance()) {
+    fout << " no correlation coefficients available\n";
+    return nullptr;
+  }
+  const mn2::MnUserCovariance& cov = state.Covariance();
+  const unsigned int n = cov.Nrow();
+  std::vector<unsigned int> corrList;
+  for (unsigned int i = 0; i < fParamList.size() && i < fUserParams.NParameters(); ++i) {
+    if (fParamList[i].fStep != 0.0 && fYflHandler->ParameterInUse(i) > 0 && !fUserParams.Parameter(i).IsFixed())
+      corrList.push_back(i);
+  }
+  fout << " No   Global       ";
+  for (unsigned int i : corrList)
+    fout << std::left << std::setw(9) << i + 1;
+  fout << "\n";
+  if (corrList.size() != n) {
+    std::cerr << "\n**SEVERE ERROR** in PFitter::ExecuteSave(): minuit2 and xelofit book keeping to not "
+                 "correspond! Unable to write correlation matrix.\n";
+    return nullptr;
+  }
+  auto hcorr = std::make_unique<rootio::TH2D>(
+      "hcorr", "Minuit2 Output Correlation Matrix for " + fYflHandler->GetFileName() + " - " + dateTime,
+      static_cast<int>(n), 0.0, static_cast<double>(n), static_cast<int>(n), 0.0, static_cast<double>(n));
+  const std::vector<double>& gcc = state.GlobalCC().GlobalCC();
+  for (unsigned int i = 0; i < n; ++i) {
+    fout << " " << std::left << std::setw(5) << corrList[i] + 1;
+    Num(fout, i < gcc.size() ? gcc[i] : 0.0, 12);
+    for (unsigned int j = 0; j < n; ++j) {
+      if (i == j) {
+        fout << std::left << std::setw(9) << " 1.0 ";
+        hcorr->Fill(i, i, 1.0);
+        continue;
+      }
+      const double ei = fUserParams.Error(corrList[i]);
+      const double ej = fUserParams.Error(corrList[j]);
+      double c = 0.0;
+      if (ei == 0.0 || ej == 0.0) {
+        std::cerr << "\n**SEVERE ERROR** in PFitter::ExecuteSave(): parameter no "
+                  << (ei == 0.0 ? corrList[i] : corrList[j]) + 1
+                  << " has an error == 0. Cannot correctly handle the correlation matrix.\n";
+      } else {
+        c = cov(std::max(i, j), std::min(i, j)) / (ei * ej);
+      }
+      hcorr->Fill(i, j, c);
+      const int prec = c < 0.01 ? 2 : 4;
+      if (c > 0.0) {
+        fout << " ";
+        Num(fout, c, 7, prec);
+      } else {
+        Num(fout, c, 8, prec);
+      }
+      fout << " ";
     }
     fout << "\n";
   }
   fout << std::right << std::setprecision(6);
+  return hcorr;
+}
 
-  fout << "\n" << kStars << "\n COVARIANCE MATRIX\n" << kDashes << "\n";
-  const mn2::MnUserCovariance& cov = state.Covariance();
-  const unsigned int n = cov.Nrow();
-  if (state.HasCovariance()) {
-    fout << "from " << n << " free parameters\n";
-    for (unsigned int r = 0; r < n; ++r) {
-      for (unsigned int c = 0; c < r; ++c) {
-        const double v = cov.Data()[r * (r + 1) / 2 + c];
-        if (v > 0.0) {
-          fout << " ";
-          Num(fout, v, 13);
-        } else {
-          Num(fout, v, 14);
-        }
-      }
-      fout << "\n";
-    }
-  } else {
-    fout << " no covariance matrix available\n";
-  }
-
-  fout << "\n" << kStars << "\n CORRELATION COEFFICIENTS\n" << kDashes << "\n";
-  if (!state.HasGlobalCC() || !state.HasCovariance()) {
-    fout << " no correlation coefficients available\n";
-  } else {
-    std::vector<unsigned int> corrList;
-    for (unsigned int i = 0; i < fParamList.size() && i < fUserParams.NParameters(); ++i) {
-      if (fParamList[i].fStep != 0.0 && fYflHandler->ParameterInUse(i) > 0 && !fUserParams.Parameter(i).IsFixed())
-        corrList.push_back(i);
-    }
-    fout << " No   Global       ";
-    for (unsigned int i : corrList) {
-      fout << std::left << std::setw(9) << i + 1;
-    }
-    fout << "\n";
-    if (corrList.size() != n) {
-      std::cerr << "\n**SEVERE ERROR** in PFitter::ExecuteSave(): minuit2 and xelofit book keeping to not "
-                   "correspond! Unable to write correlation matrix.\n";
-    } else {
-      rootio::TH2D hcorr("hcorr", "Minuit2 Output Correlation Matrix for " + fileName + " - " + dateTime,
-                         static_cast<int>(n), 0.0, static_cast<double>(n), static_cast<int>(n), 0.0,
-                         static_cast<double>(n));
-      const std::vector<double>& gcc = state.GlobalCC().GlobalCC();
-      for (unsigned int i = 0; i < n; ++i) {
-        fout << " " << std::left << std::setw(5) << corrList[i] + 1;
-        Num(fout, i < gcc.size() ? gcc[i] : 0.0, 12);
-        for (unsigned int j = 0; j < n; ++j) {
-          if (i == j) {
-            fout << std::left << std::setw(9) << " 1.0 ";
-            hcorr.Fill(i, i, 1.0);
-            continue;
-          }
-          const double ei = fUserParams.Error(corrList[i]);
-          const double ej = fUserParams.Error(corrList[j]);
-          double c = 0.0;
-          if (ei == 0.0 || ej == 0.0) {
-            std::cerr << "\n**SEVERE ERROR** in PFitter::ExecuteSave(): parameter no "
-                      << (ei == 0.0 ? corrList[i] : corrList[j]) + 1
-                      << " has an error == 0. Cannot correctly handle the correlation matrix.\n";
-          } else {
-            c = cov(std::max(i, j), std::min(i, j)) / (ei * ej);
-          }
-          hcorr.Fill(i, j, c);
-          const int prec = c < 0.01 ? 2 : 4;
-          if (c > 0.0) {
-            fout << " ";
-            Num(fout, c, 7, prec);
-          } else {
-            Num(fout, c, 8, prec);
-          }
-          fout << " ";
-        }
-        fout << "\n";
-      }
-      fout << std::right << std::setprecision(6);
-      // The canvas "ccorr" cannot be stored; the histogram it draws is
-      // written under both keys.
-      rootio::TFile root;
-      if (root.Create("MINUIT2.root", "", 101).ok()) {
-        if (!root.WriteObject(hcorr, "ccorr").ok() || !root.WriteObject(hcorr, "hcorr").ok() || !root.Close().ok())
-          std::cerr << "\n**ERROR** PFitter::ExecuteSave() couldn't write MINUIT2.root\n";
-      } else {
-        std::cerr << "\n**ERROR** PFitter::ExecuteSave() couldn't create MINUIT2.root\n";
-      }
-    }
-  }
-
+void PFitter::ReportResult(std::ostream& fout)
+{
   fout << "\n" << kStars << "\n chisq/maxLH RESULT \n" << kStars << "\n";
   const PYflGlobalBlock* global = fYflHandler->GetYflGlobal();
   double start = global->GetFitRange(0), end = global->GetFitRange(1);
-  if (start == PXELO_UNDEFINED && noOfRuns > 0) {
+  if (start == PXELO_UNDEFINED && fYflHandler->GetNoOfRuns() > 0) {
     start = (*fYflHandler->GetYflRunList())[0].GetFitRange(0);
     end = (*fYflHandler->GetYflRunList())[0].GetFitRange(1);
   }
   fout << " Time Range: " << start << ", " << end << "\n";
   fout << std::fixed;
+  const PYflStatisticStructure* statistic = fYflHandler->GetYflStatistic();
   const double min = statistic->fMin;
   const unsigned int ndf = statistic->fNdf;
   const char* stat = fUseChisq ? "chisq" : "maxLH";
@@ -347,6 +323,91 @@ bool PFitter::ExecuteSave(bool firstSave)
   if (fSectorRequested)
     ExecuteSector(fout);
   fout << "\n" << kStars << "\n DONE \n" << kStars << "\n\n";
-  fout.close();
-  return !fout.fail();
+}
+
+bool PFitter::WriteReport(const std::string& path, std::string& error) const
+{
+  return pxelo::WriteFileAtomic(path, fReportText, &error);
+}
+
+bool PFitter::WriteCorrelationReport(const std::string& path, std::string& error) const
+{
+  if (!fCorrelation) {
+    error = "no correlation matrix";
+    return false;
+  }
+  // The canvas "ccorr" cannot be stored; the histogram it draws is written
+  // under both keys.
+  pxelo::PAtomicFile out;
+  rootio::TFile root;
+  rootio::Status st;
+  if (!out.Open(path)) {
+    error = out.Error();
+    return false;
+  }
+  if (!(st = root.CreateOnDescriptor(out.Fd(), path, "", 101)) || !(st = root.WriteObject(*fCorrelation, "ccorr")) ||
+      !(st = root.WriteObject(*fCorrelation, "hcorr")) || !(st = root.Close())) {
+    error = st.message();
+    return false;
+  }
+  if (!out.Commit()) {
+    error = out.Error();
+    return false;
+  }
+  return true;
+}
+
+bool PFitter::ExecuteSave(bool firstSave)
+{
+  if (!fMinimum) {
+    std::cout << "\n>> PFitter::ExecuteSave(): nothing to be saved ...";
+    return false;
+  }
+  const mn2::MnUserParameterState& state = fMinimum->UserState();
+  if (!state.IsValid()) {
+    std::cerr << "\n>> PFitter::ExecuteSave: **WARNING** Minuit2 User Parameter State is not valid, i.e. nothing to "
+                 "be saved\n";
+    return false;
+  }
+
+  fParamList = *fYflHandler->GetYflParamList();
+  PDoubleVector param;
+  for (const auto& p : fParamList)
+    param.push_back(p.fValue);
+  SaveStatistics(param);
+  if (fSectorRequested) {
+    PDoubleVector error;
+    for (const auto& p : fParamList)
+      error.push_back(p.fStep);
+    PrepareSector(param, error);
+  }
+
+  std::cout << ">> PFitter::ExecuteSave(): will write minuit2 output file ..." << std::endl;
+  // The report of this SAVE: the first SAVE of a fit starts the file, a later
+  // one adds to it. The whole text of this fit replaces "MINUIT2.OUTPUT", so
+  // another fit writing there meanwhile never mixes into it.
+  const std::string dateTime = SqlDateTime();
+  std::ostringstream report;
+  ReportHeader(report, state, dateTime);
+  ReportParameters(report);
+  ReportCovariance(report, state);
+  std::unique_ptr<rootio::TH2D> correlation = ReportCorrelation(report, state, dateTime);
+  ReportResult(report);
+  fReportText = (firstSave ? std::string() : fReportText) + report.str();
+
+  std::string error;
+  if (!WriteReport("MINUIT2.OUTPUT", error)) {
+    std::cerr << "\n**ERROR** PFitter::ExecuteSave() couldn't write MINUIT2.OUTPUT file: " << error << "\n";
+    fReportError = true;
+    return false;
+  }
+  if (correlation) {
+    fCorrelation = std::move(correlation);
+    if (!WriteCorrelationReport("MINUIT2.root", error)) {
+      std::cerr << "\n**ERROR** PFitter::ExecuteSave() couldn't write MINUIT2.root: " << error << "\n";
+      fReportError = true;
+      return false;
+    }
+  }
+  return true;
 }

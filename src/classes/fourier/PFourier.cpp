@@ -433,8 +433,9 @@ rootio::TH1F* PFourier::MakeSpectrum(int kind, double scale)
 
   rootio::TH1F* histo = nullptr;
   try {
-    histo = new rootio::TH1F(Cut255(fTimeHisto->GetName() + kSuffix[kind]),
-                             Cut255(fTimeHisto->GetTitle() + kSuffix[kind]), static_cast<int>(noOfBins), lo, up);
+    histo = new rootio::TH1F(Cut255(fTimeHisto->GetName() + kSuffix[kind]), "", static_cast<int>(noOfBins), lo, up);
+    // Set apart: the constructor would split the title at ';' into axis titles.
+    histo->SetTitle(Cut255(fTimeHisto->GetTitle() + kSuffix[kind]));
   } catch (const std::bad_alloc&) {
     histo = nullptr;
   }
@@ -547,8 +548,9 @@ rootio::TH1F* PFourier::GetPhaseOptRealFourier(const rootio::TH1F* re, const roo
 
   rootio::TH1F* histo = nullptr;
   try {
-    histo = new rootio::TH1F(Cut255(re->GetName() + "_Fourier_PhOptRe"), Cut255(re->GetTitle() + "_Fourier_PhOptRe"), n,
-                             -w / 2.0, w * static_cast<double>(n - 1) + w / 2.0);
+    histo = new rootio::TH1F(Cut255(re->GetName() + "_Fourier_PhOptRe"), "", n, -w / 2.0,
+                             w * static_cast<double>(n - 1) + w / 2.0);
+    histo->SetTitle(Cut255(re->GetTitle() + "_Fourier_PhOptRe"));
   } catch (const std::bad_alloc&) {
     histo = nullptr;
   }

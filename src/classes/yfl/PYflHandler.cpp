@@ -4,7 +4,9 @@
 
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
+#include "PFileUtil.h"
 #include "StrUtil.h"
 
 PYflHandler::PYflHandler(const char* fileName, PStartupOptions* startupOptions, bool fourierOnly)
@@ -283,4 +285,63 @@ bool PYflHandler::EstimateN0() const
   if (fStartupOptions == nullptr)
     return true;
   return fStartupOptions->estimateN0;
+}
+
+std::string PYflDerivedFileName(const std::string& yflPath, const std::string& replacement)
+{
+  const size_t slash = yflPath.rfind('/');
+  const size_t nameStart = (slash == std::string::npos) ? 0 : slash + 1;
+  size_t pos = yflPath.rfind(".yfl");
+  size_t len = 4;
+  if (pos == std::string::npos || pos < nameStart) {
+    pos = yflPath.rfind('.');
+    len = yflPath.size() - pos;
+    if (pos == std::string::npos || pos < nameStart)
+      return "";
+  }
+  return yflPath.substr(0, pos) + replacement + yflPath.substr(pos + len);
+}
+
+namespace
+{
+
+bool ReadWhole(const std::string& path, std::string& text, std::string& error)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) {
+    error = "cannot read '" + path + "'";
+    return false;
+  }
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) {
+    error = "cannot read '" + path + "'";
+    return false;
+  }
+  text = s.str();
+  return true;
+}
+
+} // namespace
+
+bool PYflSwapWithBackup(const std::string& yflPath, std::string& error)
+{
+  const std::string backup = PYflDerivedFileName(yflPath, ".ybak");
+  if (backup.empty()) {
+    error = "no ybak-file name for '" + yflPath + "'";
+    return false;
+  }
+  if (pxelo::SameFile(yflPath, backup)) {
+    error = "'" + backup + "' is the fit description itself";
+    return false;
+  }
+  std::string before, results;
+  if (!ReadWhole(yflPath, before, error) || !ReadWhole(backup, results, error))
+    return false;
+  // The copy first: at every moment both texts the user may want are in a
+  // complete file (a run killed between the two writes leaves the fit
+  // description as it was before the fit, and its copy too).
+  if (!pxelo::WriteFileAtomic(backup, before, &error))
+    return false;
+  return pxelo::WriteFileAtomic(yflPath, results, &error);
 }

@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "PYflReadUtil.h"
 #include "StrUtil.h"
 
 namespace
@@ -41,7 +42,7 @@ bool ParseParamLine(const PStringVector& tok, PYflParamStructure& param)
   const size_t n = tok.size();
   if (n != 4 && n != 5 && n != 7)
     return false;
-  if (!strutil::IsDigit(tok[0]) || !strutil::IsFloat(tok[2]) || !strutil::IsFloat(tok[3]))
+  if (!strutil::IsDigit(tok[0]) || !yflread::IsNumber(tok[2]) || !yflread::IsNumber(tok[3]))
     return false;
   param.fNoOfParams = static_cast<int>(n);
   param.fNo = strutil::Atoi(tok[0]);
@@ -49,7 +50,7 @@ bool ParseParamLine(const PStringVector& tok, PYflParamStructure& param)
   param.fValue = strutil::Atof(tok[2]);
   param.fStep = strutil::Atof(tok[3]);
   if (n >= 5) {
-    if (strutil::IsFloat(tok[4])) {
+    if (yflread::IsNumber(tok[4])) {
       param.fPosErrorPresent = true;
       param.fPosError = strutil::Atof(tok[4]);
     } else if (strutil::EqualsNoCase(tok[4], "none")) {
@@ -61,7 +62,7 @@ bool ParseParamLine(const PStringVector& tok, PYflParamStructure& param)
   if (n == 7) {
     if (strutil::EqualsNoCase(tok[5], "none")) {
       param.fLowerBoundaryPresent = false;
-    } else if (strutil::IsFloat(tok[5])) {
+    } else if (yflread::IsNumber(tok[5])) {
       param.fLowerBoundaryPresent = true;
       param.fLowerBoundary = strutil::Atof(tok[5]);
     } else {
@@ -71,7 +72,7 @@ bool ParseParamLine(const PStringVector& tok, PYflParamStructure& param)
       param.fUpperBoundaryPresent = false;
       if (!param.fLowerBoundaryPresent)
         param.fNoOfParams = 5;
-    } else if (strutil::IsFloat(tok[6])) {
+    } else if (yflread::IsNumber(tok[6])) {
       param.fUpperBoundaryPresent = true;
       param.fUpperBoundary = strutil::Atof(tok[6]);
     } else {

@@ -562,27 +562,45 @@ bool PYflHandler::CheckFuncs()
 
 bool PYflHandler::CheckHistoGrouping()
 {
+  // Equal histogram numbers are found by sorting (a grouping may hold a
+  // million histograms); the pairs are reported in the order of the
+  // grouping, at most kMaxReported of them per grouping.
+  constexpr size_t kMaxReported = 100;
   for (size_t r = 0; r < fRuns.size(); ++r) {
     const PYflRunBlock& run = fRuns[r];
     for (int dir = 0; dir < 2; ++dir) {
       const size_t size = dir == 0 ? run.GetForwardHistoNoSize() : run.GetBackwardHistoNoSize();
-      auto get = [&](size_t k) {
-        return dir == 0 ? run.GetForwardHistoNo(static_cast<unsigned int>(k))
-                        : run.GetBackwardHistoNo(static_cast<unsigned int>(k));
-      };
       if (size < 2)
         continue;
-      const char* name = dir == 0 ? "forward" : "backward";
-      for (size_t i = 0; i < size; ++i) {
-        for (size_t j = i + 1; j < size; ++j) {
-          if (get(i) != get(j))
-            continue;
-          Report({">> PYflHandler::CheckHistoGrouping: **WARNING** grouping identical histograms!!",
-                  ">> run no " + std::to_string(r + 1) + ", " + name + " histo " + std::to_string(i + 1) +
-                      " == " + name + " histo " + std::to_string(j + 1) + ".",
-                  ">> this really doesn't make any sense, but you are the boss."});
-        }
+      std::vector<std::pair<int, size_t>> sorted(size); // histogram number, position
+      for (size_t k = 0; k < size; ++k) {
+        const unsigned int uk = static_cast<unsigned int>(k);
+        sorted[k] = {dir == 0 ? run.GetForwardHistoNo(uk) : run.GetBackwardHistoNo(uk), k};
       }
+      std::sort(sorted.begin(), sorted.end());
+      std::vector<std::pair<size_t, size_t>> pairs;
+      size_t total = 0;
+      for (size_t a = 0; a < size;) {
+        size_t b = a + 1;
+        while (b < size && sorted[b].first == sorted[a].first)
+          ++b;
+        for (size_t i = a; i < b; ++i) {
+          for (size_t j = i + 1; j < b && pairs.size() < kMaxReported; ++j)
+            pairs.emplace_back(sorted[i].second, sorted[j].second);
+        }
+        total += (b - a) * (b - a - 1) / 2;
+        a = b;
+      }
+      std::sort(pairs.begin(), pairs.end());
+      const char* name = dir == 0 ? "forward" : "backward";
+      for (const auto& p : pairs)
+        Report({">> PYflHandler::CheckHistoGrouping: **WARNING** grouping identical histograms!!",
+                ">> run no " + std::to_string(r + 1) + ", " + name + " histo " + std::to_string(p.first + 1) +
+                    " == " + name + " histo " + std::to_string(p.second + 1) + ".",
+                ">> this really doesn't make any sense, but you are the boss."});
+      if (total > pairs.size())
+        Report({">> PYflHandler::CheckHistoGrouping: **WARNING** and " + std::to_string(total - pairs.size()) +
+                " more pairs of identical " + name + " histograms in run no " + std::to_string(r + 1) + "."});
     }
   }
   return true;

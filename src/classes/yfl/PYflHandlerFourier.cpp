@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iostream>
 
+#include "PYflReadUtil.h"
 #include "StrUtil.h"
 
 namespace
@@ -81,10 +82,10 @@ bool PYflHandler::ParseFourierPhaseValueVector(PYflFourierStructure& fourier, co
     error = true;
     return false;
   }
-  if (!strutil::IsFloat(tok[1]))
+  if (!yflread::IsNumber(tok[1]))
     return false;
   for (size_t i = 1; i < tok.size(); ++i) {
-    if (!strutil::IsFloat(tok[i])) {
+    if (!yflread::IsNumber(tok[i])) {
       std::cerr << std::endl << ">> PYflHandler::ParseFourierPhaseValueVector: **ERROR** in Fourier phase line.";
       std::cerr << std::endl
                 << ">>     Attempt to mix val, parX? This is currently not supported." << std::endl
@@ -313,7 +314,7 @@ bool PYflHandler::HandleFourierEntry(PYflLines& lines)
         error = true;
       } else {
         for (size_t i = 0; i < 2; ++i) {
-          if (strutil::IsFloat(tok[i + 1]))
+          if (yflread::IsNumber(tok[i + 1]))
             fourier.fPlotRange[i] = strutil::Atof(tok[i + 1]);
           else
             error = true;
@@ -337,7 +338,7 @@ bool PYflHandler::HandleFourierEntry(PYflLines& lines)
     if (tok.size() == 2 && strutil::EqualsNoCase(tok[1], "all")) {
       fourier.fRangeForPhaseCorrection = fourier.fPlotRange;
       ok = true;
-    } else if (tok.size() == 3 && strutil::IsFloat(tok[1]) && strutil::IsFloat(tok[2])) {
+    } else if (tok.size() == 3 && yflread::IsNumber(tok[1]) && yflread::IsNumber(tok[2])) {
       fourier.fRangeForPhaseCorrection[0] = strutil::Atof(tok[1]);
       fourier.fRangeForPhaseCorrection[1] = strutil::Atof(tok[2]);
       ok = true;

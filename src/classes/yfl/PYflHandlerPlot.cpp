@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "PStringNumberList.h"
+#include "PYflReadUtil.h"
 #include "StrUtil.h"
 
 namespace
@@ -65,7 +66,7 @@ void NoValidPlotBlock()
 bool AppendNumbers(const PStringVector& tok, size_t from, size_t to, PDoubleVector& list)
 {
   for (size_t i = from; i < to; ++i) {
-    if (!strutil::IsFloat(tok[i]))
+    if (!yflread::IsNumber(tok[i]))
       return false;
     list.push_back(strutil::Atof(tok[i]));
   }
@@ -75,7 +76,7 @@ bool AppendNumbers(const PStringVector& tok, size_t from, size_t to, PDoubleVect
 bool AllNumbers(const PStringVector& tok, size_t from)
 {
   for (size_t i = from; i < tok.size(); ++i)
-    if (!strutil::IsFloat(tok[i]))
+    if (!yflread::IsNumber(tok[i]))
       return false;
   return true;
 }
@@ -200,7 +201,7 @@ bool PYflHandler::HandlePlotEntry(PYflLines& lines)
         else
           plot.fViewPacking = strutil::Atoi(tok[1]);
       } else if (holds("rrf_freq")) {
-        if (n != 3 || !strutil::IsFloat(tok[1])) {
+        if (n != 3 || !yflread::IsNumber(tok[1])) {
           error = true;
         } else {
           plot.fRRFFreq = strutil::Atof(tok[1]);
@@ -217,7 +218,7 @@ bool PYflHandler::HandlePlotEntry(PYflLines& lines)
       } else if (holds("rrf_phase")) {
         if (n != 2) {
           error = true;
-        } else if (strutil::IsFloat(tok[1])) {
+        } else if (yflread::IsNumber(tok[1])) {
           plot.fRRFPhase = strutil::Atof(tok[1]);
         } else if (strutil::BeginsWithNoCase(tok[1], "par")) {
           int no = 0;

@@ -4,9 +4,11 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <iostream>
 
 #include "PStringNumberList.h"
+#include "PYflReadUtil.h"
 #include "StrUtil.h"
 
 namespace
@@ -20,7 +22,7 @@ std::string CutComment(const std::string& s)
 
 bool IsNonNegativeNumber(const std::string& w)
 {
-  return strutil::IsFloat(w) && strutil::Atof(w) >= 0.0;
+  return yflread::IsNumber(w) && strutil::Atof(w) >= 0.0;
 }
 
 // Fit range of a GLOBAL or RUN "fit" line: in bins ("fgb+n lgb-m") when the
@@ -36,7 +38,7 @@ template <typename Block> bool ParseFitRange(const std::string& cut, const PStri
       if (pos == std::string::npos)
         continue;
       const std::string num = w.substr(pos + 1);
-      if (!strutil::IsFloat(num))
+      if (!yflread::IsNumber(num))
         return false;
       offset[i] = strutil::Atoi(num);
     }
@@ -45,7 +47,7 @@ template <typename Block> bool ParseFitRange(const std::string& cut, const PStri
     block.SetFitRangeInBins(true);
     return true;
   }
-  if (!strutil::IsFloat(tok[1]) || !strutil::IsFloat(tok[2]))
+  if (!yflread::IsNumber(tok[1]) || !yflread::IsNumber(tok[2]))
     return false;
   block.SetFitRange(strutil::Atof(tok[1]), 0);
   block.SetFitRange(strutil::Atof(tok[2]), 1);
@@ -140,7 +142,7 @@ bool PYflHandler::HandleGlobalEntry(PYflLines& lines)
       else
         global.SetFitType(strutil::Atoi(tok[1]));
     } else if (strutil::BeginsWithNoCase(text, "rrf_freq")) {
-      if (n < 3 || !strutil::IsFloat(tok[1]) || strutil::Atof(tok[1]) <= 0.0) {
+      if (n < 3 || !yflread::IsNumber(tok[1]) || strutil::Atof(tok[1]) <= 0.0) {
         error = true;
       } else {
         global.SetRRFFreq(strutil::Atof(tok[1]), tok[2].c_str());
@@ -153,7 +155,7 @@ bool PYflHandler::HandleGlobalEntry(PYflLines& lines)
       else
         global.SetRRFPacking(strutil::Atoi(tok[1]));
     } else if (strutil::BeginsWithNoCase(text, "rrf_phase")) {
-      if (n < 2 || !strutil::IsFloat(tok[1]))
+      if (n < 2 || !yflread::IsNumber(tok[1]))
         error = true;
       else
         global.SetRRFPhase(strutil::Atof(tok[1]));
@@ -212,6 +214,169 @@ void RunLineError(const PYflLineStructure& line)
   std::cerr << std::endl;
 }
 
+// One line of a RUN block as the keyword parsers see it.
+struct RunLine {
+  const PYflLineStructure& line;
+  std::string cut;   // the line without its comment
+  PStringVector tok; // the words of cut
+  std::string key;   // the line without leading blanks
+  bool Is(const char* keyword) const { return strutil::BeginsWithNoCase(key, keyword); }
+};
+
+// Reads a function reference "funN" into PXELO_FUNC_OFFSET + N.
+using FunRef = std::function<bool(const std::string&, int&)>;
+
+// RUN and ADDRUN: name, beamline, institute, file format.
+bool ParseRunNames(const RunLine& l, PYflRunBlock& block)
+{
+  if (l.tok.size() < 5)
+    return false;
+  block.SetRunName(l.tok[1]);
+  block.SetBeamline(l.tok[2]);
+  block.SetInstitute(l.tok[3]);
+  block.SetFileFormat(l.tok[4]);
+  return true;
+}
+
+// A parameter number (>= minValue) or a function reference "funN".
+bool ParseParamOrFun(const std::string& w, int minValue, int& out, const PYflLineStructure& line, const FunRef& funRef)
+{
+  if (strutil::Contains(w, "fun")) {
+    int no = 0;
+    if (!funRef(w, no))
+      return false;
+    if (no == PXELO_FUNC_OFFSET) {
+      std::cerr << std::endl
+                << ">> PYflHandler::HandleRunEntry: **ERROR** in line " << line.fLineNo
+                << ": function number 0 is not allowed, functions are numbered from 1.";
+      return false;
+    }
+    out = no;
+    return true;
+  }
+  if (!strutil::IsDigit(w) || strutil::Atoi(w) < minValue)
+    return false;
+  out = strutil::Atoi(w);
+  return true;
+}
+
+// alpha, beta, norm.
+bool ParseParamNoLine(const RunLine& l, PYflRunBlock& block, const FunRef& funRef)
+{
+  const bool norm = l.Is("norm");
+  int no = -1;
+  if (l.tok.size() < 2 || !ParseParamOrFun(l.tok[1], norm ? 0 : 1, no, l.line, funRef))
+    return false;
+  if (norm)
+    block.SetNormParamNo(no);
+  else if (l.Is("alpha"))
+    block.SetAlphaParamNo(no);
+  else
+    block.SetBetaParamNo(no);
+  return true;
+}
+
+// One number >= 1 behind the keyword (exactly one when single).
+bool ParsePositive(const RunLine& l, bool single, int& value)
+{
+  if ((single ? l.tok.size() != 2 : l.tok.size() < 2) || !strutil::IsDigit(l.tok[1]) || strutil::Atoi(l.tok[1]) < 1)
+    return false;
+  value = strutil::Atoi(l.tok[1]);
+  return true;
+}
+
+// map: parameter numbers, each within the FITPARAMETER block (checked
+// unless noOfParams < 0).
+bool ParseMap(const RunLine& l, PYflRunBlock& block, int noOfParams)
+{
+  for (size_t i = 1; i < l.tok.size(); ++i) {
+    if (!strutil::IsDigit(l.tok[i]))
+      return false;
+    block.SetMap(strutil::Atoi(l.tok[i]));
+  }
+  if (noOfParams < 0)
+    return true;
+  for (int value : *block.GetMap()) {
+    if (value < 0 || value > noOfParams) {
+      std::cerr << std::endl
+                << ">> PYflHandler::HandleRunEntry: **SEVERE ERROR** map value " << value << " in line "
+                << l.line.fLineNo << " is out of range!";
+      return false;
+    }
+  }
+  return true;
+}
+
+// forward, backward: a run list of histogram numbers.
+bool ParseGrouping(const RunLine& l, PYflRunBlock& block)
+{
+  if (l.tok.size() < 2)
+    return false;
+  const bool forward = l.Is("forward");
+  PStringNumberList list(l.cut);
+  std::string errMsg;
+  if (!list.Parse(errMsg, true)) {
+    std::cerr << std::endl << ">> PYflHandler::HandleRunEntry: " << errMsg;
+    return false;
+  }
+  for (unsigned int v : list.GetList()) {
+    if (v > static_cast<unsigned int>(INT_MAX))
+      return false;
+    if (forward)
+      block.SetForwardHistoNo(static_cast<int>(v));
+    else
+      block.SetBackwardHistoNo(static_cast<int>(v));
+  }
+  return true;
+}
+
+bool ParseBkgFix(const RunLine& l, PYflRunBlock& block)
+{
+  if (l.tok.size() < 2)
+    return false;
+  for (size_t i = 1; i < l.tok.size(); ++i) {
+    if (!yflread::IsNumber(l.tok[i]))
+      return false;
+    block.SetBkgFix(strutil::Atof(l.tok[i]), static_cast<int>(i - 1));
+  }
+  return true;
+}
+
+// background, data: pairs of bins >= 1.
+bool ParseBinRanges(const RunLine& l, PYflRunBlock& block)
+{
+  const size_t n = l.tok.size();
+  const bool bkg = l.Is("background");
+  if (n < 3 || n % 2 == 0)
+    return false;
+  for (size_t i = 1; i < n; ++i) {
+    if (!strutil::IsDigit(l.tok[i]) || strutil::Atoi(l.tok[i]) < 1)
+      return false;
+    if (bkg)
+      block.SetBkgRange(strutil::Atoi(l.tok[i]), static_cast<int>(i - 1));
+    else
+      block.SetDataRange(strutil::Atoi(l.tok[i]), static_cast<int>(i - 1));
+  }
+  return true;
+}
+
+// xy-data: two column indices, or two column labels.
+bool ParseXYData(const RunLine& l, PYflRunBlock& block)
+{
+  if (l.tok.size() != 3)
+    return false;
+  if (!strutil::IsDigit(l.tok[1])) {
+    block.SetXDataLabel(l.tok[1]);
+    block.SetYDataLabel(l.tok[2]);
+    return true;
+  }
+  block.SetXDataIndex(strutil::Atoi(l.tok[1]));
+  if (!strutil::IsDigit(l.tok[2]) || strutil::Atoi(l.tok[2]) < 1)
+    return false;
+  block.SetYDataIndex(strutil::Atoi(l.tok[2]));
+  return true;
+}
+
 } // namespace
 
 bool PYflHandler::HandleRunEntry(PYflLines& lines)
@@ -220,60 +385,30 @@ bool PYflHandler::HandleRunEntry(PYflLines& lines)
   bool firstRun = true;
   bool addRunAllowed = false;
   int addT0Counter = 0;
-
-  // A parameter number (>= minValue) or a function reference "funN".
-  auto paramOrFun = [this](const std::string& w, int minValue, int& out, const PYflLineStructure& line) {
-    if (strutil::Contains(w, "fun")) {
-      int no = 0;
-      if (!FilterNumber(w, "fun", PXELO_FUNC_OFFSET, no))
-        return false;
-      if (no == PXELO_FUNC_OFFSET) {
-        std::cerr << std::endl
-                  << ">> PYflHandler::HandleRunEntry: **ERROR** in line " << line.fLineNo
-                  << ": function number 0 is not allowed, functions are numbered from 1.";
-        return false;
-      }
-      out = no;
-      return true;
-    }
-    if (!strutil::IsDigit(w) || strutil::Atoi(w) < minValue)
-      return false;
-    out = strutil::Atoi(w);
-    return true;
-  };
+  const FunRef funRef = [this](const std::string& w, int& no) { return FilterNumber(w, "fun", PXELO_FUNC_OFFSET, no); };
+  const int noOfParams = fFourierOnly ? -1 : static_cast<int>(fParam.size());
 
   for (const auto& line : lines) {
-    const std::string cut = CutComment(line.fLine);
-    const PStringVector tok = strutil::Tokenize(cut, " \t");
-    const size_t n = tok.size();
-    const std::string key = strutil::Strip(line.fLine, strutil::StripMode::kLeading, ' ');
-    auto is = [&key](const char* keyword) { return strutil::BeginsWithNoCase(key, keyword); };
-    // RUN and ADDRUN: name, beamline, institute, file format.
-    auto setRunNames = [&]() {
-      if (n < 5)
-        return false;
-      block.SetRunName(tok[1]);
-      block.SetBeamline(tok[2]);
-      block.SetInstitute(tok[3]);
-      block.SetFileFormat(tok[4]);
-      return true;
-    };
-    bool error = false;
+    RunLine l{line, CutComment(line.fLine), {}, strutil::Strip(line.fLine, strutil::StripMode::kLeading, ' ')};
+    l.tok = strutil::Tokenize(l.cut, " \t");
 
-    if (is("run")) {
-      if (firstRun) {
-        firstRun = false;
-      } else {
+    // RUN starts a run (storing the one before), ADDRUN adds one to it;
+    // ADDRUN lines must follow the RUN line.
+    if (l.Is("run")) {
+      if (!firstRun) {
         fRuns.push_back(block);
         block.CleanUp();
       }
+      firstRun = false;
       addT0Counter = 0;
       addRunAllowed = true;
-      if (!setRunNames())
-        error = true;
+      if (!ParseRunNames(l, block)) {
+        RunLineError(line);
+        return false;
+      }
+      continue;
     }
-
-    if (is("addrun")) {
+    if (l.Is("addrun")) {
       if (!addRunAllowed) {
         std::cerr << std::endl << ">> PYflHandler::HandleRunEntry: **ERROR** Found ADDRUN without prior RUN, or";
         std::cerr << std::endl << ">>   ADDRUN lines intercepted by other stuff. All this is not allowed!";
@@ -282,175 +417,60 @@ bool PYflHandler::HandleRunEntry(PYflLines& lines)
         RunLineError(line);
         return false;
       }
-      if (!setRunNames())
-        error = true;
+      if (!ParseRunNames(l, block)) {
+        RunLineError(line);
+        return false;
+      }
+      continue;
     }
 
-    if (is("fittype")) {
-      addRunAllowed = false;
-      if (n < 2 || !strutil::IsDigit(tok[1]) || !IsFitType(strutil::Atoi(tok[1])))
-        error = true;
-      else
-        block.SetFitType(strutil::Atoi(tok[1]));
-    }
-
-    if (is("alpha") || is("beta") || is("norm")) {
-      addRunAllowed = false;
-      const bool norm = is("norm");
-      int no = -1;
-      if (n < 2 || !paramOrFun(tok[1], norm ? 0 : 1, no, line))
-        error = true;
-      else if (norm)
-        block.SetNormParamNo(no);
-      else if (is("alpha"))
-        block.SetAlphaParamNo(no);
-      else
-        block.SetBetaParamNo(no);
-    }
-
-    if (is("backgr.fit")) {
-      addRunAllowed = false;
-      if (n < 2 || !strutil::IsDigit(tok[1]) || strutil::Atoi(tok[1]) < 1)
-        error = true;
-      else
-        block.SetBkgFitParamNo(strutil::Atoi(tok[1]));
-    }
-
-    if (is("lifetime ")) {
-      addRunAllowed = false;
-      if (n < 2 || !strutil::IsDigit(tok[1]) || strutil::Atoi(tok[1]) < 1)
-        error = true;
-      else
-        block.SetLifetimeParamNo(strutil::Atoi(tok[1]));
-    }
-
-    if (is("lifetimecorrection")) {
-      addRunAllowed = false;
+    bool ok = true;
+    int value = 0;
+    bool keyword = true;
+    if (l.Is("fittype")) {
+      ok = l.tok.size() >= 2 && strutil::IsDigit(l.tok[1]) && IsFitType(strutil::Atoi(l.tok[1]));
+      if (ok)
+        block.SetFitType(strutil::Atoi(l.tok[1]));
+    } else if (l.Is("alpha") || l.Is("beta") || l.Is("norm")) {
+      ok = ParseParamNoLine(l, block, funRef);
+    } else if (l.Is("backgr.fit")) {
+      ok = ParsePositive(l, false, value);
+      if (ok)
+        block.SetBkgFitParamNo(value);
+    } else if (l.Is("lifetime ")) {
+      ok = ParsePositive(l, false, value);
+      if (ok)
+        block.SetLifetimeParamNo(value);
+    } else if (l.Is("lifetimecorrection")) {
       block.SetLifetimeCorrection(true);
-    }
-
-    if (is("map")) {
-      addRunAllowed = false;
-      for (size_t i = 1; i < n && !error; ++i) {
-        if (!strutil::IsDigit(tok[i]))
-          error = true;
-        else
-          block.SetMap(strutil::Atoi(tok[i]));
-      }
-      if (!error && !fFourierOnly) {
-        for (int value : *block.GetMap()) {
-          if (value < 0 || value > static_cast<int>(fParam.size())) {
-            std::cerr << std::endl
-                      << ">> PYflHandler::HandleRunEntry: **SEVERE ERROR** map value " << value << " in line "
-                      << line.fLineNo << " is out of range!";
-            error = true;
-            break;
-          }
-        }
-      }
-    }
-
-    if (is("forward") || is("backward")) {
-      addRunAllowed = false;
-      const bool forward = is("forward");
-      if (n < 2) {
-        error = true;
-      } else {
-        PStringNumberList list(cut);
-        std::string errMsg;
-        if (!list.Parse(errMsg, true)) {
-          std::cerr << std::endl << ">> PYflHandler::HandleRunEntry: " << errMsg;
-          error = true;
-        } else {
-          for (unsigned int v : list.GetList()) {
-            if (v > static_cast<unsigned int>(INT_MAX)) {
-              error = true;
-              break;
-            }
-            if (forward)
-              block.SetForwardHistoNo(static_cast<int>(v));
-            else
-              block.SetBackwardHistoNo(static_cast<int>(v));
-          }
-        }
-      }
-    }
-
-    if (is("backgr.fix")) {
-      addRunAllowed = false;
-      if (n < 2) {
-        error = true;
-      } else {
-        for (size_t i = 1; i < n && !error; ++i) {
-          if (!strutil::IsFloat(tok[i]))
-            error = true;
-          else
-            block.SetBkgFix(strutil::Atof(tok[i]), static_cast<int>(i - 1));
-        }
-      }
-    }
-
-    if (is("background") || is("data")) {
-      addRunAllowed = false;
-      const bool bkg = is("background");
-      if (n < 3 || n % 2 == 0) {
-        error = true;
-      } else {
-        for (size_t i = 1; i < n && !error; ++i) {
-          if (!strutil::IsDigit(tok[i]) || strutil::Atoi(tok[i]) < 1)
-            error = true;
-          else if (bkg)
-            block.SetBkgRange(strutil::Atoi(tok[i]), static_cast<int>(i - 1));
-          else
-            block.SetDataRange(strutil::Atoi(tok[i]), static_cast<int>(i - 1));
-        }
-      }
-    }
-
-    if (is("t0")) {
-      addRunAllowed = false;
-      if (!ParseT0(tok, block))
-        error = true;
-    }
-
-    if (is("addt0")) {
-      addRunAllowed = false;
-      if (!ParseAddT0(tok, block, addT0Counter))
-        error = true;
+    } else if (l.Is("map")) {
+      ok = ParseMap(l, block, noOfParams);
+    } else if (l.Is("forward") || l.Is("backward")) {
+      ok = ParseGrouping(l, block);
+    } else if (l.Is("backgr.fix")) {
+      ok = ParseBkgFix(l, block);
+    } else if (l.Is("background") || l.Is("data")) {
+      ok = ParseBinRanges(l, block);
+    } else if (l.Is("t0")) {
+      ok = ParseT0(l.tok, block);
+    } else if (l.Is("addt0")) {
+      ok = ParseAddT0(l.tok, block, addT0Counter);
       ++addT0Counter;
+    } else if (l.Is("fit ")) {
+      ok = l.tok.size() >= 3 && ParseFitRange(l.cut, l.tok, block);
+    } else if (l.Is("packing")) {
+      ok = ParsePositive(l, true, value);
+      if (ok)
+        block.SetPacking(value);
+    } else if (l.Is("xy-data")) {
+      ok = ParseXYData(l, block);
+    } else {
+      keyword = false;
     }
-
-    if (is("fit ")) {
+    // any other keyword ends the ADDRUN lines
+    if (keyword)
       addRunAllowed = false;
-      if (n < 3 || !ParseFitRange(cut, tok, block))
-        error = true;
-    }
-
-    if (is("packing")) {
-      addRunAllowed = false;
-      if (n != 2 || !strutil::IsDigit(tok[1]) || strutil::Atoi(tok[1]) < 1)
-        error = true;
-      else
-        block.SetPacking(strutil::Atoi(tok[1]));
-    }
-
-    if (is("xy-data")) {
-      addRunAllowed = false;
-      if (n != 3) {
-        error = true;
-      } else if (strutil::IsDigit(tok[1])) {
-        block.SetXDataIndex(strutil::Atoi(tok[1]));
-        if (!strutil::IsDigit(tok[2]) || strutil::Atoi(tok[2]) < 1)
-          error = true;
-        else
-          block.SetYDataIndex(strutil::Atoi(tok[2]));
-      } else {
-        block.SetXDataLabel(tok[1]);
-        block.SetYDataLabel(tok[2]);
-      }
-    }
-
-    if (error) {
+    if (!ok) {
       RunLineError(line);
       return false;
     }

@@ -85,6 +85,18 @@ void WriteFitRangeValues(std::ostream& out, const Block& blk, const std::functio
   out << std::endl;
 }
 
+// The text behind "RUN " or "ADDRUN " for run name idx of a RUN block:
+// name, beamline, institute and file format, the last three stored back
+// upper-cased ("??" and a diagnostic naming who for a missing entry).
+std::string RunNameText(PYflRunBlock& run, unsigned int idx, bool addrun, const char* who);
+// A RUN-block line of a parameter number, or "funN" for a FUNCTIONS entry.
+void WriteParamOrFunLine(std::ostream& out, const char* key, int no);
+// The "map" line of a RUN block, filled up to ten entries with 0.
+void WriteMapLine(std::ostream& out, const PIntVector& map);
+// The "xy-data" line of a RUN block: indices, or labels when it has them;
+// nothing for neither.
+void WriteXYDataLine(std::ostream& out, const PYflRunBlock& run);
+
 // FOURIER lines; a value outside its table gets an empty name.
 void WriteFourierUnits(std::ostream& out, int units);
 void WriteFourierApodization(std::ostream& out, int apodization);

@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "PHeaderCanvas.h"
+
 namespace
 {
 
@@ -352,14 +354,11 @@ void TZgoRunHeader::DumpHeader() const
 
 void TZgoRunHeader::DrawHeader() const
 {
-  // No canvas layer is linked: print the canvas and the lines of its pave.
-  std::printf("TCanvas \"ZGO RunHeader\" \"ZGO RunHeader\" at (147, 37), 699 x 527 pixels,"
-              " range 0..100 x 0..100\n");
-  std::printf("TPaveText (10, 10) - (90, 90), option \"br\", fill colour 19, text alignment 12:\n");
   std::string t0 = "t0: ";
   for (int i = 0; i < ClampCount(fNHist); ++i)
     t0 += Format(" %7.2f ", fTimeZero[i]);
-  const std::string lines[] = {
+  drawseam::HeaderCanvas c = drawseam::RunHeaderCanvas("ZGO RunHeader");
+  c.lines = {
       "Title: " + GetRunTitle().GetString(),
       "Setup: " + GetZgoSetup().GetString(),
       "Run Start: " + GetStartTimeString().GetString(),
@@ -378,7 +377,6 @@ void TZgoRunHeader::DrawHeader() const
       "Moderator: " + GetModerator().GetString(),
       t0,
   };
-  for (const auto& line : lines)
-    std::printf("  %s\n", line.c_str());
   std::fflush(stdout);
+  drawseam::DrawHeaderCanvas(c);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "PHeaderCanvas.h"
 #include "StrUtil.h"
 #include "XeloBuildInfo.h"
 
@@ -557,9 +558,7 @@ void TXeloRunHeader::DumpHeader() const
 
 void TXeloRunHeader::DrawHeader() const
 {
-  // No canvas layer is linked: describe what would be drawn.
-  std::cout << "TCanvas \"XeloRoot RunHeader\" \"XeloRoot RunHeader\" at (147, 37), 699 x 527 pixels,"
-            << " range 0..100 x 0..100" << std::endl
-            << "TPaveText (10, 10) - (90, 90), option \"br\", fill colour 19, text alignment 12,"
-            << " no text" << std::endl;
+  // An empty pave on a canvas of its own (the entries are not put on it).
+  drawseam::HeaderCanvas c = drawseam::RunHeaderCanvas("XeloRoot RunHeader");
+  drawseam::DrawHeaderCanvas(c);
 }

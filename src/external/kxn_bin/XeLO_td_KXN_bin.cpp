@@ -126,6 +126,18 @@ int XeLO_td_KXN_bin::read(const char* fileName)
   return 2;
 }
 
+bool XeLO_td_KXN_bin::AllocateHistos(long long count, long long length)
+{
+  try {
+    fHisto.assign(static_cast<size_t>(count), std::vector<int32_t>(static_cast<size_t>(length), 0));
+    return true;
+  } catch (const std::bad_alloc&) {
+    fReadStatus = "ERROR Allocating histo[] failed!";
+    ClearKeepStatus();
+    return false;
+  }
+}
+
 int XeLO_td_KXN_bin::readbin(const char* fileName)
 {
   const std::string fn = fileName ? fileName : "";
@@ -218,13 +230,6 @@ int XeLO_td_KXN_bin::readbin(const char* fileName)
     fReadStatus = "ERROR Allocating histo[] failed!";
     return 3;
   }
-  try {
-    fHisto.assign(static_cast<size_t>(fNumberHisto), std::vector<int32_t>(static_cast<size_t>(fLengthHisto), 0));
-  } catch (const std::bad_alloc&) {
-    fReadStatus = "ERROR Allocating histo[] failed!";
-    ClearKeepStatus();
-    return 3;
-  }
 
   // The record fields must place every histogram inside the data block.
   const long long records = I16(h + 128);
@@ -249,6 +254,9 @@ int XeLO_td_KXN_bin::readbin(const char* fileName)
     return 6;
   }
 
+  // allocated only once the file is known to hold the histograms
+  if (!AllocateHistos(fNumberHisto, fLengthHisto))
+    return 3;
   std::vector<unsigned char> buf(static_cast<size_t>(fLengthHisto) * 4);
   for (int m = 0; m < fNumberHisto; ++m) {
     in.seekg(kBinHeaderSize + 4 * m * histoStride, std::ios::beg);

@@ -213,6 +213,16 @@ private:
   bool ValidHisto(int histoNo) const { return histoNo >= 0 && histoNo < Slots(); }
   bool HistoReadable(int histoNo) const;
   void ClearKeepStatus();
+  // The histogram buffers (zeros); false, with the read status set and the
+  // fields cleared, when they cannot be allocated.
+  bool AllocateHistos(long long count, long long length);
+  // The steps of readrqv over the open file (defined with it): each sets the
+  // fields it reads and returns 0, or sets fReadStatus and returns the code.
+  struct RqvFile;
+  int RqvFileHeader(RqvFile& f);
+  int RqvRecords(RqvFile& f);
+  int RqvAnnouncedHistos(RqvFile& f);
+  int RqvHistoData(RqvFile& f);
   bool Series(std::vector<double>& out, int histoNo, int binning, long long start, long long count,
               double subtract) const;
   bool Background(int histoNo, int lower, int upper, double& bckgrd) const;

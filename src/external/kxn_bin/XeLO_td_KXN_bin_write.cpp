@@ -3,6 +3,7 @@
 #include "XeLO_td_KXN_bin.h"
 
 #include "KxnBytes.h"
+#include "fileio/AtomicFile.h"
 
 #include <cstring>
 #include <fstream>
@@ -402,8 +403,10 @@ int XeLO_td_KXN_bin::writebin(const char* fileName)
     return 4;
   }
 
-  std::ofstream out(fn, std::ios::binary | std::ios::trunc);
-  if (!out.is_open()) {
+  // written whole into a temporary file that replaces fn (its mode and
+  // links kept): a failed or killed write leaves no torn file
+  fileio::AtomicFile out;
+  if (!out.Open(fn)) {
     fWriteStatus = "ERROR Open " + fn + " failed!";
     return 1;
   }
@@ -470,10 +473,10 @@ int XeLO_td_KXN_bin::writebin(const char* fileName)
   PutText(h + 860, fComment, 62);
   PutF32(h + 1012, static_cast<float>(fBinWidth));
 
-  out.write(reinterpret_cast<const char*>(h), sizeof h);
+  bool written = out.Write(h, sizeof h);
   std::vector<unsigned char> record(static_cast<size_t>(kRecordLength) * 4);
-  for (int i = 0; i < n && out; ++i) {
-    for (int rec = 0; rec < r && out; ++rec) {
+  for (int i = 0; i < n && written; ++i) {
+    for (int rec = 0; rec < r && written; ++rec) {
       std::memset(record.data(), 0, record.size());
       for (int w = 0; w < kRecordLength; ++w) {
         const int j = rec * kRecordLength + w;
@@ -481,13 +484,10 @@ int XeLO_td_KXN_bin::writebin(const char* fileName)
           break;
         PutI32(record.data() + 4 * w, fHisto[i][j]);
       }
-      out.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
+      written = out.Write(record.data(), record.size());
     }
   }
-  out.flush();
-  const bool written = static_cast<bool>(out);
-  out.close();
-  if (!written || out.fail()) {
+  if (!written || !out.Commit()) {
     fWriteStatus = "ERROR Writing " + fn + " failed!";
     return 1;
   }

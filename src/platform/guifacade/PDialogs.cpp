@@ -84,6 +84,12 @@ QString PQtDialogs::Item(QWidget* parent, const QString& title, const QString& l
   return QInputDialog::getItem(parent, title, label, items, current, false, ok);
 }
 
+int PQtDialogs::Integer(QWidget* parent, const QString& title, const QString& label, int value, int min, int max,
+                        bool* ok)
+{
+  return QInputDialog::getInt(parent, title, label, value, min, max, 1, ok);
+}
+
 bool PQtDialogs::OpenUrl(const QUrl& url)
 {
   return QDesktopServices::openUrl(url);

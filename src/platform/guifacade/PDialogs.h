@@ -58,6 +58,21 @@ public:
   }
   // Qt's own about box.
   virtual void AboutQt(QWidget* parent, const QString& title) { (void)parent, (void)title; }
+  // A whole number from min to max (value at start); ok is false when
+  // cancelled. Unless a facade offers its own, the answer comes from Text()
+  // and a text that is no number in range counts as cancelled.
+  virtual int Integer(QWidget* parent, const QString& title, const QString& label, int value, int min, int max,
+                      bool* ok)
+  {
+    bool answered = false;
+    const QString text = Text(parent, title, label, QString::number(value), &answered);
+    bool number = false;
+    const int v = text.toInt(&number);
+    const bool good = answered && number && v >= min && v <= max;
+    if (ok)
+      *ok = good;
+    return good ? v : value;
+  }
 
   // Conveniences over Message().
   void Information(QWidget* parent, const QString& title, const QString& text)
@@ -100,6 +115,8 @@ public:
              QMessageBox::StandardButtons standardButtons) override;
   bool PrintSetup(QWidget* parent, QPrinter* printer) override;
   void AboutQt(QWidget* parent, const QString& title) override;
+  int Integer(QWidget* parent, const QString& title, const QString& label, int value, int min, int max,
+              bool* ok) override;
 };
 
 // One request as a scripted facade saw it.

@@ -141,10 +141,53 @@ std::string Collection(const TCollection& c)
 
 } // namespace
 
+namespace
+{
+
+// Length of the well-formed UTF-8 sequence at s[i] (1 to 4), or 0 when the
+// bytes there are none (a stray continuation byte, a cut sequence, an
+// overlong form, a surrogate, a code point beyond U+10FFFF).
+std::size_t Utf8Length(const std::string& s, std::size_t i)
+{
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  if (c < 0x80)
+    return 1;
+  std::size_t n = 0;
+  unsigned char lo = 0x80, hi = 0xBF; // the range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    lo = c == 0xE0 ? 0xA0 : 0x80;
+    hi = c == 0xED ? 0x9F : 0xBF;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    lo = c == 0xF0 ? 0x90 : 0x80;
+    hi = c == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size() || b(i + 1) < lo || b(i + 1) > hi)
+    return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if (b(i + k) < 0x80 || b(i + k) > 0xBF)
+      return 0;
+  return n;
+}
+
+} // namespace
+
+// Text that is not UTF-8 (names written on a Latin-1 system) keeps its
+// bytes: each byte that is no part of a UTF-8 sequence is taken as the
+// Latin-1 character of that code and written as \u00XX, so the result is
+// always valid JSON.
 std::string JsonString(const std::string& s)
 {
   std::string out = "\"";
-  for (unsigned char c : s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    char buf[8];
     switch (c) {
     case '"':
       out += "\\\"";
@@ -163,13 +206,23 @@ std::string JsonString(const std::string& s)
       break;
     default:
       if (c < 0x20) {
-        char buf[8];
         std::snprintf(buf, sizeof buf, "\\u%04x", c);
         out += buf;
+      } else if (c >= 0x80) {
+        const std::size_t n = Utf8Length(s, i);
+        if (n == 0) {
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out.append(s, i, n);
+          i += n;
+          continue;
+        }
       } else {
         out.push_back(char(c));
       }
     }
+    ++i;
   }
   return out + "\"";
 }

@@ -3,6 +3,7 @@
 #include "Buffer.h"
 #include "Compression.h"
 #include "Streamer.h"
+#include "fileio/AtomicFile.h"
 #include "rootio/TCollection.h"
 
 #include <algorithm>
@@ -611,31 +612,35 @@ Status TFile::Create(const std::string& path, const std::string& title, int comp
 {
   if (fOpen)
     return Status::Error("file already open");
+  auto target = std::make_unique<fileio::AtomicFile>();
+  if (!target->Open(path))
+    return Status::Error("cannot create '" + path + "': " + target->Error());
+  Status st = BeginWrite(target->Fd(), path, title, compress);
+  if (st)
+    fTarget = std::move(target);
+  return st;
+}
+
+Status TFile::CreateOnDescriptor(int fd, const std::string& name, const std::string& title, int compress)
+{
+  if (fOpen)
+    return Status::Error("file already open");
+  if (fd < 0)
+    return Status::Error("cannot create '" + name + "': no open descriptor");
+  return BeginWrite(fd, name, title, compress);
+}
+
+Status TFile::BeginWrite(int fd, const std::string& name, const std::string& title, int compress)
+{
   Reset();
   int algo = compress / 100;
   int level = compress % 100;
   if (compress < 0 || (algo != 0 && algo != 1) || level > 9)
     return Status::Error("compression setting " + std::to_string(compress) +
                          " is not supported for writing (use 0 or 101..109)");
-  std::string dir = ".";
-  std::string base = path;
-  std::size_t slash = path.rfind('/');
-  if (slash != std::string::npos) {
-    dir = slash == 0 ? "/" : path.substr(0, slash);
-    base = path.substr(slash + 1);
-  }
-  if (base.empty())
-    return Status::Error("cannot create '" + path + "': no file name");
-  std::string tmpl = (dir == "/" ? "" : dir) + "/." + base + ".XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  int fd = ::mkstemp(buf.data());
-  if (fd < 0)
-    return Status::Error("cannot create '" + path + "': " + std::strerror(errno));
-  fTempFd = fd;
-  fTempPath = buf.data();
-  fPath = path;
-  fName = path;
+  fOutFd = fd;
+  fPath = name;
+  fName = name;
   fTitle = title;
   fCompress = compress;
   fVersion = 63004;
@@ -710,16 +715,12 @@ Status TFile::Close()
     return Status::Ok();
   }
   Status st = Write();
-  if (fTempFd >= 0) {
-    ::close(fTempFd);
-    fTempFd = -1;
+  if (fTarget) {
+    if (st && !fTarget->Commit())
+      st = Status::Error("cannot write '" + fPath + "': " + fTarget->Error());
+    fTarget.reset(); // a failed write leaves the old file and no temporary file
   }
-  if (st) {
-    if (::rename(fTempPath.c_str(), fPath.c_str()) != 0)
-      st = Status::Error("cannot write '" + fPath + "': " + std::strerror(errno));
-  }
-  if (!st)
-    ::unlink(fTempPath.c_str());
+  fOutFd = -1;
   fWritable = false;
   fOpen = false;
   fPending.clear();
@@ -935,7 +936,7 @@ Status TFile::Write()
   const uint8_t* data = out.Data().data();
   std::size_t left = out.Data().size();
   while (left > 0) {
-    ssize_t w = ::write(fTempFd, data, left);
+    ssize_t w = ::write(fOutFd, data, left);
     if (w < 0 && errno == EINTR)
       continue;
     if (w <= 0)
@@ -943,8 +944,6 @@ Status TFile::Write()
     data += w;
     left -= std::size_t(w);
   }
-  if (::fsync(fTempFd) != 0)
-    return Status::Error("cannot write '" + fPath + "': " + std::strerror(errno));
   return Status::Ok();
 }
 

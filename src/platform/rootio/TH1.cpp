@@ -156,8 +156,12 @@ double TH1::GetBinContent(int bin) const
   return fArray[std::size_t(bin)];
 }
 
+// As ROOT: every call counts one entry, and the sums of the fills no longer
+// describe the contents (a reader recomputes them from the bins).
 void TH1::SetBinContent(int bin, double content)
 {
+  fEntries += 1.0;
+  fTsumw = 0.0;
   if (bin < 0 || std::size_t(bin) >= fArray.size())
     return;
   fArray[std::size_t(bin)] = Round(content);
@@ -200,6 +204,8 @@ bool TH1::SetArray(const std::vector<double>& cells)
     return false;
   for (std::size_t i = 0; i < cells.size(); ++i)
     fArray[i] = Round(cells[i]);
+  fEntries = static_cast<double>(cells.size()); // one entry per cell set, as ROOT's SetContent
+  fTsumw = 0.0;
   return true;
 }
 

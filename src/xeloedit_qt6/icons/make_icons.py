@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the editor's icon sets: a plain set for light desktops and a dark
 set for dark desktops (light strokes), as SVG files beside this script, and
-the small window icon ../images/xelofit.xpm. Run it after changing a drawing.
+the small window icons ../images/xelofit.xpm and ../images/xeloyfl2data.xpm.
+Run it after changing a drawing.
 """
 import math
 import os
@@ -198,33 +199,63 @@ def svg(body):
             + body + '\n</svg>\n')
 
 
-def xpm():
-    """The dialogs' window icon: the fit picture in 32x32 pixels."""
-    n = 32
+def xpm_image(name, colors, draw, n=32):
+    """An n x n XPM picture: colors lists (character, colour) pairs, '.' is
+    transparent; draw(put) paints with put(x, y, character)."""
     grid = [['.'] * n for _ in range(n)]
 
     def put(x, y, ch):
         if 0 <= x < n and 0 <= y < n:
             grid[y][x] = ch
-    for y in range(3, 28):
-        put(4, y, 'k')
-    for x in range(4, 30):
-        put(x, 27, 'k')
-    for i in range(400):
-        x = 5 + 24 * i / 400
-        t = (x - 5) / 24
-        y = 16 - 10 * math.exp(-2.2 * t) * math.cos(4 * math.pi * t)
-        put(int(round(x)), int(round(y)), 'r')
-        put(int(round(x)), int(round(y)) + 1, 'r')
-    for x in [7, 11, 15, 19, 23, 27]:
-        t = (x - 5) / 24
-        y = int(round(16 - 10 * math.exp(-2.2 * t) * math.cos(4 * math.pi * t)))
-        for dx in (-1, 0, 1):
-            for dy in (-1, 0, 1):
-                put(x + dx, y + dy, 'k')
+    draw(put)
     rows = ['"{}"'.format(''.join(r)) for r in grid]
-    return ('/* XPM */\nstatic const char *xelofit[] = {\n"32 32 3 1",\n". c None",\n"k c #2b2b2b",\n'
-            '"r c #d64541",\n' + ',\n'.join(rows) + '\n};\n')
+    head = '/* XPM */\nstatic const char *%s[] = {\n"%d %d %d 1",\n". c None",\n' % (name, n, n, len(colors) + 1)
+    head += ''.join('"%s c %s",\n' % c for c in colors)
+    return head + ',\n'.join(rows) + '\n};\n'
+
+
+def xpm():
+    """The dialogs' window icon: the fit picture in 32x32 pixels."""
+    def draw(put):
+        for y in range(3, 28):
+            put(4, y, 'k')
+        for x in range(4, 30):
+            put(x, 27, 'k')
+        for i in range(400):
+            x = 5 + 24 * i / 400
+            t = (x - 5) / 24
+            y = 16 - 10 * math.exp(-2.2 * t) * math.cos(4 * math.pi * t)
+            put(int(round(x)), int(round(y)), 'r')
+            put(int(round(x)), int(round(y)) + 1, 'r')
+        for x in [7, 11, 15, 19, 23, 27]:
+            t = (x - 5) / 24
+            y = int(round(16 - 10 * math.exp(-2.2 * t) * math.cos(4 * math.pi * t)))
+            for dx in (-1, 0, 1):
+                for dy in (-1, 0, 1):
+                    put(x + dx, y + dy, 'k')
+    return xpm_image('xelofit', [('k', '#2b2b2b'), ('r', '#d64541')], draw)
+
+
+def xpm_yfl2data():
+    """The batch dialog's window icon: a stack of fit descriptions, the front
+    one with a fitted curve."""
+    def draw(put):
+        # Three pages, each offset up and to the right of the one in front.
+        for off in (6, 3, 0):
+            x0, y0, x1, y1 = 3 + off, 8 - off, 22 + off, 29 - off
+            for y in range(y0, y1 + 1):
+                for x in range(x0, x1 + 1):
+                    put(x, y, 'k' if x in (x0, x1) or y in (y0, y1) else 'w')
+        # The front page: axes and a damped oscillation.
+        for y in range(11, 27):
+            put(5, y, 'k')
+        for x in range(5, 21):
+            put(x, 26, 'k')
+        for i in range(300):
+            t = i / 300
+            y = 18 - 6 * math.exp(-2.0 * t) * math.cos(3.5 * math.pi * t)
+            put(int(round(6 + 14 * t)), int(round(y)), 'r')
+    return xpm_image('xeloyfl2data', [('k', '#2b2b2b'), ('w', '#ffffff'), ('r', '#2a6fdb')], draw)
 
 
 def main():
@@ -234,6 +265,8 @@ def main():
                 f.write(svg(draw(key, colors)))
     with open(os.path.join(HERE, '..', 'images', 'xelofit.xpm'), 'w') as f:
         f.write(xpm())
+    with open(os.path.join(HERE, '..', 'images', 'xeloyfl2data.xpm'), 'w') as f:
+        f.write(xpm_yfl2data())
 
 
 if __name__ == '__main__':

@@ -25,7 +25,7 @@
 namespace mn2tools
 {
 
-using mjson::Value;
+using namespace mjson; // Value and its lookups
 
 namespace
 {
@@ -310,7 +310,7 @@ bool LineRange(const std::vector<std::string>& head, const std::string& label, i
 std::unique_ptr<mn2::FCNBase> MakeNist(const Value& args, const std::vector<std::string>& names, double up,
                                        const std::string& base, std::string& err)
 {
-  const std::string path = Resolve(base, args.Get("data").Str());
+  const std::string path = Resolve(base, Str(Get(args, "data")));
   const std::vector<std::string> lines = ReadLines(path, err);
   if (!err.empty())
     return nullptr;
@@ -385,11 +385,11 @@ std::unique_ptr<mn2::FCNBase> MakeNist(const Value& args, const std::vector<std:
 std::unique_ptr<mn2::FCNBase> MakeObjective(const Value& problem, const std::string& base, std::string& err)
 {
   std::vector<std::string> names;
-  for (const Value& p : problem.Get("parameters").Items())
-    names.push_back(p.Get("name").Str());
-  const double up = problem.Has("errordef") ? problem.Get("errordef").Num(1.) : 1.;
-  const std::string family = problem.Get("family").Str();
-  const Value& args = problem.Get("family_args");
+  for (const Value& p : Items(Get(problem, "parameters")))
+    names.push_back(Str(Get(p, "name")));
+  const double up = Has(problem, "errordef") ? Num(Get(problem, "errordef"), 1.) : 1.;
+  const std::string family = Str(Get(problem, "family"));
+  const Value& args = Get(problem, "family_args");
   auto need = [&](const char* n) {
     const int i = IndexOf(names, n);
     if (i < 0 && err.empty())
@@ -397,9 +397,9 @@ std::unique_ptr<mn2::FCNBase> MakeObjective(const Value& problem, const std::str
     return i;
   };
   if (family == "rosenbrock") {
-    const double a = args.Has("a") ? args.Get("a").Num() : 1., b = args.Has("b") ? args.Get("b").Num() : 100.;
-    const double sx = args.Has("scale_x") ? args.Get("scale_x").Num() : 1.;
-    const double sy = args.Has("scale_y") ? args.Get("scale_y").Num() : 1.;
+    const double a = Has(args, "a") ? Num(Get(args, "a")) : 1., b = Has(args, "b") ? Num(Get(args, "b")) : 100.;
+    const double sx = Has(args, "scale_x") ? Num(Get(args, "scale_x")) : 1.;
+    const double sy = Has(args, "scale_y") ? Num(Get(args, "scale_y")) : 1.;
     if (names.size() < 2) {
       err = "rosenbrock needs two parameters";
       return nullptr;
@@ -413,9 +413,9 @@ std::unique_ptr<mn2::FCNBase> MakeObjective(const Value& problem, const std::str
   }
   if (family == "mu_single") {
     std::vector<double> t, n;
-    if (!ReadHistogram(Resolve(base, args.Get("data").Str()), t, n, err))
+    if (!ReadHistogram(Resolve(base, Str(Get(args, "data"))), t, n, err))
       return nullptr;
-    const bool chi2 = !args.Has("statistic") || args.Get("statistic").Str() == "chi2";
+    const bool chi2 = !Has(args, "statistic") || Str(Get(args, "statistic")) == "chi2";
     const int iN = need("N0"), iA = need("A"), iL = need("lambda"), iF = need("f"), iP = need("phi"), iB = need("B");
     const int iT = IndexOf(names, "tau");
     if (!err.empty())
@@ -435,14 +435,14 @@ std::unique_ptr<mn2::FCNBase> MakeObjective(const Value& problem, const std::str
   }
   if (family == "mu_global") {
     std::vector<std::vector<double>> ts, ns;
-    for (const Value& d : args.Get("data").Items()) {
+    for (const Value& d : Items(Get(args, "data"))) {
       std::vector<double> t, n;
-      if (!ReadHistogram(Resolve(base, d.Str()), t, n, err))
+      if (!ReadHistogram(Resolve(base, Str(d)), t, n, err))
         return nullptr;
       ts.push_back(t);
       ns.push_back(n);
     }
-    const bool chi2 = !args.Has("statistic") || args.Get("statistic").Str() == "chi2";
+    const bool chi2 = !Has(args, "statistic") || Str(Get(args, "statistic")) == "chi2";
     const int iF = need("f"), iL = need("lambda"), iS = need("sigma");
     const int iT = IndexOf(names, "tau");
     std::vector<std::array<int, 4>> per;
@@ -476,7 +476,7 @@ std::unique_ptr<mn2::FCNBase> MakeObjective(const Value& problem, const std::str
         up);
   }
   if (family == "expdecay") {
-    const std::string path = Resolve(base, args.Get("data").Str());
+    const std::string path = Resolve(base, Str(Get(args, "data")));
     const std::vector<std::string> lines = ReadLines(path, err);
     if (!err.empty())
       return nullptr;
@@ -520,10 +520,10 @@ namespace
 
 Value StateDict(const mn2::MnUserParameterState& st)
 {
-  Value out = Value::Object();
-  Value pars = Value::Array();
+  Value out = Value::object();
+  Value pars = Value::array();
   for (const mn2::MinuitParameter& p : st.MinuitParameters()) {
-    Value d = Value::Object();
+    Value d = Value::object();
     d["name"] = p.GetName();
     d["value"] = p.Value();
     d["error"] = p.Error();
@@ -533,28 +533,28 @@ Value StateDict(const mn2::MnUserParameterState& st)
       d["lower"] = p.LowerLimit();
     if (p.HasUpperLimit())
       d["upper"] = p.UpperLimit();
-    pars.Push(d);
+    pars.push_back(d);
   }
   out["parameters"] = pars;
   if (st.HasCovariance()) {
     const mn2::MnUserCovariance& cov = st.Covariance();
-    Value c = Value::Array();
+    Value c = Value::array();
     for (unsigned int i = 0; i < cov.Nrow(); ++i) {
-      Value row = Value::Array();
+      Value row = Value::array();
       for (unsigned int j = 0; j < cov.Nrow(); ++j)
-        row.Push(cov(i, j));
-      c.Push(row);
+        row.push_back(cov(i, j));
+      c.push_back(row);
     }
     out["covariance"] = c;
-    Value names = Value::Array();
+    Value names = Value::array();
     for (const mn2::MinuitParameter& p : st.MinuitParameters())
       if (!p.IsFixed() && !p.IsConst())
-        names.Push(p.GetName());
+        names.push_back(p.GetName());
     out["covariance_parameters"] = names;
     if (st.HasGlobalCC()) {
-      Value g = Value::Array();
+      Value g = Value::array();
       for (double v : st.GlobalCC().GlobalCC())
-        g.Push(v);
+        g.push_back(v);
       out["global_cc"] = g;
     }
   }
@@ -563,13 +563,13 @@ Value StateDict(const mn2::MnUserParameterState& st)
 
 void Merge(Value& into, const Value& from)
 {
-  for (const auto& m : from.Members())
-    into[m.first] = m.second;
+  for (const auto& m : from.items())
+    into[m.key()] = m.value();
 }
 
 Value MinimumDict(const mn2::FunctionMinimum& fm)
 {
-  Value d = Value::Object();
+  Value d = Value::object();
   d["is_valid"] = fm.IsValid();
   d["state_is_valid"] = fm.UserState().IsValid();
   d["fval"] = fm.Fval();
@@ -622,28 +622,28 @@ mn2::MnUserParameterState ParamsOnly(const mn2::MnUserParameterState& st)
 mn2::MnUserParameterState BuildState(const Value& problem)
 {
   mn2::MnUserParameterState st;
-  for (const Value& p : problem.Get("parameters").Items()) {
-    const std::string name = p.Get("name").Str();
-    const double val = p.Get("value").Num();
-    const double step = p.Has("step") ? p.Get("step").Num() : 0.;
+  for (const Value& p : Items(Get(problem, "parameters"))) {
+    const std::string name = Str(Get(p, "name"));
+    const double val = Num(Get(p, "value"));
+    const double step = Has(p, "step") ? Num(Get(p, "step")) : 0.;
     if (step == 0.) {
       st.Add(name, val);
       continue;
     }
     const unsigned int i = st.NParameters();
-    if (p.Has("lower") && p.Has("upper")) {
-      st.Add(name, val, step, p.Get("lower").Num(), p.Get("upper").Num());
+    if (Has(p, "lower") && Has(p, "upper")) {
+      st.Add(name, val, step, Num(Get(p, "lower")), Num(Get(p, "upper")));
     } else {
       st.Add(name, val, step);
-      if (p.Has("upper")) {
-        st.SetUpperLimit(i, p.Get("upper").Num());
+      if (Has(p, "upper")) {
+        st.SetUpperLimit(i, Num(Get(p, "upper")));
         st.SetValue(i, val);
-      } else if (p.Has("lower")) {
-        st.SetLowerLimit(i, p.Get("lower").Num());
+      } else if (Has(p, "lower")) {
+        st.SetLowerLimit(i, Num(Get(p, "lower")));
         st.SetValue(i, val);
       }
     }
-    if (p.Get("fixed").Bool())
+    if (Bool(Get(p, "fixed")))
       st.Fix(i);
   }
   return st;
@@ -651,9 +651,9 @@ mn2::MnUserParameterState BuildState(const Value& problem)
 
 unsigned int ToCalls(const Value& v, unsigned int def)
 {
-  if (!v.IsNumber())
+  if (!v.is_number())
     return def;
-  const double d = v.Num();
+  const double d = Num(v);
   if (!(d >= 0.))
     return def;
   return d >= 4294967295. ? 4294967295u : static_cast<unsigned int>(d);
@@ -668,22 +668,22 @@ bool RunProblem(const Value& problem, const std::string& base, bool timing, Valu
     return false;
   CountingFcn fcn(*f);
   const double up = fcn.Up();
-  const unsigned int strategy = ToCalls(problem.Get("strategy"), 1);
-  const unsigned int aux = ToCalls(problem.Get("aux_strategy"), 1);
-  const double tol = problem.Has("tolerance") ? problem.Get("tolerance").Num(0.1) : 0.1;
-  const unsigned int ncall = ToCalls(problem.Get("ncall"), 4294967295u);
-  const unsigned int minosNcall = ToCalls(problem.Get("minos_ncall"), 0);
+  const unsigned int strategy = ToCalls(Get(problem, "strategy"), 1);
+  const unsigned int aux = ToCalls(Get(problem, "aux_strategy"), 1);
+  const double tol = Has(problem, "tolerance") ? Num(Get(problem, "tolerance"), 0.1) : 0.1;
+  const unsigned int ncall = ToCalls(Get(problem, "ncall"), 4294967295u);
+  const unsigned int minosNcall = ToCalls(Get(problem, "minos_ncall"), 0);
 
   mn2::MnUserParameterState state = BuildState(problem);
-  if (state.NParameters() != problem.Get("parameters").Size()) {
+  if (state.NParameters() != Get(problem, "parameters").size()) {
     err = "parameter names must be unique";
     return false;
   }
   std::unique_ptr<mn2::FunctionMinimum> stored;
 
-  result = Value::Object();
-  result["problem"] = problem.Get("name");
-  result["description"] = problem.Has("description") ? problem.Get("description") : Value("");
+  result = Value::object();
+  result["problem"] = Get(problem, "name");
+  result["description"] = Has(problem, "description") ? Get(problem, "description") : Value("");
   result["minimiser"] = "xelo_minuit2";
   result["errordef"] = up;
   result["strategy"] = strategy;
@@ -691,30 +691,30 @@ bool RunProblem(const Value& problem, const std::string& base, bool timing, Valu
   result["tolerance"] = tol;
   result["ncall"] = ncall;
   result["fcn_at_start"] = fcn(state.Params());
-  if (problem.Has("certified"))
-    result["certified"] = problem.Get("certified");
-  Value steps = Value::Array();
+  if (Has(problem, "certified"))
+    result["certified"] = Get(problem, "certified");
+  Value steps = Value::array();
 
   auto index = [&](const mn2::MnUserParameterState& st, const Value& name, int& i) {
-    i = st.Index(name.Str());
+    i = st.Index(Str(name));
     if (i < 0)
-      err = "unknown parameter " + name.Str();
+      err = "unknown parameter " + Str(name);
     return i >= 0;
   };
 
-  for (const Value& c0 : problem.Get("commands").Items()) {
+  for (const Value& c0 : Items(Get(problem, "commands"))) {
     Value cmd = c0;
-    if (c0.IsString()) {
-      cmd = Value::Object();
-      cmd["cmd"] = c0.Str();
+    if (c0.is_string()) {
+      cmd = Value::object();
+      cmd["cmd"] = Str(c0);
     }
-    const std::string name = cmd.Get("cmd").Str();
-    Value rec = Value::Object();
+    const std::string name = Str(Get(cmd, "cmd"));
+    Value rec = Value::object();
     rec["cmd"] = name;
     const unsigned long long n0 = fcn.N();
     const auto t0 = std::chrono::steady_clock::now();
-    const unsigned int cmdNcall = ToCalls(cmd.Get("ncall"), ncall);
-    const double cmdTol = cmd.Has("tolerance") ? cmd.Get("tolerance").Num(tol) : tol;
+    const unsigned int cmdNcall = ToCalls(Get(cmd, "ncall"), ncall);
+    const double cmdTol = Has(cmd, "tolerance") ? Num(Get(cmd, "tolerance"), tol) : tol;
     if (name == "migrad" || name == "simplex" || name == "minimize") {
       mn2::FunctionMinimum fm;
       if (name == "migrad")
@@ -758,23 +758,23 @@ bool RunProblem(const Value& problem, const std::string& base, bool timing, Valu
         rec["error"] = "no stored minimum";
       } else {
         const mn2::MnMinos minos(fcn, *stored, aux);
-        Value errs = Value::Array();
+        Value errs = Value::array();
         const mn2::MnUserParameterState& ust = stored->UserState();
-        const Value& only = cmd.Get("parameters");
+        const Value& only = Get(cmd, "parameters");
         for (unsigned int i = 0; i < ust.NParameters(); ++i) {
           const mn2::MinuitParameter& p = ust.Parameter(i);
           if (p.IsFixed() || p.IsConst())
             continue;
-          if (only.IsArray()) {
+          if (only.is_array()) {
             bool listed = false;
-            for (const Value& o : only.Items())
-              listed = listed || o.Str() == p.GetName();
+            for (const Value& o : Items(only))
+              listed = listed || Str(o) == p.GetName();
             if (!listed)
               continue;
           }
           const unsigned long long m0 = fcn.N();
-          const mn2::MinosError me = minos.Minos(i, ToCalls(cmd.Get("ncall"), minosNcall), cmdTol);
-          Value e = Value::Object();
+          const mn2::MinosError me = minos.Minos(i, ToCalls(Get(cmd, "ncall"), minosNcall), cmdTol);
+          Value e = Value::object();
           e["name"] = p.GetName();
           e["index"] = i;
           e["value_at_min"] = me.Min();
@@ -792,7 +792,7 @@ bool RunProblem(const Value& problem, const std::string& base, bool timing, Valu
           e["nfcn"] = me.NFcn();
           e["nfcn_counted"] = static_cast<double>(fcn.N() - m0);
           e["hesse_error"] = p.Error();
-          errs.Push(e);
+          errs.push_back(e);
         }
         rec["minos"] = errs;
       }
@@ -801,60 +801,61 @@ bool RunProblem(const Value& problem, const std::string& base, bool timing, Valu
         rec["error"] = "no stored minimum";
       } else {
         int ix, iy;
-        if (!index(stored->UserState(), cmd.Get("px"), ix) || !index(stored->UserState(), cmd.Get("py"), iy))
+        if (!index(stored->UserState(), Get(cmd, "px"), ix) || !index(stored->UserState(), Get(cmd, "py"), iy))
           return false;
-        const unsigned int np = ToCalls(cmd.Get("points"), 20);
+        const unsigned int np = ToCalls(Get(cmd, "points"), 20);
         const mn2::ContoursError ce = mn2::MnContours(fcn, *stored, aux).Contour(ix, iy, np);
-        rec["px"] = cmd.Get("px");
-        rec["py"] = cmd.Get("py");
+        rec["px"] = Get(cmd, "px");
+        rec["py"] = Get(cmd, "py");
         rec["points_requested"] = np;
-        Value pts = Value::Array();
+        Value pts = Value::array();
         for (const auto& p : ce.Points()) {
-          Value xy = Value::Array();
-          xy.Push(p.first);
-          xy.Push(p.second);
-          pts.Push(xy);
+          Value xy = Value::array();
+          xy.push_back(p.first);
+          xy.push_back(p.second);
+          pts.push_back(xy);
         }
         rec["points"] = pts;
-        Value xm = Value::Array(), ym = Value::Array();
-        xm.Push(ce.XMinos().first);
-        xm.Push(ce.XMinos().second);
-        ym.Push(ce.YMinos().first);
-        ym.Push(ce.YMinos().second);
+        Value xm = Value::array(), ym = Value::array();
+        xm.push_back(ce.XMinos().first);
+        xm.push_back(ce.XMinos().second);
+        ym.push_back(ce.YMinos().first);
+        ym.push_back(ce.YMinos().second);
         rec["x_minos"] = xm;
         rec["y_minos"] = ym;
       }
     } else if (name == "scan") {
       int ip;
-      if (!index(state, cmd.Get("par"), ip))
+      if (!index(state, Get(cmd, "par"), ip))
         return false;
       mn2::MnScan scan(fcn, ParamsOnly(state), mn2::MnStrategy(1));
-      const auto pts = scan.Scan(ip, ToCalls(cmd.Get("points"), 41), cmd.Get("low").Num(0.), cmd.Get("high").Num(0.));
-      Value v = Value::Array();
+      const auto pts =
+          scan.Scan(ip, ToCalls(Get(cmd, "points"), 41), Num(Get(cmd, "low"), 0.), Num(Get(cmd, "high"), 0.));
+      Value v = Value::array();
       for (const auto& p : pts) {
-        Value xy = Value::Array();
-        xy.Push(p.first);
-        xy.Push(p.second);
-        v.Push(xy);
+        Value xy = Value::array();
+        xy.push_back(p.first);
+        xy.push_back(p.second);
+        v.push_back(xy);
       }
-      rec["par"] = cmd.Get("par");
+      rec["par"] = Get(cmd, "par");
       rec["points"] = v;
     } else if (name == "fix") {
       int i;
-      if (!index(state, cmd.Get("par"), i))
+      if (!index(state, Get(cmd, "par"), i))
         return false;
       state.Fix(i);
     } else if (name == "release") {
       int i;
-      if (!index(state, cmd.Get("par"), i))
+      if (!index(state, Get(cmd, "par"), i))
         return false;
       state.Release(i);
       state.SetError(i, 0.02 * state.Value(i));
     } else if (name == "set_value") {
       int i;
-      if (!index(state, cmd.Get("par"), i))
+      if (!index(state, Get(cmd, "par"), i))
         return false;
-      state.SetValue(i, cmd.Get("value").Num());
+      state.SetValue(i, Num(Get(cmd, "value")));
     } else {
       err = "unknown command " + name;
       return false;
@@ -862,11 +863,11 @@ bool RunProblem(const Value& problem, const std::string& base, bool timing, Valu
     rec["nfcn"] = static_cast<double>(fcn.N() - n0);
     if (timing)
       rec["seconds"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    steps.Push(rec);
+    steps.push_back(rec);
   }
   result["steps"] = steps;
   result["nfcn_total"] = static_cast<double>(fcn.N());
-  result["final_parameters"] = StateDict(state).Get("parameters");
+  result["final_parameters"] = Get(StateDict(state), "parameters");
   return true;
 }
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "MiniJson.h"
+#include "DriverJson.h"
 #include "Minuit2/FCNBase.h"
 
 namespace mn2tools

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
 
 #include "Minuit2/MnPrint.h"
 #include "ProblemRunner.h"
+#include "fileio/AtomicFile.h"
 
 int main(int argc, char** argv)
 {
@@ -47,10 +47,9 @@ int main(int argc, char** argv)
     std::cout << text;
     return 0;
   }
-  std::ofstream os(out);
-  os << text;
-  if (!os) {
-    std::cerr << "mn2_driver: cannot write " << out << "\n";
+  std::string error;
+  if (!fileio::WriteFileAtomic(out, text, &error)) {
+    std::cerr << "mn2_driver: " << error << "\n";
     return 1;
   }
   return 0;

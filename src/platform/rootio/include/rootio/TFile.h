@@ -27,6 +27,11 @@
 #include <string>
 #include <vector>
 
+namespace fileio
+{
+class AtomicFile;
+}
+
 namespace rootio
 {
 
@@ -147,9 +152,16 @@ public:
   Status Open(const std::string& path);
   // Reads a file image held in memory (tests, fuzzing).
   Status OpenMemory(const void* data, std::size_t size, const std::string& name = "memory.root");
-  // Creates a new file (replaced at Close if it exists). compress:
+  // Creates a new file, written at Close into a temporary file that then
+  // replaces path (at the end of its symbolic links; an existing file keeps
+  // its mode, a new one gets 0666 less the umask). compress:
   // 100*algorithm + level; only zlib (1xx, or the old 1..9) and 0 are written.
   Status Create(const std::string& path, const std::string& title = std::string(), int compress = 101);
+  // Creates a new file written at Close into the open descriptor fd, from
+  // its current position; name is the file name stored in the file. The
+  // caller keeps fd, closes it and checks that close.
+  Status CreateOnDescriptor(int fd, const std::string& name, const std::string& title = std::string(),
+                            int compress = 101);
   // Reading: releases the file. Writing: lays out and writes the file.
   Status Close();
 
@@ -204,8 +216,9 @@ private:
   std::unique_ptr<detail::InfoRegistry> fInfos;
   std::vector<std::unique_ptr<detail::PendingRecord>> fPending;
   std::set<std::string> fUsedClasses;
-  std::string fTempPath;
-  int fTempFd = -1;
+  Status BeginWrite(int fd, const std::string& name, const std::string& title, int compress);
+  std::unique_ptr<fileio::AtomicFile> fTarget; // the file Create replaces; null on a caller's descriptor
+  int fOutFd = -1;
 };
 
 // The version of this library, reported where programs name "ROOT version".

@@ -130,7 +130,8 @@ public:
   const TAxis* GetYaxis() const { return &fYaxis; }
   const TAxis* GetZaxis() const { return &fZaxis; }
 
-  // Global cell number (0 = underflow); out of range reads give 0.
+  // Global cell number (0 = underflow); out of range reads give 0. Setting
+  // a content counts one entry (as ROOT does) and clears the sum of weights.
   double GetBinContent(int bin) const;
   void SetBinContent(int bin, double content);
   // sqrt(sum of squared weights) when those are kept, else sqrt(|content|).
@@ -141,7 +142,8 @@ public:
   const std::vector<double>& GetSumw2() const { return fSumw2; }
   void SetSumw2(std::vector<double> sumw2) { fSumw2 = std::move(sumw2); }
   const std::vector<double>& GetArray() const { return fArray; }
-  // Replaces every cell (size must be the number of cells).
+  // Replaces every cell (size must be the number of cells); the entries
+  // become the number of cells.
   bool SetArray(const std::vector<double>& cells);
   // Takes the cells as they are (the reader: sizes come from the file).
   void SetCells(std::vector<double> cells);

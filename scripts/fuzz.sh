@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with libFuzzer (clang, AddressSanitizer and UBSan;
+# the libraries instrumented for coverage too) in build-fuzz and runs one.
+# Usage: scripts/fuzz.sh <target> <seconds> [libFuzzer options...]
+#        scripts/fuzz.sh --list
+# The corpus grows in build-fuzz/corpus/<target> (started from the target's
+# seeds); inputs that crash or hang land in build-fuzz/artifacts/<target>/.
+# A finding is kept as a seed of the target once it is mended.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir=${XELO_FUZZ_DIR:-$root/build-fuzz}
+jobs=${XELO_JOBS:-4}
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz: clang++ not found (Debian packages clang and libclang-rt-dev)" >&2
+  exit 2
+fi
+if [ ! -f "$dir/build.ninja" ]; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DXELO_FUZZ=ON -DXELO_SANITIZE=ON -DXELO_BUILD_GUI=OFF \
+    -DXELO_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+if [ "${1:-}" = "--list" ]; then
+  for f in "$dir"/fuzz/*.seeds; do basename "$f" .seeds; done
+  exit 0
+fi
+if [ $# -lt 2 ]; then
+  echo "usage: scripts/fuzz.sh <target> <seconds> [libFuzzer options...] | --list" >&2
+  exit 2
+fi
+target=$1
+seconds=$2
+shift 2
+# several targets may run at once: one build at a time
+flock "$dir/.build.lock" cmake --build "$dir" -j "$jobs" --target "$target"
+seeds=$(cat "$dir/fuzz/$target.seeds")
+corpus="$dir/corpus/$target"
+artifacts="$dir/artifacts/$target"
+mkdir -p "$corpus" "$artifacts"
+cd "$artifacts"
+exec env ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  "$dir/bin/$target" -max_total_time="$seconds" -artifact_prefix="$artifacts/" -print_final_stats=1 "$@" \
+  "$corpus" "$seeds"

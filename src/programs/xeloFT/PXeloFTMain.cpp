@@ -1,0 +1,317 @@
+// The driver of xeloFT.
+#include "PXeloFTMain.h"
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "PFourier.h"
+#include "PPrepFourier.h"
+#include "PRunDataHandler.h"
+#include "PStartupHandler.h"
+#include "PXeloFTDataSets.h"
+#include "PXeloFTOutput.h"
+#include "PYflHandler.h"
+#include "StrUtil.h"
+#include "XmlSax.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+void Error(const std::string& msg)
+{
+  std::cerr << std::endl << ">> xeloFT **ERROR** " << msg << std::endl;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+  std::error_code ec;
+  return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
+}
+
+std::string Directory(const std::string& path)
+{
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+// Refuses an output that would replace an input; true when it may be written.
+bool OutputAllowed(const std::string& output, const char* what, const xeloFT_startup_param& param,
+                   const std::vector<PStringVector>& yflRunNames, const PStringVector& dataPaths)
+{
+  const std::string input = xeloFT_inputAt(output, param, yflRunNames, dataPaths);
+  if (input.empty())
+    return true;
+  Error(std::string("the ") + what + " '" + output + "' would replace the input '" + input + "', nothing written.");
+  return false;
+}
+
+double MilliTime()
+{
+  using namespace std::chrono;
+  return static_cast<double>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+} // namespace
+
+std::string xeloFT_graphicsFileName(const xeloFT_startup_param& param)
+{
+  std::string name = !param.yflFileList.empty()    ? param.yflFileList[0]
+                     : !param.dataFileList.empty() ? param.dataFileList[0]
+                                                   : std::string();
+  // Only a dot of the last path component starts the extension.
+  const size_t slash = name.rfind('/');
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+    name.erase(dot);
+  return name + "." + param.graphicsExt;
+}
+
+std::string xeloFT_inputAt(const std::string& output, const xeloFT_startup_param& param,
+                           const std::vector<PStringVector>& yflRunNames, const PStringVector& dataPaths)
+{
+  std::error_code ec;
+  if (output.empty() || !fs::exists(output, ec))
+    return std::string();
+  for (const auto& in : param.yflFileList) {
+    if (SameFile(output, in))
+      return in;
+  }
+  for (const auto& in : param.dataFileList) {
+    if (SameFile(output, in))
+      return in;
+  }
+
+  // A data file of a RUN block that output could be: its run name, or the
+  // run name with the output's extension, where the data search looks.
+  const size_t dot = output.rfind('.');
+  const std::string ext = dot == std::string::npos ? std::string() : output.substr(dot + 1);
+  PStringVector dirs = {"."};
+  for (const auto& yfl : param.yflFileList)
+    dirs.push_back(Directory(yfl));
+  dirs.insert(dirs.end(), dataPaths.begin(), dataPaths.end());
+  for (const auto& names : yflRunNames) {
+    for (const auto& run : names) {
+      PStringVector candidates = {run};
+      if (!ext.empty()) {
+        for (const auto& e : {ext, strutil::ToLower(ext), strutil::ToUpper(ext)})
+          candidates.push_back(run + "." + e);
+      }
+      for (const auto& dir : dirs) {
+        for (const auto& c : candidates) {
+          const std::string path = (c.empty() || c[0] == '/') ? c : dir + "/" + c;
+          if (SameFile(output, path))
+            return path;
+        }
+      }
+    }
+  }
+  return std::string();
+}
+
+int xeloFT_main(int argc, char* argv[], const xeloFT_canvasRunner& canvas)
+{
+  if (argc <= 1) {
+    xeloFT_syntax();
+    return XELOFT_EXIT_OK;
+  }
+
+  xeloFT_startup_param param;
+  xeloFT_init(param);
+  const int parsed = xeloFT_parse_options(argc, argv, param);
+  if (parsed == XELOFT_PARSE_ERROR) {
+    xeloFT_syntax();
+    return XELOFT_EXIT_OPTIONS;
+  }
+  if (parsed == XELOFT_PARSE_DONE)
+    return XELOFT_EXIT_OK;
+
+  if (!param.templateFileName.empty()) {
+    if (!OutputAllowed(param.templateFileName, "template fit description", param, {}, {}))
+      return XELOFT_EXIT_WRITE;
+    return xeloFT_dumpYflFile(param) ? XELOFT_EXIT_OK : XELOFT_EXIT_WRITE;
+  }
+
+  // Of the startup file only the data paths, markers and colours are used.
+  auto startup = std::make_unique<PStartupHandler>();
+  if (startup->StartupFileFound()) {
+    xml::SaxParser parser;
+    parser.ConnectToHandler(startup.get());
+    if (parseXmlFile(&parser, startup->GetStartupFilePath()) != 0) {
+      std::cerr << std::endl << ">> xeloFT **WARNING** Reading/parsing xelofit_startup.xml failed." << std::endl;
+      startup.reset();
+    }
+  } else {
+    std::cerr << std::endl << ">> xeloFT **WARNING** couldn't find " << startup->GetStartupFilePath() << std::endl;
+    startup.reset();
+  }
+  const PStringVector dataPaths = startup ? startup->GetDataPathList() : PStringVector();
+
+  PPrepFourier prep(param.packingFactor, param.bkgBinRange, param.bkgValues);
+
+  PStartupOptions startupOptions;
+  startupOptions.perRunBlockChisq = false;
+  startupOptions.estimateN0 = true;
+  std::vector<std::unique_ptr<PYflHandler>> yflHandlers;
+  std::vector<PStringVector> yflRunNames;
+  for (const auto& yfl : param.yflFileList) {
+    yflHandlers.push_back(std::make_unique<PYflHandler>(yfl.c_str(), &startupOptions, true));
+    const int status = yflHandlers.back()->ReadYflFile();
+    if (status == PYFL_SUCCESS) {
+      PStringVector names;
+      for (const auto& run : *yflHandlers.back()->GetYflRunList()) {
+        for (unsigned int k = 0; k < run.GetRunNameSize(); ++k)
+          names.push_back(*run.GetRunName(k));
+      }
+      yflRunNames.push_back(names);
+      continue;
+    }
+    if (status == PYFL_FILE_NOT_FOUND)
+      std::cout << std::endl << ">> xeloFT **ERROR** couldn't find " << yfl << std::endl << std::endl;
+    else if (status == PYFL_SYNTAX_ERROR)
+      std::cout << std::endl
+                << ">> xeloFT **SYNTAX ERROR** in file " << yfl << ", full stop here." << std::endl
+                << std::endl;
+    else
+      std::cout << std::endl << ">> xeloFT **UNKOWN ERROR** when trying to read the yfl-file" << std::endl << std::endl;
+    return status;
+  }
+
+  std::vector<std::unique_ptr<PRunDataHandler>> dataHandlers;
+  for (auto& yfl : yflHandlers)
+    dataHandlers.push_back(startup ? std::make_unique<PRunDataHandler>(yfl.get(), dataPaths)
+                                   : std::make_unique<PRunDataHandler>(yfl.get()));
+  for (size_t i = 0; i < param.dataFileList.size(); ++i) {
+    const std::string& file = param.dataFileList[i];
+    const std::string& format = param.dataFileFormatList[i];
+    dataHandlers.push_back(startup ? std::make_unique<PRunDataHandler>(file, format, dataPaths)
+                                   : std::make_unique<PRunDataHandler>(file, format));
+  }
+
+  xeloFT_inputs inputs;
+  inputs.yflRunNames = yflRunNames;
+  inputs.dataPaths = dataPaths;
+  if (startup) {
+    inputs.startupLists = true;
+    inputs.markers = startup->GetMarkerList();
+    inputs.colors = startup->GetColorList();
+  }
+  inputs.argc = argc;
+  inputs.argv = argv;
+
+  xeloFT_assembly state;
+  for (size_t i = 0; i < yflHandlers.size(); ++i) {
+    const int rc = xeloFT_addYflSets(param, *yflHandlers[i], *dataHandlers[i], prep, state);
+    if (rc != 0)
+      return rc;
+  }
+  for (size_t i = 0; i < param.dataFileList.size(); ++i) {
+    const int rc =
+        xeloFT_addDataFileSets(param, static_cast<unsigned int>(i), *dataHandlers[yflHandlers.size() + i], prep, state);
+    if (rc != 0)
+      return rc;
+  }
+  return xeloFT_transformAndShow(param, prep, state, inputs, canvas);
+}
+
+int xeloFT_transformAndShow(xeloFT_startup_param& param, PPrepFourier& prep, const xeloFT_assembly& state,
+                            const xeloFT_inputs& inputs, const xeloFT_canvasRunner& canvas)
+{
+  if (prep.GetNoOfDataSets() == 0) {
+    Error("no data set to transform: the inputs select no run and no histogram.");
+    return XELOFT_EXIT_DATA;
+  }
+
+  PIntVector dataSetTags;
+  for (unsigned int i = 0; i < prep.GetNoOfDataSets(); ++i)
+    dataSetTags.push_back(prep.GetDataSetTag(i));
+
+  int plotTag = state.plotTag;
+  if (plotTag == FOURIER_PLOT_NOT_GIVEN)
+    plotTag = xeloFT_plotTag(param.fourierOption);
+  if (plotTag == FOURIER_PLOT_NOT_GIVEN)
+    plotTag = FOURIER_PLOT_POWER;
+
+  prep.DoBkgCorrection();
+  if (param.lifetimeFudge != 0.0)
+    prep.DoLifeTimeCorrection(param.lifetimeFudge);
+  prep.DoPacking();
+  const std::vector<std::unique_ptr<rootio::TH1F>> histos = prep.GetData();
+
+  int unitsTag = xeloFT_unitsTag(param.unitsName);
+  if (unitsTag == FOURIER_UNIT_NOT_GIVEN)
+    unitsTag = state.unitsTag != FOURIER_UNIT_NOT_GIVEN ? state.unitsTag : FOURIER_UNIT_FREQ;
+
+  const unsigned int power = param.fourierPowerN >= 1 ? static_cast<unsigned int>(param.fourierPowerN) : 0u;
+  std::vector<std::unique_ptr<PFourier>> engines;
+  std::vector<PFourier*> fourier;
+  for (size_t i = 0; i < histos.size(); ++i) {
+    // The whole histogram as the engine's end 0 takes it, bins 1 .. n-2, but
+    // counted from the histogram's first bin: a windowed histogram starts
+    // after time zero, where the engine's own end (counted from time zero)
+    // would reach past its last bin. Half a bin more keeps the engine's
+    // truncated point count from losing a point to rounding.
+    const int noOfBins = histos[i]->GetNbinsX();
+    const double dt = histos[i]->GetXaxis()->GetBinWidth(1);
+    const double span = noOfBins >= 3 ? (static_cast<double>(noOfBins - 2) + 0.5) * dt : 0.0;
+    if (span > 0.0)
+      engines.push_back(std::make_unique<PFourier>(histos[i].get(), unitsTag, 0.0, span, true, power));
+    if (span <= 0.0 || !engines.back()->IsValid()) {
+      Error("couldn't Fourier transform data set " + std::to_string(i) + " ('" + histos[i]->GetTitle() +
+            "'): its time window holds no usable data.");
+      return XELOFT_EXIT_DATA;
+    }
+    fourier.push_back(engines.back().get());
+  }
+
+  const unsigned int apodization = static_cast<unsigned int>(xeloFT_apodizationTag(param.apodizationName));
+  const double start = MilliTime();
+  for (auto* f : fourier)
+    f->Transform(apodization);
+  const double end = MilliTime();
+  std::cout << std::endl << "info> after FFT. calculation time: " << (end - start) / 1000.0 << " (sec)." << std::endl;
+
+  if (param.fourierWindow[0] == -1.0 && param.fourierWindow[1] == -1.0) {
+    param.fourierWindow[0] = 0.0;
+    param.fourierWindow[1] = fourier[0]->GetMaxFreq();
+  }
+
+  if (!param.dumpFileName.empty()) {
+    if (!OutputAllowed(param.dumpFileName, "dump file", param, inputs.yflRunNames, inputs.dataPaths))
+      return XELOFT_EXIT_WRITE;
+    return xeloFT_dumpData(param.dumpFileName, fourier, param.fourierWindow[0], param.fourierWindow[1])
+               ? XELOFT_EXIT_OK
+               : XELOFT_EXIT_WRITE;
+  }
+
+  xeloFT_canvasRequest request;
+  request.fourier = fourier;
+  request.dataSetTags = dataSetTags;
+  request.title = param.plotTitle;
+  request.averageAll = param.averageAll;
+  request.averagePerSet = param.averagePerSet;
+  request.plotTag = plotTag;
+  request.fourierRange[0] = param.fourierWindow[0];
+  request.fourierRange[1] = param.fourierWindow[1];
+  request.startPhase = param.startPhase;
+  request.timeoutSec = param.timeoutSec;
+  request.useStartupLists = inputs.startupLists;
+  request.markers = inputs.markers;
+  request.colors = inputs.colors;
+  if (!param.graphicsExt.empty()) {
+    request.graphicsFile = xeloFT_graphicsFileName(param);
+    if (!OutputAllowed(request.graphicsFile, "graphics file", param, inputs.yflRunNames, inputs.dataPaths))
+      return XELOFT_EXIT_WRITE;
+  }
+  request.argc = inputs.argc;
+  request.argv = inputs.argv;
+
+  if (!canvas) {
+    Error("this build of xeloFT has no canvas; use --dump or --create-yfl-file.");
+    return XELOFT_EXIT_CANVAS;
+  }
+  return canvas(request);
+}

@@ -1,0 +1,55 @@
+#include "PDialogBase.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include "PDialogs.h"
+#include "PHelp.h"
+
+PDialogBase::PDialogBase(const QString& helpUrl) : QDialog(nullptr), fHelpUrl(helpUrl)
+{
+  setModal(true);
+}
+
+void PDialogBase::helpContent()
+{
+  showHelp(this, fHelpUrl);
+}
+
+void PDialogBase::connectButtons(QPushButton* help, QPushButton* ok, QPushButton* cancel)
+{
+  if (help)
+    connect(help, &QPushButton::clicked, this, &PDialogBase::helpContent);
+  if (ok)
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  if (cancel)
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void PDialogBase::setReturnAction(std::function<void()> action)
+{
+  fReturnAction = std::move(action);
+  installEventFilter(this);
+}
+
+bool PDialogBase::eventFilter(QObject* obj, QEvent* event)
+{
+  if (obj == this && fReturnAction && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return) {
+    fReturnAction();
+    return true;
+  }
+  return QDialog::eventFilter(obj, event);
+}
+
+void PDialogBase::showError(const QString& text)
+{
+  xelo::gui::Dialogs().Message(this, xelo::gui::BoxKind::Critical, tr("ERROR"), text, QMessageBox::Ok);
+}
+
+void PDialogBase::setBlockFont(QWidget* field)
+{
+  QFont font("Courier", 10);
+  font.setStyleHint(QFont::TypeWriter);
+  field->setFont(font);
+}

@@ -1,0 +1,20 @@
+// Draws a script plot with QCustomPlot into pdf, png, jpg, svg or gif,
+// without a display (Qt's offscreen platform will do). A stand-in until the
+// suite's canvas layer takes over this job behind the same interface.
+//
+// Needs a widget application (QApplication); without one it refuses.
+#ifndef PVESKQCPRENDERER_H
+#define PVESKQCPRENDERER_H
+
+#include "PveskPlotSpec.h"
+
+class PveskQcpRenderer : public PveskPlotRenderer
+{
+public:
+  bool Render(const PveskPlotSpec& spec, const QString& fileName, QString& error) override;
+};
+
+// ROOT's text markup (#sigma, #mu, _{...}, ^{...}) as plain Unicode text.
+QString PveskLatexToUnicode(const QString& text);
+
+#endif

@@ -1,0 +1,154 @@
+#include "PStepRewrite.h"
+
+#include <QStringList>
+
+namespace xelostep
+{
+
+namespace
+{
+
+const QByteArray kNotConverged = "*** FIT DID NOT CONVERGE ***";
+
+// A line the fit writes as its result into the STATISTIC block.
+bool IsStatisticResult(const QByteArray& line)
+{
+  const QByteArray s = line.trimmed();
+  return s.startsWith("chisq") || s.startsWith("maxLH") || s.startsWith(kNotConverged) ||
+         s.startsWith("expected chisq") || s.startsWith("expected maxLH") || s.startsWith("run block");
+}
+
+} // namespace
+
+void initParam(PParam& p)
+{
+  p = PParam();
+}
+
+int ReadParams(const QString& text, QList<PParam>& params)
+{
+  params.clear();
+  bool inBlock = false;
+  for (const QString& raw : text.split('\n')) {
+    const QString line = raw.trimmed();
+    if (line.isEmpty() || line.startsWith("#"))
+      continue;
+    if (line.startsWith("FITPARAMETER")) {
+      inBlock = true;
+      continue;
+    }
+    if (line.startsWith("THEORY"))
+      return 1;
+    if (!inBlock)
+      continue;
+    const QStringList w = line.split(' ', Qt::SkipEmptyParts);
+    if (w.size() != 5 && w.size() != 7)
+      return -2;
+    PParam p;
+    p.number = w[0];
+    p.name = w[1];
+    p.value = w[2];
+    p.step = w[3];
+    p.posErr = w[4];
+    if (w.size() == 7) {
+      p.boundLow = w[5];
+      p.boundHigh = w[6];
+    }
+    params << p;
+  }
+  return 1;
+}
+
+double lookupTable(const QString& name, bool& absolute)
+{
+  auto begins = [&name](std::initializer_list<const char*> prefixes) {
+    for (const char* p : prefixes)
+      if (name.startsWith(p, Qt::CaseInsensitive))
+        return true;
+    return false;
+  };
+  absolute = false;
+  if (begins({"freq", "frq", "field"}))
+    return 0.001;
+  if (begins({"lambda", "sigma", "rlx", "rate"}))
+    return 0.1;
+  if (begins({"phase", "phs"})) {
+    absolute = true;
+    return 5.0;
+  }
+  return 0.01;
+}
+
+QString adoptStep(const QString& value, double factor, bool absolute)
+{
+  double step = factor;
+  if (!absolute) {
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    step = (ok ? v : 0.0) * factor;
+  }
+  return QString::asprintf("%g", step);
+}
+
+bool IsFixed(const QString& step)
+{
+  return step == "0" || step == "0.0";
+}
+
+QString updateParamLine(const QString& line, const QList<PParam>& params)
+{
+  const QStringList w = line.trimmed().split(' ', Qt::SkipEmptyParts);
+  if (w.size() < 2)
+    return QString();
+  for (const PParam& p : params) {
+    if (p.number != w[0] || p.name != w[1])
+      continue;
+    QString out = (p.number + " ").rightJustified(10, ' ');
+    out += p.name.size() >= 12 ? p.name + " " : p.name.leftJustified(12, ' ');
+    out += p.value.leftJustified(11, ' ') + p.step.leftJustified(11, ' ') + p.posErr.leftJustified(11, ' ');
+    if (!p.boundLow.isEmpty())
+      out += p.boundLow.leftJustified(11, ' ') + p.boundHigh.leftJustified(11, ' ');
+    return out;
+  }
+  return QString();
+}
+
+QByteArray Rewrite(const QByteArray& content, const QList<PParam>& params)
+{
+  QList<QByteArray> lines = content.split('\n');
+  // lines.last() is the text after the last line feed (empty for a file
+  // that ends with one)
+  const bool terminated = lines.last().isEmpty();
+  if (terminated)
+    lines.removeLast();
+
+  bool inBlock = false;
+  bool statistic = false;
+  for (QByteArray& line : lines) {
+    if (line.startsWith("FITPARAMETER"))
+      inBlock = true;
+    else if (line.startsWith("THEORY"))
+      inBlock = false;
+    if (line.startsWith("STATISTIC"))
+      statistic = true;
+    if (!inBlock)
+      continue;
+    const bool cr = line.endsWith('\r');
+    const QString updated = updateParamLine(QString::fromUtf8(cr ? line.chopped(1) : line), params);
+    if (!updated.isEmpty())
+      line = updated.toUtf8() + (cr ? "\r" : "");
+  }
+
+  bool endsWithLineFeed = terminated;
+  if (!lines.isEmpty() && statistic && IsStatisticResult(lines.last())) {
+    // the fit's result no longer belongs to these steps
+    lines.last() = kNotConverged;
+    endsWithLineFeed = true;
+  }
+  QByteArray out = lines.join('\n');
+  if (endsWithLineFeed && !lines.isEmpty())
+    out += '\n';
+  return out;
+}
+
+} // namespace xelostep

@@ -1,0 +1,301 @@
+#include "PXeloStep.h"
+
+#include <QCheckBox>
+#include <QDoubleValidator>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "PDialogs.h"
+#include "PFileUtil.h"
+
+namespace xelostep
+{
+
+namespace
+{
+
+bool Dark()
+{
+  return QIcon::themeName().contains("dark", Qt::CaseInsensitive);
+}
+
+QPushButton* Button(QWidget* parent, const QString& text, const char* name, const QString& help = QString())
+{
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  if (!help.isEmpty())
+    b->setWhatsThis(help);
+  return b;
+}
+
+} // namespace
+
+// --- PModSelect ------------------------------------------------------------
+
+PModSelect::PModSelect(QWidget* parent) : QDialog(parent)
+{
+  setWindowTitle("Modify Selected");
+  fScaleByFactor = Button(this, "Scale by &Factor", "fScaleByFactor_pushButton");
+  fScaleByFactor->setToolTip("if pressed it will use the Factor value, and the absolut value selection to change "
+                             "the selected parameter steps.");
+  fFactorLabel = new QLabel("Factor", this);
+  fFactor = new QLineEdit("0.01", this);
+  fFactor->setObjectName("fFactor_lineEdit");
+  fFactor->setValidator(new QDoubleValidator(fFactor));
+  fAbsVal = new QCheckBox("Absolute Value", this);
+  fAbsVal->setObjectName("fAbsVal_checkBox");
+  fAbsVal->setToolTip(
+      "if checked, the factor is used as an absolut value rather than a multiplication factor for the selected steps.");
+  fScaleAuto = Button(this, "Scale &Automatically", "fScaleAuto_pushButton");
+  fScaleAuto->setToolTip("Will try to reset the step size of the selected items based on some crude rules");
+  fCancel = Button(this, "&Cancel", "fCancel_pushButton");
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(fScaleByFactor);
+  top->addWidget(fFactorLabel);
+  top->addWidget(fFactor);
+  top->addWidget(fAbsVal);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(fScaleAuto);
+  bottom->addStretch(1);
+  bottom->addWidget(fCancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addLayout(bottom);
+
+  connect(fAbsVal, &QCheckBox::stateChanged, this, &PModSelect::absoluteValueStateChanged);
+  connect(fScaleByFactor, &QPushButton::pressed, this, &PModSelect::getFactor);
+  connect(fScaleAuto, &QPushButton::pressed, this, &PModSelect::scaleAuto);
+  connect(fCancel, &QPushButton::pressed, this, &QDialog::reject);
+}
+
+void PModSelect::absoluteValueStateChanged(int state)
+{
+  const bool absolute = state == Qt::Checked;
+  fFactorLabel->setText(absolute ? "Value" : "Factor");
+  fScaleByFactor->setText(absolute ? "Set Abs. Value" : "Scale by &Factor");
+}
+
+void PModSelect::scaleAuto()
+{
+  emit scale(true, 0.01, false);
+  accept();
+}
+
+void PModSelect::getFactor()
+{
+  emit scale(false, fFactor->text().toDouble(), fAbsVal->isChecked());
+  accept();
+}
+
+// --- PXeloStep -------------------------------------------------------------
+
+PXeloStep::PXeloStep(const QString& path, QWidget* parent) : QDialog(parent), fPath(path)
+{
+  setWindowTitle("xeloStep");
+  setWindowIcon(QIcon(Dark() ? ":/icons/xeloStep-22x22-dark.svg" : ":/icons/xeloStep-22x22.svg"));
+
+  auto* title = new QLabel(QString("<b><font size=14>%1</font></b>").arg(fPath.toHtmlEscaped()), this);
+  title->setObjectName("fTitle_label");
+  auto* icon = new QLabel(this);
+  icon->setPixmap(QIcon(Dark() ? ":/icons/xeloStep-32x32-dark.svg" : ":/icons/xeloStep-32x32.svg").pixmap(32, 32));
+  auto* header = new QHBoxLayout;
+  header->addWidget(title);
+  header->addStretch(1);
+  header->addWidget(icon);
+
+  const int status = readYflFile();
+  if (status == 1)
+    fValid = true;
+  else
+    xelo::gui::Dialogs().Critical(nullptr, "ERROR",
+                                  QString("Failed to read yfl-file: %1 (status=%2)").arg(fPath).arg(status));
+
+  const int n = static_cast<int>(fParam.size());
+
+  fTable = new QTableWidget(n, 3, this);
+  fTable->setObjectName("fTable_tableWidget");
+  fTable->setHorizontalHeaderLabels({"name", "value", "step"});
+  fTable->horizontalHeader()->setStretchLastSection(true);
+  for (int i = 0; i < n; ++i) {
+    auto* name = new QTableWidgetItem(fParam[i].name);
+    name->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    name->setCheckState(Qt::Unchecked);
+    auto* value = new QTableWidgetItem(fParam[i].value);
+    value->setFlags(Qt::ItemIsEnabled);
+    auto* step = new QTableWidgetItem(fParam[i].step);
+    step->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+    fTable->setItem(i, 0, name);
+    fTable->setItem(i, 1, value);
+    fTable->setItem(i, 2, step);
+  }
+  fTable->resizeColumnsToContents();
+
+  QPushButton* specific =
+      Button(this, "Check S&pecific", "fCheckSpecific_pushButton",
+             "Allows to specify a template name which is used\nto select parameter names fitting to it.");
+  QPushButton* all =
+      Button(this, "Check A&ll", "fCheckAll_pushButton", "Select all parameter names,\nexcept the ones with step == 0");
+  QPushButton* none = Button(this, "&Uncheck All", "fUncheckAll_pushButton", "Unselect all parameter names");
+  QPushButton* automatic = Button(this, "Modify &Automatic", "fModifyAuto_pushButton",
+                                  "Will try to reset the step size,\nbased on some crude rules");
+  automatic->setDefault(true);
+  QPushButton* selected = Button(this, "&Modify Selected", "fModifySelected_pushButton",
+                                 "Will call a dialog which all to specify how\nto proceed with the selected parameter "
+                                 "steps.");
+  QPushButton* save = Button(this, "&Save&&Quit", "fSaveAndQuit_pushButton");
+  QPushButton* cancel = Button(this, "&Cancel", "fCancel_pushButton");
+
+  auto* row1 = new QHBoxLayout;
+  row1->addWidget(specific);
+  row1->addWidget(all);
+  row1->addWidget(none);
+  auto* row2 = new QHBoxLayout;
+  row2->addWidget(automatic);
+  row2->addWidget(selected);
+  auto* row3 = new QHBoxLayout;
+  row3->addWidget(save);
+  row3->addWidget(cancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(header);
+  layout->addWidget(fTable, 1);
+  layout->addLayout(row1);
+  layout->addLayout(row2);
+  layout->addLayout(row3);
+  // never narrower than the file's name in the header
+  setMinimumSize(qMax(400, header->sizeHint().width() + 2 * layout->contentsMargins().left()), n < 70 ? 20 * n : 900);
+
+  fModSelect = new PModSelect(this);
+
+  connect(fTable, &QTableWidget::cellChanged, this, &PXeloStep::handleCellChanged);
+  connect(specific, &QPushButton::pressed, this, &PXeloStep::checkSpecific);
+  connect(all, &QPushButton::pressed, this, &PXeloStep::checkAll);
+  connect(none, &QPushButton::pressed, this, &PXeloStep::unCheckAll);
+  connect(automatic, &QPushButton::pressed, this, &PXeloStep::modifyAuto);
+  connect(selected, &QPushButton::pressed, this, &PXeloStep::modifyChecked);
+  connect(save, &QPushButton::pressed, this, &PXeloStep::saveAndQuit);
+  connect(cancel, &QPushButton::pressed, this, &QDialog::reject);
+  connect(fModSelect, &PModSelect::scale, this, &PXeloStep::handleModSelect);
+}
+
+int PXeloStep::readYflFile()
+{
+  fParam.clear();
+  QFile f(fPath);
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    return -1;
+  return ReadParams(QString::fromUtf8(f.readAll()), fParam);
+}
+
+int PXeloStep::writeYflFile()
+{
+  QFile f(fPath);
+  if (!f.open(QIODevice::ReadOnly))
+    return -1;
+  const QByteArray content = f.readAll();
+  f.close();
+  const QByteArray out = Rewrite(content, fParam);
+  if (!pxelo::WriteFileAtomic(QFile::encodeName(fPath).toStdString(), out.toStdString()))
+    return -2;
+  return 1;
+}
+
+void PXeloStep::setStep(int row, const QString& step)
+{
+  fParam[row].step = step;
+  fTable->item(row, 2)->setText(step);
+}
+
+void PXeloStep::handleCellChanged(int row, int column)
+{
+  if (row < 0 || row >= fParam.size())
+    return;
+  QTableWidgetItem* item = fTable->item(row, column);
+  if (item == nullptr)
+    return;
+  if (column == 2) {
+    bool ok = false;
+    item->text().toDouble(&ok);
+    if (ok)
+      fParam[row].step = item->text();
+    else if (item->text() != fParam[row].step)
+      item->setText(fParam[row].step);
+  } else if (column == 0) {
+    if (item->checkState() == Qt::Checked && IsFixed(fParam[row].step)) {
+      item->setCheckState(Qt::Unchecked);
+      xelo::gui::Dialogs().Warning(nullptr, "WARNING", "You cannot select a fixed value (step == 0).");
+    }
+  }
+}
+
+void PXeloStep::checkAll()
+{
+  for (int i = 0; i < fParam.size(); ++i)
+    if (!IsFixed(fParam[i].step))
+      fTable->item(i, 0)->setCheckState(Qt::Checked);
+}
+
+void PXeloStep::checkSpecific()
+{
+  bool ok = false;
+  const QString pattern = xelo::gui::Dialogs().Text(this, "Enter Param Name Template", "Template:", "", &ok);
+  if (!ok)
+    return;
+  for (int i = 0; i < fParam.size(); ++i)
+    if (fParam[i].name.contains(pattern) && !IsFixed(fParam[i].step))
+      fTable->item(i, 0)->setCheckState(Qt::Checked);
+}
+
+void PXeloStep::unCheckAll()
+{
+  for (int i = 0; i < fParam.size(); ++i)
+    fTable->item(i, 0)->setCheckState(Qt::Unchecked);
+}
+
+void PXeloStep::modifyAuto()
+{
+  for (int i = 0; i < fParam.size(); ++i) {
+    if (IsFixed(fParam[i].step))
+      continue;
+    bool absolute = false;
+    const double factor = lookupTable(fParam[i].name, absolute);
+    setStep(i, adoptStep(fParam[i].value, factor, absolute));
+  }
+}
+
+void PXeloStep::modifyChecked()
+{
+  fModSelect->show();
+}
+
+void PXeloStep::handleModSelect(bool automatic, double factor, bool absolute)
+{
+  for (int i = 0; i < fParam.size(); ++i) {
+    if (fTable->item(i, 0)->checkState() != Qt::Checked)
+      continue;
+    if (automatic)
+      factor = lookupTable(fParam[i].name, absolute);
+    setStep(i, adoptStep(fParam[i].value, factor, absolute));
+  }
+}
+
+void PXeloStep::saveAndQuit()
+{
+  const int status = writeYflFile();
+  if (status != 1) {
+    // nothing written: the dialog stays, so that the steps are not lost
+    xelo::gui::Dialogs().Critical(this, "ERROR",
+                                  QString("Couldn't write yfl-file: %1 (status=%2)").arg(fPath).arg(status));
+    return;
+  }
+  accept();
+}
+
+} // namespace xelostep

@@ -1,0 +1,286 @@
+#include "PXeloT0Run.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "PFileUtil.h"
+#include "PRunDataHandler.h"
+#include "PStartupHandler.h"
+#include "PUserFcnRegistry.h"
+#include "PXeloT0Args.h"
+#include "PXeloT0Model.h"
+#include "PXeloVersion.h"
+#include "PYflHandler.h"
+
+#ifndef XELO_BUILD_TYPE
+#define XELO_BUILD_TYPE "unknown"
+#endif
+
+namespace
+{
+
+// The raw data of a RUN block's run and added runs, in RUN/ADDRUN order.
+std::vector<PRawRunData*> RawData(const PYflRunBlock& run, PRunDataHandler& data)
+{
+  std::vector<PRawRunData*> raw;
+  for (unsigned int r = 0; r < run.GetRunNameSize(); ++r) {
+    const std::string* name = run.GetRunName(r);
+    raw.push_back(name != nullptr ? data.GetRunData(*name) : nullptr);
+  }
+  return raw;
+}
+
+// The channel of the highest count of a histogram; -1 (after a warning)
+// when the run lacks it or it has no counts.
+int PromptPeakChannel(PRawRunData* raw, int histoNo, const std::string& runName, std::ostream& warn)
+{
+  if (raw == nullptr || !raw->IsPresent(histoNo)) {
+    warn << "\n>> xelot0 **WARNING** histogram number " << histoNo << " is not present in the data file of run "
+         << runName << ", its t0 is left as it is." << std::endl;
+    return -1;
+  }
+  const int bin = xelot0_getMaxBin(raw->GetDataBin(histoNo));
+  if (bin < 0)
+    warn << "\n>> xelot0 **WARNING** histogram number " << histoNo << " of run " << runName
+         << " holds no counts, its t0 is left as it is." << std::endl;
+  return bin;
+}
+
+bool ReadWhole(const std::string& path, std::string& text, std::string& error)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  if (in.is_open())
+    s << in.rdbuf();
+  if (!in.is_open() || in.bad()) {
+    error = "cannot read '" + path + "'";
+    return false;
+  }
+  text = s.str();
+  return true;
+}
+
+// True when both name one existing file.
+bool SameFile(const std::string& a, const std::string& b)
+{
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void PrintVersion()
+{
+  std::cout << "\n"
+            << PXeloVersionString("xelot0") << " (" << XELO_BUILD_TYPE << "), ROOT-file library version: rootio 1\n\n";
+}
+
+void PrintDynamicPath()
+{
+  std::string paths;
+  for (const auto& d : PUserFcnRegistry::GetLibrarySearchPath())
+    paths += (paths.empty() ? "" : ":") + d;
+  std::cout << "\nxelot0: internal dynamic search paths for shared libraries/root dictionaries:\n  '" << paths
+            << "'\n\n";
+}
+
+} // namespace
+
+PXeloT0ItemResult XeloT0Interactive(PYflHandler& yfl, PRunDataHandler& data, int timeout, const PXeloT0Item& item)
+{
+  PXeloT0Data record;
+  PYflRunList& runs = *yfl.GetYflRunList();
+  for (unsigned int j = 0; j < runs.size(); ++j) {
+    const PYflRunBlock& run = runs[j];
+    const std::vector<PRawRunData*> raw = RawData(run, data);
+    for (const PXeloT0Step& step : XeloT0Plan(run, XeloT0FitType(run, *yfl.GetYflGlobal()))) {
+      XeloT0FillRecord(step, j, run, raw, record);
+      const PXeloT0ItemResult result = item(yfl, record, step.itemIdx, timeout);
+      if (result != PXeloT0ItemResult::kNext)
+        return result;
+    }
+  }
+  return PXeloT0ItemResult::kNext;
+}
+
+void XeloT0PromptPeak(PYflHandler& yfl, PRunDataHandler& data, bool offsetGiven, int offset, std::ostream& warn)
+{
+  for (PYflRunBlock& run : *yfl.GetYflRunList()) {
+    const int type = XeloT0FitType(run, *yfl.GetYflGlobal());
+    bool asymmetry;
+    if (type == PXELO_FITTYPE_SINGLE_HISTO || type == PXELO_FITTYPE_MU_MINUS)
+      asymmetry = false;
+    else if (type == PXELO_FITTYPE_ASYM || type == PXELO_FITTYPE_BNMR)
+      asymmetry = true;
+    else
+      continue;
+    const std::vector<PRawRunData*> raw = RawData(run, data);
+    auto name = [&run](unsigned int r) {
+      const std::string* n = run.GetRunName(r);
+      return n != nullptr ? *n : std::string();
+    };
+    // d: 0 forward, 1 backward
+    auto pass = [&](const PIntVector& group, int d) {
+      for (unsigned int k = 0; k < group.size(); ++k) {
+        const int t0Idx = asymmetry ? static_cast<int>(2 * k) + d : static_cast<int>(k);
+        const int t0 = PromptPeakChannel(raw[0], group[k], name(0), warn);
+        if (t0 >= 0) {
+          run.SetT0Bin(t0, t0Idx);
+          if (k == 0 && offsetGiven) {
+            const long first = std::clamp(static_cast<long>(t0) + offset, -2147483647L, 2147483647L);
+            run.SetDataRange(static_cast<int>(first), 2 * d);
+            run.SetDataRange(static_cast<int>(raw[0]->GetDataBin(group[k])->size()), 2 * d + 1);
+          }
+        }
+        for (unsigned int r = 1; r < raw.size(); ++r) {
+          const int addT0 = PromptPeakChannel(raw[r], group[k], name(r), warn);
+          if (addT0 >= 0)
+            run.SetAddT0Bin(addT0, r - 1, static_cast<unsigned int>(t0Idx));
+        }
+      }
+    };
+    if (raw.empty())
+      continue;
+    pass(XeloT0Histograms(run, PXELOT0_FORWARD), 0);
+    if (asymmetry)
+      pass(XeloT0Histograms(run, PXELOT0_BACKWARD), 1);
+  }
+}
+
+std::string XeloT0BackupName(const std::string& yflPath)
+{
+  const size_t dot = yflPath.rfind('.');
+  if (dot == std::string::npos)
+    return std::string();
+  return yflPath.substr(0, dot + 1) + "ybak";
+}
+
+// The swap of the fit description with its ".ybak" copy. (It is meant to
+// become the one swap of xelofit and xelot0.)
+bool XeloT0SwapWithBackup(const std::string& yflPath, std::string& error)
+{
+  const std::string backup = XeloT0BackupName(yflPath);
+  if (backup.empty() || backup == yflPath || SameFile(yflPath, backup)) {
+    error = "no ybak-file name apart from '" + yflPath + "'";
+    return false;
+  }
+  std::string before, results;
+  if (!ReadWhole(yflPath, before, error) || !ReadWhole(backup, results, error))
+    return false;
+  // the copy first: a failure between the two writes leaves both files
+  // complete, the fit description as it was
+  if (!pxelo::WriteFileAtomic(backup, before, &error))
+    return false;
+  return pxelo::WriteFileAtomic(yflPath, results, &error);
+}
+
+int XeloT0WriteBack(PYflHandler& yfl)
+{
+  const std::string& path = yfl.GetFileName();
+  const std::string backup = XeloT0BackupName(path);
+  if (backup.empty() || backup == path || SameFile(path, backup)) {
+    std::cout << "\n>> xelot0 **ERROR** couldn't generate ybak-file name\n" << std::endl;
+    return XELOT0_NO_BACKUP_NAME;
+  }
+  const int status = yfl.WriteYflLogFile(false);
+  if (status == PYFL_NO_BACKUP_NAME) {
+    std::cout << "\n>> xelot0 **ERROR** couldn't generate ybak-file name\n" << std::endl;
+    return XELOT0_NO_BACKUP_NAME;
+  }
+  if (status != 0) {
+    std::cout << "\n>> xelot0 **ERROR** couldn't write ybak-file\n" << std::endl;
+    return XELOT0_BACKUP_WRITE;
+  }
+  std::string error;
+  if (!XeloT0SwapWithBackup(path, error)) {
+    std::cout << "\n>> xelot0 **ERROR** couldn't swap yfl- and ybak-file: " << error << "\n" << std::endl;
+    return XELOT0_SWAP_FAILED;
+  }
+  return XELOT0_OK;
+}
+
+int XeloT0Main(const std::vector<std::string>& args, const std::function<PXeloT0Item()>& makeItem)
+{
+  const PXeloT0Command cmd = ParseXeloT0Args(args);
+  switch (cmd.action) {
+  case PXeloT0Action::kVersion:
+    PrintVersion();
+    return XELOT0_OK;
+  case PXeloT0Action::kShowDynamicPath:
+    PrintDynamicPath();
+    return XELOT0_OK;
+  case PXeloT0Action::kUsage:
+    for (const auto& m : cmd.messages)
+      std::cout << "\n" << m << "\n";
+    xelot0_syntax();
+    return cmd.exitCode;
+  case PXeloT0Action::kRun:
+    break;
+  }
+  const PXeloT0Options& opt = cmd.options;
+
+  // the startup file: the data paths
+  auto startup = std::make_unique<PStartupHandler>();
+  if (startup->StartupFileFound()) {
+    xml::SaxParser parser;
+    parser.ConnectToHandler(startup.get());
+    if (parseXmlFile(&parser, startup->GetStartupFilePath()) != 0) {
+      std::cerr << "\n>> xelot0 **WARNING** Reading/parsing xelofit_startup.xml failed." << std::endl;
+      startup.reset();
+    }
+  } else {
+    std::cerr << "\n>> xelot0 **WARNING** couldn't find " << startup->GetStartupFilePath() << std::endl;
+    startup.reset();
+  }
+
+  // the fit description
+  auto yfl = std::make_unique<PYflHandler>(opt.yflPath.c_str(), nullptr, false);
+  const int status = yfl->ReadYflFile();
+  if (status == PYFL_SYNTAX_ERROR) {
+    std::cout << "\n**SYNTAX ERROR** in file " << opt.yflPath << ", full stop here.\n" << std::endl;
+    return XELOT0_SYNTAX_ERROR;
+  }
+  if (status == PYFL_FILE_NOT_FOUND) {
+    std::cout << "\n>> xelot0 **ERROR** couldn't find '" << opt.yflPath << "'\n" << std::endl;
+    return XELOT0_FILE_NOT_FOUND;
+  }
+  if (status != PYFL_SUCCESS) {
+    std::cout << "\n**UNKNOWN ERROR** when trying to read the yfl-file\n" << std::endl;
+    return status;
+  }
+  yfl->CopyYflStatisticBlock();
+
+  // x/y data have no t0; nothing is read and nothing written
+  for (const PYflRunBlock& run : *yfl->GetYflRunList()) {
+    if (XeloT0FitType(run, *yfl->GetYflGlobal()) == PXELO_FITTYPE_NON_MUSR) {
+      std::cout << "\n>> xelot0 **ERROR** t0 setting for NonXelo fit type doesn't make any sense, will quit ..."
+                << std::endl;
+      return XELOT0_NON_XELO_FIT;
+    }
+  }
+
+  auto data = startup ? std::make_unique<PRunDataHandler>(yfl.get(), startup->GetDataPathList())
+                      : std::make_unique<PRunDataHandler>(yfl.get());
+  data->ReadData();
+  if (!data->IsAllDataAvailable()) {
+    std::cout << "\n>> xelot0 **ERROR** Couldn't read all data files, will quit ..." << std::endl;
+    return XELOT0_DATA_MISSING;
+  }
+
+  if (opt.promptPeak) {
+    XeloT0PromptPeak(*yfl, *data, opt.offsetGiven, opt.firstGoodBinOffset, std::cerr);
+  } else {
+    const PXeloT0Item item = makeItem ? makeItem() : PXeloT0Item();
+    if (!item)
+      return XELOT0_CANVAS_INVALID;
+    const PXeloT0ItemResult result = XeloT0Interactive(*yfl, *data, opt.timeout, item);
+    if (result == PXeloT0ItemResult::kQuit)
+      return XELOT0_OK; // the user's choice: nothing is written
+    if (result == PXeloT0ItemResult::kInvalid)
+      return XELOT0_CANVAS_INVALID;
+  }
+  return XeloT0WriteBack(*yfl);
+}

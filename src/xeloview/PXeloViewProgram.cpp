@@ -1,0 +1,192 @@
+#include "PXeloViewProgram.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PApplication.h"
+#include "PCanvas.h"
+#include "PRunDataHandler.h"
+#include "PRunListCollection.h"
+#include "PStartupHandler.h"
+#include "PUserFcnRegistry.h"
+#include "PXeloCanvas.h"
+#include "PXeloVersion.h"
+#include "PXeloViewArgs.h"
+#include "PYflHandler.h"
+
+#ifndef XELO_BUILD_TYPE
+#define XELO_BUILD_TYPE "unknown"
+#endif
+
+namespace
+{
+
+void PrintVersion()
+{
+  std::cout << "\n"
+            << PXeloVersionString("xeloview") << " (" << XELO_BUILD_TYPE << "), ROOT-file library version: rootio 1\n";
+}
+
+void PrintDynamicPath()
+{
+  std::string paths;
+  for (const auto& d : PUserFcnRegistry::GetLibrarySearchPath())
+    paths += (paths.empty() ? "" : ":") + d;
+  std::cout << "\nxeloview: internal dynamic search paths for shared libraries/root dictionaries:\n  '" << paths
+            << "'\n";
+}
+
+} // namespace
+
+int XeloViewMain(int argc, char** argv)
+{
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const PXeloViewCommand cmd = ParseXeloViewArgs(args);
+  switch (cmd.action) {
+  case PXeloViewAction::kVersion:
+    PrintVersion();
+    return XELOVIEW_OK;
+  case PXeloViewAction::kShowDynamicPath:
+    PrintDynamicPath();
+    return XELOVIEW_OK;
+  case PXeloViewAction::kUsage:
+    if (!cmd.error.empty())
+      std::cerr << "\n" << cmd.error << "\n" << std::endl;
+    std::cout << XeloViewUsage();
+    return cmd.exitCode;
+  case PXeloViewAction::kRun:
+    break;
+  }
+  const PXeloViewOptions& opt = cmd.options;
+
+  // the startup file: data paths, Fourier defaults, markers and colours
+  auto startup = std::make_unique<PStartupHandler>();
+  if (startup->StartupFileFound()) {
+    xml::SaxParser parser;
+    parser.ConnectToHandler(startup.get());
+    if (parseXmlFile(&parser, startup->GetStartupFilePath()) != 0) {
+      std::cerr << "\n>> xeloview **WARNING** Reading/parsing xelofit_startup.xml failed.\n"
+                << "\n>>                      Any graph will appear with random symbols and colors!\n"
+                << std::endl;
+      startup.reset();
+    } else {
+      startup->CheckLists();
+    }
+  } else {
+    std::cerr << "\n>> xeloview **WARNING** couldn't find " << startup->GetStartupFilePath() << std::endl;
+    startup.reset();
+  }
+
+  // the fit description
+  auto yfl = std::make_unique<PYflHandler>(opt.yflPath.c_str(), nullptr, false);
+  const int status = yfl->ReadYflFile();
+  if (status == PYFL_SYNTAX_ERROR) {
+    std::cerr << "\n>> xeloview **SYNTAX ERROR** in file " << opt.yflPath << ", full stop here." << std::endl;
+    return XELOVIEW_SYNTAX_ERROR;
+  }
+  if (status == PYFL_FILE_NOT_FOUND) {
+    std::cerr << "\n>> xeloview **ERROR** couldn't find '" << opt.yflPath << "'" << std::endl;
+    return XELOVIEW_FILE_NOT_FOUND;
+  }
+  if (status != PYFL_SUCCESS) {
+    std::cerr << "\n>> xeloview **UNKNOWN ERROR** when trying to read the yfl-file" << std::endl;
+    return status;
+  }
+
+  // the runs the PLOT blocks show, each once
+  std::vector<int> viewRuns;
+  for (const auto& plot : *yfl->GetYflPlotList())
+    for (const int r : plot.fRuns)
+      if (std::find(viewRuns.begin(), viewRuns.end(), r) == viewRuns.end())
+        viewRuns.push_back(r);
+
+  auto data = startup ? std::make_unique<PRunDataHandler>(yfl.get(), startup->GetDataPathList())
+                      : std::make_unique<PRunDataHandler>(yfl.get());
+  data->ReadData();
+  if (!data->IsAllDataAvailable()) {
+    std::cerr << "\n>> xeloview **ERROR** Couldn't read all data files, will quit ..." << std::endl;
+    return XELOVIEW_DATA_MISSING;
+  }
+
+  auto runList = std::make_unique<PRunListCollection>(yfl.get(), data.get(), opt.theoAsData);
+  for (unsigned int i = 0; i < yfl->GetNoOfRuns(); ++i) {
+    if (std::find(viewRuns.begin(), viewRuns.end(), int(i) + 1) == viewRuns.end())
+      continue;
+    if (!runList->Add(static_cast<int>(i), kView)) {
+      const std::string* name = (*yfl->GetYflRunList())[i].GetRunName(0);
+      // (no line break after the name)
+      std::cerr << "\n>> xeloview **ERROR** Couldn't handle run no " << i << " " << (name ? *name : std::string())
+                << std::flush;
+      return XELOVIEW_RUN_NOT_HANDLED;
+    }
+  }
+
+  // batch exports need no display; windows do (Qt would abort without one)
+  if (!opt.Batch() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    std::cerr << "\n>> xeloview **ERROR** no display found (DISPLAY is not set), no canvas can be shown."
+              << "\n>> Batch output needs no display: e.g. xeloview " << opt.yflPath << " --png" << std::endl;
+    return XELOVIEW_CANVAS_INVALID;
+  }
+  int appArgc = argc;
+  xcanvas::PApplication app(appArgc, argv, opt.Batch());
+
+  std::vector<std::unique_ptr<PXeloCanvas>> canvases;
+  int exitCode = XELOVIEW_OK;
+  const size_t plots = yfl->GetYflPlotList()->size();
+  for (size_t i = 0; i < plots; ++i) {
+    const int pos = 10 + 100 * int(i);
+    const char* title = yfl->GetYflTitle()->c_str();
+    auto canvas = startup
+                      ? std::make_unique<PXeloCanvas>(int(i), title, pos, pos, 800, 600, startup->GetFourierDefaults(),
+                                                      startup->GetMarkerList(), startup->GetColorList(), opt.Batch(),
+                                                      opt.fourier, opt.averaged, opt.theoAsData)
+                      : std::make_unique<PXeloCanvas>(int(i), title, pos, pos, 800, 600, opt.Batch(), opt.fourier,
+                                                      opt.averaged, opt.theoAsData);
+    if (!canvas->IsValid()) {
+      std::cerr << "\n>> xeloview **SEVERE ERROR** Couldn't invoke all necessary objects, will quit." << std::endl;
+      exitCode = XELOVIEW_CANVAS_INVALID;
+      break;
+    }
+    canvas->SetTimeout(opt.timeout);
+    canvas->SetYflHandler(yfl.get());
+    canvas->SetRunListCollection(runList.get());
+    canvas->UpdateParamTheoryPad();
+    canvas->UpdateDataTheoryPad();
+    canvas->UpdateInfoPad();
+    if (!canvas->IsValid()) {
+      exitCode = XELOVIEW_CANVAS_INVALID;
+      break;
+    }
+    QObject::connect(canvas.get(), &PXeloCanvas::Done, &app, &xcanvas::PApplication::Terminate);
+    // every requested export is written before the program ends
+    if (opt.graphics && !canvas->SaveGraphicsAndQuit(opt.yflPath.c_str(), opt.graphicsFormat.c_str()))
+      exitCode = XELOVIEW_EXPORT_FAILED;
+    if (opt.ascii && i == 0) {
+      const size_t dot = opt.yflPath.rfind('.');
+      const std::string name = opt.yflPath.substr(0, dot) + ".dat";
+      if (!canvas->ExportData(name.c_str()))
+        exitCode = XELOVIEW_EXPORT_FAILED;
+      emit canvas->Done(0);
+    }
+    canvases.push_back(std::move(canvas));
+    // the ASCII export alone needs the first PLOT block only
+    if (opt.ascii && !opt.graphics)
+      break;
+  }
+
+  if (!opt.Batch() && exitCode == XELOVIEW_OK) {
+    const int loopStatus = app.Run();
+    if (loopStatus != 0)
+      exitCode = loopStatus;
+  }
+  // clean-up: canvases first, then the application (end of scope), the
+  // collection, the data and the fit description
+  canvases.clear();
+  return exitCode;
+}

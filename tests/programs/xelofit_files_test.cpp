@@ -1,0 +1,199 @@
+// xelofit and the files around a fit: two fits in one directory, full
+// disks, outputs that would replace an input, permission bits, links and
+// names, and the watchdog over the reading.
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "ProcessUtil.h"
+#include "rootio/TFile.h"
+#include "rootio/TH1.h"
+
+using namespace proc;
+
+namespace
+{
+
+const std::string kXelofit = XELOFIT_BIN;
+
+mode_t ModeOf(const std::string& path)
+{
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// The status of pid once it ended, or "timeout" (the process is killed)
+// when it runs longer than seconds.
+int WaitAtMost(pid_t pid, double seconds, bool& timedOut)
+{
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  timedOut = false;
+  while (std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid)
+      return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  timedOut = true;
+  kill(pid, SIGKILL);
+  return Wait(pid);
+}
+
+constexpr int kExitOutput = 256 - 13;
+
+} // namespace
+
+// Two fits running at the same time in one directory: the longer one saves
+// its report and goes on (MINOS), the other one starts then, saves and ends
+// meanwhile. Each keeps its own report and its own "-k" copies.
+TEST(XelofitFiles, TwoFitsInOneDirectoryKeepTheirOwnReports)
+{
+  const std::string dir = TempDir("twofits");
+  MakeExample(dir, "slow", {"--histos", "3", "--bins", "4000", "--seed", "3", "--commands", "MIGRAD\nSAVE\nMINOS\n"});
+  MakeExample(dir, "fast", {"--histos", "2", "--bins", "2000", "--seed", "5", "--commands", "MIGRAD\nSAVE\n"});
+  const pid_t slow = Start({kXelofit, "slow.yfl", "-k", "-u", "1"}, dir, dir + "/slow.txt");
+  while (!fs::exists(dir + "/MINUIT2.OUTPUT") && waitpid(slow, nullptr, WNOHANG) == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const pid_t fast = Start({kXelofit, "fast.yfl", "-k", "-u", "1"}, dir, dir + "/fast.txt");
+  ASSERT_EQ(Wait(fast), 0) << Slurp(dir + "/fast.txt");
+  ASSERT_EQ(Wait(slow), 0) << Slurp(dir + "/slow.txt");
+
+  for (const std::string name : {"slow", "fast"}) {
+    SCOPED_TRACE(name);
+    const std::string report = Slurp(dir + "/" + name + "-mn2.output");
+    EXPECT_NE(report.find(" xelofit MINUIT2 output file from " + name + ".yfl - "), std::string::npos)
+        << report.substr(0, 300);
+    EXPECT_EQ(report.find(name == "slow" ? "fast.yfl" : "slow.yfl"), std::string::npos);
+    // the copy's parameters are the fit's own: the first parameter's value
+    // in the report is the one written back into the fit description
+    const std::vector<Param> params = ReadParams(Slurp(dir + "/" + name + ".yfl"));
+    ASSERT_FALSE(params.empty());
+    EXPECT_NE(report.find(" " + params[0].name + " "), std::string::npos);
+    rootio::TFile root;
+    ASSERT_TRUE(root.Open(dir + "/" + name + "-mn2.root").ok());
+    std::unique_ptr<rootio::TH2D> hcorr;
+    ASSERT_TRUE(root.GetObject("hcorr", hcorr).ok());
+    EXPECT_NE(hcorr->GetTitle().find("Correlation Matrix for " + name + ".yfl - "), std::string::npos)
+        << hcorr->GetTitle();
+    EXPECT_NE(Slurp(dir + "/" + name + ".yfl").find("chisq = "), std::string::npos);
+  }
+  // the shared report is the last one written, whole
+  EXPECT_EQ(Slurp(dir + "/MINUIT2.OUTPUT"), Slurp(dir + "/fast-mn2.output"));
+}
+
+// Reports, kept copies and dumps that cannot be written (a full device)
+// give a message and a non-zero status; the fit description still gets
+// the results.
+TEST(XelofitFiles, FullDeviceGivesMessageAndStatus)
+{
+  if (!fs::exists("/dev/full"))
+    GTEST_SKIP() << "no /dev/full";
+  const struct {
+    const char* link; // linked to /dev/full
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {"MINUIT2.OUTPUT", {}, "couldn't write MINUIT2.OUTPUT file: cannot write '/dev/full'"},
+      {"MINUIT2.root", {}, "couldn't write MINUIT2.root: cannot write 'MINUIT2.root': No space left on device"},
+      {"tf-mn2.output", {"-k"}, "couldn't write tf-mn2.output: cannot write '/dev/full'"},
+      {"tf_0.dat", {"--dump", "ascii"}, "cannot write '/dev/full'"},
+      {"tf.root", {"--dump", "root"}, "couldn't write tf.root: cannot write 'tf.root': No space left on device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::string dir = TempDir(std::string("full_") + c.link);
+    MakeExample(dir, "tf", {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
+    fs::create_symlink("/dev/full", dir + "/" + c.link);
+    std::vector<std::string> args = {kXelofit, "tf.yfl", "-u", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string out;
+    EXPECT_EQ(proc::Run(args, dir, &out), kExitOutput) << out;
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_symlink(dir + "/" + c.link));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_NE(Slurp(dir + "/tf.yfl").find("chisq = "), std::string::npos);
+  }
+}
+
+// A dump never replaces a file the fit read: a ROOT run named like its fit
+// description, or a data file reached through a link named like a dump.
+TEST(XelofitFiles, DumpNeverReplacesAFileTheFitRead)
+{
+  {
+    const std::string dir = TempDir("dumproot");
+    MakeExample(dir, "tf", {"--format", "root-npp", "--histos", "2", "--bins", "2000", "--commands", "MIGRAD\n"});
+    const std::string data = Slurp(dir + "/tf.root");
+    std::string out;
+    EXPECT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1", "--dump", "root"}, dir, &out), kExitOutput) << out;
+    EXPECT_NE(out.find("the dump file tf.root would replace"), std::string::npos) << out;
+    EXPECT_EQ(Slurp(dir + "/tf.root"), data);
+    // the run can be read again
+    EXPECT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1", "-c"}, dir, &out), 0) << out;
+  }
+  {
+    const std::string dir = TempDir("dumpascii");
+    MakeExample(dir, "tf", {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\n"});
+    const std::string data = Slurp(dir + "/tf.bin");
+    fs::create_symlink("tf.bin", dir + "/tf_1.dat");
+    std::string out;
+    EXPECT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1", "-c", "--dump", "ascii"}, dir, &out), kExitOutput) << out;
+    EXPECT_NE(out.find("the dump file tf_1.dat would replace"), std::string::npos) << out;
+    EXPECT_EQ(Slurp(dir + "/tf.bin"), data);
+    EXPECT_FALSE(fs::exists(dir + "/tf_0.dat")); // refused as a whole
+  }
+}
+
+// The rewrite keeps what the user set: the fit description's own mode, a
+// link to it, a name with ".yfl" twice; new files get the umask's mode.
+TEST(XelofitFiles, RewriteKeepsModesLinksAndNames)
+{
+  const std::string dir = TempDir("modes");
+  const std::string yfl = MakeExample(dir, "tf", {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\nSAVE\n"});
+  const std::string before = Slurp(yfl);
+  chmod(yfl.c_str(), 0600);
+  std::string out;
+  ASSERT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1", "--dump", "root"}, dir, &out), 0) << out;
+  EXPECT_EQ(ModeOf(yfl), 0600u);
+  EXPECT_EQ(Slurp(dir + "/tf.ybak"), before);
+  const mode_t mask = umask(0);
+  umask(mask);
+  for (const char* made : {"MINUIT2.OUTPUT", "MINUIT2.root", "tf.root"})
+    EXPECT_EQ(ModeOf(dir + "/" + made), 0666u & ~mask) << made;
+
+  // through a link: the target gets the results, the link stays
+  fs::copy_file(dir + "/tf.ybak", dir + "/real.yfl");
+  fs::create_symlink("real.yfl", dir + "/link.yfl");
+  ASSERT_EQ(proc::Run({kXelofit, "link.yfl", "-u", "1"}, dir, &out), 0) << out;
+  EXPECT_TRUE(fs::is_symlink(dir + "/link.yfl"));
+  EXPECT_NE(StatisticBlock(Slurp(dir + "/real.yfl")).find("chisq = "), std::string::npos);
+  EXPECT_EQ(Slurp(dir + "/link.ybak"), before);
+
+  // ".yfl" twice in the name
+  fs::copy_file(dir + "/tf.ybak", dir + "/x.yfl.yfl");
+  ASSERT_EQ(proc::Run({kXelofit, "x.yfl.yfl", "-u", "1"}, dir, &out), 0) << out;
+  EXPECT_NE(StatisticBlock(Slurp(dir + "/x.yfl.yfl")).find("chisq = "), std::string::npos);
+  EXPECT_EQ(Slurp(dir + "/x.yfl.ybak"), before);
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find("__temp"), std::string::npos) << e.path();
+}
+
+// The watchdog covers the reading: a data file that never delivers (a pipe
+// nobody writes to) is ended by the timeout.
+TEST(XelofitFiles, WatchdogCoversTheReadingOfTheData)
+{
+  const std::string dir = TempDir("stuck");
+  MakeExample(dir, "tf", {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\n"});
+  fs::remove(dir + "/tf.bin");
+  ASSERT_EQ(mkfifo((dir + "/tf.bin").c_str(), 0644), 0);
+  const pid_t pid = Start({kXelofit, "tf.yfl", "--timeout", "1"}, dir, dir + "/out.txt");
+  bool timedOut = false;
+  EXPECT_EQ(WaitAtMost(pid, 60.0, timedOut), -SIGKILL);
+  EXPECT_FALSE(timedOut) << "the watchdog did not end the stuck read";
+  EXPECT_NE(Slurp(dir + "/out.txt").find(">> **FATAL ERROR** xelofit_timeout for task pid="), std::string::npos);
+}

@@ -1,0 +1,347 @@
+// xeloview end to end as a program: every exit status of its command line,
+// batch exports of fit descriptions of every fit type in every format (read
+// back by readers that are not ours), the exports written together, the
+// file names, and the pictures of the README example and of an asymmetry fit
+// for a person to look at.
+#include <QImage>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../canvas/CanvasTestUtil.h"
+#include "PProcess.h"
+#include "rootio/TFile.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+const std::string kView = XELOVIEW_BIN;
+const std::string kGen = GEN_BIN;
+const std::string kFit = XELOFIT_BIN;
+
+struct Result {
+  int status = 0; // the exit status as the program returned it (-1, -2, ...)
+  std::string output;
+};
+
+// Runs a program in dir (also its HOME: a startup file of its own) without
+// a display.
+Result Exec(const std::vector<std::string>& args, const std::string& dir, double timeout = 120.0, bool display = true)
+{
+  Result r;
+  pxelo::PProcessOptions opt;
+  opt.workingDir = dir;
+  opt.setEnv = {{"HOME", dir}};
+  if (display)
+    opt.setEnv.push_back({"QT_QPA_PLATFORM", "offscreen"});
+  else
+    opt.unsetEnv = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
+  opt.captureStdout = &r.output;
+  opt.stderrToStdout = true;
+  opt.timeoutSeconds = timeout;
+  const pxelo::PProcessResult p = pxelo::RunProcess(args, opt);
+  EXPECT_TRUE(p.started && !p.timedOut && p.signal == 0) << p.Describe() << "\n" << r.output;
+  r.status = p.exitCode > 127 ? p.exitCode - 256 : p.exitCode;
+  return r;
+}
+
+void Write(const std::string& path, const std::string& text)
+{
+  std::ofstream(path) << text;
+}
+
+// The fit descriptions of every fit type (and a few broken ones) with
+// their data, in dir: tf (0), t1 (1), asym (2), rrf (3), t4 (4), t5 (5),
+// xy (8).
+void Prepare(const std::string& dir)
+{
+  for (const std::vector<std::string>& g :
+       {std::vector<std::string>{kGen, dir, "tf", "--bins", "2000"},
+        {kGen, dir, "asym", "--asymmetry", "--histos", "2", "--bins", "2000"},
+        {kGen, dir, "rrf", "--asymmetry", "--histos", "2", "--bins", "4000", "--rrf", "1.0", "10"},
+        {kGen, dir, "xy", "--format", "ascii"}})
+    ASSERT_EQ(Exec(g, dir).status, 0);
+  Write(dir + "/t1.yfl", "single histo rrf\nFITPARAMETER\n"
+                         "        1 asym      0.2     0.01   none\n        2 rate      0.3     0.01   none\n"
+                         "        3 phase     10      1      none\n        4 freq      0.3555  0.01   none\n"
+                         "\nTHEORY\nasymmetry 1\nsimpleGss 2\nTFieldCos 3 4\n"
+                         "\nGLOBAL\nfittype 1\nrrf_freq 1.0 MHz\nrrf_phase 0\nrrf_packing 10\n"
+                         "\nRUN tf VUQ KXN KXN-BIN\nforward 1\nt0 250.0\ndata 255 1999\nfit 0.01 1.2\n"
+                         "background 20 200\n\nCOMMANDS\nMIGRAD\n\nPLOT 1\nruns 1\n");
+  Write(dir + "/t4.yfl", "mu minus\nFITPARAMETER\n"
+                         "        1 N         1150    1      none\n        2 rate      0.455   0.01   none\n"
+                         "        3 bkg       5       0.1    none\n"
+                         "\nTHEORY\nasymmetry 1\nsimplExpo 2\n+\nasymmetry 3\n\nGLOBAL\nfittype 4\n"
+                         "\nRUN tf VUQ KXN KXN-BIN\nforward 1\nt0 250.0\ndata 255 1999\nfit 0.01 1.2\npacking 5\n"
+                         "\nCOMMANDS\nMIGRAD\n\nPLOT 4\nruns 1\n");
+  Write(dir + "/t5.yfl", "beta-NMR\nFITPARAMETER\n"
+                         "        1 alpha     1.0     0      none\n        2 asym      0.1     0.01   none\n"
+                         "        3 rate      0.5     0.01   none\n        4 beta      1.0     0      none\n"
+                         "\nTHEORY\nasymmetry 2\nsimplExpo 3\n\nGLOBAL\nfittype 5\n"
+                         "\nRUN tf VUQ KXN KXN-BIN\nforward 1 3\nbackward 2 4\nt0 250 250 250 250\n"
+                         "data 255 1999 255 1999\nfit 0.01 1.2\nbackgr.fix 0 0\npacking 5\n"
+                         "\nCOMMANDS\nMIGRAD\n\nPLOT 5\nruns 1\n");
+}
+
+std::string Slurp(const std::string& path)
+{
+  return canvastest::Slurp(path);
+}
+
+// The asymmetry description with its PLOT block replaced.
+std::string AsymWithPlots(const std::string& dir, const std::string& plots)
+{
+  std::string text = Slurp(dir + "/asym.yfl");
+  const size_t p = text.find("\n###############################################################\nPLOT");
+  const size_t s = text.find("\n###############################################################\nSTATISTIC");
+  return text.substr(0, p) + "\n" + plots + text.substr(s);
+}
+
+} // namespace
+
+TEST(XeloviewProgram, CommandLineAndExitStatuses)
+{
+  const std::string dir = canvastest::TempDir("viewer_cli");
+  Prepare(dir);
+  Write(dir + "/syntax.yfl", "title\nFITPARAMETER\n        1 a\n");
+  std::string nodata = Slurp(dir + "/tf.yfl");
+  nodata.replace(nodata.find("RUN tf"), 6, "RUN gone");
+  Write(dir + "/nodata.yfl", nodata);
+  // a run the collection cannot prepare: histogram 7 is not in the file
+  std::string badrun = Slurp(dir + "/asym.yfl");
+  badrun.replace(badrun.find("forward         1"), 17, "forward         7");
+  Write(dir + "/badrun.yfl", badrun);
+  // a second RUN block that cannot be prepared, but no PLOT block shows it
+  std::string unused = Slurp(dir + "/asym.yfl");
+  const size_t run = unused.find("RUN asym");
+  const size_t commands = unused.find("\n###############################################################\nCOMMANDS");
+  std::string second = unused.substr(run, commands - run);
+  second.replace(second.find("forward         1"), 17, "forward         7");
+  unused.insert(commands, "\n" + second);
+  Write(dir + "/unused.yfl", unused);
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says; // in the output
+  };
+  const Case cases[] = {
+      {{}, -1, "usage: xeloview <yfl-file> [Options]"},
+      {{"--help"}, -2, "       --timeout <timeout>: <timeout> given in seconds after which xeloview terminates."},
+      {{"tf.yfl", "t1.yfl"}, -2, "**ERROR** only one file name allowed."},
+      {{"tf.yfl", "--timeout"}, -2, "usage: xeloview"},
+      {{"tf.yfl", "--timeout", "abc"}, -2, "usage: xeloview"},
+      {{"tf.yfl", "--nonsense"}, -2, "usage: xeloview"},
+      {{"tf.yfl", "--version"}, 0, "xeloview version: "},
+      {{"--show-dynamic-path"},
+       0,
+       "xeloview: internal dynamic search paths for shared libraries/root dictionaries:\n  '"},
+      {{"missing.yfl", "--png"}, -3, ">> xeloview **ERROR** couldn't find 'missing.yfl'"},
+      {{"--png"}, -3, ">> xeloview **ERROR** couldn't find ''"},
+      {{"syntax.yfl", "--png"}, -5, ">> xeloview **SYNTAX ERROR** in file syntax.yfl, full stop here."},
+      {{"nodata.yfl", "--png"}, -9, ">> xeloview **ERROR** Couldn't read all data files, will quit ..."},
+      {{"badrun.yfl", "--png"}, -10, ">> xeloview **ERROR** Couldn't handle run no 0 asym"},
+      {{"unused.yfl", "--png"}, 0, ">> SaveGraphicsAndQuit: unused_0.png"},
+      {{"tf.yfl", "--timeout", "1"}, 0, ""}, // interactive, ended by the timeout
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {kView};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string joined;
+    for (const auto& a : c.args)
+      joined += a + " ";
+    SCOPED_TRACE(joined);
+    const Result r = Exec(args, dir, 30.0);
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+  }
+  EXPECT_NE(Exec({kView, "--show-dynamic-path"}, dir).output.find("/usr/local/lib"), std::string::npos);
+  // an export that cannot be written (a folder holds the name): not 0
+  fs::create_directories(dir + "/t4_0.png");
+  const Result blocked = Exec({kView, "t4.yfl", "--png"}, dir, 30.0);
+  EXPECT_EQ(blocked.status, -12) << blocked.output;
+  EXPECT_NE(blocked.output.find("**ERROR** couldn't write t4_0.png"), std::string::npos) << blocked.output;
+  fs::create_directories(dir + "/t5.dat");
+  const Result blockedAscii = Exec({kView, "t5.yfl", "--ascii"}, dir, 30.0);
+  EXPECT_EQ(blockedAscii.status, -12) << blockedAscii.output;
+  EXPECT_NE(blockedAscii.output.find(">> PXeloCanvas::ExportData(): **ERROR** couldn't open file t5.dat for writing."),
+            std::string::npos)
+      << blockedAscii.output;
+  // no canvas without a display: refused with a message, not a crash and not 0
+  const Result noDisplay = Exec({kView, "tf.yfl"}, dir, 30.0, false);
+  EXPECT_EQ(noDisplay.status, -11) << noDisplay.output;
+  EXPECT_NE(noDisplay.output.find("no display found"), std::string::npos) << noDisplay.output;
+  // batch output needs none
+  EXPECT_EQ(Exec({kView, "tf.yfl", "--png"}, dir, 30.0, false).status, 0);
+}
+
+class XeloviewExports : public testing::TestWithParam<std::tuple<const char*, const char*>>
+{
+};
+
+TEST_P(XeloviewExports, EveryFitTypeInEveryFormat)
+{
+  const std::string stem = std::get<0>(GetParam());
+  const std::string format = std::get<1>(GetParam());
+  const std::string dir = canvastest::TempDir("viewer_" + stem + "_" + format);
+  Prepare(dir);
+  const Result r = Exec({kView, stem + ".yfl", "--" + format}, dir);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string out = dir + "/" + stem + "_0." + format;
+  EXPECT_NE(r.output.find(">> SaveGraphicsAndQuit: " + stem + "_0." + format), std::string::npos) << r.output;
+  bool skipped = false;
+  const std::string why = canvastest::CheckWithIndependentReader(out, format, 800, 600, &skipped);
+  if (skipped)
+    GTEST_SKIP() << why;
+  EXPECT_TRUE(why.empty()) << why;
+  if (format == "root") {
+    // the drawn data under the canvas's key, read by our reader and by jsroot
+    const std::string key = "fMainCanvas0/dataTheoryPad/";
+    rootio::TFile f;
+    ASSERT_TRUE(f.Open(out));
+    ASSERT_NE(f.GetDirectory("fMainCanvas0/dataTheoryPad"), nullptr);
+    std::string json;
+    bool jsSkipped = false;
+    const bool ok = canvastest::JsrootSummary(out, json, &jsSkipped);
+    if (jsSkipped)
+      GTEST_SKIP() << json;
+    ASSERT_TRUE(ok) << json;
+    if (stem == "xy") {
+      // data and theory: ROOT's default graph name, two cycles
+      EXPECT_NE(json.find(key + "Graph;1 TGraphErrors"), std::string::npos) << json.substr(0, 600);
+      EXPECT_NE(json.find(key + "Graph;2 TGraphErrors"), std::string::npos);
+    } else {
+      // t1, t4 and t5 view the run tf
+      const std::string run = stem == "t1" || stem == "t4" || stem == "t5" ? "tf" : stem;
+      EXPECT_NE(json.find(key + run + "_DataRunNo0_0;1 TH1F"), std::string::npos) << json.substr(0, 600);
+      EXPECT_NE(json.find(key + run + "_TheoRunNo0_0;1 TH1F"), std::string::npos);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFitTypes, XeloviewExports,
+                         testing::Combine(testing::Values("tf", "t1", "asym", "rrf", "t4", "t5", "xy"),
+                                          testing::Values("png", "jpg", "xpm", "gif", "svg", "pdf", "eps", "root")),
+                         [](const testing::TestParamInfo<XeloviewExports::ParamType>& info) {
+                           return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+                         });
+
+TEST(XeloviewProgram, EveryRequestedExportIsWritten)
+{
+  const std::string dir = canvastest::TempDir("viewer_both");
+  Prepare(dir);
+  // graphics and ASCII with a single PLOT block: both files
+  Result r = Exec({kView, "asym.yfl", "--png", "--ascii"}, dir);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(fs::exists(dir + "/asym_0.png"));
+  ASSERT_TRUE(fs::exists(dir + "/asym.dat"));
+  EXPECT_EQ(Slurp(dir + "/asym.dat").rfind("% xData0 , data0, errData0, xTheory0 , theory0\n", 0), 0u);
+
+  // three PLOT blocks: the ASCII export of the first one only
+  const std::string three = AsymWithPlots(dir, "PLOT 2\nruns 1\nrange 0 1\n\nPLOT 2\nruns 1\n\nPLOT 2\nruns 1\n");
+  Write(dir + "/three.yfl", three);
+  r = Exec({kView, "three.yfl", "--ascii"}, dir);
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_TRUE(fs::exists(dir + "/three.dat"));
+  EXPECT_FALSE(fs::exists(dir + "/three_0.png"));
+  // the first PLOT block's window: up to 1 us
+  const std::string dat = Slurp(dir + "/three.dat");
+  EXPECT_EQ(dat.find("\n1.1"), std::string::npos);
+
+  // two PLOT blocks: one file each; with the Fourier start "_F"
+  Write(dir + "/two.yfl", AsymWithPlots(dir, "PLOT 2\nruns 1\n\nPLOT 2\nruns 1\nrange 0 1\n"));
+  r = Exec({kView, "two.yfl", "--svg"}, dir);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(fs::exists(dir + "/two_0.svg"));
+  EXPECT_TRUE(fs::exists(dir + "/two_1.svg"));
+  r = Exec({kView, "two.yfl", "-f", "--png"}, dir);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(fs::exists(dir + "/two_0_F.png"));
+  EXPECT_TRUE(fs::exists(dir + "/two_1_F.png"));
+
+  // the pre-fit copy, and a name with text after its extension: the format
+  // asked for is written whatever follows
+  fs::copy_file(dir + "/asym.yfl", dir + "/asym.ybak");
+  r = Exec({kView, "asym.ybak", "--gif"}, dir);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(fs::exists(dir + "/asym_0.gif"));
+  fs::copy_file(dir + "/asym.yfl", dir + "/asym.yfl.v2");
+  r = Exec({kView, "asym.yfl.v2", "--pdf"}, dir);
+  ASSERT_EQ(r.status, 0) << r.output;
+  bool skipped = false;
+  const std::string why = canvastest::CheckWithIndependentReader(dir + "/asym_0.pdf.v2", "pdf", 800, 600, &skipped);
+  EXPECT_TRUE(skipped || why.empty()) << why;
+
+  // a path far longer than any fixed buffer
+  const std::string deep = dir + "/" + std::string(150, 'd');
+  fs::create_directories(deep);
+  Prepare(deep);
+  r = Exec({kView, deep + "/asym.yfl", "--png", "--ascii"}, deep);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(fs::exists(deep + "/asym_0.png"));
+  EXPECT_TRUE(fs::exists(deep + "/asym.dat"));
+}
+
+namespace
+{
+
+// Dark pixels inside a box of the picture (fractions of its size).
+int Ink(const QImage& image, double x0, double y0, double x1, double y1)
+{
+  int n = 0;
+  for (int y = int(y0 * image.height()); y < int(y1 * image.height()); ++y)
+    for (int x = int(x0 * image.width()); x < int(x1 * image.width()); ++x)
+      n += qGray(image.pixel(x, y)) < 128;
+  return n;
+}
+
+void CheckPicture(const std::string& path)
+{
+  QImage image(QString::fromStdString(path));
+  ASSERT_FALSE(image.isNull()) << path;
+  EXPECT_EQ(image.width(), 800);
+  EXPECT_EQ(image.height(), 600);
+  EXPECT_GT(Ink(image, 0.12, 0.2, 0.7, 0.75), 2000) << "data pad";
+  EXPECT_GT(Ink(image, 0.76, 0.06, 0.99, 0.3), 300) << "parameter box";
+  EXPECT_GT(Ink(image, 0.76, 0.52, 0.99, 0.6), 50) << "theory box";
+  EXPECT_GT(Ink(image, 0.01, 0.91, 0.99, 0.99), 300) << "info legend";
+}
+
+} // namespace
+
+// The pictures a person looks at: the README example (scripts/run-example.sh)
+// after its fit, and an asymmetry fit, written into the build tree.
+TEST(XeloviewPictures, ReadmeExampleAndAsymmetryFit)
+{
+  const std::string dir = canvastest::TempDir("viewer_pictures");
+  ASSERT_EQ(
+      Exec({kGen, dir, "tf_100G", "--histos", "4", "--bins", "16000", "--commands", "MIGRAD\nHESSE\nMINOS\nSAVE\n"},
+           dir)
+          .status,
+      0);
+  Result r = Exec({kFit, "tf_100G.yfl", "--keep-mn2-output", "--dump", "ascii"}, dir, 300.0);
+  ASSERT_EQ(r.status, 0) << r.output;
+  r = Exec({kView, "tf_100G.yfl", "--png"}, dir);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string readme = canvastest::PictureDir() + "/xeloview_readme_example.png";
+  fs::copy_file(dir + "/tf_100G_0.png", readme, fs::copy_options::overwrite_existing);
+  CheckPicture(readme);
+
+  ASSERT_EQ(Exec({kGen, dir, "asym", "--asymmetry", "--histos", "2", "--bins", "12000"}, dir).status, 0);
+  r = Exec({kFit, "asym.yfl"}, dir, 300.0);
+  ASSERT_EQ(r.status, 0) << r.output;
+  r = Exec({kView, "asym.yfl", "--png"}, dir);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string asym = canvastest::PictureDir() + "/xeloview_asymmetry_fit.png";
+  fs::copy_file(dir + "/asym_0.png", asym, fs::copy_options::overwrite_existing);
+  CheckPicture(asym);
+  // the fitted values and MINOS errors are what the box shows
+  EXPECT_NE(Slurp(dir + "/asym.yfl").find("STATISTIC"), std::string::npos);
+}

@@ -1,0 +1,140 @@
+// What the step tool computes: the FITPARAMETER lines read, the step rules,
+// the new steps, the new parameter lines and the rewrite of the file.
+#include <gtest/gtest.h>
+
+#include "PStepRewrite.h"
+
+using namespace xelostep;
+
+namespace
+{
+
+PParam P(const QString& number, const QString& name, const QString& value, const QString& step,
+         const QString& posErr = "none", const QString& low = "", const QString& high = "")
+{
+  return PParam{number, name, value, step, posErr, low, high};
+}
+
+TEST(StepRead, FiveOrSevenColumnsUpToTheTheory)
+{
+  struct Case {
+    const char* what;
+    QString text;
+    int status;
+    int count;
+  };
+  const std::vector<Case> cases = {
+      {"five and seven", "title\nFITPARAMETER\n 1 a 1 0.1 none\n#  comment\n\n 2 b 2 0.2 none 0 5\nTHEORY\nx y\n", 1,
+       2},
+      {"four columns", "FITPARAMETER\n1 a 1 0.1 none\n2 b 2 0.2\nTHEORY\n", -2, 1},
+      {"trailing comment", "FITPARAMETER\n1 a 1 0.1 none # fixed later\nTHEORY\n", -2, 0},
+      {"tabs are no separators", "FITPARAMETER\n1\ta\t1\t0.1\tnone\nTHEORY\n", -2, 0},
+      {"no THEORY: the next block is read on",
+       "FITPARAMETER\n1 a 1 0.1 none\nRUN d/run VUQ KXN KXN-BIN   (name beamline institute data-file-format)\n", -2, 1},
+      {"end of the file", "FITPARAMETER\n1 a 1 0.1 none", 1, 1},
+      {"letter case counts", "fitparameter\n1 a 1 0.1\nTHEORY\n", 1, 0},
+      {"blank runs count once", "FITPARAMETER\n   1    a   1    0.1     none   \nTHEORY\n", 1, 1},
+  };
+  for (const Case& c : cases) {
+    QList<PParam> params;
+    EXPECT_EQ(ReadParams(c.text, params), c.status) << c.what;
+    EXPECT_EQ(params.size(), c.count) << c.what;
+  }
+  QList<PParam> params;
+  ReadParams(cases[0].text, params);
+  EXPECT_EQ(params[1].boundLow, "0");
+  EXPECT_EQ(params[1].boundHigh, "5");
+  EXPECT_EQ(params[0].boundLow, "");
+  EXPECT_EQ(params[0].number, "1");
+  EXPECT_EQ(params[0].step, "0.1");
+}
+
+TEST(StepRules, NamesValuesAndSteps)
+{
+  struct Case {
+    QString name, value;
+    QString step;
+  };
+  const std::vector<Case> cases = {
+      {"lambda", "0.5", "0.05"},   {"Sigma_Ag", "0.35", "0.035"},   {"rlx", "2", "0.2"},
+      {"RateT", "1", "0.1"},       {"freq", "1.3555", "0.0013555"}, {"FieldShift", "100", "0.1"},
+      {"frq2", "10", "0.01"},      {"Phase_B", "10.8", "5"},        {"phs", "0", "5"},
+      {"alpha", "1.05", "0.0105"}, {"N0_F", "1102.3", "11.023"},    {"Asym", "0", "0"},
+      {"Asym", "abc", "0"},        {"Asym", "1e-7", "1e-09"},
+  };
+  for (const Case& c : cases) {
+    bool absolute = false;
+    const double factor = lookupTable(c.name, absolute);
+    EXPECT_EQ(adoptStep(c.value, factor, absolute), c.step) << c.name.toStdString();
+  }
+  bool absolute = true;
+  EXPECT_EQ(lookupTable("x", absolute), 0.01);
+  EXPECT_FALSE(absolute);
+  EXPECT_EQ(adoptStep("3", 0.2, true), "0.2");
+  EXPECT_TRUE(IsFixed("0"));
+  EXPECT_TRUE(IsFixed("0.0"));
+  EXPECT_FALSE(IsFixed("0.00"));
+  EXPECT_FALSE(IsFixed("-0.0021"));
+}
+
+TEST(StepLines, NewParameterLines)
+{
+  const QList<PParam> params = {P("3", "lambda", "0.5", "0.05"), P("4", "x2", "1", "0.1"), P("5", "x", "2", "0.2"),
+                                P("6", "AVeryLongName", "3", "0.3", "none", "0", "10")};
+  EXPECT_EQ(updateParamLine("        3 lambda      0.5       0.01      none", params),
+            "        3 lambda      0.5        0.05       none       ");
+  // x is found by its own line only, not in the line of x2 or a comment
+  EXPECT_EQ(updateParamLine("  5 x 2 0.02 none", params), "        5 x           2          0.2        none       ");
+  EXPECT_EQ(updateParamLine("  4 x2 1 0.01 none", params), "        4 x2          1          0.1        none       ");
+  EXPECT_EQ(updateParamLine("# the x of run 5 is fixed: x 2", params), "");
+  EXPECT_EQ(updateParamLine("#      Nr. Name        Value     Step      Pos_Error", params), "");
+  EXPECT_EQ(updateParamLine("FITPARAMETER", params), "");
+  EXPECT_EQ(updateParamLine("  7 x 2 0.02 none", params), ""); // another number
+  EXPECT_EQ(updateParamLine("6 AVeryLongName 3 0.03 none 0 10", params),
+            "        6 AVeryLongName 3          0.3        none       0          10         ");
+}
+
+const QByteArray kHead = "title\nFITPARAMETER\n#  Nr. Name Value Step\n        1 Asym        0.2151    -0.0021   "
+                         "0.0021     0 0.3\n  # keep: Asym  \n        2 lambda      0.5       0.01      none\n"
+                         "THEORY\nasymmetry 1\n";
+
+TEST(StepRewrite, EveryLineButTheParametersStays)
+{
+  const QList<PParam> params = {P("1", "Asym", "0.2151", "0.002151", "0.0021", "0", "0.3"),
+                                P("2", "lambda", "0.5", "0.05")};
+  const QByteArray newParams = "title\nFITPARAMETER\n#  Nr. Name Value Step\n"
+                               "        1 Asym        0.2151     0.002151   0.0021     0          0.3        \n"
+                               "  # keep: Asym  \n"
+                               "        2 lambda      0.5        0.05       none       \n"
+                               "THEORY\nasymmetry 1\n";
+  struct Case {
+    const char* what;
+    QByteArray tail, expected;
+  };
+  const std::vector<Case> cases = {
+      {"a fit result becomes the marker",
+       "STATISTIC --- 2024-05-01 12:00:00\n  chisq = 11873.4, NDF = 11705, chisq/NDF = 1.014387\n",
+       "STATISTIC --- 2024-05-01 12:00:00\n*** FIT DID NOT CONVERGE ***\n"},
+      {"the marker once", "STATISTIC --- 2024-05-01 12:00:00\n*** FIT DID NOT CONVERGE ***\n",
+       "STATISTIC --- 2024-05-01 12:00:00\n*** FIT DID NOT CONVERGE ***\n"},
+      {"a maximum-likelihood result without line feed",
+       "STATISTIC --- 2024-05-01 12:00:00\n  maxLH = 11873.4, NDF = 11705, maxLH/NDF = 1.01",
+       "STATISTIC --- 2024-05-01 12:00:00\n*** FIT DID NOT CONVERGE ***\n"},
+      {"no STATISTIC block: the last line stays", "COMMANDS\nMINIMIZE\nSAVE\n", "COMMANDS\nMINIMIZE\nSAVE\n"},
+      {"text after the last line feed stays", "COMMANDS\nMINIMIZE\nSAVE", "COMMANDS\nMINIMIZE\nSAVE"},
+      {"a STATISTIC block that ends otherwise", "STATISTIC --- 2024-05-01 12:00:00\n\n",
+       "STATISTIC --- 2024-05-01 12:00:00\n\n"},
+      {"a result-like line outside the STATISTIC block", "PLOT 0\nchisq\n", "PLOT 0\nchisq\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Rewrite(kHead + c.tail, params).toStdString(), (newParams + c.expected).toStdString()) << c.what;
+
+  // the bytes of the other lines are kept as they are (CR LF, Latin-1)
+  const QByteArray crlf = "FITPARAMETER\r\n 2 lambda 0.5 0.01 none\r\n# caf\xe9\r\nTHEORY\r\n";
+  EXPECT_EQ(Rewrite(crlf, params),
+            QByteArray("FITPARAMETER\r\n        2 lambda      0.5        0.05       none       \r\n# caf\xe9\r\n"
+                       "THEORY\r\n"));
+  EXPECT_EQ(Rewrite("", params), "");
+}
+
+} // namespace
