@@ -9,9 +9,18 @@
 // speed-up and whether both took the same path (the same calls, the same
 // minimum to the bit).
 //
+// The baseline of a large fit takes long (the 64-run fit on every core
+// several minutes, on one thread an hour), so above XELO_GLOBAL_FULL_RUNS
+// runs (default 16) it is not run but estimated: the same calls (the
+// tests show that both fits make the same calls with the same parameters)
+// cost the kept fit's time outside the objective plus the number of calls
+// times the mean time of a full evaluation, measured on a sample of the
+// kept fit's own calls (up to 256, spread over MIGRAD and HESSE) with the
+// kept values off. The table gives the estimate for every fit, so the
+// fits whose baseline is run show how close it comes.
+//
 // usage: global_bench [--benchmark_...]; XELO_GLOBAL_RUNS="4,16" limits
-// the run counts, XELO_GLOBAL_FULL_ONE_THREAD=0 leaves out the baseline on
-// one thread of the largest fit (it takes long).
+// the run counts, XELO_GLOBAL_FULL_RUNS=n runs the baseline up to n runs.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -33,6 +42,7 @@
 
 #include "PFitter.h"
 #include "PFitterFcn.h"
+#include "PProcess.h"
 #include "PRunBase.h"
 #include "PRunDataHandler.h"
 #include "PRunListCollection.h"
@@ -52,11 +62,17 @@ std::string DataFor(int runs)
   const std::string dir = std::filesystem::temp_directory_path().string() + "/xelo_global_bench_" +
                           std::to_string(::getpid()) + "_" + std::to_string(runs);
   std::filesystem::create_directories(dir);
-  const std::string cmd = std::string(GEN_BIN) + " " + dir + " global --histos 1 --runs " + std::to_string(runs) +
-                          " --bins " + std::to_string(kBins) + " --commands 'MIGRAD\nHESSE\n' > /dev/null";
+  pxelo::PProcessOptions quiet;
+  quiet.stdoutPath = "/dev/null";
+  const pxelo::PProcessResult result =
+      pxelo::RunProcess({GEN_BIN, dir, "global", "--histos", "1", "--runs", std::to_string(runs), "--bins",
+                         std::to_string(kBins), "--commands", "MIGRAD\nHESSE\n"},
+                        quiet);
   std::string path;
-  if (std::system(cmd.c_str()) == 0)
+  if (result.Succeeded())
     path = dir + "/global.yfl";
+  else
+    std::cerr << "global_bench: xelo_make_example: " << result.Describe() << "\n";
   made[runs] = path;
   return path;
 }
@@ -88,9 +104,13 @@ double Load()
 
 struct Outcome {
   double wall = 0.0, migradSec = 0.0, hesseSec = 0.0, loadBefore = 0.0, loadAfter = 0.0;
+  double fcnSec = 0.0;      // in the objective
+  double fullPerCall = 0.0; // mean of a full evaluation of the sampled calls
   unsigned long migradCalls = 0, hesseCalls = 0, runEvaluations = 0;
   std::uint64_t fval = 0;
   bool converged = false;
+  // The baseline's wall time estimated from the sample (see the top).
+  double FullEstimate() const { return wall - fcnSec + static_cast<double>(migradCalls + hesseCalls) * fullPerCall; }
 };
 
 // (runs, threads, kept) -> outcome
@@ -105,6 +125,44 @@ double Seconds(const std::string& text, const char* label)
   const std::string key = std::string("execution time for ") + label + " = ";
   const size_t at = text.find(key);
   return at == std::string::npos ? 0.0 : std::atof(text.c_str() + at + key.size());
+}
+
+// Every stride-th call's parameters, at most kSample of them: when full,
+// every second is dropped and the stride doubles.
+class Sample
+{
+public:
+  static constexpr size_t kSample = 256;
+  void Add(const PDoubleVector& par)
+  {
+    if (fCall++ % fStride != 0)
+      return;
+    fPar.push_back(par);
+    if (fPar.size() < 2 * kSample)
+      return;
+    for (size_t i = 0; i < kSample; ++i)
+      fPar[i] = std::move(fPar[2 * i]);
+    fPar.resize(kSample);
+    fStride *= 2;
+  }
+  const std::vector<PDoubleVector>& Get() const { return fPar; }
+
+private:
+  std::vector<PDoubleVector> fPar;
+  unsigned long fCall = 0, fStride = 1;
+};
+
+// Mean seconds of a full evaluation (every run) of the sampled calls.
+double FullPerCall(PRunListCollection& collection, const Sample& sample)
+{
+  if (sample.Get().empty())
+    return 0.0;
+  collection.SetRunCache(false);
+  const auto t0 = std::chrono::steady_clock::now();
+  for (const PDoubleVector& par : sample.Get())
+    benchmark::DoNotOptimize(collection.Evaluate(par, true));
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return s / static_cast<double>(sample.Get().size());
 }
 
 void GlobalFit(benchmark::State& state)
@@ -133,9 +191,12 @@ void GlobalFit(benchmark::State& state)
       collection.Add(static_cast<int>(i), kFit);
     collection.SetRunCache(kept);
     Outcome o;
-    collection.SetEvaluateObserver([&](const PDoubleVector&, double value) {
+    Sample sample;
+    collection.SetEvaluateObserver([&](const PDoubleVector& par, double value) {
       ++(watch.hesse ? o.hesseCalls : o.migradCalls);
       std::memcpy(&o.fval, &value, sizeof value);
+      if (kept)
+        sample.Add(par);
     });
     PFitter fitter(&yfl, &collection, false);
     o.loadBefore = Load();
@@ -153,10 +214,14 @@ void GlobalFit(benchmark::State& state)
     }
     o.migradSec = Seconds(watch.text, "Migrad");
     o.hesseSec = Seconds(watch.text, "Hesse");
+    o.fcnSec = fitter.GetFcn() != nullptr ? fitter.GetFcn()->GetSeconds() : 0.0;
     o.runEvaluations = collection.GetNoOfRunEvaluations();
     o.converged = fitter.HasConverged() && fitter.IsValid();
     // the minimum: the value of MIGRAD's last call is not it, the handler's is
     std::memcpy(&o.fval, &yfl.GetYflStatistic()->fMin, sizeof o.fval);
+    collection.SetEvaluateObserver(nullptr);
+    if (kept)
+      o.fullPerCall = FullPerCall(collection, sample);
     const double calls = static_cast<double>(o.migradCalls + o.hesseCalls);
     state.counters["threads"] = PRunBase::GetNoOfThreads();
     state.counters["free_par"] = fitter.GetUserParams().VariableParameters();
@@ -164,8 +229,11 @@ void GlobalFit(benchmark::State& state)
     state.counters["hesse_calls"] = static_cast<double>(o.hesseCalls);
     state.counters["migrad_s"] = o.migradSec;
     state.counters["hesse_s"] = o.hesseSec;
+    state.counters["fcn_s"] = o.fcnSec;
     state.counters["runs_per_call"] = static_cast<double>(o.runEvaluations) / calls;
     state.counters["us_per_run_call"] = 1e6 * o.wall / (calls * runs);
+    if (kept)
+      state.counters["full_est_s"] = o.FullEstimate();
     state.counters["load"] = o.loadAfter;
     state.counters["converged"] = o.converged;
     Outcomes()[{runs, threads, kept}] = o;
@@ -188,13 +256,12 @@ std::vector<int> RunCounts()
 
 void Register()
 {
-  const std::vector<int> counts = RunCounts();
-  const char* slow = std::getenv("XELO_GLOBAL_FULL_ONE_THREAD");
-  const int largest = counts.empty() ? 0 : counts.back();
-  for (int runs : counts)
+  const char* full = std::getenv("XELO_GLOBAL_FULL_RUNS");
+  const int fullRuns = full != nullptr ? std::atoi(full) : 16;
+  for (int runs : RunCounts())
     for (int threads : {0, 1}) // 0: every core
       for (int kept : {1, 0}) {
-        if (kept == 0 && threads == 1 && runs == largest && slow != nullptr && std::strcmp(slow, "0") == 0)
+        if (kept == 0 && runs > fullRuns)
           continue;
         benchmark::RegisterBenchmark("GlobalFit", GlobalFit)
             ->Args({runs, threads, kept})
@@ -207,16 +274,18 @@ void Register()
 
 void Summary()
 {
-  std::printf("\nGlobal fits, %d bins per run, MIGRAD then HESSE; full: every run at every call\n", kBins);
-  std::printf("%5s %8s %10s %10s %8s %12s %10s %12s %10s %6s %12s\n", "runs", "threads", "full s", "kept s", "speedup",
-              "calls", "runs/call", "us/run/call", "(full)", "path", "load");
+  std::printf("\nGlobal fits, %d bins per run, MIGRAD then HESSE; full: every run at every call (est: estimated "
+              "from a sample of the calls)\n",
+              kBins);
+  std::printf("%5s %7s %9s %9s %9s %8s %8s %13s %9s %11s %9s %6s %9s\n", "runs", "threads", "full s", "full est",
+              "kept s", "speedup", "(est)", "calls", "runs/call", "us/run/call", "(full)", "path", "load");
   for (const auto& [key, k] : Outcomes()) {
     const auto [runs, threads, keptFlag] = key;
     if (!keptFlag)
       continue;
     const auto f = Outcomes().find({runs, threads, false});
     const unsigned long calls = k.migradCalls + k.hesseCalls;
-    const double perRunCall = 1e6 * k.wall / (static_cast<double>(calls) * runs);
+    const double perCall = static_cast<double>(calls) * runs;
     char full[32] = "-", speed[32] = "-", fullPer[32] = "-", same[8] = "-", load[32];
     std::snprintf(load, sizeof load, "%.1f", k.loadAfter);
     if (f != Outcomes().end()) {
@@ -229,12 +298,15 @@ void Summary()
       std::snprintf(same, sizeof same, "%s",
                     u.migradCalls == k.migradCalls && u.hesseCalls == k.hesseCalls && u.fval == k.fval ? "same"
                                                                                                        : "DIFF");
+    } else {
+      std::snprintf(fullPer, sizeof fullPer, "(%.2f)", 1e6 * k.FullEstimate() / perCall);
     }
     char callText[32];
     std::snprintf(callText, sizeof callText, "%lu+%lu", k.migradCalls, k.hesseCalls);
-    std::printf("%5d %8s %10s %10.2f %8s %12s %10.2f %12.2f %10s %6s %12s\n", runs,
-                threads == 0 ? "all" : std::to_string(threads).c_str(), full, k.wall, speed, callText,
-                static_cast<double>(k.runEvaluations) / static_cast<double>(calls), perRunCall, fullPer, same, load);
+    std::printf("%5d %7s %9s %9.2f %9.2f %8s %8.1f %13s %9.2f %11.2f %9s %6s %9s\n", runs,
+                threads == 0 ? "all" : std::to_string(threads).c_str(), full, k.FullEstimate(), k.wall, speed,
+                k.FullEstimate() / k.wall, callText, static_cast<double>(k.runEvaluations) / static_cast<double>(calls),
+                1e6 * k.wall / perCall, fullPer, same, load);
   }
   std::printf("(calls: MIGRAD+HESSE; us/run/call: wall time per run and call, kept and (full); load: 1-minute load "
               "average after the full/kept fit, %ld cores)\n",

@@ -80,9 +80,10 @@ public:
   // those of the functions the theory and the RUN block name with the
   // block's map, and the block's norm, background, lifetime, alpha and
   // beta entries), and a stamp that changes whenever the model's fit points
-  // change (fit range, fit bins, clean-up). With DependsOnParamsOnly the
-  // statistic is a function of those parameter values and the stamp alone;
-  // it is false when a user function may depend on more (PTheory).
+  // change (data prepared again, fit range, fit bins, clean-up). With
+  // DependsOnParamsOnly the statistic is a function of those parameter
+  // values and the stamp alone; it is false when a user function may depend
+  // on more (PTheory).
   PUIntVector UsedParameters() const;
   bool DependsOnParamsOnly() const;
   unsigned long GetStateStamp() const { return fStateStamp; }

@@ -2,8 +2,9 @@
 // per-run parameters through maps, FUNCTIONS with maps and temperatures, a
 // RUN-block function; the parameters each model reads; whole fits (MIGRAD,
 // FIX, RELEASE, FIT_RANGE in time, in bins and RESET, HESSE, MINOS; the
-// likelihood with SECTOR and SAVE; chi-square only) with and without the
-// kept values: the same calls and the same bits at every call; user
+// likelihood with SECTOR and SAVE; chi-square only; packed runs with their
+// own t0) with and without the kept values: the same calls and the same
+// bits at every call; every change of the fit points reaches them; user
 // functions whose values may depend on other runs are never kept.
 #include <unistd.h>
 
@@ -57,9 +58,15 @@ double Temp(int k)
   return 5.0 + 10.0 * k;
 }
 
+// The t0 bin of run k: 100, or rising by t0Step from run to run.
+double T0(int k, int t0Step)
+{
+  return 100.0 + t0Step * k;
+}
+
 // With asymmetry a sixth RUN block of fit type 2 (alpha 5+3*kRuns+kRuns,
-// phase of run 0, rate scale 5).
-std::string GlobalYfl(const std::string& commands, bool asymmetry = false)
+// phase of run 0, rate scale 5). Packed by packing; the runs' t0 from T0.
+std::string GlobalYfl(const std::string& commands, bool asymmetry = false, int packing = 1, int t0Step = 0)
 {
   std::ostringstream y;
   y << "global fit\nFITPARAMETER\n"
@@ -79,7 +86,8 @@ std::string GlobalYfl(const std::string& commands, bool asymmetry = false)
     y << "  " << alpha << " Alpha  1.0  0.01  none\n";
   y << "\nTHEORY\nasymmetry 1\nsimplExpo fun1\nTFieldCos map1 fun2\n"
        "\nFUNCTIONS\nfun1 = par2 * map2\nfun2 = par3 + par4 * T0\nfun3 = map3\n"
-       "\nGLOBAL\nfittype 0\nfit 0.01 1.9\npacking 1\n";
+       "\nGLOBAL\nfittype 0\nfit 0.01 1.9\npacking "
+    << packing << "\n";
   for (int k = 0; k < kRuns; ++k) {
     y << "\nRUN run" << k << " VUQ KXN KXN-BIN\n";
     if (k == 0)
@@ -87,7 +95,8 @@ std::string GlobalYfl(const std::string& commands, bool asymmetry = false)
     else
       y << "norm " << N0(k) << "\n";
     y << "backgr.fit " << N0(k) + 1 << "\nmap " << N0(k) + 2 << " " << Scale(k) << " " << N0(k)
-      << " 0 0 0 0 0 0 0\nforward 1\nt0 100\ndata 110 " << kBins - 10 << "\n";
+      << " 0 0 0 0 0 0 0\nforward 1\nt0 " << T0(k, t0Step) << "\ndata " << T0(k, t0Step) + 10 << " " << kBins - 10
+      << "\n";
   }
   if (asymmetry)
     y << "\nRUN runA VUQ KXN KXN-BIN\nfittype 2\nalpha " << alpha << "\nmap " << N0(0) + 2
@@ -97,14 +106,14 @@ std::string GlobalYfl(const std::string& commands, bool asymmetry = false)
   return y.str();
 }
 
-void AddGlobalRuns(TestDataHandler& dh)
+void AddGlobalRuns(TestDataHandler& dh, int t0Step = 0)
 {
   const double res = kResNs / 1000.0;
   for (int k = 0; k < kRuns; ++k) {
     const double rate = 0.3 * (k == 0 ? 1.0 : 1.0 + 0.1 * k), freq = 1.3 + 0.002 * Temp(k);
     dh.Add(MakeRun("run" + std::to_string(k), kResNs,
-                   {{1, 100.0,
-                     PositronHisto(kBins, 100.0, res, 950.0 / kResNs * res * 1000.0 + 30.0 * k, 5.0, 0.2, rate,
+                   {{1, T0(k, t0Step),
+                     PositronHisto(kBins, T0(k, t0Step), res, 950.0 / kResNs * res * 1000.0 + 30.0 * k, 5.0, 0.2, rate,
                                    15.0 + 5.0 * k, freq, 100u + static_cast<unsigned int>(k))}},
                    100.0, PXELO_UNDEFINED, {Temp(k)}));
   }
@@ -146,9 +155,9 @@ private:
 
 // One fit description, its data and its collection with every RUN block.
 struct GlobalSetup {
-  explicit GlobalSetup(const std::string& text, bool keep) : yfl(text)
+  GlobalSetup(const std::string& text, bool keep, int t0Step = 0) : yfl(text)
   {
-    AddGlobalRuns(data);
+    AddGlobalRuns(data, t0Step);
     runs = std::make_unique<PRunListCollection>(yfl.get(), &data);
     runs->SetRunCache(keep);
     Quiet q;
@@ -193,9 +202,9 @@ std::string Timeless(const std::string& path)
   return out;
 }
 
-FitOutcome Fit(const std::string& text, bool keep)
+FitOutcome Fit(const std::string& text, bool keep, int t0Step = 0)
 {
-  GlobalSetup s(text, keep);
+  GlobalSetup s(text, keep, t0Step);
   EXPECT_TRUE(s.ok);
   FitOutcome o;
   s.runs->SetEvaluateObserver([&o](const PDoubleVector& par, double value) {
@@ -427,6 +436,76 @@ TEST(KeptRunValues, OnlyTheTouchedRunsAreEvaluated)
   c.Evaluate(par, true);
   c.Evaluate(par, true);
   EXPECT_EQ(c.GetNoOfRunEvaluations(), n + 4 * kRuns);
+}
+
+// Every change of the fit points reaches the kept values: fit ranges in
+// time (one for all runs, one per run) and in bins (taken from each run's
+// t0 and good bins, in packed bins), with packing and t0 differing from
+// case to case and from run to run. After each change the kept collection
+// (which holds values of the same parameters from before) gives the bits of
+// one that keeps nothing, and a change of the fitted bins changes the value.
+TEST(KeptRunValues, FitRangeChangesReachTheKeptValues)
+{
+  struct Case {
+    const char* id;
+    int packing, t0Step;
+  };
+  const std::vector<Case> cases = {{"packing 1, t0 100", 1, 0}, {"packing 3, t0 rising", 3, 7}, {"packing 8", 8, 13}};
+  struct Change {
+    const char* id;
+    std::string bins;            // a FIT_RANGE command in bins, or
+    PDoublePairVector time = {}; // ranges in time
+  };
+  PDoublePairVector perRun;
+  for (int k = 0; k < kRuns; ++k)
+    perRun.emplace_back(0.02 + 0.01 * k, 1.5 - 0.05 * k);
+  const std::vector<Change> changes = {
+      {"bins", "FIT_RANGE fgb+20 lgb-300"},
+      {"time", "", {{0.05, 1.6}}},
+      {"bins per run", "FIT_RANGE fgb+3 lgb-11 fgb+5 lgb-13 fgb+7 lgb-17 fgb+9 lgb-19 fgb+1 lgb-23"},
+      {"time per run", "", perRun},
+      {"bins again", "FIT_RANGE fgb+20 lgb-300"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    GlobalSetup kept(GlobalYfl("MIGRAD\n", false, c.packing, c.t0Step), true, c.t0Step);
+    GlobalSetup full(GlobalYfl("MIGRAD\n", false, c.packing, c.t0Step), false, c.t0Step);
+    ASSERT_TRUE(kept.ok && full.ok);
+    const PDoubleVector par = kept.Params();
+    double previous = kept.runs->Evaluate(par, true);
+    for (const Change& ch : changes) {
+      SCOPED_TRACE(ch.id);
+      {
+        Quiet q;
+        for (PRunListCollection* r : {kept.runs.get(), full.runs.get()}) {
+          if (ch.bins.empty())
+            r->SetFitRange(ch.time);
+          else
+            r->SetFitRange(ch.bins);
+        }
+      }
+      const unsigned long before = kept.runs->GetNoOfRunEvaluations();
+      const double value = kept.runs->Evaluate(par, true);
+      EXPECT_EQ(kept.runs->GetNoOfRunEvaluations(), before + kRuns);
+      EXPECT_EQ(Bits(value), Bits(full.runs->Evaluate(par, true)));
+      EXPECT_EQ(kept.runs->GetTotalNoOfBinsFitted(), full.runs->GetTotalNoOfBinsFitted());
+      for (unsigned int b = 0; b < kRuns; ++b)
+        EXPECT_EQ(Bits(kept.runs->GetSingleRunChisq(par, b)), Bits(full.runs->GetSingleRunChisq(par, b)));
+      EXPECT_NE(value, previous);
+      previous = value;
+    }
+  }
+}
+
+// A whole fit of packed runs whose t0 differ, with fit ranges in bins and
+// in time and their RESET between the minimisations: the same path.
+TEST(KeptRunValues, PackedFitWithRangesInBinsTakesTheSamePath)
+{
+  const std::string commands = "FIT_RANGE fgb+10 lgb-40\nMIGRAD\nFIT_RANGE 0.1 1.4\nMIGRAD\nFIT_RANGE RESET\n"
+                               "FIT_RANGE fgb+30 lgb-5\nMIGRAD\nHESSE\n";
+  const FitOutcome kept = Fit(GlobalYfl(commands, false, 4, 9), true, 9);
+  const FitOutcome full = Fit(GlobalYfl(commands, false, 4, 9), false, 9);
+  ExpectSamePath(kept, full);
 }
 
 namespace

@@ -64,6 +64,7 @@ TEST(ExampleGenerator, FitDescriptionMatchesTheStoredDataAtEverySize)
       {"kxn-64000-in-all", {"--histos", "4", "--bins", "16000"}, 4, 1, 16128},
       {"kxn-packed-by-2", {"--histos", "4", "--bins", "16400"}, 4, 2, 8448},
       {"kxn-packed-by-4", {"--histos", "8", "--bins", "32000"}, 8, 4, 8192},
+      {"kxn-t0-packed-by-2", {"--histos", "4", "--bins", "20000", "--t0", "1001"}, 4, 2, 10240},
       {"kxn-64-runs-of-64000", {"--histos", "1", "--runs", "64", "--bins", "64000"}, 64, 2, 32000},
       {"root-4-runs-of-64000",
        {"--format", "root-npp", "--histos", "1", "--runs", "4", "--bins", "64000"},

@@ -588,7 +588,7 @@ std::string Yfl(const Spec& s, const Stored& st)
   y << "PLOT " << (rrf ? 3 : s.asymmetry ? 2 : 0) << "   (single histo plot)\nruns     1\nrange    0 9.0\n";
   // the viewer shows the sub-ns bins packed (the rotating frame packs already)
   if (!rrf)
-    y << "view_packing " << std::max(1, s.bins / 640) << "\n";
+    y << "view_packing " << std::max(1, st.bins / 640) << "\n";
   y << "\n###############################################################\n";
   y << "STATISTIC --- 2026-12-21 10:00:00\n*** FIT DID NOT CONVERGE ***\n";
   return y.str();

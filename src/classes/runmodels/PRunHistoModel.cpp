@@ -197,6 +197,7 @@ void PRunHistoModel::ClearPair()
 
 bool PRunHistoModel::PrepareData()
 {
+  StateChanged(); // new fit points (t0, packing, ranges from the RUN block)
   if (!fValid)
     return false;
   PRawRunData* raw = nullptr;

@@ -40,6 +40,7 @@ PRunNonXelo::~PRunNonXelo() = default;
 
 bool PRunNonXelo::PrepareData()
 {
+  StateChanged(); // new fit points (t0, packing, ranges from the RUN block)
   if (!fValid)
     return false;
 
