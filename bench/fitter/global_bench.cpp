@@ -140,7 +140,7 @@ public:
     fPar.push_back(par);
     if (fPar.size() < 2 * kSample)
       return;
-    for (size_t i = 0; i < kSample; ++i)
+    for (size_t i = 1; i < kSample; ++i) // the first stays where it is
       fPar[i] = std::move(fPar[2 * i]);
     fPar.resize(kSample);
     fStride *= 2;
