@@ -25,6 +25,7 @@ public:
   // Expected chi-square (or likelihood) in total and per RUN block: perRun
   // has one entry per RUN block (0 for blocks without expectation) when
   // the collection holds single-histogram runs, and is empty otherwise.
+  // Through the collection's kept run values, as the objective.
   void CalcExpectedChiSquare(const PDoubleVector& par, double& expectedChisq, PDoubleVector& expectedChisqPerRun);
 
   // Number of evaluations since construction and the wall-clock seconds

@@ -71,6 +71,9 @@ public:
   // energy for EN and a temperature for every Tn. Evaluating a function for
   // which this is false is refused.
   bool CheckMetaData(const PMetaData& metaData) const;
+  // The n of every PARn (params) and of every MAPn (maps) of the function,
+  // in tree order, repeats kept.
+  void References(PIntVector& params, PIntVector& maps) const;
 
 protected:
   virtual void InitNode(func_tree_node& node);

@@ -38,6 +38,9 @@ public:
   // True when every function finds in the run's meta data what it uses
   // (see PFunction::CheckMetaData); reports the first that does not.
   bool CheckMetaData(const PMetaData& metaData);
+  // The PAR and MAP references of the function at position idx (see
+  // PFunction::References); false for an idx out of range.
+  bool References(unsigned int idx, PIntVector& params, PIntVector& maps) const;
 
 private:
   bool fIsValid = true;

@@ -74,6 +74,19 @@ public:
   double GetFixedValue() const { return fFixedValue; }
   // True when the blocks may run on several threads (no user function).
   bool IsSumThreadSafe() const { return fThreadSafeTheory; }
+
+  // What a statistic depends on, for callers that keep its value: the fit
+  // parameters it reads (indices from 0, ascending, each once: the theory's,
+  // those of the functions the theory and the RUN block name with the
+  // block's map, and the block's norm, background, lifetime, alpha and
+  // beta entries), and a stamp that changes whenever the model's fit points
+  // change (data prepared again, fit range, fit bins, clean-up). With
+  // DependsOnParamsOnly the statistic is a function of those parameter
+  // values and the stamp alone; it is false when a user function may depend
+  // on more (PTheory).
+  PUIntVector UsedParameters() const;
+  bool DependsOnParamsOnly() const;
+  unsigned long GetStateStamp() const { return fStateStamp; }
   // The three steps for this model alone, its blocks on the threads.
   double Statistic(const PDoubleVector& par, EStatistic what);
   // The same statistic with the theory evaluated point by point
@@ -136,6 +149,8 @@ protected:
   // The data grid of the sums into the sum fields (values, errors, time
   // grid) with the range [start, end) clipped to the data.
   void SumOnGrid(int start, int end);
+  // To be called by every change of the fit points (see GetStateStamp).
+  void StateChanged() { ++fStateStamp; }
 
   const char* fCls = "PRunBase"; // the model's class name in messages
   bool fValid;
@@ -156,6 +171,7 @@ protected:
   PDoubleVector fKaiserCoeff;
   bool fThreadSafeTheory = true;
   bool fRefused = false; // an evaluation was refused (see PrepareTheory)
+  unsigned long fStateStamp = 0;
 
   // The sum of the current evaluation (set by BeginSum).
   EStatistic fSumWhat = kChisq;

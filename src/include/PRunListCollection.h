@@ -9,16 +9,17 @@
 #ifndef PRUNLISTCOLLECTION_H
 #define PRUNLISTCOLLECTION_H
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "PRunBase.h"
 #include "PXeloTypes.h"
 
 class PYflHandler;
 class PRunDataHandler;
-class PRunBase;
 class PRunSingleHisto;
 class PRunSingleHistoRRF;
 class PRunAsymmetry;
@@ -51,7 +52,37 @@ public:
   // the same on any number of threads (and equals the sum of the per-type
   // getters below). Allocates nothing once the first call has sized its
   // work lists.
+  //
+  // Kept run values: the collection keeps, per run model, the values of its
+  // last few evaluations (kKept) with the values of the parameters the
+  // model reads (PRunBase::UsedParameters, bit for bit) and the model's
+  // state stamp. A model whose parameters and stamp match a kept value is
+  // not evaluated again: a call of a global fit computes only the runs its
+  // parameter change touches. A model's value depends on nothing else, so
+  // the total has the bits of a full evaluation. Models whose user
+  // functions may depend on more than their parameters are always
+  // evaluated (PRunBase::DependsOnParamsOnly). Everything is written here,
+  // in the serial steps before and after the parallel region.
   double Evaluate(const PDoubleVector& par, bool chisq);
+  // The expected chi-square (chisq) or expected likelihood statistic per
+  // RUN block into perRunBlock, through the kept values as Evaluate: the
+  // value of a single-histogram block, 0 for the others; returns their sum
+  // in block order.
+  double EvaluateExpected(const PDoubleVector& par, bool chisq, PDoubleVector& perRunBlock);
+
+  // Kept run values on (the default) or off; off also forgets them.
+  void SetRunCache(bool on);
+  bool IsRunCacheOn() const { return fCacheOn; }
+  // Run models evaluated, and values taken from the kept ones, by Evaluate
+  // and EvaluateExpected so far.
+  unsigned long GetNoOfRunEvaluations() const { return fRunEvaluations; }
+  unsigned long GetNoOfRunsKept() const { return fRunsKept; }
+  // Called at the end of every Evaluate with its parameters and value
+  // (tests and benchmarks follow a fit's path with it).
+  void SetEvaluateObserver(std::function<void(const PDoubleVector&, double)> observer)
+  {
+    fObserver = std::move(observer);
+  }
 
   virtual double GetSingleHistoChisq(const PDoubleVector& par) const;
   virtual double GetSingleHistoRRFChisq(const PDoubleVector& par) const;
@@ -61,6 +92,8 @@ public:
   virtual double GetMuMinusChisq(const PDoubleVector& par) const;
   virtual double GetNonXeloChisq(const PDoubleVector& par) const;
 
+  // The per-RUN-block values below are the kept ones when a kept value
+  // matches (the same bits), else computed without keeping them.
   virtual double GetSingleRunChisqExpected(const PDoubleVector& par, unsigned int idx) const;
   virtual double GetSingleRunChisq(const PDoubleVector& par, unsigned int idx) const;
 
@@ -117,16 +150,61 @@ private:
   // query when idx is out of range) when there is none.
   template <class Fn> bool AtRunBlock(unsigned int idx, const char* query, Fn fn) const;
 
+  // Every model in list order (the order of the sums), its list, and the
+  // first position of each list in it; rebuilt after an Add.
+  void PrepareOrder();
+  // Position in the order of the model of RUN block idx; -1 for none.
+  long OrderOf(unsigned int idx) const;
+  // The statistic what of the models in order (of list onlyList, or all
+  // for -1) into fValue: kept values where they match, the others
+  // evaluated (serial steps, then their blocks in one parallel region) and
+  // kept.
+  void EvaluateModels(const PDoubleVector& par, PRunBase::EStatistic what, int onlyList);
+  // The kept entry of model r matching par, what and its stamp; -1 for none.
+  int FindKept(size_t r, const PDoubleVector& par, PRunBase::EStatistic what) const;
+  void Keep(size_t r, const PDoubleVector& par, PRunBase::EStatistic what, double value);
+  void ForgetKept();
+  // The kept value of RUN block idx for par and what into value; false when
+  // none matches.
+  bool KeptValue(unsigned int idx, const PDoubleVector& par, PRunBase::EStatistic what, double& value) const;
+
+  // Enough for the steps of one parameter's numerical derivative (two per
+  // cycle, a few cycles) beside the point they start from.
+  static constexpr unsigned int kKept = 8;
+  struct PKeptEntry {
+    int what = -1; // the statistic; -1: empty
+    unsigned long stamp = 0;
+    unsigned long used = 0; // call of the last use (the least recently used is replaced)
+    double value = 0.0;
+  };
+  struct PRunCache {
+    PUIntVector params; // the parameters the model reads
+    bool keep = false;  // its values may be kept
+    PKeptEntry entries[kKept];
+    std::vector<double> keys; // kKept rows of the parameter values
+  };
+
   // Work lists of Evaluate.
   struct PBlockTask {
     PRunBase* run;
     int from, to;
   };
+  enum EState : unsigned char { kNotAsked, kFromKept, kSummed, kFixed };
   std::vector<PBlockTask> fTasks;
   std::vector<double> fBlockSums;
-  std::vector<PRunBase*> fEvalRuns;
-  std::vector<int> fEvalList;             // per entry of fEvalRuns: its list (0 .. 6)
-  std::vector<unsigned char> fEvalSummed; // per entry: the blocks give its value
+  std::vector<PRunBase*> fOrder;
+  std::vector<int> fOrderList;       // per model in order: its list (0 .. 6)
+  std::vector<size_t> fListStart;    // per list: its first position in the order
+  std::vector<PRunCache> fCache;     // per model in order
+  std::vector<double> fValue;        // per model in order: the value of the last call
+  std::vector<unsigned char> fState; // per model in order: how the last call got it
+  bool fOrderValid = false;
+  bool fCacheOn = true;
+  size_t fCacheParSize = 0;
+  unsigned long fClock = 0;
+  unsigned long fRunEvaluations = 0;
+  unsigned long fRunsKept = 0;
+  std::function<void(const PDoubleVector&, double)> fObserver;
 
   bool fTheoAsData;
   std::vector<std::pair<int, unsigned int>> fPositions; // per RUN block: fit type, position

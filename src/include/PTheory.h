@@ -103,6 +103,12 @@ public:
   // False when a node is a user function (its object may keep state while
   // it evaluates, so its sums stay on one thread).
   bool IsThreadSafe() const;
+  // The parameter indices of every node in line order, appended to out:
+  // from 0 for a fit parameter, PXELO_FUNC_OFFSET + i for the i-th function.
+  void ParamIndices(PUIntVector& out) const;
+  // False when a node's user function may depend on more than its
+  // parameters (PUserFcnBase::DependsOnParamsOnly).
+  bool DependsOnParamsOnly() const;
 
   virtual void CleanUp(PTheory* theo);
   virtual int SearchDataBase(std::string name);

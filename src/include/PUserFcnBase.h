@@ -27,6 +27,12 @@ public:
     (void)idx;
   }
   virtual bool GlobalPartIsValid() const { return false; }
+  // Whether operator() depends on t and param alone, so that a run's
+  // statistic may be kept while its parameters stay. A function with a
+  // global part, whose state other runs' calls may change, is taken not to,
+  // unless it says so (a part holding only data, or results keyed by all of
+  // the caller's inputs).
+  virtual bool DependsOnParamsOnly() const { return !NeedGlobalPart(); }
 
   // Value at time t (microseconds, not shifted) for the line's parameters.
   virtual double operator()(double t, const std::vector<double>& param) const = 0;

@@ -112,6 +112,7 @@ TEST(RunListCollection, PerTypePositionsSumsAndExpectedPerRunBlock)
   // one parallel region over the blocks of all models: the same bits as the
   // per-type sums, on any number of threads
   const double listSums = c.GetSingleHistoChisq(par) + c.GetAsymmetryChisq(par);
+  c.SetRunCache(false); // every call evaluates every model
   for (int threads : {1, 2, 5, 8}) {
     PRunBase::SetNoOfThreads(threads);
     EXPECT_EQ(chisq(par), listSums) << threads;
@@ -119,6 +120,7 @@ TEST(RunListCollection, PerTypePositionsSumsAndExpectedPerRunBlock)
         << threads;
   }
   PRunBase::SetNoOfThreads(0);
+  c.SetRunCache(true);
 
   // the expected values are indexed by RUN block: block 0 (asymmetry) has none
   double total = -1.0;

@@ -202,12 +202,16 @@ template <class Model> void CheckType(const TypeCase& tc)
   // the blocks of both models gives the bits of the per-model sums, on any
   // number of threads
   PFitterFcn chi(&c, true), lh(&c, false);
+  c.SetRunCache(false); // every call evaluates every model
   for (int threads : {1, 3, 8}) {
     PRunBase::SetNoOfThreads(threads);
     EXPECT_EQ(chi(par), chisq0 + chisq1) << threads;
     EXPECT_EQ(lh(par), (c.*tc.maxlh)(par)) << threads;
   }
   PRunBase::SetNoOfThreads(0);
+  c.SetRunCache(true);
+  EXPECT_EQ(chi(par), chisq0 + chisq1);
+  EXPECT_EQ(chi(par), chisq0 + chisq1); // kept
 
   // lookups: by RUN block, and by position except x/y data
   EXPECT_NE((c.*tc.lookup)(1, PRunListCollection::kRunNo), nullptr);

@@ -7,10 +7,18 @@
 // usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp|xelo-root] [--histos n]
 //                          [--bins n] [--seed s] [--commands text] [--asymmetry] [--maxlh] [--fixbkg]
 //                          [--freq MHz] [--rrf MHz packing] [--sigma 1/us] [--temp K] [--mumin | --bnmr]
-//                          [--t0 bin] [--prompt counts]
+//                          [--t0 bin] [--prompt counts] [--runs n]
 // --t0: the time-zero bin (default 250); --prompt: a prompt peak of that
 // height at t0 (a Gaussian of 0.8 bins), drawn apart from the other counts
 // so that every other bin keeps its value.
+// --runs n: a global fit of n runs, one data file each (<run-name>_1 ..
+// <run-name>_n, seeds seed, seed + 1, ...; N0 and phases differ a little
+// from run to run): shared asymmetry, rate and frequency, per histogram its
+// own N0, background and phase. Single-histogram TF runs only.
+// The fit description always matches what the data file stores: a KXN-BIN
+// file holds at most 65536 bins in all, and its writer packs larger
+// histograms (bins, t0, good bins and bin width); the fit description then
+// takes the stored values.
 // --rrf: the asymmetry fitted in the rotating frame (fit type 3, RRF phase
 // 0, N0 equal in all histograms): the fit's frequency is then freq - rrf.
 // --mumin: negative muons (fit type 4), one run per histogram of
@@ -66,7 +74,27 @@ struct Spec {
   double tempK = 10.0;     // sample temperature in the run header
   double prompt = 0.0;     // height of the prompt peak at t0
   std::string kind = "tf"; // "tf", "mumin", "bnmr"
+  int runs = 1;            // data files of a global fit (--runs)
+  int run = 0;             // the run being written, from 0
 };
+
+// What a data file stores: the bin width, t0, the good bins and the number
+// of bins per histogram (a KXN-BIN writer may pack them).
+struct Stored {
+  double resNs;
+  int t0, firstGood, lastGood, bins;
+};
+
+Stored AsWritten(const Spec& s)
+{
+  return {s.resNs, s.t0, s.t0 + 5, s.bins - 1, s.bins};
+}
+
+// The data file of run k (from 0).
+std::string RunName(const Spec& s, int k)
+{
+  return s.runs == 1 ? s.name : s.name + "_" + std::to_string(k + 1);
+}
 
 constexpr double kTauMu = 2.03;     // negative muons
 constexpr double kAlphaBnmr = 1.07; // backward over forward counts
@@ -195,9 +223,9 @@ double Counts(const Spec& s, int h, int bin, double& n0, double& bkg, double& ph
   }
   // counts per bin at t = 0; equal in the rotating frame, whose raw
   // asymmetry (before alpha) is rotated
-  n0 = 900.0 + (s.rrfPacking > 0 ? 0.0 : 60.0 * h);
+  n0 = 900.0 + (s.rrfPacking > 0 ? 0.0 : 60.0 * h) + 7.0 * (s.run % 11);
   bkg = 4.0 + 0.5 * h; // counts per bin
-  phase = 10.0 + 360.0 * h / s.histos;
+  phase = 10.0 + 360.0 * h / s.histos + 3.0 * (s.run % 13);
   const double t = (bin - s.t0) * s.resNs / 1000.0;
   if (t < 0.0)
     return bkg;
@@ -208,7 +236,7 @@ double Counts(const Spec& s, int h, int bin, double& n0, double& bkg, double& ph
 
 std::vector<std::vector<int>> Histos(const Spec& s)
 {
-  std::mt19937 gen(s.seed);
+  std::mt19937 gen(s.seed + static_cast<unsigned int>(s.run));
   std::vector<std::vector<int>> histos;
   for (int h = 0; h < s.histos; ++h) {
     std::vector<int> v(static_cast<size_t>(s.bins));
@@ -336,7 +364,7 @@ bool WriteXeloRoot(const Spec& s, const std::string& path)
   return ok;
 }
 
-bool WriteKxn(const Spec& s, const std::string& path)
+bool WriteKxn(const Spec& s, const std::string& path, Stored& stored)
 {
   XeLO_td_KXN_bin kxn;
   const auto histos = Histos(s);
@@ -355,15 +383,26 @@ bool WriteKxn(const Spec& s, const std::string& path)
   kxn.put_timeStart_vector({"21-DEC-26", "10:00:00"});
   kxn.put_timeStop_vector({"21-DEC-26", "11:00:00"});
   kxn.put_binWidth_ns(s.resNs);
-  kxn.put_histo_array_int(histos);
-  kxn.put_histoNames_vector(names);
+  if (s.format == "kxn-rqv") {
+    stored = AsWritten(s);
+    return WriteRqv(s, histos, path);
+  }
+  // t0 and the first good bin first: the writer packs them with the
+  // histograms; the last good bin can only be set afterwards, packed alike
   for (int h = 0; h < s.histos; ++h) {
     kxn.put_t0_int(h, s.t0);
     kxn.put_firstGood_int(h, s.t0 + 5);
-    kxn.put_lastGood_int(h, s.bins - 1);
   }
-  if (s.format == "kxn-rqv")
-    return WriteRqv(s, histos, path);
+  if (kxn.put_histo_array_int(histos) != 0) {
+    std::cerr << "xelo_make_example: " << kxn.WriteStatus() << "\n";
+    return false;
+  }
+  const int packed = std::max(1, static_cast<int>(std::lround(kxn.get_binWidth_ns() / s.resNs)));
+  for (int h = 0; h < s.histos; ++h)
+    kxn.put_lastGood_int(h, (s.bins - 1) / packed);
+  kxn.put_histoNames_vector(names);
+  stored = {kxn.get_binWidth_ns(), kxn.get_t0_int(0), kxn.get_firstGood_int(0), kxn.get_lastGood_int(0),
+            kxn.get_histoLength_bin()};
   const int rc = kxn.writebin(path.c_str());
   if (rc != 0) {
     std::cerr << "xelo_make_example: " << kxn.WriteStatus() << "\n";
@@ -387,10 +426,23 @@ bool WriteCounts(const Spec& s, const std::string& path)
   return static_cast<bool>(out);
 }
 
+// Bins of the generator in one stored bin.
+int PackedBy(const Spec& s, const Stored& st)
+{
+  return std::max(1, static_cast<int>(std::lround(st.resNs / s.resNs)));
+}
+
+// Fit range end: 10 stored bins before the last good one.
+double FitEnd(const Stored& st)
+{
+  return (st.lastGood + 1 - st.t0 - 10) * st.resNs / 1000.0;
+}
+
 // Negative muons and beta-NMR helicities.
-std::string YflOtherKinds(const Spec& s)
+std::string YflOtherKinds(const Spec& s, const Stored& st)
 {
   std::ostringstream y;
+  const int e = PackedBy(s, st);
   const int h = s.histos;
   const bool mu = s.kind == "mumin";
   y << "Synthetic " << (mu ? "negative-muon" : "beta-NMR") << " run, " << h << " histograms of " << s.bins
@@ -409,8 +461,8 @@ std::string YflOtherKinds(const Spec& s)
     for (int i = 0; i < h; ++i) {
       double n0, bkg, phase;
       Counts(s, i, 0, n0, bkg, phase);
-      par("N0_" + std::to_string(i + 1), std::round(n0 * 0.95), 1.0);
-      par("Bkg_" + std::to_string(i + 1), std::round(bkg), 0.1);
+      par("N0_" + std::to_string(i + 1), std::round(e * n0 * 0.95), 1.0);
+      par("Bkg_" + std::to_string(i + 1), std::round(e * bkg), 0.1);
       par("Ph_" + std::to_string(i + 1), phase + 5.0, 1.0);
     }
     y << "\nTHEORY\nmuMinusExpTF map1 1 2 3 map2 4\n+\nconst map3\n";
@@ -424,21 +476,22 @@ std::string YflOtherKinds(const Spec& s)
     y << "\nTHEORY\nasymmetry 1\nsimpleGss 2\nTFieldCos 4 3\n";
   }
   y << "\nGLOBAL\nfittype         " << (mu ? 4 : 5) << "\n";
-  y << "fit             0.01  " << (s.bins - s.t0 - 10) * s.resNs / 1000.0 << "\npacking         1\n";
+  y << "fit             0.01  " << FitEnd(st) << "\npacking         1\n";
   const std::string upper = s.format == "root-npp" ? "ROOT-NPP" : s.format == "xelo-root" ? "XELO-ROOT" : "KXN-BIN";
   const int runs = mu ? h : h / 4;
   for (int i = 0; i < runs; ++i) {
     y << "\nRUN " << s.name << " VUQ KXN " << upper << "\n";
     if (mu) {
       y << "map             " << 5 + 3 * i << " " << 7 + 3 * i << " " << 6 + 3 * i << " 0 0 0 0 0 0 0\n";
-      y << "forward         " << i + 1 << "\nt0              " << s.t0 << ".0\n";
-      y << "data            " << s.t0 + 5 << " " << s.bins - 1 << "\n";
+      y << "forward         " << i + 1 << "\nt0              " << st.t0 << ".0\n";
+      y << "data            " << st.firstGood << " " << st.lastGood << "\n";
     } else {
       y << "forward         " << 4 * i + 1 << " " << 4 * i + 3 << "\nbackward        " << 4 * i + 2 << " " << 4 * i + 4
-        << "\nbackground      20 200  20 200\nt0              ";
+        << "\nbackground      " << 20 / e << " " << 200 / e << "  " << 20 / e << " " << 200 / e << "\nt0              ";
       for (int k = 0; k < 4; ++k)
-        y << s.t0 << ".0 ";
-      y << "\ndata            " << s.t0 + 5 << " " << s.bins - 1 << " " << s.t0 + 5 << " " << s.bins - 1 << "\n";
+        y << st.t0 << ".0 ";
+      y << "\ndata            " << st.firstGood << " " << st.lastGood << " " << st.firstGood << " " << st.lastGood
+        << "\n";
     }
   }
   y << "\nCOMMANDS\n" << s.commands;
@@ -447,10 +500,10 @@ std::string YflOtherKinds(const Spec& s)
   return y.str();
 }
 
-std::string Yfl(const Spec& s)
+std::string Yfl(const Spec& s, const Stored& st)
 {
   if (s.kind != "tf")
-    return YflOtherKinds(s);
+    return YflOtherKinds(s, st);
   std::ostringstream y;
   const int h = s.histos;
   y << "Synthetic TF run, 100 G, " << h << " histograms of " << s.bins << " bins\n";
@@ -463,17 +516,21 @@ std::string Yfl(const Spec& s)
     std::snprintf(buf, sizeof(buf), "%9d %-11s %-9g %-9g none\n", no++, name.c_str(), value, step);
     y << buf;
   };
-  const double res = s.resNs;
+  const double res = s.resNs; // N0 and background per ns: the same when packed
   if (!s.asymmetry) {
     par("Asym", 0.2, 0.01);
     par("Sigma", 0.3, 0.01);
     par("Freq", 1.35, 0.001);
-    for (int i = 0; i < h; ++i) {
-      double n0, bkg, phase;
-      Counts(s, i, 0, n0, bkg, phase);
-      par("N0_" + std::to_string(i + 1), std::round(n0 / res * 0.95), 1.0);
-      par("Bkg_" + std::to_string(i + 1), s.fixBkg ? bkg / res : std::round(bkg / res), s.fixBkg ? 0.0 : 0.1);
-      par("Ph_" + std::to_string(i + 1), phase + 5.0, 1.0);
+    Spec r = s;
+    for (r.run = 0; r.run < s.runs; ++r.run) {
+      for (int i = 0; i < h; ++i) {
+        double n0, bkg, phase;
+        Counts(r, i, 0, n0, bkg, phase);
+        const std::string k = std::to_string(r.run * h + i + 1);
+        par("N0_" + k, std::round(n0 / res * 0.95), 1.0);
+        par("Bkg_" + k, s.fixBkg ? bkg / res : std::round(bkg / res), s.fixBkg ? 0.0 : 0.1);
+        par("Ph_" + k, phase + 5.0, 1.0);
+      }
     }
   } else {
     par("Alpha", 1.0, 0.01);
@@ -493,32 +550,34 @@ std::string Yfl(const Spec& s)
   y << "GLOBAL\nfittype         " << (rrf ? 3 : s.asymmetry ? 2 : 0) << "\n";
   if (rrf)
     y << "rrf_freq        " << s.rrfMHz << " MHz\nrrf_packing     " << s.rrfPacking << "\nrrf_phase       0\n";
-  y << "fit             0.01  " << (s.bins - s.t0 - 10) * res / 1000.0 << "\n";
+  y << "fit             0.01  " << FitEnd(st) << "\n";
   if (!rrf)
     y << "packing         1\n";
   const std::string upper = s.format == "kxn-rqv"     ? "KXN-RQV"
                             : s.format == "root-npp"  ? "ROOT-NPP"
                             : s.format == "xelo-root" ? "XELO-ROOT"
                                                       : "KXN-BIN";
-  const int runs = s.asymmetry ? h / 2 : h;
-  for (int i = 0; i < runs; ++i) {
+  const int blocks = s.asymmetry ? h / 2 : h; // per data file
+  const int e = PackedBy(s, st);
+  for (int b = 0; b < s.runs * blocks; ++b) {
+    const int i = b % blocks;
     y << "\n###############################################################\n";
-    y << "RUN " << s.name << " VUQ KXN " << upper << "   (name beamline institute data-file-format)\n";
+    y << "RUN " << RunName(s, b / blocks) << " VUQ KXN " << upper << "   (name beamline institute data-file-format)\n";
     if (!s.asymmetry) {
-      y << "norm            " << 4 + 3 * i << "\n";
-      y << "backgr.fit      " << 5 + 3 * i << "\n";
-      y << "map             " << 6 + 3 * i << " 0 0 0 0 0 0 0 0 0\n";
+      y << "norm            " << 4 + 3 * b << "\n";
+      y << "backgr.fit      " << 5 + 3 * b << "\n";
+      y << "map             " << 6 + 3 * b << " 0 0 0 0 0 0 0 0 0\n";
       y << "forward         " << i + 1 << "\n";
-      y << "t0              " << s.t0 << ".0\n";
+      y << "t0              " << st.t0 << ".0\n";
     } else {
       y << "alpha           1\n";
       y << "map             0 0 0 0 0 0 0 0 0 0\n";
       y << "forward         " << i + 1 << "\nbackward        " << i + 1 + h / 2 << "\n";
-      y << "background      20 200  20 200\n";
-      y << "t0              " << s.t0 << ".0 " << s.t0 << ".0\n";
+      y << "background      " << 20 / e << " " << 200 / e << "  " << 20 / e << " " << 200 / e << "\n";
+      y << "t0              " << st.t0 << ".0 " << st.t0 << ".0\n";
     }
-    y << "data            " << s.t0 + 5 << " " << s.bins - 1
-      << (s.asymmetry ? " " + std::to_string(s.t0 + 5) + " " + std::to_string(s.bins - 1) : "") << "\n";
+    y << "data            " << st.firstGood << " " << st.lastGood
+      << (s.asymmetry ? " " + std::to_string(st.firstGood) + " " + std::to_string(st.lastGood) : "") << "\n";
   }
   y << "\n###############################################################\n";
   y << "COMMANDS\n";
@@ -529,7 +588,7 @@ std::string Yfl(const Spec& s)
   y << "PLOT " << (rrf ? 3 : s.asymmetry ? 2 : 0) << "   (single histo plot)\nruns     1\nrange    0 9.0\n";
   // the viewer shows the sub-ns bins packed (the rotating frame packs already)
   if (!rrf)
-    y << "view_packing " << std::max(1, s.bins / 640) << "\n";
+    y << "view_packing " << std::max(1, st.bins / 640) << "\n";
   y << "\n###############################################################\n";
   y << "STATISTIC --- 2026-12-21 10:00:00\n*** FIT DID NOT CONVERGE ***\n";
   return y.str();
@@ -543,7 +602,7 @@ int main(int argc, char* argv[])
     std::cerr << "usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp|xelo-root] "
                  "[--histos n] [--bins n] "
                  "[--seed s] [--commands text] [--asymmetry] [--maxlh] [--fixbkg] [--freq MHz] [--rrf MHz packing]\n"
-                 "       [--sigma 1/us] [--temp K] [--t0 bin] [--prompt counts]\n"
+                 "       [--sigma 1/us] [--temp K] [--t0 bin] [--prompt counts] [--runs n]\n"
                  "       formats ascii, db, dat: x/y data\n";
     return 2;
   }
@@ -579,6 +638,8 @@ int main(int argc, char* argv[])
       s.sigma = std::atof(argv[++i]);
     else if (a == "--temp" && hasValue)
       s.tempK = std::atof(argv[++i]);
+    else if (a == "--runs" && hasValue)
+      s.runs = std::atoi(argv[++i]);
     else if (a == "--t0" && hasValue)
       s.t0 = std::atoi(argv[++i]);
     else if (a == "--prompt" && hasValue)
@@ -599,8 +660,12 @@ int main(int argc, char* argv[])
     std::cerr << "xelo_make_example: beta-NMR runs take four histograms each\n";
     return 2;
   }
-  if (s.histos < 1 || s.histos > 32 || s.bins < 1000 || s.bins > 32000 || (s.asymmetry && s.histos % 2 != 0)) {
-    std::cerr << "xelo_make_example: 1..32 histograms (an even number for asymmetry) of 1000..32000 bins\n";
+  if (s.histos < 1 || s.histos > 32 || s.bins < 1000 || s.bins > 65536 || (s.asymmetry && s.histos % 2 != 0)) {
+    std::cerr << "xelo_make_example: 1..32 histograms (an even number for asymmetry) of 1000..65536 bins\n";
+    return 2;
+  }
+  if (s.runs < 1 || s.runs > 256 || (s.runs > 1 && (s.kind != "tf" || s.asymmetry || IsXY(s)))) {
+    std::cerr << "xelo_make_example: --runs 1..256, for single-histogram TF runs\n";
     return 2;
   }
   if (s.t0 < 1 || s.t0 >= s.bins / 2 || !(s.prompt >= 0.0)) {
@@ -615,18 +680,25 @@ int main(int argc, char* argv[])
     std::cout << s.dir + "/" + s.name + ".yfl\n";
     return 0;
   }
-  if (s.format == "root-npp") {
-    if (!WriteRoot(s, s.dir + "/" + s.name + ".root"))
+  Stored stored = AsWritten(s);
+  for (int k = 0; k < s.runs; ++k) {
+    Spec r = s;
+    r.run = k;
+    r.name = RunName(s, k);
+    const std::string base = s.dir + "/" + r.name;
+    if (s.format == "root-npp") {
+      if (!WriteRoot(r, base + ".root"))
+        return 1;
+    } else if (s.format == "xelo-root") {
+      if (!WriteXeloRoot(r, base + ".root"))
+        return 1;
+    } else if (!WriteKxn(r, base + (s.format == "kxn-rqv" ? ".rqv" : ".bin"), stored)) {
       return 1;
-  } else if (s.format == "xelo-root") {
-    if (!WriteXeloRoot(s, s.dir + "/" + s.name + ".root"))
-      return 1;
-  } else if (!WriteKxn(s, s.dir + "/" + s.name + (s.format == "kxn-rqv" ? ".rqv" : ".bin"))) {
-    return 1;
+    }
   }
   if (s.kind != "tf" && !WriteCounts(s, s.dir + "/" + s.name + ".counts"))
     return 1;
-  std::ofstream(s.dir + "/" + s.name + ".yfl") << Yfl(s);
+  std::ofstream(s.dir + "/" + s.name + ".yfl") << Yfl(s, stored);
   std::cout << s.dir + "/" + s.name + ".yfl\n";
   return 0;
 }

@@ -27,18 +27,6 @@ void PFitterFcn::CalcExpectedChiSquare(const PDoubleVector& par, double& expecte
   expectedChisqPerRun.clear();
   if (fRunListCollection == nullptr || fRunListCollection->GetNoOfSingleHisto() == 0)
     return;
-  // One entry per RUN block: only single-histogram blocks have a value.
-  for (unsigned int k = 0;; ++k) {
-    int type = -1;
-    unsigned int pos = 0;
-    if (!fRunListCollection->RunPosition(k, type, pos))
-      break;
-    double v = 0.0;
-    if (type == 0) {
-      v = fUseChisq ? fRunListCollection->GetSingleRunChisqExpected(par, k)
-                    : fRunListCollection->GetSingleRunMaximumLikelihoodExpected(par, k);
-    }
-    expectedChisqPerRun.push_back(v);
-    expectedChisq += v;
-  }
+  // one entry per RUN block: only single-histogram blocks have a value
+  expectedChisq = fRunListCollection->EvaluateExpected(par, fUseChisq, expectedChisqPerRun);
 }

@@ -1,9 +1,10 @@
 #include "PRunListCollection.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <map>
-
 #include <type_traits>
 
 #include "PRunAsymmetry.h"
@@ -58,6 +59,42 @@ PRunData* Lookup(List& list, unsigned int index, PRunListCollection::EDataSwitch
 void OutOfRange(const char* text, unsigned int idx, unsigned int n)
 {
   std::cerr << text << idx << " is out of range [0.." << n << "[\n\n";
+}
+
+// The position of the list of a fit type in the list order; -1 for none.
+int ListOfFitType(int fitType)
+{
+  switch (fitType) {
+  case 0:
+    return 0;
+  case 1:
+    return 1;
+  case 2:
+    return 2;
+  case 3:
+    return 3;
+  case 5:
+    return 4;
+  case 4:
+    return 5;
+  case 8:
+    return 6;
+  default:
+    return -1;
+  }
+}
+
+bool SameBits(double a, double b)
+{
+  std::uint64_t x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
+}
+
+double ParamOrZero(const PDoubleVector& par, unsigned int i)
+{
+  return i < par.size() ? par[i] : 0.0;
 }
 
 } // namespace
@@ -153,6 +190,7 @@ bool PRunListCollection::Add(int runNo, EPXeloHandleTag tag)
   if (fitType == -1)
     fitType = fYflHandler->GetYflGlobal()->GetFitType();
 
+  fOrderValid = false;
   auto add = [&](auto& list) {
     using Model = typename std::decay_t<decltype(list)>::value_type::element_type;
     list.push_back(std::make_unique<Model>(fYflHandler, fDataHandler, idx, tag, fTheoAsData));
@@ -190,42 +228,165 @@ void PRunListCollection::SetFitRange(PDoublePairVector fitRange)
   });
 }
 
+// The fit bins follow the new range at once, as for a range in time (the
+// sums use the bins).
 void PRunListCollection::SetFitRange(std::string fitRange)
 {
   ForEachList([&](const auto& list) {
-    for (const auto& r : list)
+    for (const auto& r : list) {
       r->SetFitRangeBin(fitRange);
+      if constexpr (!std::is_same_v<std::decay_t<decltype(*r)>, PRunNonXelo>)
+        r->GetNoOfFitBins();
+    }
   });
 }
 
-double PRunListCollection::Evaluate(const PDoubleVector& par, bool chisq)
+void PRunListCollection::PrepareOrder()
 {
-  const PRunBase::EStatistic what = chisq ? PRunBase::kChisq : PRunBase::kMaxLH;
-  fTasks.clear();
-  fEvalRuns.clear();
-  fEvalList.clear();
-  fEvalSummed.clear();
-  bool threadSafe = true;
-  size_t points = 0;
+  if (fOrderValid)
+    return;
+  fOrder.clear();
+  fOrderList.clear();
+  fListStart.clear();
   int list = 0;
-  // the serial step of every model, and its blocks
   ForEachList([&](const auto& models) {
+    fListStart.push_back(fOrder.size());
     for (const auto& m : models) {
-      PRunBase* run = m.get();
-      const bool summed = run->BeginSum(par, what);
-      fEvalRuns.push_back(run);
-      fEvalList.push_back(list);
-      fEvalSummed.push_back(summed ? 1 : 0);
-      if (!summed)
-        continue;
-      threadSafe = threadSafe && run->IsSumThreadSafe();
-      const int start = run->GetSumStart(), end = run->GetSumEnd();
-      points += static_cast<size_t>(std::max(0, end - start));
-      for (int from = start; from < end; from += PRunBase::kSumBlock)
-        fTasks.push_back({run, from, std::min(end, from + PRunBase::kSumBlock)});
+      fOrder.push_back(m.get());
+      fOrderList.push_back(list);
     }
     ++list;
   });
+  fCache.assign(fOrder.size(), PRunCache());
+  for (size_t r = 0; r < fOrder.size(); ++r) {
+    PRunCache& c = fCache[r];
+    c.params = fOrder[r]->UsedParameters();
+    c.keep = fOrder[r]->DependsOnParamsOnly();
+    c.keys.assign(kKept * c.params.size(), 0.0);
+  }
+  fValue.assign(fOrder.size(), 0.0);
+  fState.assign(fOrder.size(), kNotAsked);
+  fOrderValid = true;
+}
+
+long PRunListCollection::OrderOf(unsigned int idx) const
+{
+  int type = -1;
+  unsigned int pos = 0;
+  if (!fOrderValid || !RunPosition(idx, type, pos))
+    return -1;
+  const int list = ListOfFitType(type);
+  if (list < 0)
+    return -1;
+  const size_t start = fListStart[static_cast<size_t>(list)];
+  const size_t end =
+      static_cast<size_t>(list) + 1 < fListStart.size() ? fListStart[static_cast<size_t>(list) + 1] : fOrder.size();
+  return start + pos < end ? static_cast<long>(start + pos) : -1;
+}
+
+int PRunListCollection::FindKept(size_t r, const PDoubleVector& par, PRunBase::EStatistic what) const
+{
+  const PRunCache& c = fCache[r];
+  if (!fCacheOn || !c.keep || par.size() != fCacheParSize)
+    return -1;
+  const unsigned long stamp = fOrder[r]->GetStateStamp();
+  const size_t n = c.params.size();
+  for (unsigned int e = 0; e < kKept; ++e) {
+    const PKeptEntry& k = c.entries[e];
+    if (k.what != static_cast<int>(what) || k.stamp != stamp)
+      continue;
+    const double* key = c.keys.data() + e * n;
+    size_t i = 0;
+    while (i < n && SameBits(key[i], ParamOrZero(par, c.params[i])))
+      ++i;
+    if (i == n)
+      return static_cast<int>(e);
+  }
+  return -1;
+}
+
+void PRunListCollection::Keep(size_t r, const PDoubleVector& par, PRunBase::EStatistic what, double value)
+{
+  PRunCache& c = fCache[r];
+  if (!fCacheOn || !c.keep)
+    return;
+  unsigned int e = 0;
+  for (unsigned int i = 1; i < kKept && c.entries[e].what != -1; ++i)
+    if (c.entries[i].what == -1 || c.entries[i].used < c.entries[e].used)
+      e = i;
+  PKeptEntry& k = c.entries[e];
+  k.what = static_cast<int>(what);
+  k.stamp = fOrder[r]->GetStateStamp();
+  k.used = fClock;
+  k.value = value;
+  double* key = c.keys.data() + e * c.params.size();
+  for (size_t i = 0; i < c.params.size(); ++i)
+    key[i] = ParamOrZero(par, c.params[i]);
+}
+
+bool PRunListCollection::KeptValue(unsigned int idx, const PDoubleVector& par, PRunBase::EStatistic what,
+                                   double& value) const
+{
+  const long r = OrderOf(idx);
+  if (r < 0)
+    return false;
+  const int e = FindKept(static_cast<size_t>(r), par, what);
+  if (e < 0)
+    return false;
+  value = fCache[static_cast<size_t>(r)].entries[e].value;
+  return true;
+}
+
+void PRunListCollection::ForgetKept()
+{
+  for (PRunCache& c : fCache)
+    for (PKeptEntry& k : c.entries)
+      k = PKeptEntry();
+}
+
+void PRunListCollection::SetRunCache(bool on)
+{
+  fCacheOn = on;
+  ForgetKept();
+}
+
+void PRunListCollection::EvaluateModels(const PDoubleVector& par, PRunBase::EStatistic what, int onlyList)
+{
+  PrepareOrder();
+  if (par.size() != fCacheParSize) {
+    ForgetKept();
+    fCacheParSize = par.size();
+  }
+  ++fClock;
+  fTasks.clear();
+  bool threadSafe = true;
+  size_t points = 0;
+  // the serial step of every model that has no kept value, and its blocks
+  for (size_t r = 0; r < fOrder.size(); ++r) {
+    fState[r] = kNotAsked;
+    if (onlyList >= 0 && fOrderList[r] != onlyList)
+      continue;
+    const int kept = FindKept(r, par, what);
+    if (kept >= 0) {
+      PKeptEntry& k = fCache[r].entries[kept];
+      k.used = fClock;
+      fValue[r] = k.value;
+      fState[r] = kFromKept;
+      ++fRunsKept;
+      continue;
+    }
+    PRunBase* run = fOrder[r];
+    ++fRunEvaluations;
+    const bool summed = run->BeginSum(par, what);
+    fState[r] = summed ? kSummed : kFixed;
+    if (!summed)
+      continue;
+    threadSafe = threadSafe && run->IsSumThreadSafe();
+    const int start = run->GetSumStart(), end = run->GetSumEnd();
+    points += static_cast<size_t>(std::max(0, end - start));
+    for (int from = start; from < end; from += PRunBase::kSumBlock)
+      fTasks.push_back({run, from, std::min(end, from + PRunBase::kSumBlock)});
+  }
   fBlockSums.resize(fTasks.size());
   const int threads = threadSafe && points >= 4096 ? PRunBase::GetSumThreads() : 1;
   PRunBase::ParallelBlocks(static_cast<int>(fTasks.size()), threads, [this](int k) {
@@ -233,25 +394,51 @@ double PRunListCollection::Evaluate(const PDoubleVector& par, bool chisq)
     fBlockSums[static_cast<size_t>(k)] = t.run->SumBlock(t.from, t.to);
   });
 
-  // per model its blocks in order, per list its models, then the lists
-  double total = 0.0, listSum = 0.0;
+  // per model its blocks in order; the new values kept
   size_t task = 0;
-  for (size_t r = 0; r < fEvalRuns.size(); ++r) {
-    PRunBase* run = fEvalRuns[r];
-    double value;
-    if (fEvalSummed[r]) {
+  for (size_t r = 0; r < fOrder.size(); ++r) {
+    if (fState[r] != kSummed && fState[r] != kFixed)
+      continue;
+    PRunBase* run = fOrder[r];
+    double value = run->GetFixedValue();
+    if (fState[r] == kSummed) {
       double blocks = 0.0;
       for (; task < fTasks.size() && fTasks[task].run == run; ++task)
         blocks += fBlockSums[task];
       value = run->GetSumEnd() > run->GetSumStart() ? run->GetSumScale() * blocks : 0.0;
-    } else {
-      value = run->GetFixedValue();
     }
-    listSum += value;
-    if (r + 1 == fEvalRuns.size() || fEvalList[r + 1] != fEvalList[r]) {
+    fValue[r] = value;
+    Keep(r, par, what, value);
+  }
+}
+
+double PRunListCollection::Evaluate(const PDoubleVector& par, bool chisq)
+{
+  EvaluateModels(par, chisq ? PRunBase::kChisq : PRunBase::kMaxLH, -1);
+  // per list its models, then the lists
+  double total = 0.0, listSum = 0.0;
+  for (size_t r = 0; r < fOrder.size(); ++r) {
+    listSum += fValue[r];
+    if (r + 1 == fOrder.size() || fOrderList[r + 1] != fOrderList[r]) {
       total += listSum;
       listSum = 0.0;
     }
+  }
+  if (fObserver)
+    fObserver(par, total);
+  return total;
+}
+
+double PRunListCollection::EvaluateExpected(const PDoubleVector& par, bool chisq, PDoubleVector& perRunBlock)
+{
+  EvaluateModels(par, chisq ? PRunBase::kChisqExpected : PRunBase::kMaxLHExpected, ListOfFitType(0));
+  perRunBlock.clear();
+  double total = 0.0;
+  for (unsigned int k = 0; k < fPositions.size(); ++k) {
+    const long r = fPositions[k].first == 0 ? OrderOf(k) : -1;
+    const double v = r >= 0 ? fValue[static_cast<size_t>(r)] : 0.0;
+    perRunBlock.push_back(v);
+    total += v;
   }
   return total;
 }
@@ -326,6 +513,8 @@ bool PRunListCollection::RunPosition(unsigned int idx, int& fitType, unsigned in
 double PRunListCollection::GetSingleRunChisq(const PDoubleVector& par, unsigned int idx) const
 {
   double v = 0.0;
+  if (KeptValue(idx, par, PRunBase::kChisq, v))
+    return v;
   AtRunBlock(
       idx, ">> PRunListCollection::GetSingleRunChisq() **ERROR** idx=", [&](auto& run) { v = run.CalcChiSquare(par); });
   return v;
@@ -334,6 +523,8 @@ double PRunListCollection::GetSingleRunChisq(const PDoubleVector& par, unsigned 
 double PRunListCollection::GetSingleRunChisqExpected(const PDoubleVector& par, unsigned int idx) const
 {
   double v = 0.0;
+  if (KeptValue(idx, par, PRunBase::kChisqExpected, v))
+    return v;
   AtRunBlock(idx, ">> PRunListCollection::GetSingleRunChisqExpected() **ERROR** idx=", [&](auto& run) {
     v = run.CalcChiSquareExpected(par);
   });
@@ -344,6 +535,10 @@ double PRunListCollection::GetSingleRunChisqExpected(const PDoubleVector& par, u
 double PRunListCollection::GetSingleRunMaximumLikelihood(const PDoubleVector& par, unsigned int idx) const
 {
   double v = 0.0;
+  int type = -1;
+  unsigned int pos = 0;
+  if (RunPosition(idx, type, pos) && type == 0 && KeptValue(idx, par, PRunBase::kMaxLH, v))
+    return v;
   AtRunBlock(idx, ">> PRunListCollection::GetSingleRunMaximumLikelihood() **ERROR** idx=", [&](auto& run) {
     if constexpr (std::is_same_v<std::decay_t<decltype(run)>, PRunSingleHisto>)
       v = run.CalcMaxLikelihood(par);
@@ -354,6 +549,10 @@ double PRunListCollection::GetSingleRunMaximumLikelihood(const PDoubleVector& pa
 double PRunListCollection::GetSingleRunMaximumLikelihoodExpected(const PDoubleVector& par, unsigned int idx) const
 {
   double v = 0.0;
+  int type = -1;
+  unsigned int pos = 0;
+  if (RunPosition(idx, type, pos) && type == 0 && KeptValue(idx, par, PRunBase::kMaxLHExpected, v))
+    return v;
   AtRunBlock(idx, ">> PRunListCollection::GetSingleRunMaximumLikelihoodExpected() **ERROR** idx=", [&](auto& run) {
     if constexpr (std::is_same_v<std::decay_t<decltype(run)>, PRunSingleHisto>)
       v = run.CalcMaxLikelihoodExpected(par);

@@ -64,6 +64,7 @@ void PRunAsymmetryBNMR::ClearWork()
 
 bool PRunAsymmetryBNMR::PrepareData()
 {
+  StateChanged(); // new fit points (t0, packing, ranges from the RUN block)
   if (!fValid)
     return false;
   PYflGlobalBlock* global = fYflHandler->GetYflGlobal();

@@ -169,11 +169,69 @@ void PRunBase::SetFitRange(PDoublePairVector fitRange)
     fFitStartTime = start;
     fFitEndTime = end;
   }
+  StateChanged();
 }
 
 void PRunBase::CleanUp()
 {
   fTheory.reset();
+  StateChanged();
+}
+
+PUIntVector PRunBase::UsedParameters() const
+{
+  PUIntVector used;
+  if (fYflHandler == nullptr || fRunBlock == nullptr)
+    return used;
+  const long noOfParams = static_cast<long>(fYflHandler->GetNoOfParams());
+  auto param = [&](long no) {
+    if (no >= 1 && no <= noOfParams)
+      used.push_back(static_cast<unsigned int>(no - 1));
+  };
+  PIntVector funcs; // positions in the FUNCTIONS block
+  // a RUN-block entry: a parameter number, or the offset plus a function number
+  auto entry = [&](int no) {
+    if (no >= PXELO_FUNC_OFFSET) {
+      const int idx = fYflHandler->GetFuncIndex(no - PXELO_FUNC_OFFSET);
+      if (idx >= 0)
+        funcs.push_back(idx);
+    } else {
+      param(no);
+    }
+  };
+  for (int no : {fRunBlock->GetNormParamNo(), fRunBlock->GetBkgFitParamNo(), fRunBlock->GetLifetimeParamNo(),
+                 fRunBlock->GetAlphaParamNo(), fRunBlock->GetBetaParamNo()})
+    entry(no);
+  if (fTheory) {
+    PUIntVector theory;
+    fTheory->ParamIndices(theory);
+    for (unsigned int i : theory) {
+      if (i >= PXELO_FUNC_OFFSET)
+        funcs.push_back(static_cast<int>(i - PXELO_FUNC_OFFSET));
+      else
+        param(static_cast<long>(i) + 1);
+    }
+  }
+  const PFunctionHandler* handler = fYflHandler->GetFuncHandler();
+  const PIntVector& map = *fRunBlock->GetMap();
+  for (int f : funcs) {
+    PIntVector params, maps;
+    if (handler == nullptr || f < 0 || !handler->References(static_cast<unsigned int>(f), params, maps))
+      continue;
+    for (int no : params)
+      param(no);
+    for (int m : maps)
+      if (m >= 1 && static_cast<size_t>(m) <= map.size())
+        param(map[static_cast<size_t>(m) - 1]);
+  }
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  return used;
+}
+
+bool PRunBase::DependsOnParamsOnly() const
+{
+  return !fTheory || fTheory->DependsOnParamsOnly();
 }
 
 // Windowed-sinc low-pass FIR filter, Kaiser window method (Kaiser's

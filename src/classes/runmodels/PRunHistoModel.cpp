@@ -197,6 +197,7 @@ void PRunHistoModel::ClearPair()
 
 bool PRunHistoModel::PrepareData()
 {
+  StateChanged(); // new fit points (t0, packing, ranges from the RUN block)
   if (!fValid)
     return false;
   PRawRunData* raw = nullptr;
@@ -242,13 +243,17 @@ void PRunHistoModel::SetFitRangeBin(const std::string fitRange)
     return;
   runsteps::SetFitRangeBin(fCls, fitRange, fRunNo, fGoodBins[0], fGoodBins[1], fT0s[0], fTimeResolution, fFitStartTime,
                            fFitEndTime);
+  StateChanged();
 }
 
 void PRunHistoModel::CalcNoOfFitBins()
 {
+  const int start = fStartTimeBin, end = fEndTimeBin;
   runsteps::CalcNoOfFitBins(fFitStartTime, fFitEndTime, fData.GetDataTimeStart(), fData.GetDataTimeStep(),
                             static_cast<unsigned int>(fData.GetValue()->size()), fStartTimeBin, fEndTimeBin,
                             fNoOfFitBins);
+  if (fStartTimeBin != start || fEndTimeBin != end)
+    StateChanged();
 }
 
 unsigned int PRunHistoModel::GetNoOfFitBins()

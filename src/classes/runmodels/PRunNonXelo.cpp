@@ -40,6 +40,7 @@ PRunNonXelo::~PRunNonXelo() = default;
 
 bool PRunNonXelo::PrepareData()
 {
+  StateChanged(); // new fit points (t0, packing, ranges from the RUN block)
   if (!fValid)
     return false;
 
@@ -215,6 +216,7 @@ void PRunNonXelo::TakeFitPoints()
     fFitValue.push_back(v[i]);
     fFitError.push_back(e[i]);
   }
+  StateChanged();
 }
 
 void PRunNonXelo::SetFitRangeBin(const std::string /*fitRange*/) {}

@@ -149,6 +149,21 @@ bool PFunction::CheckMetaData(const PMetaData& metaData) const
   return CheckMetaNode(fRoot, metaData);
 }
 
+void PFunction::References(PIntVector& params, PIntVector& maps) const
+{
+  std::vector<const func_tree_node*> todo{&fRoot};
+  while (!todo.empty()) {
+    const func_tree_node* node = todo.back();
+    todo.pop_back();
+    if (node->fID == PFunctionGrammar::parID)
+      params.push_back(node->fIndex);
+    else if (node->fID == PFunctionGrammar::mapRefID)
+      maps.push_back(node->fIndex);
+    for (auto it = node->fChildren.rbegin(); it != node->fChildren.rend(); ++it)
+      todo.push_back(&*it);
+  }
+}
+
 bool PFunction::CheckMetaNode(const func_tree_node& node, const PMetaData& metaData) const
 {
   if (node.fID == PFunctionGrammar::energyID && metaData.fEnergy == PXELO_UNDEFINED)

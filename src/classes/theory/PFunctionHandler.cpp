@@ -165,6 +165,14 @@ bool PFunctionHandler::EvalAt(unsigned int idx, const PIntVector& map, const PDo
   return fFunctions[idx].Evaluate(param, map, metaData, value);
 }
 
+bool PFunctionHandler::References(unsigned int idx, PIntVector& params, PIntVector& maps) const
+{
+  if (idx >= fFunctions.size())
+    return false;
+  fFunctions[idx].References(params, maps);
+  return true;
+}
+
 int PFunctionHandler::GetFuncNo(unsigned int idx)
 {
   if (idx >= fFunctions.size())

@@ -558,6 +558,20 @@ bool PTheory::IsThreadSafe() const
   return true;
 }
 
+void PTheory::ParamIndices(PUIntVector& out) const
+{
+  for (const PTheory* node : fNodes)
+    out.insert(out.end(), node->fParamNo.begin(), node->fParamNo.end());
+}
+
+bool PTheory::DependsOnParamsOnly() const
+{
+  for (const PTheory* node : fNodes)
+    if (node->fType == THEORY_USER_FCN && (node->fUserFcn == nullptr || !node->fUserFcn->DependsOnParamsOnly()))
+      return false;
+  return true;
+}
+
 // Unlinks the nodes after theo; on the top node they are released too.
 void PTheory::CleanUp(PTheory* theo)
 {

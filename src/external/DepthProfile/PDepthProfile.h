@@ -46,6 +46,8 @@ public:
   PDepthProfile() : PUserFcnWithGlobalPart("PDepthProfile", true) {}
 
   double operator()(double energy, const std::vector<double>& param) const override;
+  // the global part holds only the implantation profiles
+  bool DependsOnParamsOnly() const override { return true; }
 };
 
 #endif

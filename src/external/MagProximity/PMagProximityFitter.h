@@ -92,6 +92,8 @@ public:
   PMagProximityFitter() : PUserFcnWithGlobalPart("PMagProximityFitter", false) {}
 
   double operator()(double t, const std::vector<double>& param) const override;
+  // the global part keeps the field of the last inputs, keyed by all of them
+  bool DependsOnParamsOnly() const override { return true; }
 };
 
 #endif

@@ -123,6 +123,8 @@ public:
   PNL_PippardFitter() : PUserFcnWithGlobalPart("PNL_PippardFitter", true) {}
 
   double operator()(double t, const std::vector<double>& param) const override;
+  // the global part keeps the profile of the last inputs, keyed by all of them
+  bool DependsOnParamsOnly() const override { return true; }
 };
 
 #endif
