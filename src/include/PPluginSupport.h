@@ -16,16 +16,13 @@
 #include "PUserFcnBase.h"
 #include "XmlSax.h"
 
-class PPluginStartupHandler : public xml::SaxHandler
+class PPluginStartupHandler : public xml::ReportingSaxHandler
 {
 public:
-  explicit PPluginStartupHandler(std::string className) : fClassName(std::move(className)) {}
-
-  void OnComment(const char*) override {}
-  void OnWarning(const char* text) override;
-  void OnError(const char* text) override;
-  void OnFatalError(const char* text) override;
-  void OnCdataBlock(const char*, int) override {}
+  explicit PPluginStartupHandler(std::string className)
+      : xml::ReportingSaxHandler(className, std::cout), fClassName(std::move(className))
+  {
+  }
 
   virtual bool IsValid() const { return fIsValid; }
   virtual std::string GetStartupFilePath() const { return fStartupFilePath; }

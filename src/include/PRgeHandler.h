@@ -6,6 +6,7 @@
 #ifndef PRGE_HANDLER_H
 #define PRGE_HANDLER_H
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -24,21 +25,16 @@ struct PRgeData {
 using PRgeDataList = std::vector<PRgeData>;
 
 // SAX handler of the "trim_sp" section.
-class PXmlRgeHandler : public xml::SaxHandler
+class PXmlRgeHandler : public xml::ReportingSaxHandler
 {
 public:
-  PXmlRgeHandler() = default;
+  PXmlRgeHandler() : xml::ReportingSaxHandler("PXmlRgeHandler", std::cerr) {}
 
   void OnStartDocument() override;
   void OnEndDocument() override;
   void OnStartElement(const char* name, const xml::AttributeList& attributes) override;
   void OnEndElement(const char* name) override;
   void OnCharacters(const char* text) override;
-  void OnComment(const char*) override {}
-  void OnWarning(const char* text) override;
-  void OnError(const char* text) override;
-  void OnFatalError(const char* text) override;
-  void OnCdataBlock(const char*, int) override {}
 
   virtual bool IsValid() const { return fIsValid; }
   virtual std::string GetTrimSpDataPath() const { return fTrimSpDataPath; }

@@ -143,6 +143,9 @@ private:
   const char* AxisTitle(const std::string& runName, unsigned int idx, bool x) const;
   // Calls fn on every list, in list order.
   template <class Fn> void ForEachList(Fn fn) const;
+  // fn(list of fitType) of self (const or not); false for a fit type
+  // without a list.
+  template <class Self, class Fn> static bool WithList(Self& self, int fitType, Fn fn);
   // Calls fn on the model at position pos of the list of fitType; false
   // when there is none.
   template <class Fn> bool AtPosition(int fitType, unsigned int pos, Fn fn) const;

@@ -21,7 +21,7 @@
 // opened or read, otherwise the parser's result (0 on success).
 int parseXmlFile(xml::SaxParser* parser, const std::string& path);
 
-class PStartupHandler : public xml::SaxHandler
+class PStartupHandler : public xml::ReportingSaxHandler
 {
 public:
   enum EKeyWords {
@@ -54,9 +54,6 @@ public:
   void OnEndElement(const char* name) override;
   void OnCharacters(const char* text) override;
   void OnComment(const char* text) override;
-  void OnWarning(const char* text) override;
-  void OnError(const char* text) override;
-  void OnFatalError(const char* text) override;
   void OnCdataBlock(const char* text, int len) override;
 
   virtual bool StartupFileFound() const { return fStartupFileFound; }

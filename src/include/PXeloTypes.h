@@ -393,20 +393,14 @@ struct PYflParamStructure {
 };
 using PYflParamList = std::vector<PYflParamStructure>;
 
-// The GLOBAL block.
-class PYflGlobalBlock
+// The fields a GLOBAL block and a RUN block share: fit type, data range,
+// t0s, fit range, packing and estimated alpha. Getters answer the undefined
+// value out of range; the warnings name the block's class.
+class PYflRangeFields
 {
 public:
-  PYflGlobalBlock() = default;
-  virtual ~PYflGlobalBlock() = default;
+  virtual ~PYflRangeFields() = default;
 
-  virtual bool IsPresent() const { return fGlobalPresent; }
-  // Frequency converted to unit ("MHz", "Mc", "T"); 1e10 for other units.
-  virtual double GetRRFFreq(const char* unit) const;
-  virtual std::string GetRRFUnit() const;
-  virtual int GetRRFUnitTag() const { return fRRFUnitTag; }
-  virtual double GetRRFPhase() const { return fRRFPhase; }
-  virtual int GetRRFPacking() const { return fRRFPacking; }
   virtual int GetFitType() const { return fFitType; }
   virtual int GetDataRange(unsigned int idx) const;
   virtual unsigned int GetT0BinSize() const { return static_cast<unsigned int>(fT0.size()); }
@@ -420,10 +414,6 @@ public:
   virtual int GetPacking() const { return fPacking; }
   virtual double GetEstimatedAlpha() const { return fAlpha; }
 
-  virtual void SetGlobalPresent(bool bval) { fGlobalPresent = bval; }
-  virtual void SetRRFFreq(double freq, const char* unit);
-  virtual void SetRRFPhase(double phase) { fRRFPhase = phase; }
-  virtual void SetRRFPacking(int pack);
   virtual void SetFitType(int ival) { fFitType = ival; }
   virtual void SetDataRange(int ival, int idx);
   virtual void SetT0Bin(double dval, int idx = -1);
@@ -433,12 +423,17 @@ public:
   virtual void SetFitRangeOffset(int ival, unsigned int idx);
   virtual void SetPacking(int ival) { fPacking = ival; }
 
+protected:
+  // blockClass: the class name the warnings give.
+  explicit PYflRangeFields(const char* blockClass) : fBlockClass(blockClass) {}
+  PYflRangeFields(const PYflRangeFields&) = default;
+  PYflRangeFields& operator=(const PYflRangeFields&) = default;
+  PYflRangeFields(PYflRangeFields&&) = default;
+  PYflRangeFields& operator=(PYflRangeFields&&) = default;
+  void SetAlpha(double dval) { fAlpha = dval; }
+
 private:
-  bool fGlobalPresent = false;
-  double fRRFFreq = PXELO_RRF_FREQ_UNDEF;
-  int fRRFUnitTag = RRF_UNIT_UNDEF;
-  double fRRFPhase = 0.0;
-  int fRRFPacking = -1;
+  const char* fBlockClass;
   int fFitType = -1;
   std::array<int, 4> fDataRange{{-1, -1, -1, -1}};
   PDoubleVector fT0;
@@ -450,11 +445,39 @@ private:
   double fAlpha = PXELO_UNDEFINED;
 };
 
-// One RUN block with its ADDRUN lines.
-class PYflRunBlock
+// The GLOBAL block.
+class PYflGlobalBlock : public PYflRangeFields
 {
 public:
-  PYflRunBlock() = default;
+  PYflGlobalBlock() : PYflRangeFields("PYflGlobalBlock") {}
+  virtual ~PYflGlobalBlock() = default;
+
+  virtual bool IsPresent() const { return fGlobalPresent; }
+  // Frequency converted to unit ("MHz", "Mc", "T"); 1e10 for other units.
+  virtual double GetRRFFreq(const char* unit) const;
+  virtual std::string GetRRFUnit() const;
+  virtual int GetRRFUnitTag() const { return fRRFUnitTag; }
+  virtual double GetRRFPhase() const { return fRRFPhase; }
+  virtual int GetRRFPacking() const { return fRRFPacking; }
+
+  virtual void SetGlobalPresent(bool bval) { fGlobalPresent = bval; }
+  virtual void SetRRFFreq(double freq, const char* unit);
+  virtual void SetRRFPhase(double phase) { fRRFPhase = phase; }
+  virtual void SetRRFPacking(int pack);
+
+private:
+  bool fGlobalPresent = false;
+  double fRRFFreq = PXELO_RRF_FREQ_UNDEF;
+  int fRRFUnitTag = RRF_UNIT_UNDEF;
+  double fRRFPhase = 0.0;
+  int fRRFPacking = -1;
+};
+
+// One RUN block with its ADDRUN lines.
+class PYflRunBlock : public PYflRangeFields
+{
+public:
+  PYflRunBlock() : PYflRangeFields("PYflRunBlock") {}
   virtual ~PYflRunBlock() = default;
 
   // Back to the constructor state; the estimated alpha keeps its value.
@@ -468,7 +491,6 @@ public:
   virtual const std::string* GetInstitute(unsigned int idx = 0) const;
   virtual unsigned int GetFileFormatSize() const { return static_cast<unsigned int>(fFileFormat.size()); }
   virtual const std::string* GetFileFormat(unsigned int idx = 0) const;
-  virtual int GetFitType() const { return fFitType; }
   virtual int GetAlphaParamNo() const { return fAlphaParamNo; }
   virtual int GetBetaParamNo() const { return fBetaParamNo; }
   virtual int GetNormParamNo() const { return fNormParamNo; }
@@ -484,17 +506,6 @@ public:
   virtual double GetBkgEstimated(unsigned int idx) const;
   virtual double GetBkgFix(unsigned int idx) const;
   virtual int GetBkgRange(unsigned int idx) const;
-  virtual int GetDataRange(unsigned int idx) const;
-  virtual unsigned int GetT0BinSize() const { return static_cast<unsigned int>(fT0.size()); }
-  virtual double GetT0Bin(unsigned int idx = 0) const;
-  virtual unsigned int GetAddT0BinEntries() const { return static_cast<unsigned int>(fAddT0.size()); }
-  virtual int GetAddT0BinSize(unsigned int addRunIdx) const;
-  virtual double GetAddT0Bin(unsigned int addRunIdx, unsigned int histoIdx) const;
-  virtual bool IsFitRangeInBin() const { return fFitRangeInBins; }
-  virtual double GetFitRange(unsigned int idx) const;
-  virtual int GetFitRangeOffset(unsigned int idx) const;
-  virtual int GetPacking() const { return fPacking; }
-  virtual double GetEstimatedAlpha() const { return fAlpha; }
   virtual int GetXDataIndex() const { return fXYDataIndex[0]; }
   virtual int GetYDataIndex() const { return fXYDataIndex[1]; }
   virtual const std::string* GetXDataLabel() const { return &fXYDataLabel[0]; }
@@ -506,7 +517,6 @@ public:
   virtual void SetBeamline(const std::string& str, int idx = -1);
   virtual void SetInstitute(const std::string& str, int idx = -1);
   virtual void SetFileFormat(const std::string& str, int idx = -1);
-  virtual void SetFitType(int ival) { fFitType = ival; }
   virtual void SetAlphaParamNo(int ival) { fAlphaParamNo = ival; }
   virtual void SetBetaParamNo(int ival) { fBetaParamNo = ival; }
   virtual void SetNormParamNo(int ival) { fNormParamNo = ival; }
@@ -517,16 +527,9 @@ public:
   virtual void SetForwardHistoNo(int histoNo, int idx = -1);
   virtual void SetBackwardHistoNo(int histoNo, int idx = -1);
   virtual void SetBkgEstimated(double dval, int idx);
-  virtual void SetEstimatedAlpha(double dval) { fAlpha = dval; }
+  virtual void SetEstimatedAlpha(double dval) { SetAlpha(dval); }
   virtual void SetBkgFix(double dval, int idx);
   virtual void SetBkgRange(int ival, int idx);
-  virtual void SetDataRange(int ival, int idx);
-  virtual void SetT0Bin(double dval, int idx = -1);
-  virtual void SetAddT0Bin(double dval, unsigned int addRunIdx, unsigned int histoNoIdx);
-  virtual void SetFitRangeInBins(bool bval) { fFitRangeInBins = bval; }
-  virtual void SetFitRange(double dval, unsigned int idx);
-  virtual void SetFitRangeOffset(int ival, unsigned int idx);
-  virtual void SetPacking(int ival) { fPacking = ival; }
   virtual void SetXDataIndex(int ival) { fXYDataIndex[0] = ival; }
   virtual void SetYDataIndex(int ival) { fXYDataIndex[1] = ival; }
   virtual void SetXDataLabel(const std::string& str) { fXYDataLabel[0] = str; }
@@ -539,7 +542,6 @@ private:
   PStringVector fBeamline;
   PStringVector fInstitute;
   PStringVector fFileFormat;
-  int fFitType = -1;
   int fAlphaParamNo = -1;
   int fBetaParamNo = -1;
   int fNormParamNo = -1;
@@ -552,14 +554,6 @@ private:
   std::array<double, 2> fBkgEstimated{{PXELO_UNDEFINED, PXELO_UNDEFINED}};
   std::array<double, 2> fBkgFix{{PXELO_UNDEFINED, PXELO_UNDEFINED}};
   std::array<int, 4> fBkgRange{{-1, -1, -1, -1}};
-  std::array<int, 4> fDataRange{{-1, -1, -1, -1}};
-  PDoubleVector fT0;
-  std::vector<PDoubleVector> fAddT0;
-  bool fFitRangeInBins = false;
-  std::array<double, 2> fFitRange{{PXELO_UNDEFINED, PXELO_UNDEFINED}};
-  std::array<int, 2> fFitRangeOffset{{-1, -1}};
-  double fAlpha = PXELO_UNDEFINED;
-  int fPacking = -1;
   std::array<int, 2> fXYDataIndex{{-1, -1}};
   std::array<std::string, 2> fXYDataLabel;
   std::map<std::string, int> fParGlobal;

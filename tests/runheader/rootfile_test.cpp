@@ -404,6 +404,13 @@ TEST(RunHeaderFile, ZgoRecordsThatDoNotFitAreRefusedWithAMessage)
     std::string message;
     EXPECT_FALSE(TZgoRunHeaderIO::ReadFromFolder(empty, back, message));
     EXPECT_EQ(message, "folder RunInfo holds no TZgoRunHeader");
+    // A header in a folder below: found only when asked to search there.
+    TFolder outer("RunInfo", "");
+    outer.AddFolder("inner", "")->Add(std::make_unique<TZgoRunHeader>(h));
+    EXPECT_FALSE(TZgoRunHeaderIO::ReadFromFolder(outer, back, message));
+    EXPECT_EQ(message, "folder RunInfo holds no TZgoRunHeader");
+    ASSERT_TRUE(TZgoRunHeaderIO::ReadFromFolder(outer, back, message, true)) << message;
+    ExpectSameZgo(back, h);
     TZgoRunHeader out;
     rootio::TObjString text("x");
     EXPECT_FALSE(TZgoRunHeaderIO::FromRecord(&text, out, message));

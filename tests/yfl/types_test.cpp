@@ -265,6 +265,41 @@ TEST(YflRunBlock, FixedSizeEntriesRefuseOutOfRange)
   EXPECT_EQ(b.GetFitRange(1), PXELO_UNDEFINED);
 }
 
+// The range fields GLOBAL and RUN share: the same answers in both, and each
+// warning names the block it came from.
+template <class Block> std::string RangeFieldsCase(const char* name)
+{
+  Block b;
+  EXPECT_EQ(b.GetFitRange(0), PXELO_UNDEFINED) << name;
+  EXPECT_EQ(b.GetFitRangeOffset(2), -1) << name;
+  EXPECT_EQ(b.GetT0Bin(0), -1.0) << name;
+  EXPECT_EQ(b.GetAddT0BinSize(0), -1) << name;
+  b.SetFitRange(0.2, 1);
+  b.SetFitRange(9.0, 2); // ignored
+  b.SetFitRangeOffset(7, 0);
+  b.SetAddT0Bin(2.5, 0, 1);
+  b.SetDataRange(3, 3);
+  EXPECT_EQ(b.GetFitRange(1), 0.2) << name;
+  EXPECT_EQ(b.GetFitRange(2), PXELO_UNDEFINED) << name;
+  EXPECT_EQ(b.GetFitRangeOffset(0), 7) << name;
+  EXPECT_EQ(b.GetAddT0BinSize(0), 2) << name;
+  EXPECT_EQ(b.GetAddT0Bin(0, 1), 2.5) << name;
+  EXPECT_EQ(b.GetDataRange(3), 3) << name;
+  testing::internal::CaptureStderr();
+  b.SetDataRange(1, 4);
+  return testing::internal::GetCapturedStderr();
+}
+
+TEST(YflBlocks, GlobalAndRunShareTheRangeFields)
+{
+  EXPECT_NE(RangeFieldsCase<PYflGlobalBlock>("GLOBAL").find(
+                ">> PYflGlobalBlock::SetDataRange: **WARNING** idx=4, only idx=0..3 are sensible."),
+            std::string::npos);
+  EXPECT_NE(RangeFieldsCase<PYflRunBlock>("RUN").find(
+                ">> PYflRunBlock::SetDataRange: **WARNING** idx=4, only idx=0..3 are sensible."),
+            std::string::npos);
+}
+
 TEST(YflRunBlock, MapGlobalTagsAndCleanUp)
 {
   PYflRunBlock b;

@@ -160,18 +160,11 @@ const rootio::TH1* ReadDataSet(rootio::TFolder& histos, const std::string& name,
 // class version; false (with the diagnostic) when there is none.
 bool ReadZgoHeader(rootio::TFolder& runInfo, const std::string& path, TZgoRunHeader& header)
 {
-  const rootio::TObject* record = runInfo.FindObjectAny("TZgoRunHeader");
   std::string why;
-  if (const auto* native = dynamic_cast<const TZgoRunHeader*>(record)) {
-    header = *native;
-    return true;
-  }
-  if (record != nullptr && std::string(record->ClassName()) == "TZgoRunHeader" &&
-      TZgoRunHeaderIO::FromRecord(record, header, why))
+  if (TZgoRunHeaderIO::ReadFromFolder(runInfo, header, why, true))
     return true;
   std::cerr << "\n" << kMe << "Couldn't obtain run header info from ROOT file " << path << "\n";
-  if (!why.empty())
-    std::cerr << ">>   " << why << "\n";
+  std::cerr << ">>   " << why << "\n";
   return false;
 }
 

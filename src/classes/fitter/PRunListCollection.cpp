@@ -126,6 +126,28 @@ template <class Fn> void PRunListCollection::ForEachList(Fn fn) const
   fn(fNonXeloRuns);
 }
 
+template <class Self, class Fn> bool PRunListCollection::WithList(Self& self, int fitType, Fn fn)
+{
+  switch (fitType) {
+  case 0:
+    return fn(self.fSingleHistoRuns);
+  case 1:
+    return fn(self.fSingleHistoRRFRuns);
+  case 2:
+    return fn(self.fAsymmetryRuns);
+  case 3:
+    return fn(self.fAsymmetryRRFRuns);
+  case 4:
+    return fn(self.fMuMinusRuns);
+  case 5:
+    return fn(self.fAsymmetryBNMRRuns);
+  case 8:
+    return fn(self.fNonXeloRuns);
+  default:
+    return false;
+  }
+}
+
 template <class Fn> bool PRunListCollection::AtPosition(int fitType, unsigned int pos, Fn fn) const
 {
   auto at = [&](const auto& list) {
@@ -134,24 +156,7 @@ template <class Fn> bool PRunListCollection::AtPosition(int fitType, unsigned in
     fn(*list[pos]);
     return true;
   };
-  switch (fitType) {
-  case 0:
-    return at(fSingleHistoRuns);
-  case 1:
-    return at(fSingleHistoRRFRuns);
-  case 2:
-    return at(fAsymmetryRuns);
-  case 3:
-    return at(fAsymmetryRRFRuns);
-  case 4:
-    return at(fMuMinusRuns);
-  case 5:
-    return at(fAsymmetryBNMRRuns);
-  case 8:
-    return at(fNonXeloRuns);
-  default:
-    return false;
-  }
+  return WithList(*this, fitType, at);
 }
 
 template <class Fn> bool PRunListCollection::AtRunBlock(unsigned int idx, const char* query, Fn fn) const
@@ -196,24 +201,7 @@ bool PRunListCollection::Add(int runNo, EPXeloHandleTag tag)
     list.push_back(std::make_unique<Model>(fYflHandler, fDataHandler, idx, tag, fTheoAsData));
     return list.back()->IsValid();
   };
-  switch (fitType) {
-  case 0:
-    return add(fSingleHistoRuns);
-  case 1:
-    return add(fSingleHistoRRFRuns);
-  case 2:
-    return add(fAsymmetryRuns);
-  case 3:
-    return add(fAsymmetryRRFRuns);
-  case 4:
-    return add(fMuMinusRuns);
-  case 5:
-    return add(fAsymmetryBNMRRuns);
-  case 8:
-    return add(fNonXeloRuns);
-  default:
-    return false;
-  }
+  return WithList(*this, fitType, add);
 }
 
 void PRunListCollection::SetFitRange(PDoublePairVector fitRange)

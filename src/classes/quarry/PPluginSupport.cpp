@@ -26,21 +26,6 @@ bool Exists(const std::string& path)
 
 } // namespace
 
-void PPluginStartupHandler::OnWarning(const char* text)
-{
-  std::cout << std::endl << fClassName << " **WARNING** " << text << std::endl;
-}
-
-void PPluginStartupHandler::OnError(const char* text)
-{
-  std::cout << std::endl << fClassName << " **ERROR** " << text << std::endl;
-}
-
-void PPluginStartupHandler::OnFatalError(const char* text)
-{
-  std::cout << std::endl << fClassName << " **FATAL ERROR** " << text << std::endl;
-}
-
 void PPluginStartupHandler::FindStartupFile(const std::string& name, const std::string& fallback,
                                             const std::string& warning, EFileTest test)
 {

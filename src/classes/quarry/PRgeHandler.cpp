@@ -222,21 +222,6 @@ void PXmlRgeHandler::OnCharacters(const char* text)
   }
 }
 
-void PXmlRgeHandler::OnWarning(const char* text)
-{
-  std::cerr << std::endl << "PXmlRgeHandler **WARNING** " << text << std::endl;
-}
-
-void PXmlRgeHandler::OnError(const char* text)
-{
-  std::cerr << std::endl << "PXmlRgeHandler **ERROR** " << text << std::endl;
-}
-
-void PXmlRgeHandler::OnFatalError(const char* text)
-{
-  std::cerr << std::endl << "PXmlRgeHandler **FATAL ERROR** " << text << std::endl;
-}
-
 // ---------------------------------------------------------------------------
 // PRgeHandler
 

@@ -268,6 +268,20 @@ template <class Body> void InPieces(const double* t, unsigned int n, double* out
   for (unsigned int o = 0; o < n; o += kPiece)
     body(t + o, n - o < kPiece ? n - o : kPiece, out + o);
 }
+
+// The static Kubo-Toyabe shape kC (1 + 2 w exp(y)), wy(t, w, y) giving w and
+// y of each time.
+template <class WY> void StaticKTShapeBlock(const double* t, unsigned int n, double* out, WY wy)
+{
+  InPieces(t, n, out, [wy](const double* tt, unsigned int m, double* y) {
+    double w[kPiece];
+    for (unsigned int i = 0; i < m; ++i)
+      wy(tt[i], w[i], y[i]);
+    vecmath::Exp(y, y, m);
+    for (unsigned int i = 0; i < m; ++i)
+      y[i] = kC * (1.0 + 2.0 * w[i] * y[i]);
+  });
+}
 } // namespace
 
 void SimpleExpBlock(const double* v, const double* t, unsigned int n, double* out)
@@ -292,45 +306,29 @@ void SimpleGaussBlock(const double* v, const double* t, unsigned int n, double* 
 
 void StaticGaussKTBlock(const double* v, const double* t, unsigned int n, double* out)
 {
-  InPieces(t, n, out, [v](const double* tt, unsigned int m, double* y) {
-    double d[kPiece];
-    for (unsigned int i = 0; i < m; ++i) {
-      d[i] = v[0] * v[0] * tt[i] * tt[i];
-      y[i] = -0.5 * d[i];
-    }
-    vecmath::Exp(y, y, m);
-    for (unsigned int i = 0; i < m; ++i)
-      y[i] = kC * (1.0 + 2.0 * (1.0 - d[i]) * y[i]);
+  StaticKTShapeBlock(t, n, out, [v](double tt, double& w, double& y) {
+    const double d = v[0] * v[0] * tt * tt;
+    w = 1.0 - d;
+    y = -0.5 * d;
   });
 }
 
 void StaticLorentzKTBlock(const double* v, const double* t, unsigned int n, double* out)
 {
-  InPieces(t, n, out, [v](const double* tt, unsigned int m, double* y) {
-    double x[kPiece];
-    for (unsigned int i = 0; i < m; ++i) {
-      x[i] = v[0] * tt[i];
-      y[i] = -x[i];
-    }
-    vecmath::Exp(y, y, m);
-    for (unsigned int i = 0; i < m; ++i)
-      y[i] = kC * (1.0 + 2.0 * (1.0 - x[i]) * y[i]);
+  StaticKTShapeBlock(t, n, out, [v](double tt, double& w, double& y) {
+    const double x = v[0] * tt;
+    w = 1.0 - x;
+    y = -x;
   });
 }
 
 void CombiLGKTBlock(const double* v, const double* t, unsigned int n, double* out)
 {
-  InPieces(t, n, out, [v](const double* tt, unsigned int m, double* y) {
-    double w[kPiece];
-    for (unsigned int i = 0; i < m; ++i) {
-      const double lt = v[0] * tt[i];
-      const double gt = v[1] * v[1] * tt[i] * tt[i];
-      w[i] = 1.0 - lt - gt;
-      y[i] = -(lt + 0.5 * gt);
-    }
-    vecmath::Exp(y, y, m);
-    for (unsigned int i = 0; i < m; ++i)
-      y[i] = kC * (1.0 + 2.0 * w[i] * y[i]);
+  StaticKTShapeBlock(t, n, out, [v](double tt, double& w, double& y) {
+    const double lt = v[0] * tt;
+    const double gt = v[1] * v[1] * tt * tt;
+    w = 1.0 - lt - gt;
+    y = -(lt + 0.5 * gt);
   });
 }
 

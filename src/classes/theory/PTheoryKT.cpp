@@ -47,6 +47,27 @@ double Interpolate(const std::vector<double>& table, double h, double t)
   return table[k] + (x - static_cast<double>(k)) * (table[k + 1] - table[k]);
 }
 
+// The running trapezoid integral of f from 0 in steps of h, each step adding
+// pre * (f(t) + f(t - h)), until kTableEnd or until its magnitude changes by
+// at most kIntegralEps (checkFirst: also tested after the first step, against
+// 1); table[0] = 0.
+template <class F> void TrapezoidTable(std::vector<double>& table, double h, double pre, F f, bool checkFirst)
+{
+  table.clear();
+  table.push_back(0.0);
+  double t = 0.0, integral = 0.0, prev = 1.0;
+  for (bool first = true;; first = false) {
+    t += h;
+    integral += pre * (f(t) + f(t - h));
+    table.push_back(integral);
+    if (first && !checkFirst)
+      continue;
+    if (t > kTableEnd || std::fabs(std::fabs(prev) - std::fabs(integral)) <= kIntegralEps)
+      break;
+    prev = integral;
+  }
+}
+
 void Bessel01(double x, double& j0, double& j1)
 {
   if (std::fabs(x) < 0.001) {
@@ -234,21 +255,10 @@ void PKuboToyabeLF::CalculateGaussLFIntegral(const double* v)
   const double w0 = kTwoPi * nu;
   const double step = IntegralStep(nu, sigma);
   fSamplingTime = step;
-  fLFIntegral.clear();
-  fLFIntegral.push_back(0.0);
   const double s2 = sigma * sigma;
   const double pre = 2.0 * std::pow(sigma, 4.0) / std::pow(w0, 3.0) * (step / 2.0);
-  double t = 0.0, integral = 0.0, prev = 1.0;
-  for (;;) {
-    t += step;
-    const double tm = t - step;
-    integral +=
-        pre * (std::exp(-0.5 * s2 * t * t) * std::sin(w0 * t) + std::exp(-0.5 * s2 * tm * tm) * std::sin(w0 * tm));
-    fLFIntegral.push_back(integral);
-    if (t > kTableEnd || std::fabs(std::fabs(prev) - std::fabs(integral)) <= kIntegralEps)
-      break;
-    prev = integral;
-  }
+  auto f = [&](double tau) { return std::exp(-0.5 * s2 * tau * tau) * std::sin(w0 * tau); };
+  TrapezoidTable(fLFIntegral, step, pre, f, true);
 }
 
 void PKuboToyabeLF::CalculateLorentzLFIntegral(const double* v)
@@ -260,23 +270,10 @@ void PKuboToyabeLF::CalculateLorentzLFIntegral(const double* v)
   const double w0 = kTwoPi * nu;
   const double step = IntegralStep(nu, a);
   fSamplingTime = step;
-  fLFIntegral.clear();
-  fLFIntegral.push_back(0.0);
   const double r = a / w0;
   const double pre = a * (1.0 + r * r) * (step / 2.0);
   auto f = [&](double tau) { return tau == 0.0 ? 1.0 : std::exp(-a * tau) * std::sin(w0 * tau) / (w0 * tau); };
-  double t = step;
-  double integral = pre * (f(step) + 1.0);
-  fLFIntegral.push_back(integral);
-  double prev = 1.0;
-  for (;;) {
-    t += step;
-    integral += pre * (f(t) + f(t - step));
-    fLFIntegral.push_back(integral);
-    if (t > kTableEnd || std::fabs(std::fabs(prev) - std::fabs(integral)) <= kIntegralEps)
-      break;
-    prev = integral;
-  }
+  TrapezoidTable(fLFIntegral, step, pre, f, false);
 }
 
 double PKuboToyabeLF::GetLFIntegralValue(double t) const

@@ -112,7 +112,7 @@ int parseXmlFile(xml::SaxParser* parser, const std::string& path)
   return parser->ParseBuffer(buffer.data(), buffer.size());
 }
 
-PStartupHandler::PStartupHandler()
+PStartupHandler::PStartupHandler() : xml::ReportingSaxHandler("PStartupHandler", std::cerr)
 {
   std::string home, xelofitPath, rootSys;
   const bool homeSet = GetEnv("HOME", home);
@@ -340,21 +340,6 @@ void PStartupHandler::OnCharacters(const char* text)
 }
 
 void PStartupHandler::OnComment(const char*) {}
-
-void PStartupHandler::OnWarning(const char* text)
-{
-  std::cerr << std::endl << "PStartupHandler **WARNING** " << (text ? text : "") << std::endl;
-}
-
-void PStartupHandler::OnError(const char* text)
-{
-  std::cerr << std::endl << "PStartupHandler **ERROR** " << (text ? text : "") << std::endl;
-}
-
-void PStartupHandler::OnFatalError(const char* text)
-{
-  std::cerr << std::endl << "PStartupHandler **FATAL ERROR** " << (text ? text : "") << std::endl;
-}
 
 void PStartupHandler::OnCdataBlock(const char*, int) {}
 

@@ -32,6 +32,11 @@ void WarnOutOfRange(const char* where, unsigned int idx, size_t size)
             << ">> " << where << ": **WARNING** idx=" << idx << " is out of range [0," << size << "[." << std::endl;
 }
 
+void RangeWarning(const char* where, int idx, const char* tail)
+{
+  std::cerr << std::endl << ">> " << where << ": **WARNING** idx=" << idx << tail << std::endl;
+}
+
 int UnitTag(const char* unit)
 {
   if (unit == nullptr)
@@ -251,6 +256,89 @@ void PRawRunData::SetDataSet(const PRawRunDataSet& dataSet, unsigned int idx)
 }
 
 //-----------------------------------------------------------------------------
+// PYflRangeFields
+//-----------------------------------------------------------------------------
+int PYflRangeFields::GetDataRange(unsigned int idx) const
+{
+  if (idx > 3)
+    return -1;
+  return fDataRange[idx];
+}
+
+double PYflRangeFields::GetT0Bin(unsigned int idx) const
+{
+  if (idx >= fT0.size())
+    return -1.0;
+  return fT0[idx];
+}
+
+int PYflRangeFields::GetAddT0BinSize(unsigned int addRunIdx) const
+{
+  if (addRunIdx >= fAddT0.size())
+    return -1;
+  return static_cast<int>(fAddT0[addRunIdx].size());
+}
+
+double PYflRangeFields::GetAddT0Bin(unsigned int addRunIdx, unsigned int histoIdx) const
+{
+  if (addRunIdx >= fAddT0.size() || histoIdx >= fAddT0[addRunIdx].size())
+    return -1.0;
+  return fAddT0[addRunIdx][histoIdx];
+}
+
+double PYflRangeFields::GetFitRange(unsigned int idx) const
+{
+  if (idx > 1)
+    return PXELO_UNDEFINED;
+  return fFitRange[idx];
+}
+
+int PYflRangeFields::GetFitRangeOffset(unsigned int idx) const
+{
+  if (idx > 1)
+    return -1;
+  return fFitRangeOffset[idx];
+}
+
+void PYflRangeFields::SetDataRange(int ival, int idx)
+{
+  if (idx < 0 || idx > 3) {
+    RangeWarning((std::string(fBlockClass) + "::SetDataRange").c_str(), idx, ", only idx=0..3 are sensible.");
+    return;
+  }
+  fDataRange[static_cast<size_t>(idx)] = ival;
+}
+
+void PYflRangeFields::SetT0Bin(double dval, int idx)
+{
+  SetListEntry(fT0, dval, idx);
+}
+
+void PYflRangeFields::SetAddT0Bin(double dval, unsigned int addRunIdx, unsigned int histoNoIdx)
+{
+  if (addRunIdx >= fAddT0.size())
+    fAddT0.resize(static_cast<size_t>(addRunIdx) + 1);
+  PDoubleVector& list = fAddT0[addRunIdx];
+  if (histoNoIdx >= list.size())
+    list.resize(static_cast<size_t>(histoNoIdx) + 1, 0.0);
+  list[histoNoIdx] = dval;
+}
+
+void PYflRangeFields::SetFitRange(double dval, unsigned int idx)
+{
+  if (idx > 1)
+    return;
+  fFitRange[idx] = dval;
+}
+
+void PYflRangeFields::SetFitRangeOffset(int ival, unsigned int idx)
+{
+  if (idx > 1)
+    return;
+  fFitRangeOffset[idx] = ival;
+}
+
+//-----------------------------------------------------------------------------
 // PYflGlobalBlock
 //-----------------------------------------------------------------------------
 double PYflGlobalBlock::GetRRFFreq(const char* unit) const
@@ -306,48 +394,6 @@ std::string PYflGlobalBlock::GetRRFUnit() const
   }
 }
 
-int PYflGlobalBlock::GetDataRange(unsigned int idx) const
-{
-  if (idx > 3)
-    return -1;
-  return fDataRange[idx];
-}
-
-double PYflGlobalBlock::GetT0Bin(unsigned int idx) const
-{
-  if (idx >= fT0.size())
-    return -1.0;
-  return fT0[idx];
-}
-
-int PYflGlobalBlock::GetAddT0BinSize(unsigned int addRunIdx) const
-{
-  if (addRunIdx >= fAddT0.size())
-    return -1;
-  return static_cast<int>(fAddT0[addRunIdx].size());
-}
-
-double PYflGlobalBlock::GetAddT0Bin(unsigned int addRunIdx, unsigned int histoIdx) const
-{
-  if (addRunIdx >= fAddT0.size() || histoIdx >= fAddT0[addRunIdx].size())
-    return -1.0;
-  return fAddT0[addRunIdx][histoIdx];
-}
-
-double PYflGlobalBlock::GetFitRange(unsigned int idx) const
-{
-  if (idx > 1)
-    return PXELO_UNDEFINED;
-  return fFitRange[idx];
-}
-
-int PYflGlobalBlock::GetFitRangeOffset(unsigned int idx) const
-{
-  if (idx > 1)
-    return -1;
-  return fFitRangeOffset[idx];
-}
-
 void PYflGlobalBlock::SetRRFFreq(double freq, const char* unit)
 {
   const int tag = UnitTag(unit);
@@ -375,54 +421,14 @@ void PYflGlobalBlock::SetRRFPacking(int pack)
   fRRFPacking = pack;
 }
 
-void PYflGlobalBlock::SetDataRange(int ival, int idx)
-{
-  if (idx < 0 || idx > 3) {
-    std::cerr << std::endl
-              << ">> PYflGlobalBlock::SetDataRange: **WARNING** idx=" << idx << ", only idx=0..3 are sensible."
-              << std::endl;
-    return;
-  }
-  fDataRange[static_cast<size_t>(idx)] = ival;
-}
-
-void PYflGlobalBlock::SetT0Bin(double dval, int idx)
-{
-  SetListEntry(fT0, dval, idx);
-}
-
-void PYflGlobalBlock::SetAddT0Bin(double dval, unsigned int addRunIdx, unsigned int histoNoIdx)
-{
-  if (addRunIdx >= fAddT0.size())
-    fAddT0.resize(static_cast<size_t>(addRunIdx) + 1);
-  PDoubleVector& list = fAddT0[addRunIdx];
-  if (histoNoIdx >= list.size())
-    list.resize(static_cast<size_t>(histoNoIdx) + 1, 0.0);
-  list[histoNoIdx] = dval;
-}
-
-void PYflGlobalBlock::SetFitRange(double dval, unsigned int idx)
-{
-  if (idx > 1)
-    return;
-  fFitRange[idx] = dval;
-}
-
-void PYflGlobalBlock::SetFitRangeOffset(int ival, unsigned int idx)
-{
-  if (idx > 1)
-    return;
-  fFitRangeOffset[idx] = ival;
-}
-
 //-----------------------------------------------------------------------------
 // PYflRunBlock
 //-----------------------------------------------------------------------------
 void PYflRunBlock::CleanUp()
 {
-  const double alpha = fAlpha;
+  const double alpha = GetEstimatedAlpha();
   *this = PYflRunBlock();
-  fAlpha = alpha;
+  SetAlpha(alpha);
 }
 
 namespace
@@ -434,10 +440,6 @@ const std::string* EntryOrNull(const PStringVector& list, unsigned int idx)
   return &list[idx];
 }
 
-void RangeWarning(const char* where, int idx, const char* tail)
-{
-  std::cerr << std::endl << ">> " << where << ": **WARNING** idx=" << idx << tail << std::endl;
-}
 } // namespace
 
 const std::string* PYflRunBlock::GetRunName(unsigned int idx) const
@@ -459,23 +461,17 @@ const std::string* PYflRunBlock::GetFileFormat(unsigned int idx) const
 
 int PYflRunBlock::GetMap(unsigned int idx) const
 {
-  if (idx >= fMap.size())
-    return -1;
-  return fMap[idx];
+  return idx < fMap.size() ? fMap[idx] : -1;
 }
 
 int PYflRunBlock::GetForwardHistoNo(unsigned int idx) const
 {
-  if (idx >= fForwardHistoNo.size())
-    return -1;
-  return fForwardHistoNo[idx];
+  return idx < fForwardHistoNo.size() ? fForwardHistoNo[idx] : -1;
 }
 
 int PYflRunBlock::GetBackwardHistoNo(unsigned int idx) const
 {
-  if (idx >= fBackwardHistoNo.size())
-    return -1;
-  return fBackwardHistoNo[idx];
+  return idx < fBackwardHistoNo.size() ? fBackwardHistoNo[idx] : -1;
 }
 
 double PYflRunBlock::GetBkgEstimated(unsigned int idx) const
@@ -497,48 +493,6 @@ int PYflRunBlock::GetBkgRange(unsigned int idx) const
   if (idx > 3)
     return -1;
   return fBkgRange[idx];
-}
-
-int PYflRunBlock::GetDataRange(unsigned int idx) const
-{
-  if (idx > 3)
-    return -1;
-  return fDataRange[idx];
-}
-
-double PYflRunBlock::GetT0Bin(unsigned int idx) const
-{
-  if (idx >= fT0.size())
-    return -1.0;
-  return fT0[idx];
-}
-
-int PYflRunBlock::GetAddT0BinSize(unsigned int addRunIdx) const
-{
-  if (addRunIdx >= fAddT0.size())
-    return -1;
-  return static_cast<int>(fAddT0[addRunIdx].size());
-}
-
-double PYflRunBlock::GetAddT0Bin(unsigned int addRunIdx, unsigned int histoIdx) const
-{
-  if (addRunIdx >= fAddT0.size() || histoIdx >= fAddT0[addRunIdx].size())
-    return -1.0;
-  return fAddT0[addRunIdx][histoIdx];
-}
-
-double PYflRunBlock::GetFitRange(unsigned int idx) const
-{
-  if (idx > 1)
-    return PXELO_UNDEFINED;
-  return fFitRange[idx];
-}
-
-int PYflRunBlock::GetFitRangeOffset(unsigned int idx) const
-{
-  if (idx > 1)
-    return -1;
-  return fFitRangeOffset[idx];
 }
 
 void PYflRunBlock::SetRunName(const std::string& str, int idx)
@@ -595,44 +549,6 @@ void PYflRunBlock::SetBkgRange(int ival, int idx)
     return;
   }
   fBkgRange[static_cast<size_t>(idx)] = ival;
-}
-
-void PYflRunBlock::SetDataRange(int ival, int idx)
-{
-  if (idx < 0 || idx > 3) {
-    RangeWarning("PYflRunBlock::SetDataRange", idx, ", only idx=0..3 are sensible.");
-    return;
-  }
-  fDataRange[static_cast<size_t>(idx)] = ival;
-}
-
-void PYflRunBlock::SetT0Bin(double dval, int idx)
-{
-  SetListEntry(fT0, dval, idx);
-}
-
-void PYflRunBlock::SetAddT0Bin(double dval, unsigned int addRunIdx, unsigned int histoNoIdx)
-{
-  if (addRunIdx >= fAddT0.size())
-    fAddT0.resize(static_cast<size_t>(addRunIdx) + 1);
-  PDoubleVector& list = fAddT0[addRunIdx];
-  if (histoNoIdx >= list.size())
-    list.resize(static_cast<size_t>(histoNoIdx) + 1, 0.0);
-  list[histoNoIdx] = dval;
-}
-
-void PYflRunBlock::SetFitRange(double dval, unsigned int idx)
-{
-  if (idx > 1)
-    return;
-  fFitRange[idx] = dval;
-}
-
-void PYflRunBlock::SetFitRangeOffset(int ival, unsigned int idx)
-{
-  if (idx > 1)
-    return;
-  fFitRangeOffset[idx] = ival;
 }
 
 void PYflRunBlock::SetMapGlobal(unsigned int idx, int ival)

@@ -162,50 +162,48 @@ int PYflHandler::ReadYflFile()
 //-----------------------------------------------------------------------------
 // Setters
 //-----------------------------------------------------------------------------
+namespace
+{
+// False, with the message of setter, for an index beyond the parameters.
+bool ParamIndexInRange(const char* setter, unsigned int idx, size_t noOfParams, const char* relation)
+{
+  if (idx < noOfParams)
+    return true;
+  std::cerr << std::endl
+            << ">> PYflHandler::" << setter << "(): **ERROR** idx = " << idx << " " << relation << " " << noOfParams
+            << std::endl;
+  return false;
+}
+} // namespace
+
 bool PYflHandler::SetYflParamValue(unsigned int idx, double value)
 {
-  if (idx >= fParam.size()) {
-    std::cerr << std::endl
-              << ">> PYflHandler::SetYflParamValue(): **ERROR** idx = " << idx
-              << " is >= than the number of fit parameters " << fParam.size() << std::endl;
+  if (!ParamIndexInRange("SetYflParamValue", idx, fParam.size(), "is >= than the number of fit parameters"))
     return false;
-  }
   fParam[idx].fValue = value;
   return true;
 }
 
 bool PYflHandler::SetYflParamStep(unsigned int idx, double value)
 {
-  if (idx >= fParam.size()) {
-    std::cerr << std::endl
-              << ">> PYflHandler::SetYflParamStep(): **ERROR** idx = " << idx
-              << " is larger than the number of parameters " << fParam.size() << std::endl;
+  if (!ParamIndexInRange("SetYflParamStep", idx, fParam.size(), "is larger than the number of parameters"))
     return false;
-  }
   fParam[idx].fStep = value;
   return true;
 }
 
 bool PYflHandler::SetYflParamPosErrorPresent(unsigned int idx, bool value)
 {
-  if (idx >= fParam.size()) {
-    std::cerr << std::endl
-              << ">> PYflHandler::SetYflParamPosErrorPresent(): **ERROR** idx = " << idx
-              << " is larger than the number of parameters " << fParam.size() << std::endl;
+  if (!ParamIndexInRange("SetYflParamPosErrorPresent", idx, fParam.size(), "is larger than the number of parameters"))
     return false;
-  }
   fParam[idx].fPosErrorPresent = value;
   return true;
 }
 
 bool PYflHandler::SetYflParamPosError(unsigned int idx, double value)
 {
-  if (idx >= fParam.size()) {
-    std::cerr << std::endl
-              << ">> PYflHandler::SetYflParamPosError(): **ERROR** idx = " << idx
-              << " is larger than the number of parameters " << fParam.size() << std::endl;
+  if (!ParamIndexInRange("SetYflParamPosError", idx, fParam.size(), "is larger than the number of parameters"))
     return false;
-  }
   fParam[idx].fPosErrorPresent = true;
   fParam[idx].fPosError = value;
   return true;

@@ -58,6 +58,34 @@ int ClampCount(int n)
   return std::min(n, NHIST);
 }
 
+// A sum and its line "<label><value>".
+void SetSum(double& sum, rootio::TObjString& line, const char* label, double value)
+{
+  sum = value;
+  line.SetString(label + Real17(value));
+}
+
+// A measured value, its error and the line "<label>value(error)".
+void SetMeasured(float& v, float& e, rootio::TObjString& line, const char* label, float value, float error)
+{
+  v = value;
+  e = error;
+  line.SetString(label + Format("%8.2f(%5.2f)", value, error));
+}
+
+// The first count entries of value (none for a null pointer, at most NHIST)
+// and the line listing them after label.
+void SetPerDetector(double* out, rootio::TObjString& line, const char* label, const double* value, int count)
+{
+  std::string text = label;
+  const int n = value ? ClampCount(count) : 0;
+  for (int i = 0; i < n; ++i) {
+    out[i] = value[i];
+    text += Real17(value[i]) + "   ";
+  }
+  line.SetString(text);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -81,49 +109,37 @@ void TZgoStats::SetIpSum(double value)
 
 void TZgoStats::SetScalerClockSum(double value)
 {
-  fScalerClockSum = value;
-  fScalerClockSumString.SetString("21 Sum Clock (Scaler)  : " + Real17(value));
+  SetSum(fScalerClockSum, fScalerClockSumString, "21 Sum Clock (Scaler)  : ", value);
 }
 
 void TZgoStats::SetTdcClockSum(double value)
 {
-  fTdcClockSum = value;
-  fTdcClockSumString.SetString("22 Sum Clock (TDC)     : " + Real17(value));
+  SetSum(fTdcClockSum, fTdcClockSumString, "22 Sum Clock (TDC)     : ", value);
 }
 
 void TZgoStats::SetNevents(double value)
 {
-  fNevents = value;
-  fNeventsString.SetString("23 Sum Slow Muon Events: " + Real17(value));
+  SetSum(fNevents, fNeventsString, "23 Sum Slow Muon Events: ", value);
 }
 
 void TZgoStats::SetTdSum(double value)
 {
-  fTdSum = value;
-  fTdSumString.SetString("24 Sum TD              : " + Real17(value));
+  SetSum(fTdSum, fTdSumString, "24 Sum TD              : ", value);
 }
 
 void TZgoStats::SetTdCleanSum(double value)
 {
-  fTdCleanSum = value;
-  fTdCleanSumString.SetString("25 Sum TD_Clean        : " + Real17(value));
+  SetSum(fTdCleanSum, fTdCleanSumString, "25 Sum TD_Clean        : ", value);
 }
 
 void TZgoStats::SetTdGoodSum(double value)
 {
-  fTdGoodSum = value;
-  fTdGoodSumString.SetString("26 Sum TD_Good         : " + Real17(value));
+  SetSum(fTdGoodSum, fTdGoodSumString, "26 Sum TD_Good         : ", value);
 }
 
 void TZgoStats::SetPosSum(const double* value)
 {
-  std::string line = "27 Sum Positrons       : ";
-  const int n = value ? ClampCount(fNPosDetectors) : 0;
-  for (int i = 0; i < n; ++i) {
-    fPosSum[i] = value[i];
-    line += Real17(value[i]) + "   ";
-  }
-  fPosSumString.SetString(line);
+  SetPerDetector(fPosSum, fPosSumString, "27 Sum Positrons       : ", value, fNPosDetectors);
 }
 
 // ---------------------------------------------------------------------------
@@ -172,16 +188,12 @@ void TZgoRunHeader::SetOffsetPPCHistograms(uint32_t offset)
 
 void TZgoRunHeader::SetModeratorHV(float modHV, float error)
 {
-  fModeratorHV = modHV;
-  fModeratorHVError = error;
-  fModeratorHVString.SetString(Format("05 Moderator HV: %8.2f(%5.2f)", modHV, error));
+  SetMeasured(fModeratorHV, fModeratorHVError, fModeratorHVString, "05 Moderator HV: ", modHV, error);
 }
 
 void TZgoRunHeader::SetSampleHV(float value, float error)
 {
-  fSampleHV = value;
-  fSampleHVError = error;
-  fSampleHVString.SetString(Format("06 Sample HV: %8.2f(%5.2f)", value, error));
+  SetMeasured(fSampleHV, fSampleHVError, fSampleHVString, "06 Sample HV: ", value, error);
 }
 
 void TZgoRunHeader::SetImpEnergy(float value)
@@ -192,16 +204,12 @@ void TZgoRunHeader::SetImpEnergy(float value)
 
 void TZgoRunHeader::SetSampleTemperature(float value, float error)
 {
-  fSampleTemperature = value;
-  fSampleTemperatureError = error;
-  fSampleTemperatureString.SetString(Format("08 Sample T: %8.2f(%5.2f)", value, error));
+  SetMeasured(fSampleTemperature, fSampleTemperatureError, fSampleTemperatureString, "08 Sample T: ", value, error);
 }
 
 void TZgoRunHeader::SetSampleBField(float value, float error)
 {
-  fSampleBField = value;
-  fSampleBFieldError = error;
-  fSampleBFieldString.SetString(Format("09 Sample B: %8.2f(%5.2f)", value, error));
+  SetMeasured(fSampleBField, fSampleBFieldError, fSampleBFieldString, "09 Sample B: ", value, error);
 }
 
 void TZgoRunHeader::SetTimeResolution(float value)
@@ -235,13 +243,7 @@ void TZgoRunHeader::SetModerator(const char* moderator)
 
 void TZgoRunHeader::SetTimeZero(const double* value)
 {
-  std::string line = "16 t0: ";
-  const int n = value ? ClampCount(fNHist) : 0;
-  for (int i = 0; i < n; ++i) {
-    fTimeZero[i] = value[i];
-    line += Real17(value[i]) + "   ";
-  }
-  fTimeZeroString.SetString(line);
+  SetPerDetector(fTimeZero, fTimeZeroString, "16 t0: ", value, fNHist);
 }
 
 rootio::TObjString TZgoRunHeader::GetRunTitle() const

@@ -87,6 +87,11 @@ public:
     std::copy(vals.begin(), vals.end(), out);
   }
 
+  // A member of the tables, read by its kind.
+  void operator()(const char* name, const char*, TObjString& out) { Text(name, out); }
+  void operator()(const char* name, const char*, double (&out)[NHIST]) { Array(name, out); }
+  template <class T> void operator()(const char* name, const char*, T& out) { Number(name, out); }
+
   bool ok() const { return fError.empty(); }
   int found() const { return fFound; }
   const std::string& error() const { return fError; }
@@ -105,27 +110,102 @@ private:
 
 } // namespace
 
+// The members of each class in stream order, as visit(name, title, member).
+template <class Stats, class Visit> void TZgoRunHeaderIO::StatsMembers(Stats& s, Visit&& visit)
+{
+  visit("fIpSumString", "line 20", s.fIpSumString);
+  visit("fIpSum", "sum of the Ip counts of the run", s.fIpSum);
+  visit("fScalerClockSumString", "line 21", s.fScalerClockSumString);
+  visit("fScalerClockSum", "sum of the 10 kHz clock counts of the scaler module", s.fScalerClockSum);
+  visit("fTdcClockSumString", "line 22", s.fTdcClockSumString);
+  visit("fTdcClockSum", "sum of the 10 kHz clock counts of the TDC", s.fTdcClockSum);
+  visit("fNeventsString", "line 23", s.fNeventsString);
+  visit("fNevents", "number of slow-muon events", s.fNevents);
+  visit("fTdSumString", "line 24", s.fTdSumString);
+  visit("fTdSum", "hits of the muon start detector", s.fTdSum);
+  visit("fTdCleanSumString", "line 25", s.fTdCleanSumString);
+  visit("fTdCleanSum", "start-detector hits without pre-pile-up", s.fTdCleanSum);
+  visit("fTdGoodSumString", "line 26", s.fTdGoodSumString);
+  visit("fTdGoodSum", "start-detector hits without pre- and post-pile-up", s.fTdGoodSum);
+  visit("fPosSumString", "line 27", s.fPosSumString);
+  visit("fPosSum", "hits of each positron detector", s.fPosSum);
+  visit("fNPosDetectors", "number of positron detectors", s.fNPosDetectors);
+}
+
+template <class Header, class Visit> void TZgoRunHeaderIO::HeaderMembers(Header& h, Visit&& visit)
+{
+  visit("fRunTitle", "line 00, title", h.fRunTitle);
+  visit("fZgoSetup", "line 01, setup", h.fZgoSetup);
+  visit("fStartTimeString", "line 03", h.fStartTimeString);
+  visit("fStopTimeString", "line 04", h.fStopTimeString);
+  visit("fOffsetPPCHistograms", "offset of the post-pile-up-rejected histograms", h.fOffsetPPCHistograms);
+  visit("fOffsetPPCHistogramsString", "line 13", h.fOffsetPPCHistogramsString);
+  visit("fRunNumber", "run number", h.fRunNumber);
+  visit("fRunNumberString", "line 02", h.fRunNumberString);
+  visit("fStartTime", "start time, seconds since 1970-01-01 UTC", h.fStartTime);
+  visit("fStopTime", "stop time, seconds since 1970-01-01 UTC", h.fStopTime);
+  visit("fModeratorHV", "moderator high voltage (kV)", h.fModeratorHV);
+  visit("fModeratorHVError", "its error", h.fModeratorHVError);
+  visit("fModeratorHVString", "line 05", h.fModeratorHVString);
+  visit("fSampleHV", "sample high voltage (kV)", h.fSampleHV);
+  visit("fSampleHVError", "its error", h.fSampleHVError);
+  visit("fSampleHVString", "line 06", h.fSampleHVString);
+  visit("fImpEnergy", "implantation energy (keV)", h.fImpEnergy);
+  visit("fImpEnergyString", "line 07", h.fImpEnergyString);
+  visit("fSampleTemperature", "sample temperature (K)", h.fSampleTemperature);
+  visit("fSampleTemperatureError", "its error", h.fSampleTemperatureError);
+  visit("fSampleTemperatureString", "line 08", h.fSampleTemperatureString);
+  visit("fSampleBField", "field at the sample (G)", h.fSampleBField);
+  visit("fSampleBFieldError", "its error", h.fSampleBFieldError);
+  visit("fSampleBFieldString", "line 09", h.fSampleBFieldString);
+  visit("fTimeResolution", "time resolution (ns)", h.fTimeResolution);
+  visit("fTimeResolutionString", "line 10", h.fTimeResolutionString);
+  visit("fNChannels", "channels in one histogram", h.fNChannels);
+  visit("fNChannelsString", "line 11", h.fNChannelsString);
+  visit("fNHist", "number of histograms", h.fNHist);
+  visit("fNHistString", "line 12", h.fNHistString);
+  visit("fCuts", "line 14", h.fCuts);
+  visit("fModerator", "line 15", h.fModerator);
+  visit("fTimeZero", "time zero of each positron detector", h.fTimeZero);
+  visit("fTimeZeroString", "line 16", h.fTimeZeroString);
+}
+
+namespace
+{
+
+// Adds each member to a StreamerInfo, typed by its C++ type.
+struct InfoAdder {
+  TStreamerInfo& info;
+  void operator()(const char* name, const char* title, const TObjString&) { info.AddMember(name, "TObjString", title); }
+  void operator()(const char* name, const char* title, const double&) { info.AddMember(name, "Double_t", title); }
+  void operator()(const char* name, const char* title, const float&) { info.AddMember(name, "Float_t", title); }
+  void operator()(const char* name, const char* title, const int&) { info.AddMember(name, "Int_t", title); }
+  void operator()(const char* name, const char* title, const uint32_t&) { info.AddMember(name, "UInt_t", title); }
+  void operator()(const char* name, const char* title, const double (&)[NHIST])
+  {
+    info.AddMember(name, "Double_t", title, NHIST);
+  }
+};
+
+// Sets each member in a record.
+struct RecordWriter {
+  TGenericObject& rec;
+  void operator()(const char* name, const char*, const TObjString& v) { rec.Set(name, Line(v)); }
+  void operator()(const char* name, const char*, double v) { rec.Set(name, TValue::Real(v)); }
+  void operator()(const char* name, const char*, float v) { rec.Set(name, TValue::Real(v)); }
+  void operator()(const char* name, const char*, int v) { rec.Set(name, TValue::Int(v)); }
+  void operator()(const char* name, const char*, uint32_t v) { rec.Set(name, TValue::UInt(v)); }
+  void operator()(const char* name, const char*, const double (&v)[NHIST]) { rec.Set(name, Reals(v)); }
+};
+
+} // namespace
+
 TStreamerInfo TZgoRunHeaderIO::StatsStreamerInfo()
 {
   TStreamerInfo info("TZgoStats", TZgoStats::kClassVersion);
   info.AddBase("TObject");
-  info.AddMember("fIpSumString", "TObjString", "line 20");
-  info.AddMember("fIpSum", "Double_t", "sum of the Ip counts of the run");
-  info.AddMember("fScalerClockSumString", "TObjString", "line 21");
-  info.AddMember("fScalerClockSum", "Double_t", "sum of the 10 kHz clock counts of the scaler module");
-  info.AddMember("fTdcClockSumString", "TObjString", "line 22");
-  info.AddMember("fTdcClockSum", "Double_t", "sum of the 10 kHz clock counts of the TDC");
-  info.AddMember("fNeventsString", "TObjString", "line 23");
-  info.AddMember("fNevents", "Double_t", "number of slow-muon events");
-  info.AddMember("fTdSumString", "TObjString", "line 24");
-  info.AddMember("fTdSum", "Double_t", "hits of the muon start detector");
-  info.AddMember("fTdCleanSumString", "TObjString", "line 25");
-  info.AddMember("fTdCleanSum", "Double_t", "start-detector hits without pre-pile-up");
-  info.AddMember("fTdGoodSumString", "TObjString", "line 26");
-  info.AddMember("fTdGoodSum", "Double_t", "start-detector hits without pre- and post-pile-up");
-  info.AddMember("fPosSumString", "TObjString", "line 27");
-  info.AddMember("fPosSum", "Double_t", "hits of each positron detector", NHIST);
-  info.AddMember("fNPosDetectors", "Int_t", "number of positron detectors");
+  const TZgoStats layout;
+  StatsMembers(layout, InfoAdder{info});
   return info;
 }
 
@@ -133,40 +213,8 @@ TStreamerInfo TZgoRunHeaderIO::HeaderStreamerInfo()
 {
   TStreamerInfo info("TZgoRunHeader", TZgoRunHeader::kClassVersion);
   info.AddBase(StatsStreamerInfo());
-  info.AddMember("fRunTitle", "TObjString", "line 00, title");
-  info.AddMember("fZgoSetup", "TObjString", "line 01, setup");
-  info.AddMember("fStartTimeString", "TObjString", "line 03");
-  info.AddMember("fStopTimeString", "TObjString", "line 04");
-  info.AddMember("fOffsetPPCHistograms", "UInt_t", "offset of the post-pile-up-rejected histograms");
-  info.AddMember("fOffsetPPCHistogramsString", "TObjString", "line 13");
-  info.AddMember("fRunNumber", "UInt_t", "run number");
-  info.AddMember("fRunNumberString", "TObjString", "line 02");
-  info.AddMember("fStartTime", "UInt_t", "start time, seconds since 1970-01-01 UTC");
-  info.AddMember("fStopTime", "UInt_t", "stop time, seconds since 1970-01-01 UTC");
-  info.AddMember("fModeratorHV", "Float_t", "moderator high voltage (kV)");
-  info.AddMember("fModeratorHVError", "Float_t", "its error");
-  info.AddMember("fModeratorHVString", "TObjString", "line 05");
-  info.AddMember("fSampleHV", "Float_t", "sample high voltage (kV)");
-  info.AddMember("fSampleHVError", "Float_t", "its error");
-  info.AddMember("fSampleHVString", "TObjString", "line 06");
-  info.AddMember("fImpEnergy", "Float_t", "implantation energy (keV)");
-  info.AddMember("fImpEnergyString", "TObjString", "line 07");
-  info.AddMember("fSampleTemperature", "Float_t", "sample temperature (K)");
-  info.AddMember("fSampleTemperatureError", "Float_t", "its error");
-  info.AddMember("fSampleTemperatureString", "TObjString", "line 08");
-  info.AddMember("fSampleBField", "Float_t", "field at the sample (G)");
-  info.AddMember("fSampleBFieldError", "Float_t", "its error");
-  info.AddMember("fSampleBFieldString", "TObjString", "line 09");
-  info.AddMember("fTimeResolution", "Float_t", "time resolution (ns)");
-  info.AddMember("fTimeResolutionString", "TObjString", "line 10");
-  info.AddMember("fNChannels", "Int_t", "channels in one histogram");
-  info.AddMember("fNChannelsString", "TObjString", "line 11");
-  info.AddMember("fNHist", "Int_t", "number of histograms");
-  info.AddMember("fNHistString", "TObjString", "line 12");
-  info.AddMember("fCuts", "TObjString", "line 14");
-  info.AddMember("fModerator", "TObjString", "line 15");
-  info.AddMember("fTimeZero", "Double_t", "time zero of each positron detector", NHIST);
-  info.AddMember("fTimeZeroString", "TObjString", "line 16");
+  const TZgoRunHeader layout;
+  HeaderMembers(layout, InfoAdder{info});
   return info;
 }
 
@@ -174,23 +222,7 @@ bool TZgoStats::FillRecord(TGenericObject& rec) const
 {
   rec.SetUniqueID(GetUniqueID());
   rec.SetBits(GetBits());
-  rec.Set("fIpSumString", Line(fIpSumString));
-  rec.Set("fIpSum", TValue::Real(fIpSum));
-  rec.Set("fScalerClockSumString", Line(fScalerClockSumString));
-  rec.Set("fScalerClockSum", TValue::Real(fScalerClockSum));
-  rec.Set("fTdcClockSumString", Line(fTdcClockSumString));
-  rec.Set("fTdcClockSum", TValue::Real(fTdcClockSum));
-  rec.Set("fNeventsString", Line(fNeventsString));
-  rec.Set("fNevents", TValue::Real(fNevents));
-  rec.Set("fTdSumString", Line(fTdSumString));
-  rec.Set("fTdSum", TValue::Real(fTdSum));
-  rec.Set("fTdCleanSumString", Line(fTdCleanSumString));
-  rec.Set("fTdCleanSum", TValue::Real(fTdCleanSum));
-  rec.Set("fTdGoodSumString", Line(fTdGoodSumString));
-  rec.Set("fTdGoodSum", TValue::Real(fTdGoodSum));
-  rec.Set("fPosSumString", Line(fPosSumString));
-  rec.Set("fPosSum", Reals(fPosSum));
-  rec.Set("fNPosDetectors", TValue::Int(fNPosDetectors));
+  TZgoRunHeaderIO::StatsMembers(*this, RecordWriter{rec});
   return true;
 }
 
@@ -201,40 +233,7 @@ bool TZgoRunHeader::FillRecord(TGenericObject& rec) const
   rec.SetUniqueID(GetUniqueID());
   rec.SetBits(GetBits());
   rec.AddBase(std::move(stats));
-  rec.Set("fRunTitle", Line(fRunTitle));
-  rec.Set("fZgoSetup", Line(fZgoSetup));
-  rec.Set("fStartTimeString", Line(fStartTimeString));
-  rec.Set("fStopTimeString", Line(fStopTimeString));
-  rec.Set("fOffsetPPCHistograms", TValue::UInt(fOffsetPPCHistograms));
-  rec.Set("fOffsetPPCHistogramsString", Line(fOffsetPPCHistogramsString));
-  rec.Set("fRunNumber", TValue::UInt(fRunNumber));
-  rec.Set("fRunNumberString", Line(fRunNumberString));
-  rec.Set("fStartTime", TValue::UInt(fStartTime));
-  rec.Set("fStopTime", TValue::UInt(fStopTime));
-  rec.Set("fModeratorHV", TValue::Real(fModeratorHV));
-  rec.Set("fModeratorHVError", TValue::Real(fModeratorHVError));
-  rec.Set("fModeratorHVString", Line(fModeratorHVString));
-  rec.Set("fSampleHV", TValue::Real(fSampleHV));
-  rec.Set("fSampleHVError", TValue::Real(fSampleHVError));
-  rec.Set("fSampleHVString", Line(fSampleHVString));
-  rec.Set("fImpEnergy", TValue::Real(fImpEnergy));
-  rec.Set("fImpEnergyString", Line(fImpEnergyString));
-  rec.Set("fSampleTemperature", TValue::Real(fSampleTemperature));
-  rec.Set("fSampleTemperatureError", TValue::Real(fSampleTemperatureError));
-  rec.Set("fSampleTemperatureString", Line(fSampleTemperatureString));
-  rec.Set("fSampleBField", TValue::Real(fSampleBField));
-  rec.Set("fSampleBFieldError", TValue::Real(fSampleBFieldError));
-  rec.Set("fSampleBFieldString", Line(fSampleBFieldString));
-  rec.Set("fTimeResolution", TValue::Real(fTimeResolution));
-  rec.Set("fTimeResolutionString", Line(fTimeResolutionString));
-  rec.Set("fNChannels", TValue::Int(fNChannels));
-  rec.Set("fNChannelsString", Line(fNChannelsString));
-  rec.Set("fNHist", TValue::Int(fNHist));
-  rec.Set("fNHistString", Line(fNHistString));
-  rec.Set("fCuts", Line(fCuts));
-  rec.Set("fModerator", Line(fModerator));
-  rec.Set("fTimeZero", Reals(fTimeZero));
-  rec.Set("fTimeZeroString", Line(fTimeZeroString));
+  TZgoRunHeaderIO::HeaderMembers(*this, RecordWriter{rec});
   return true;
 }
 
@@ -261,40 +260,7 @@ bool TZgoRunHeaderIO::FromRecord(const rootio::TObject* record, TZgoRunHeader& h
 
   TZgoRunHeader out;
   RecordReader r(*rec);
-  r.Text("fRunTitle", out.fRunTitle);
-  r.Text("fZgoSetup", out.fZgoSetup);
-  r.Text("fStartTimeString", out.fStartTimeString);
-  r.Text("fStopTimeString", out.fStopTimeString);
-  r.Number("fOffsetPPCHistograms", out.fOffsetPPCHistograms);
-  r.Text("fOffsetPPCHistogramsString", out.fOffsetPPCHistogramsString);
-  r.Number("fRunNumber", out.fRunNumber);
-  r.Text("fRunNumberString", out.fRunNumberString);
-  r.Number("fStartTime", out.fStartTime);
-  r.Number("fStopTime", out.fStopTime);
-  r.Number("fModeratorHV", out.fModeratorHV);
-  r.Number("fModeratorHVError", out.fModeratorHVError);
-  r.Text("fModeratorHVString", out.fModeratorHVString);
-  r.Number("fSampleHV", out.fSampleHV);
-  r.Number("fSampleHVError", out.fSampleHVError);
-  r.Text("fSampleHVString", out.fSampleHVString);
-  r.Number("fImpEnergy", out.fImpEnergy);
-  r.Text("fImpEnergyString", out.fImpEnergyString);
-  r.Number("fSampleTemperature", out.fSampleTemperature);
-  r.Number("fSampleTemperatureError", out.fSampleTemperatureError);
-  r.Text("fSampleTemperatureString", out.fSampleTemperatureString);
-  r.Number("fSampleBField", out.fSampleBField);
-  r.Number("fSampleBFieldError", out.fSampleBFieldError);
-  r.Text("fSampleBFieldString", out.fSampleBFieldString);
-  r.Number("fTimeResolution", out.fTimeResolution);
-  r.Text("fTimeResolutionString", out.fTimeResolutionString);
-  r.Number("fNChannels", out.fNChannels);
-  r.Text("fNChannelsString", out.fNChannelsString);
-  r.Number("fNHist", out.fNHist);
-  r.Text("fNHistString", out.fNHistString);
-  r.Text("fCuts", out.fCuts);
-  r.Text("fModerator", out.fModerator);
-  r.Array("fTimeZero", out.fTimeZero);
-  r.Text("fTimeZeroString", out.fTimeZeroString);
+  HeaderMembers(out, r);
   if (!r.ok()) {
     message = r.error();
     return false;
@@ -308,23 +274,7 @@ bool TZgoRunHeaderIO::FromRecord(const rootio::TObject* record, TZgoRunHeader& h
 
   if (const TGenericObject* stats = rec->GetBase("TZgoStats")) {
     RecordReader s(*stats);
-    s.Text("fIpSumString", out.fIpSumString);
-    s.Number("fIpSum", out.fIpSum);
-    s.Text("fScalerClockSumString", out.fScalerClockSumString);
-    s.Number("fScalerClockSum", out.fScalerClockSum);
-    s.Text("fTdcClockSumString", out.fTdcClockSumString);
-    s.Number("fTdcClockSum", out.fTdcClockSum);
-    s.Text("fNeventsString", out.fNeventsString);
-    s.Number("fNevents", out.fNevents);
-    s.Text("fTdSumString", out.fTdSumString);
-    s.Number("fTdSum", out.fTdSum);
-    s.Text("fTdCleanSumString", out.fTdCleanSumString);
-    s.Number("fTdCleanSum", out.fTdCleanSum);
-    s.Text("fTdGoodSumString", out.fTdGoodSumString);
-    s.Number("fTdGoodSum", out.fTdGoodSum);
-    s.Text("fPosSumString", out.fPosSumString);
-    s.Array("fPosSum", out.fPosSum);
-    s.Number("fNPosDetectors", out.fNPosDetectors);
+    StatsMembers(out, s);
     if (!s.ok()) {
       message = s.error();
       return false;
@@ -367,9 +317,11 @@ void TZgoRunHeaderIO::AddStreamerInfos(rootio::TFile& file)
   file.AddStreamerInfo(HeaderStreamerInfo());
 }
 
-bool TZgoRunHeaderIO::ReadFromFolder(const rootio::TFolder& folder, TZgoRunHeader& header, std::string& message)
+bool TZgoRunHeaderIO::ReadFromFolder(const rootio::TFolder& folder, TZgoRunHeader& header, std::string& message,
+                                     bool anywhereBelow)
 {
-  const rootio::TObject* obj = static_cast<const rootio::TObject&>(folder).FindObject("TZgoRunHeader");
+  const auto& top = static_cast<const rootio::TObject&>(folder);
+  const rootio::TObject* obj = anywhereBelow ? top.FindObjectAny("TZgoRunHeader") : top.FindObject("TZgoRunHeader");
   if (obj == nullptr) {
     message = "folder " + folder.GetName() + " holds no TZgoRunHeader";
     return false;

@@ -39,8 +39,17 @@ public:
   // Describes both classes to a file being written.
   static void AddStreamerInfos(rootio::TFile& file);
   // Takes the object "TZgoRunHeader" of a folder read from a file (the
-  // file's folder "RunInfo"), converted or as a record.
-  static bool ReadFromFolder(const rootio::TFolder& folder, TZgoRunHeader& header, std::string& message);
+  // file's folder "RunInfo"), converted or as a record; anywhereBelow also
+  // searches the folders inside it.
+  static bool ReadFromFolder(const rootio::TFolder& folder, TZgoRunHeader& header, std::string& message,
+                             bool anywhereBelow = false);
+
+private:
+  friend class TZgoStats;
+  friend class TZgoRunHeader;
+  // The members of each class in stream order (StreamerInfo, records).
+  template <class Stats, class Visit> static void StatsMembers(Stats& s, Visit&& visit);
+  template <class Header, class Visit> static void HeaderMembers(Header& h, Visit&& visit);
 };
 
 #endif

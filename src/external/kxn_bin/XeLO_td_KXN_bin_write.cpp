@@ -24,6 +24,30 @@ void StoreText(char* dst, const std::string& text, size_t width)
   CopyText(dst, text.c_str(), width < text.size() ? width : text.size());
 }
 
+// A text field of width characters: -1 for a longer text.
+int StoreField(char* dst, const std::string& text, size_t width)
+{
+  if (text.size() > width)
+    return -1;
+  StoreText(dst, text, width);
+  return 0;
+}
+
+// Date (9 characters) and time (8) of {date, time}: -1 for another count,
+// -2 for a long date, -3 for a long time.
+int StoreDateTime(char* date, char* time, const std::vector<std::string>& dateTime)
+{
+  if (dateTime.size() != 2)
+    return -1;
+  if (dateTime[0].size() > 9)
+    return -2;
+  if (dateTime[1].size() > 8)
+    return -3;
+  StoreText(date, dateTime[0], 9);
+  StoreText(time, dateTime[1], 8);
+  return 0;
+}
+
 bool BuffersHold(const std::vector<std::vector<int32_t>>& histos, long long n, long long length)
 {
   for (long long i = 0; i < n; ++i)
@@ -44,42 +68,27 @@ int XeLO_td_KXN_bin::put_runNumber_int(int number)
 
 int XeLO_td_KXN_bin::put_sample(const std::string& text)
 {
-  if (text.size() > 10)
-    return -1;
-  StoreText(fSample, text, 10);
-  return 0;
+  return StoreField(fSample, text, 10);
 }
 
 int XeLO_td_KXN_bin::put_temp(const std::string& text)
 {
-  if (text.size() > 10)
-    return -1;
-  StoreText(fTemp, text, 10);
-  return 0;
+  return StoreField(fTemp, text, 10);
 }
 
 int XeLO_td_KXN_bin::put_field(const std::string& text)
 {
-  if (text.size() > 10)
-    return -1;
-  StoreText(fField, text, 10);
-  return 0;
+  return StoreField(fField, text, 10);
 }
 
 int XeLO_td_KXN_bin::put_orient(const std::string& text)
 {
-  if (text.size() > 10)
-    return -1;
-  StoreText(fOrient, text, 10);
-  return 0;
+  return StoreField(fOrient, text, 10);
 }
 
 int XeLO_td_KXN_bin::put_setup(const std::string& text)
 {
-  if (text.size() > 10)
-    return -1;
-  StoreText(fSetup, text, 10);
-  return 0;
+  return StoreField(fSetup, text, 10);
 }
 
 int XeLO_td_KXN_bin::put_comment(const std::string& text)
@@ -90,28 +99,12 @@ int XeLO_td_KXN_bin::put_comment(const std::string& text)
 
 int XeLO_td_KXN_bin::put_timeStart_vector(const std::vector<std::string>& timeStart)
 {
-  if (timeStart.size() != 2)
-    return -1;
-  if (timeStart[0].size() > 9)
-    return -2;
-  if (timeStart[1].size() > 8)
-    return -3;
-  StoreText(fDateStart, timeStart[0], 9);
-  StoreText(fTimeStart, timeStart[1], 8);
-  return 0;
+  return StoreDateTime(fDateStart, fTimeStart, timeStart);
 }
 
 int XeLO_td_KXN_bin::put_timeStop_vector(const std::vector<std::string>& timeStop)
 {
-  if (timeStop.size() != 2)
-    return -1;
-  if (timeStop[0].size() > 9)
-    return -2;
-  if (timeStop[1].size() > 8)
-    return -3;
-  StoreText(fDateStop, timeStop[0], 9);
-  StoreText(fTimeStop, timeStop[1], 8);
-  return 0;
+  return StoreDateTime(fDateStop, fTimeStop, timeStop);
 }
 
 int XeLO_td_KXN_bin::put_nameHisto(const std::string& name, int histoNo)

@@ -21,11 +21,7 @@ TValue::TValue(const TValue& other)
 
 TValue& TValue::operator=(const TValue& other)
 {
-  if (this != &other) {
-    TValue copy(other);
-    *this = std::move(copy);
-  }
-  return *this;
+  return AssignCopy(*this, other);
 }
 
 TValue TValue::Bool(bool b)

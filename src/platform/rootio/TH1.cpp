@@ -12,19 +12,13 @@ namespace rootio
 TAxis::TAxis(const TAxis& other)
     : TNamed(other), TAttAxis(other), fFirst(other.fFirst), fLast(other.fLast), fBits2(other.fBits2),
       fTimeDisplay(other.fTimeDisplay), fTimeFormat(other.fTimeFormat), fNbins(other.fNbins), fXmin(other.fXmin),
-      fXmax(other.fXmax), fXbins(other.fXbins),
-      fLabels(other.fLabels ? std::make_unique<THashList>(*other.fLabels) : nullptr),
-      fModLabs(other.fModLabs ? std::make_unique<TList>(*other.fModLabs) : nullptr)
+      fXmax(other.fXmax), fXbins(other.fXbins), fLabels(CopyOrNull(other.fLabels)), fModLabs(CopyOrNull(other.fModLabs))
 {
 }
 
 TAxis& TAxis::operator=(const TAxis& other)
 {
-  if (this != &other) {
-    TAxis copy(other);
-    *this = std::move(copy);
-  }
-  return *this;
+  return AssignCopy(*this, other);
 }
 
 void TAxis::Set(int nbins, double xmin, double xmax)
@@ -359,19 +353,14 @@ TGraph::TGraph(const std::vector<double>& x, const std::vector<double>& y)
 
 TGraph::TGraph(const TGraph& other)
     : TNamed(other), TAttLine(other), TAttFill(other), TAttMarker(other), fMinimum(other.fMinimum),
-      fMaximum(other.fMaximum), fX(other.fX), fY(other.fY),
-      fFunctions(other.fFunctions ? std::make_unique<TList>(*other.fFunctions) : nullptr),
-      fHistogram(other.fHistogram ? std::make_unique<TH1F>(*other.fHistogram) : nullptr)
+      fMaximum(other.fMaximum), fX(other.fX), fY(other.fY), fFunctions(CopyOrNull(other.fFunctions)),
+      fHistogram(CopyOrNull(other.fHistogram))
 {
 }
 
 TGraph& TGraph::operator=(const TGraph& other)
 {
-  if (this != &other) {
-    TGraph copy(other);
-    *this = std::move(copy);
-  }
-  return *this;
+  return AssignCopy(*this, other);
 }
 
 void TGraph::Set(int n)

@@ -269,11 +269,7 @@ TFolder::TFolder(const TFolder& other)
 
 TFolder& TFolder::operator=(const TFolder& other)
 {
-  if (this != &other) {
-    TFolder copy(other);
-    *this = std::move(copy);
-  }
-  return *this;
+  return AssignCopy(*this, other);
 }
 
 TFolder* TFolder::AddFolder(const std::string& name, const std::string& title)

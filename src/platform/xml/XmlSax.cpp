@@ -9,6 +9,11 @@
 
 namespace xml
 {
+
+void ReportingSaxHandler::Report(const char* kind, const char* text) const
+{
+  *fOut << std::endl << fReporterName << " **" << kind << "** " << (text ? text : "") << std::endl;
+}
 namespace
 {
 

@@ -4,6 +4,7 @@
 #define XELO_XML_SAX_H
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,24 @@ public:
     (void)text;
     (void)len;
   }
+};
+
+// A handler that reports the parser's warnings and errors on a stream, as
+// "\n<name> **WARNING** <text>" (and "**ERROR**", "**FATAL ERROR**").
+class ReportingSaxHandler : public SaxHandler
+{
+public:
+  ReportingSaxHandler(std::string name, std::ostream& out) : fReporterName(std::move(name)), fOut(&out) {}
+
+  void OnWarning(const char* text) override { Report("WARNING", text); }
+  void OnError(const char* text) override { Report("ERROR", text); }
+  void OnFatalError(const char* text) override { Report("FATAL ERROR", text); }
+
+private:
+  void Report(const char* kind, const char* text) const;
+
+  std::string fReporterName;
+  std::ostream* fOut;
 };
 
 // Parses XML text and calls the connected handler. The parser loads no

@@ -113,24 +113,12 @@ template <class T> std::string Str(const T& value)
   return s.str();
 }
 
-// The object named TZgoRunHeader anywhere below the folder, read into header.
-bool FindZgoHeader(rootio::TFolder& runInfo, TZgoRunHeader& header)
-{
-  const rootio::TObject* record = runInfo.FindObjectAny("TZgoRunHeader");
-  if (const auto* native = dynamic_cast<const TZgoRunHeader*>(record)) {
-    header = *native;
-    return true;
-  }
-  std::string why;
-  return record != nullptr && std::string(record->ClassName()) == "TZgoRunHeader" &&
-         TZgoRunHeaderIO::FromRecord(record, header, why);
-}
-
 bool DumpZgo(rootio::TFolder& runInfo, const std::string& path, const std::string& fileFormat)
 {
   TZgoRunHeader header;
-  if (!FindZgoHeader(runInfo, header)) {
-    std::cerr << "\n**ERROR** Couldn't obtain run header info from ROOT file " << path << "\n";
+  std::string why;
+  if (!TZgoRunHeaderIO::ReadFromFolder(runInfo, header, why, true)) {
+    std::cerr << "\n**ERROR** Couldn't obtain run header info from ROOT file " << path << "\n>>   " << why << "\n";
     return false;
   }
   OpeningLines(path, fileFormat);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 #include "Minuit2/MnPrint.h"
@@ -26,6 +27,17 @@ namespace
 bool IsLimited(const MnUserTransformation& t, unsigned int i)
 {
   return t.Parameter(t.ExtOfInt(i)).HasLimits();
+}
+
+// fcn at x with x[i] = xi + d and with x[i] = xi - d; x[i] is xi afterwards.
+std::pair<double, double> BothSides(MnFcn& fcn, std::vector<double>& x, unsigned int i, double xi, double d)
+{
+  x[i] = xi + d;
+  const double plus = fcn(x);
+  x[i] = xi - d;
+  const double minus = fcn(x);
+  x[i] = xi;
+  return {plus, minus};
 }
 } // namespace
 
@@ -92,11 +104,7 @@ void NumericalGradient(MnFcn& fcn, const MnStrategy& stra, std::vector<double>& 
         break;
       g.fGStep[i] = step;
       stepb4 = step;
-      x[i] = xtf + step;
-      const double fs1 = fcn(x);
-      x[i] = xtf - step;
-      const double fs2 = fcn(x);
-      x[i] = xtf;
+      const auto [fs1, fs2] = BothSides(fcn, x, i, xtf, step);
       const double grdb4 = g.fGrad[i];
       g.fGrad[i] = 0.5 * (fs1 - fs2) / step;
       g.fG2[i] = (fs1 + fs2 - 2. * f) / step / step;
@@ -548,11 +556,7 @@ MinimumState Hesse(MnFcn& fcn, const MnStrategy& stra, const MinimumState& st, u
       double sag = 0., fs1 = 0., fs2 = 0.;
       unsigned int multpy = 0;
       for (; multpy < 5; ++multpy) {
-        x[i] = xtf + d;
-        fs1 = fcn(x);
-        x[i] = xtf - d;
-        fs2 = fcn(x);
-        x[i] = xtf;
+        std::tie(fs1, fs2) = BothSides(fcn, x, i, xtf, d);
         sag = 0.5 * (fs1 + fs2 - 2. * amin);
         if (sag != 0.)
           break;
@@ -613,11 +617,7 @@ MinimumState Hesse(MnFcn& fcn, const MnStrategy& stra, const MinimumState& st, u
         d = dmin;
       double chgold = 10000.;
       for (unsigned int j = 0; j < stra.HessianGradientNCycles(); ++j) {
-        x[i] = xtf + d;
-        const double fs1 = fcn(x);
-        x[i] = xtf - d;
-        const double fs2 = fcn(x);
-        x[i] = xtf;
+        const auto [fs1, fs2] = BothSides(fcn, x, i, xtf, d);
         const double grdold = g.fGrad[i];
         const double grdnew = (fs1 - fs2) / (2. * d);
         const double dgmin = eps * (std::fabs(fs1) + std::fabs(fs2)) / d;

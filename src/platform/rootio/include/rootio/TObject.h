@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace rootio
 {
@@ -22,6 +23,23 @@ public:                                                                         
   {                                                                                                                    \
     return std::make_unique<name>(*this);                                                                              \
   }
+
+// Copy assignment through the copy constructor and the move assignment, for
+// classes that own deep copies.
+template <class T> T& AssignCopy(T& self, const T& other)
+{
+  if (&self != &other) {
+    T copy(other);
+    self = std::move(copy);
+  }
+  return self;
+}
+
+// A deep copy of an owned object, or none.
+template <class T> std::unique_ptr<T> CopyOrNull(const std::unique_ptr<T>& p)
+{
+  return p ? std::make_unique<T>(*p) : nullptr;
+}
 
 class TObject
 {
