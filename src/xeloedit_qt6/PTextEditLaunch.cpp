@@ -22,6 +22,7 @@
 #include "PLaunchCommands.h"
 #include "POutputHandlers.h"
 #include "PSubTextEdit.h"
+#include "PXeloWizExit.h"
 
 using xelo::gui::BoxKind;
 using xelo::gui::Dialogs;
@@ -364,8 +365,10 @@ void PTextEdit::exitStatusXeloWiz(int exitCode, QProcess::ExitStatus exitStatus)
     Dialogs().Critical(nullptr, tr("FATAL ERROR"), tr("xeloWiz returned CrashExit."));
     return;
   }
-  if (exitCode == 0)
-    return; // cancelled
+  // Cancelled, or finished without a new file (the wizard has said why):
+  // there is no log to read.
+  if (exitCode == xelowiz::kExitCancelled || exitCode == xelowiz::kExitNotWritten)
+    return;
 
   // Without HOME there is no log to look for (never below "/").
   const QString home = qEnvironmentVariable("HOME");

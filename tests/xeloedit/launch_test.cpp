@@ -440,6 +440,9 @@ TEST_F(Launch, WizardEndOpensItsFileAndStartsT0OnIt)
   const QString logPath = home.filePath(".xelofit/xeloedit/xeloWiz.log");
   const QString longDir = Work("d/" + QString(140, 'w'));
   QDir().mkpath(longDir);
+  // the log is UTF-8: a folder name outside Latin-1
+  const QString utf8Dir = Work(QString::fromUtf8("d/\u00b5SR \u03c3-Probe"));
+  QDir().mkpath(utf8Dir);
   struct Case {
     const char* what;
     const char* control;
@@ -490,6 +493,24 @@ TEST_F(Launch, WizardEndOpensItsFileAndStartsT0OnIt)
        "PTextEdit::exitStatusXeloWiz: couldn't read " + logPath + " file.",
        false,
        {"noname", "old.yfl"}},
+      {"UTF-8 path",
+       "exit 1\n",
+       "path-file-name: " + utf8Dir + "/new.yfl\n",
+       "new.yfl",
+       false,
+       QString(),
+       false,
+       {"old.yfl", "new.yfl"}},
+      // Finished without a new file: the log (here one of an earlier run)
+      // is neither read nor deleted, and nothing is said.
+      {"not written",
+       "exit 3\n",
+       "path-file-name: " + Work("d/new.yfl") + "\nxelot0-tag: yes\n",
+       QString(),
+       false,
+       QString(),
+       true,
+       {"noname", "old.yfl"}},
       // A file that is not there: nothing opens, and t0 is not started on
       // another file.
       {"missing file",
@@ -508,6 +529,7 @@ TEST_F(Launch, WizardEndOpensItsFileAndStartsT0OnIt)
     Stub("xelot0", "");
     WriteText(Work("d/new.yfl"), "new fit\n");
     WriteText(longDir + "/new.yfl", "long\n");
+    WriteText(utf8Dir + "/new.yfl", "utf-8\n");
     QFile::remove(logPath);
     QDir().mkpath(QFileInfo(logPath).absolutePath());
     if (!c.log.isNull())
@@ -526,6 +548,8 @@ TEST_F(Launch, WizardEndOpensItsFileAndStartsT0OnIt)
     EXPECT_EQ(Titles(*w), c.tabs);
     if (!c.opened.isEmpty()) {
       EXPECT_EQ(w->tabWidget()->currentIndex(), 1);
+      // the file the log names, not one of the same name elsewhere
+      EXPECT_EQ(Tab(*w, 1)->toPlainText(), ReadText(ParseWizardLog(c.log).path));
     }
     const StubRecord t0 = ReadRecord(Record("xelot0"));
     EXPECT_EQ(t0.exists, c.t0);
