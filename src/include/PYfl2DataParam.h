@@ -1,6 +1,8 @@
 // The options of one yfl2data run, as the editor keeps them between runs
-// and its batch dialog edits them. A plain record: it owns its strings and
-// holds no pointers.
+// and its batch dialog edits them (the editor converts the texts, UTF-8, at
+// its widgets). A plain record: it owns its strings and holds no pointers.
+// The start values are those of a bare yfl2data run: no "-e", and the
+// produced files are opened only when asked for.
 #ifndef PYFL2DATA_PARAM_H
 #define PYFL2DATA_PARAM_H
 

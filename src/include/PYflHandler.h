@@ -41,12 +41,19 @@ using PYflCommentMap = std::map<unsigned int, std::string>;
 // when the last component has no '.'.
 std::string PYflDerivedFileName(const std::string& yflPath, const std::string& replacement);
 
+// The name of the ".ybak" copy that a write-back may use: the derived name
+// when it names a file apart from the fit description. Empty (and error)
+// when there is no name or it is the fit description itself, by name or
+// through a link; a program refuses such a write-back before writing.
+std::string PYflBackupName(const std::string& yflPath, std::string& error);
+
 // Swaps the fit description and its ".ybak" copy by content, so that the
 // fit description holds the copy's text (the results) and the copy the
 // text before the fit. Each file is rewritten atomically where it is (a
 // link's target; the link stays) and keeps its own permission bits. False
-// (and error) when a file cannot be read or written; then neither file has
-// lost its text.
+// (and error) when the copy has no name apart from the fit description
+// (PYflBackupName) or a file cannot be read or written; then neither file
+// has lost its text.
 bool PYflSwapWithBackup(const std::string& yflPath, std::string& error);
 
 class PYflHandler

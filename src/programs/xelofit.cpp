@@ -494,10 +494,12 @@ bool KeepReports(const std::string& path, const PFitter& fitter, const PInputFil
   return output && root;
 }
 
-// The pre-fit copy; 0 or the exit code of its failure.
+// The pre-fit copy; 0 or the exit code of its failure. A copy that would
+// be the fit description itself is refused before writing.
 int WriteBackup(PYflHandler& yfl)
 {
-  const int status = yfl.WriteYflLogFile(true);
+  std::string error;
+  const int status = PYflBackupName(yfl.GetFileName(), error).empty() ? PYFL_NO_BACKUP_NAME : yfl.WriteYflLogFile(true);
   if (status == PYFL_SUCCESS)
     return 0;
   if (status == PYFL_NO_BACKUP_NAME) {

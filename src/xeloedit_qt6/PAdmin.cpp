@@ -53,7 +53,7 @@ const Field<bool> kBoolFields[] = {
     {"xeloview", "one_to_one", &PAdminValues::xeloviewOneToOne},
 };
 
-const BatchField<QString> kBatchStringFields[] = {
+const BatchField<std::string> kBatchStringFields[] = {
     {"run_list", &PYfl2DataParam::runList},
     {"run_list_file_name", &PYfl2DataParam::runListFileName},
     {"yfl_file_extension", &PYfl2DataParam::yflFileExtension},
@@ -208,7 +208,7 @@ QByteArray writePrefsXml(const PAdminValues& v)
         w.writeTextElement(key, v.helpUrls.value(key));
     if (qstrcmp(section, "yfl2data") == 0) {
       for (const auto& f : kBatchStringFields)
-        w.writeTextElement(f.name, v.yfl2data.*f.member);
+        w.writeTextElement(f.name, QString::fromStdString(v.yfl2data.*f.member));
       for (const auto& f : kBatchIntFields)
         w.writeTextElement(f.name, QString::number(v.yfl2data.*f.member));
       for (const auto& f : kBatchBoolFields)
@@ -290,7 +290,7 @@ bool readPrefsXml(const QByteArray& xml, PAdminValues& values, QString& error)
     if (section == "yfl2data") {
       for (const auto& f : kBatchStringFields)
         if (name == f.name) {
-          v.yfl2data.*f.member = text.trimmed();
+          v.yfl2data.*f.member = text.trimmed().toStdString();
           known = true;
         }
       for (const auto& f : kBatchIntFields)

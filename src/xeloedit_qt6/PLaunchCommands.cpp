@@ -101,11 +101,12 @@ QStringList T0Arguments(const PAdminValues& settings, const QString& path)
 QStringList Yfl2DataCommand(const QString& programs, const PYfl2DataParam& p, int runTag)
 {
   QStringList cmd{LaunchProgramPath(programs, "yfl2data")};
+  const QString extension = QString::fromStdString(p.yflFileExtension);
 
   if (runTag == kRunTagFile) {
-    cmd << p.runListFileName;
+    cmd << QString::fromStdString(p.runListFileName);
   } else {
-    const QStringList runs = Words(p.runList);
+    const QStringList runs = Words(QString::fromStdString(p.runList));
     if (runs.size() <= 1) {
       cmd << "[" + runs.value(0) + "]";
     } else {
@@ -115,10 +116,10 @@ QStringList Yfl2DataCommand(const QString& programs, const PYfl2DataParam& p, in
       cmd << runs.back() + "]";
     }
   }
-  cmd << p.yflFileExtension; // always present, also when empty
+  cmd << extension; // always present, also when empty
 
   // An empty word would end yfl2data's parameter list and then be refused.
-  const QStringList params = p.paramList.split(' ', Qt::SkipEmptyParts);
+  const QStringList params = QString::fromStdString(p.paramList).split(' ', Qt::SkipEmptyParts);
   if (!params.isEmpty())
     cmd << "paramList" << params;
   if (!p.writeDataHeader)
@@ -143,8 +144,8 @@ QStringList Yfl2DataCommand(const QString& programs, const PYfl2DataParam& p, in
     cmd << "-e";
   if (p.writePerRunBlockChisq && fitting)
     cmd << "-p";
-  if (!p.dataOutputFileName.isEmpty())
-    cmd << "-o" + p.dataOutputFileName;
+  if (!p.dataOutputFileName.empty())
+    cmd << "-o" + QString::fromStdString(p.dataOutputFileName);
   if (p.writeColumnData)
     cmd << "data";
   if (p.global)
@@ -193,17 +194,18 @@ QStringList Yfl2DataResultFiles(const PYfl2DataParam& p, int runTag, const QStri
   QStringList runs = fileRuns;
   if (runTag != kRunTagFile) {
     bool ok = false;
-    runs = ExpandRunList(p.runList, ok);
+    runs = ExpandRunList(QString::fromStdString(p.runList), ok);
   }
+  const QString extension = QString::fromStdString(p.yflFileExtension);
   QStringList files;
   if (p.global) {
     // One global fit description, named after the first run.
     if (!runs.isEmpty())
-      files << runs.front() + "+global" + p.yflFileExtension + ".yfl";
+      files << runs.front() + "+global" + extension + ".yfl";
     return files;
   }
   for (const QString& run : runs)
-    files << run + p.yflFileExtension + ".yfl";
+    files << run + extension + ".yfl";
   return files;
 }
 

@@ -39,10 +39,16 @@ void PSubTextEdit::insertTheoryFunction(QString label)
   for (unsigned int i = 0; i < n; ++i) {
     const PTheoryItem* item = fAdmin->getTheoryItem(i);
     if (item && item->label == label) {
-      insertPlainText(blocktext::TheoryLine(item) + "\n");
+      insertTheoryItem(i);
       return;
     }
   }
+}
+
+void PSubTextEdit::insertTheoryItem(unsigned int index)
+{
+  if (const PTheoryItem* item = fAdmin ? fAdmin->getTheoryItem(index) : nullptr)
+    insertPlainText(blocktext::TheoryLine(item) + "\n");
 }
 
 void PSubTextEdit::insertCommandBlock()

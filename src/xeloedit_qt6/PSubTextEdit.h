@@ -32,7 +32,11 @@ public slots:
   void insertTitle();
   void insertParameterBlock();
   void insertTheoryBlock();
+  // One THEORY line for the theory item with this label; nothing when no
+  // item has it.
   void insertTheoryFunction(QString label);
+  // One THEORY line for theory item index; nothing outside the table.
+  void insertTheoryItem(unsigned int index);
   void insertFunctionBlock();
   void insertAsymRunBlock();
   void insertSingleHistRunBlock();

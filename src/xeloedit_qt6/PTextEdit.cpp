@@ -393,8 +393,13 @@ void PTextEdit::setupEditActions()
     addBlock->addAction(a);
   }
   QMenu* theory = new QMenu(tr("Add Theory Function"), this);
-  for (unsigned int i = 0; i < fAdmin->getTheoryCounts(); ++i)
-    theory->addAction(new QAction(fAdmin->getTheoryItem(i)->label, this));
+  // The entry carries the index of its function: its text may gain an
+  // accelerator '&' from the desktop.
+  for (unsigned int i = 0; i < fAdmin->getTheoryCounts(); ++i) {
+    QAction* a = new QAction(fAdmin->getTheoryItem(i)->label, this);
+    a->setData(i);
+    theory->addAction(a);
+  }
   connect(theory, &QMenu::triggered, this, &PTextEdit::insertTheoryFunction);
   menu->addMenu(addBlock);
   menu->addMenu(theory);

@@ -28,8 +28,10 @@ void PTextEdit::insertTheoryBlock()
 
 void PTextEdit::insertTheoryFunction(QAction* action)
 {
-  if (PSubTextEdit* e = currentEditor(); e && action)
-    e->insertTheoryFunction(action->text());
+  bool ok = false;
+  const unsigned int index = action ? action->data().toUInt(&ok) : 0;
+  if (PSubTextEdit* e = currentEditor(); e && ok)
+    e->insertTheoryItem(index);
 }
 
 void PTextEdit::insertFunctionBlock()

@@ -22,6 +22,7 @@
 #include "PLaunchCommands.h"
 #include "POutputHandlers.h"
 #include "PSubTextEdit.h"
+#include "PXeloWizExit.h"
 
 using xelo::gui::BoxKind;
 using xelo::gui::Dialogs;
@@ -215,15 +216,17 @@ void PTextEdit::runYfl2Data(int runTag)
   };
 
   // A run list of blanks only names no run.
-  if ((runTag == kRunTagList && p.runList.trimmed().isEmpty()) ||
-      (runTag == kRunTagFile && p.runListFileName.trimmed().isEmpty()))
+  const QString runList = QString::fromStdString(p.runList);
+  const QString runListFile = QString::fromStdString(p.runListFileName);
+  if ((runTag == kRunTagList && runList.trimmed().isEmpty()) ||
+      (runTag == kRunTagFile && runListFile.trimmed().isEmpty()))
     runTag = kRunTagNone;
   if (runTag != kRunTagList && runTag != kRunTagFile) {
     Dialogs().Critical(this, tr("ERROR"), tr("No valid run list input found :-(\nCannot do anything."));
     return;
   }
-  if (runTag == kRunTagFile && !QFileInfo(RunListFilePath(workDir(), p.runListFileName)).isFile()) {
-    Dialogs().Critical(this, tr("ERROR"), tr("Run List File '%1' doesn't exist.").arg(p.runListFileName));
+  if (runTag == kRunTagFile && !QFileInfo(RunListFilePath(workDir(), runListFile)).isFile()) {
+    Dialogs().Critical(this, tr("ERROR"), tr("Run List File '%1' doesn't exist.").arg(runListFile));
     return;
   }
 
@@ -239,9 +242,10 @@ void PTextEdit::openYfl2DataResults(int runTag, const QString& workDir)
   const PYfl2DataParam& p = yfl2DataParam();
   QStringList fileRuns;
   if (runTag == kRunTagFile) {
-    QFile f(RunListFilePath(workDir, p.runListFileName));
+    const QString runListFile = QString::fromStdString(p.runListFileName);
+    QFile f(RunListFilePath(workDir, runListFile));
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-      Dialogs().Critical(this, tr("ERROR"), tr("Couldn't open run list file %1, sorry.").arg(p.runListFileName));
+      Dialogs().Critical(this, tr("ERROR"), tr("Couldn't open run list file %1, sorry.").arg(runListFile));
       return;
     }
     fileRuns = RunsOfRunListText(QString::fromUtf8(f.readAll()));
@@ -364,8 +368,10 @@ void PTextEdit::exitStatusXeloWiz(int exitCode, QProcess::ExitStatus exitStatus)
     Dialogs().Critical(nullptr, tr("FATAL ERROR"), tr("xeloWiz returned CrashExit."));
     return;
   }
-  if (exitCode == 0)
-    return; // cancelled
+  // Cancelled, or finished without a new file (the wizard has said why):
+  // there is no log to read.
+  if (exitCode == xelowiz::kExitCancelled || exitCode == xelowiz::kExitNotWritten)
+    return;
 
   // Without HOME there is no log to look for (never below "/").
   const QString home = qEnvironmentVariable("HOME");

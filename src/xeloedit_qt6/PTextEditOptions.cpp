@@ -25,6 +25,7 @@ bool PTextEdit::askYfl2DataOptions(int& runTag)
   PYfl2DataDialog dlg(&yfl2DataParam(), fAdmin ? fAdmin->getHelpUrl("yfl2data") : QString());
   if (dlg.exec() != QDialog::Accepted)
     return false;
+  dlg.getYfl2DataParam(); // writes the dialog's choice into the record
   runTag = dlg.getRunTag();
   return true;
 }

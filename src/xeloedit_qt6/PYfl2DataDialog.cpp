@@ -55,14 +55,14 @@ PYfl2DataDialog::PYfl2DataDialog(PYfl2DataParam* yfl2DataParam, const QString& h
   // The filling passes through the slots above: a run list wins over a
   // run-list file, "Fit Only" empties the template run.
   const PYfl2DataParam& p = *fYfl2DataParam;
-  SetIfGiven(ui.fRunListFileName_lineEdit, p.runListFileName);
-  SetIfGiven(ui.fRunList_lineEdit, p.runList);
-  SetIfGiven(ui.fYflFileExtension_lineEdit, p.yflFileExtension);
+  SetIfGiven(ui.fRunListFileName_lineEdit, QString::fromStdString(p.runListFileName));
+  SetIfGiven(ui.fRunList_lineEdit, QString::fromStdString(p.runList));
+  SetIfGiven(ui.fYflFileExtension_lineEdit, QString::fromStdString(p.yflFileExtension));
   ui.fTemplateRunNumber_lineEdit->setValidator(blocktext::NewIntValidator(this));
   if (p.templateRunNumber != -1)
     ui.fTemplateRunNumber_lineEdit->setText(QString::number(p.templateRunNumber));
-  SetIfGiven(ui.fDataOutputFileName_lineEdit, p.dataOutputFileName);
-  SetIfGiven(ui.fParamList_lineEdit, p.paramList);
+  SetIfGiven(ui.fDataOutputFileName_lineEdit, QString::fromStdString(p.dataOutputFileName));
+  SetIfGiven(ui.fParamList_lineEdit, QString::fromStdString(p.paramList));
   for (const auto& [box, flag] : Flags(ui))
     box->setChecked(p.*flag);
 
@@ -77,11 +77,11 @@ PYfl2DataParam* PYfl2DataDialog::getYfl2DataParam()
 {
   const Ui_PYfl2DataDialog& ui = *fUi;
   PYfl2DataParam& p = *fYfl2DataParam;
-  p.runList = ui.fRunList_lineEdit->text();
-  p.runListFileName = ui.fRunListFileName_lineEdit->text();
-  p.yflFileExtension = ui.fYflFileExtension_lineEdit->text();
-  p.dataOutputFileName = ui.fDataOutputFileName_lineEdit->text();
-  p.paramList = ui.fParamList_lineEdit->text();
+  p.runList = ui.fRunList_lineEdit->text().toStdString();
+  p.runListFileName = ui.fRunListFileName_lineEdit->text().toStdString();
+  p.yflFileExtension = ui.fYflFileExtension_lineEdit->text().toStdString();
+  p.dataOutputFileName = ui.fDataOutputFileName_lineEdit->text().toStdString();
+  p.paramList = ui.fParamList_lineEdit->text().toStdString();
   // A half-typed number (a lone sign) or a negative one is no run: no
   // template rather than run 0.
   bool ok = false;

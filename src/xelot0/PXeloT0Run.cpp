@@ -1,14 +1,9 @@
 #include "PXeloT0Run.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 
-#include "PFileUtil.h"
 #include "PRunDataHandler.h"
 #include "PStartupHandler.h"
 #include "PUserFcnRegistry.h"
@@ -49,27 +44,6 @@ int PromptPeakChannel(PRawRunData* raw, int histoNo, const std::string& runName,
     warn << "\n>> xelot0 **WARNING** histogram number " << histoNo << " of run " << runName
          << " holds no counts, its t0 is left as it is." << std::endl;
   return bin;
-}
-
-bool ReadWhole(const std::string& path, std::string& text, std::string& error)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  if (in.is_open())
-    s << in.rdbuf();
-  if (!in.is_open() || in.bad()) {
-    error = "cannot read '" + path + "'";
-    return false;
-  }
-  text = s.str();
-  return true;
-}
-
-// True when both name one existing file.
-bool SameFile(const std::string& a, const std::string& b)
-{
-  struct stat sa, sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 void PrintVersion()
@@ -150,38 +124,12 @@ void XeloT0PromptPeak(PYflHandler& yfl, PRunDataHandler& data, bool offsetGiven,
   }
 }
 
-std::string XeloT0BackupName(const std::string& yflPath)
-{
-  const size_t dot = yflPath.rfind('.');
-  if (dot == std::string::npos)
-    return std::string();
-  return yflPath.substr(0, dot + 1) + "ybak";
-}
-
-// The swap of the fit description with its ".ybak" copy. (It is meant to
-// become the one swap of xelofit and xelot0.)
-bool XeloT0SwapWithBackup(const std::string& yflPath, std::string& error)
-{
-  const std::string backup = XeloT0BackupName(yflPath);
-  if (backup.empty() || backup == yflPath || SameFile(yflPath, backup)) {
-    error = "no ybak-file name apart from '" + yflPath + "'";
-    return false;
-  }
-  std::string before, results;
-  if (!ReadWhole(yflPath, before, error) || !ReadWhole(backup, results, error))
-    return false;
-  // the copy first: a failure between the two writes leaves both files
-  // complete, the fit description as it was
-  if (!pxelo::WriteFileAtomic(backup, before, &error))
-    return false;
-  return pxelo::WriteFileAtomic(yflPath, results, &error);
-}
-
 int XeloT0WriteBack(PYflHandler& yfl)
 {
   const std::string& path = yfl.GetFileName();
-  const std::string backup = XeloT0BackupName(path);
-  if (backup.empty() || backup == path || SameFile(path, backup)) {
+  std::string error;
+  // a copy that would be the fit description itself: nothing is written
+  if (PYflBackupName(path, error).empty()) {
     std::cout << "\n>> xelot0 **ERROR** couldn't generate ybak-file name\n" << std::endl;
     return XELOT0_NO_BACKUP_NAME;
   }
@@ -194,8 +142,7 @@ int XeloT0WriteBack(PYflHandler& yfl)
     std::cout << "\n>> xelot0 **ERROR** couldn't write ybak-file\n" << std::endl;
     return XELOT0_BACKUP_WRITE;
   }
-  std::string error;
-  if (!XeloT0SwapWithBackup(path, error)) {
+  if (!PYflSwapWithBackup(path, error)) {
     std::cout << "\n>> xelot0 **ERROR** couldn't swap yfl- and ybak-file: " << error << "\n" << std::endl;
     return XELOT0_SWAP_FAILED;
   }

@@ -40,16 +40,10 @@ PXeloT0ItemResult XeloT0Interactive(PYflHandler& yfl, PRunDataHandler& data, int
 void XeloT0PromptPeak(PYflHandler& yfl, PRunDataHandler& data, bool offsetGiven, int offset, std::ostream& warn);
 
 // Writes the ".ybak" copy with the current values and swaps it with the
-// fit description; 0, or the exit code of the failure (after a message).
+// fit description (PYflBackupName, PYflSwapWithBackup); a copy that would be
+// the fit description itself is refused before writing. 0, or the exit
+// code of the failure (after a message).
 int XeloT0WriteBack(PYflHandler& yfl);
-
-// The name of the ".ybak" copy that WriteYflLogFile writes; empty when
-// there is none.
-std::string XeloT0BackupName(const std::string& yflPath);
-// Exchanges the contents of the fit description and its ".ybak" copy, each
-// file replaced atomically (mode and symbolic links kept, no fixed
-// temporary name); false with the reason in error.
-bool XeloT0SwapWithBackup(const std::string& yflPath, std::string& error);
 
 // The program: returns its exit status (PXeloT0Args.h). makeItem is called
 // once, when the interactive mode starts; it returns the function that

@@ -183,6 +183,36 @@ TEST(XelofitFiles, RewriteKeepsModesLinksAndNames)
     EXPECT_EQ(e.path().filename().string().find("__temp"), std::string::npos) << e.path();
 }
 
+// A ".ybak" copy that would be the fit description itself (its own name,
+// or a link to it) is refused before anything is written: exit -6, the fit
+// description as it was.
+TEST(XelofitFiles, CopyThatIsTheFitDescriptionIsRefused)
+{
+  const std::string dir = TempDir("selfcopy");
+  const std::string yfl = MakeExample(dir, "tf", {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\n"});
+  const std::string before = Slurp(yfl);
+  const std::string sub = dir + "/d.yfl";
+  fs::create_directories(sub);
+  fs::copy_file(yfl, sub + "/tf.ybak");
+  fs::copy_file(dir + "/tf.bin", sub + "/tf.bin");
+  fs::create_symlink("tf.yfl", dir + "/tf.ybak");
+  const struct {
+    std::string cwd, arg, file;
+  } cases[] = {
+      {sub, sub + "/tf.ybak", sub + "/tf.ybak"}, // no ".yfl" in the file name: the copy is itself
+      {dir, "tf.yfl", yfl},                      // the copy a link to it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arg);
+    std::string out;
+    EXPECT_EQ(proc::Run({kXelofit, c.arg, "-u", "1"}, c.cwd, &out), 256 - 6) << out;
+    EXPECT_NE(out.find(">> xelofit **ERROR** couldn't generate ybak-file name"), std::string::npos) << out;
+    EXPECT_EQ(out.find(">> swapping yfl-, ybak-file ..."), std::string::npos) << out;
+    EXPECT_EQ(Slurp(c.file), before);
+  }
+  EXPECT_TRUE(fs::is_symlink(dir + "/tf.ybak"));
+}
+
 // The watchdog covers the reading: a data file that never delivers (a pipe
 // nobody writes to) is ended by the timeout.
 TEST(XelofitFiles, WatchdogCoversTheReadingOfTheData)

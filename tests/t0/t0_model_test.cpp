@@ -893,14 +893,63 @@ TEST(T0Swap, AtomicReplacementsThatKeepLinksAndModes)
   std::string error;
   fs::remove(dir + "/147.ybak");
   const std::string before = Slurp(dir + "/147.yfl");
-  EXPECT_FALSE(XeloT0SwapWithBackup(dir + "/147.yfl", error));
+  EXPECT_FALSE(PYflSwapWithBackup(dir + "/147.yfl", error));
   EXPECT_NE(error.find("147.ybak"), std::string::npos) << error;
   EXPECT_EQ(Slurp(dir + "/147.yfl"), before);
-  EXPECT_EQ(XeloT0BackupName("a.yfl.d/147.yfl"), "a.yfl.d/147.ybak");
-  EXPECT_EQ(XeloT0BackupName("x.yfl.ybak"), "x.yfl.ybak");
-  // a name whose copy would be the file itself is refused before writing
-  const std::string self = RunsDir() + "/self.yfl.ybak";
-  Write(self, text);
-  EXPECT_EQ(Main({self, "-g"}, nullptr, &out), XELOT0_NO_BACKUP_NAME) << out;
-  EXPECT_EQ(Slurp(self), text);
+}
+
+// The write-back names its copy as xelofit does (PYflDerivedFileName) and
+// swaps with that copy; a copy that would be the fit description itself,
+// by name or through a link, is refused before anything is written.
+TEST(T0Swap, CopyNamesOfTheWriteBack)
+{
+  const std::string text = t0fix::Yfl({t0fix::SingleBlock("ra", 1)});
+  const std::string selfDir = RunsDir() + "/self.yfl.d";
+  fs::remove_all(selfDir);
+  fs::create_directories(selfDir);
+  fs::copy_file(RunsDir() + "/ra.bin", selfDir + "/ra.bin");
+  struct Case {
+    std::string path;
+    std::string copy;    // empty: refused
+    const char* link;    // the copy made a link to this name first
+    std::string notMade; // a name of another rule
+  };
+  const Case cases[] = {
+      {RunsDir() + "/named.yfl", RunsDir() + "/named.ybak", nullptr, ""},
+      // the last ".yfl" of the file name, the rest kept
+      {RunsDir() + "/named.yfl.txt", RunsDir() + "/named.ybak.txt", nullptr, RunsDir() + "/named.yfl.ybak"},
+      {RunsDir() + "/named.yfl.ybak", RunsDir() + "/named.ybak.ybak", nullptr, ""},
+      // no ".yfl" in the file name: its extension; here the file itself
+      {selfDir + "/self.ybak", "", nullptr, ""},
+      {RunsDir() + "/linked.yfl", "", "linked.yfl", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (!c.notMade.empty())
+      fs::remove(c.notMade);
+    Write(c.path, text);
+    const std::string derived = PYflDerivedFileName(c.path, ".ybak");
+    if (c.link != nullptr) {
+      fs::remove(derived);
+      fs::create_symlink(c.link, derived);
+    } else if (!c.copy.empty()) {
+      Write(c.copy, "an earlier copy\n");
+    }
+    std::string out;
+    const int status = Main({c.path, "-g"}, nullptr, &out);
+    if (c.copy.empty()) {
+      EXPECT_EQ(status, XELOT0_NO_BACKUP_NAME) << out;
+      EXPECT_NE(out.find(">> xelot0 **ERROR** couldn't generate ybak-file name"), std::string::npos) << out;
+      EXPECT_EQ(Slurp(c.path), text);
+      continue;
+    }
+    ASSERT_EQ(status, XELOT0_OK) << out;
+    EXPECT_EQ(Slurp(c.copy), text);
+    EXPECT_EQ(ReadBack(c.path)[0].t0, (std::vector<double>{Peak("ra", 1)}));
+    if (!c.notMade.empty()) {
+      EXPECT_FALSE(fs::exists(c.notMade));
+    }
+  }
+  fs::remove(RunsDir() + "/linked.ybak");
+  fs::remove_all(selfDir);
 }

@@ -29,7 +29,23 @@ TEST_F(AdminTest, DefaultsWithoutAFileAndTheFileBelowHomeIsTheDefault)
   for (const char* key :
        {"main", "title", "parameters", "theory", "functions", "run", "fourier", "plot", "xeloFT", "yfl2data"})
     EXPECT_TRUE(admin.getHelpUrl(key).isEmpty()) << key;
-  EXPECT_EQ(admin.getYfl2DataParam().templateRunNumber, -1);
+  // The stored batch options start as a bare yfl2data run.
+  const PYfl2DataParam& batch = admin.getYfl2DataParam();
+  const struct {
+    const char* what;
+    bool value, expected;
+  } flags[] = {
+      {"write data header", batch.writeDataHeader, true},
+      {"chain fit", batch.chainFit, true},
+      {"open files after fitting", batch.openFilesAfterFitting, false},
+      {"estimate N0", batch.estimateN0, false},
+      {"keep minuit2 output", batch.keepMinuit2Output, false},
+      {"fit only", batch.fitOnly, false},
+  };
+  for (const auto& f : flags)
+    EXPECT_EQ(f.value, f.expected) << f.what;
+  EXPECT_EQ(batch.templateRunNumber, -1);
+  EXPECT_TRUE(batch.runList.empty() && batch.yflFileExtension.empty() && batch.dataOutputFileName.empty());
   EXPECT_TRUE(Messages().empty());
 
   // A file in the working directory comes first.
@@ -53,6 +69,7 @@ TEST(AdminXml, EveryValueSurvivesWritingAndReading)
   v.helpUrls["yfl2data"] = "file:///doc/yfl2data.html";
   v.recentFiles = QStringList{"/d/a & b.yfl", "/d/<c>.yfl"};
   v.yfl2data.runList = "2345 2350-2360";
+  v.yfl2data.runListFileName = "L\u00e4ufe \u00b5SR \u03c3.txt";
   v.yfl2data.templateRunNumber = 2345;
   v.yfl2data.chainFit = false;
   v.yfl2data.globalPlus = true;
@@ -65,6 +82,7 @@ TEST(AdminXml, EveryValueSurvivesWritingAndReading)
   EXPECT_EQ(r.helpUrls, v.helpUrls);
   EXPECT_EQ(r.timeout, -7);
   EXPECT_EQ(r.yfl2data.runList, "2345 2350-2360");
+  EXPECT_EQ(r.yfl2data.runListFileName, "L\u00e4ufe \u00b5SR \u03c3.txt");
   EXPECT_FALSE(r.yfl2data.chainFit);
 
   // Faults name the place; the values stay as they were.

@@ -4,8 +4,10 @@
 #include <QTabWidget>
 #include <QTextEdit>
 
+#include "BlockTestUtil.h"
 #include "LaunchTestUtil.h"
 #include "PGetXeloFTOptionsDialog.h"
+#include "PYfl2DataDialog.h"
 
 using namespace edtest;
 using xelo::gui::BoxKind;
@@ -74,6 +76,7 @@ TEST_F(Launch, EveryProgramGetsItsArgumentsFolderAndEnvironment)
          p.templateRunNumber = 2046;
          p.chainFit = false;
          p.openFilesAfterFitting = false;
+         p.estimateN0 = true;
          w.runYfl2Data(kRunTagList);
        },
        true,
@@ -440,6 +443,9 @@ TEST_F(Launch, WizardEndOpensItsFileAndStartsT0OnIt)
   const QString logPath = home.filePath(".xelofit/xeloedit/xeloWiz.log");
   const QString longDir = Work("d/" + QString(140, 'w'));
   QDir().mkpath(longDir);
+  // the log is UTF-8: a folder name outside Latin-1
+  const QString utf8Dir = Work(QString::fromUtf8("d/\u00b5SR \u03c3-Probe"));
+  QDir().mkpath(utf8Dir);
   struct Case {
     const char* what;
     const char* control;
@@ -490,6 +496,24 @@ TEST_F(Launch, WizardEndOpensItsFileAndStartsT0OnIt)
        "PTextEdit::exitStatusXeloWiz: couldn't read " + logPath + " file.",
        false,
        {"noname", "old.yfl"}},
+      {"UTF-8 path",
+       "exit 1\n",
+       "path-file-name: " + utf8Dir + "/new.yfl\n",
+       "new.yfl",
+       false,
+       QString(),
+       false,
+       {"old.yfl", "new.yfl"}},
+      // Finished without a new file: the log (here one of an earlier run)
+      // is neither read nor deleted, and nothing is said.
+      {"not written",
+       "exit 3\n",
+       "path-file-name: " + Work("d/new.yfl") + "\nxelot0-tag: yes\n",
+       QString(),
+       false,
+       QString(),
+       true,
+       {"noname", "old.yfl"}},
       // A file that is not there: nothing opens, and t0 is not started on
       // another file.
       {"missing file",
@@ -508,6 +532,7 @@ TEST_F(Launch, WizardEndOpensItsFileAndStartsT0OnIt)
     Stub("xelot0", "");
     WriteText(Work("d/new.yfl"), "new fit\n");
     WriteText(longDir + "/new.yfl", "long\n");
+    WriteText(utf8Dir + "/new.yfl", "utf-8\n");
     QFile::remove(logPath);
     QDir().mkpath(QFileInfo(logPath).absolutePath());
     if (!c.log.isNull())
@@ -526,6 +551,8 @@ TEST_F(Launch, WizardEndOpensItsFileAndStartsT0OnIt)
     EXPECT_EQ(Titles(*w), c.tabs);
     if (!c.opened.isEmpty()) {
       EXPECT_EQ(w->tabWidget()->currentIndex(), 1);
+      // the file the log names, not one of the same name elsewhere
+      EXPECT_EQ(Tab(*w, 1)->toPlainText(), ReadText(ParseWizardLog(c.log).path));
     }
     const StubRecord t0 = ReadRecord(Record("xelot0"));
     EXPECT_EQ(t0.exists, c.t0);
@@ -610,7 +637,7 @@ TEST_F(Launch, BatchRunOpensWhatItProduced)
   WriteText(Work("lists/runs.txt"), "RUN T\n# cold\n\n3001 5.0\n3002 10.0\n");
   WriteText(Work("d/3001+global.yfl"), "global\n");
   w->tabWidget()->setCurrentIndex(0);
-  p.runListFileName = Work("lists/runs.txt");
+  p.runListFileName = Work("lists/runs.txt").toStdString();
   p.yflFileExtension.clear();
   p.global = true;
   Stub("yfl2data", "");
@@ -634,13 +661,57 @@ TEST_F(Launch, BatchRunOpensWhatItProduced)
   for (const Bad& b : bad) {
     QFile::remove(Record("yfl2data"));
     dialogs.requests.clear();
-    p.runList = b.list;
-    p.runListFileName = b.file;
+    p.runList = b.list.toStdString();
+    p.runListFileName = b.file.toStdString();
     w->runYfl2Data(b.tag);
     ASSERT_EQ(Messages().size(), 1u) << b.text.toStdString();
     EXPECT_EQ(Messages()[0].title, "ERROR");
     EXPECT_EQ(Messages()[0].text, b.text);
     EXPECT_FALSE(QFile::exists(Record("yfl2data")));
+  }
+}
+
+// The first batch run of a window starts from the stored defaults: N0 is
+// estimated only when the settings ask, and the produced files stay closed
+// unless "Open Files after Fitting" is checked. Texts outside ASCII reach
+// the command line unchanged.
+TEST_F(Launch, FirstBatchRunStartsFromTheStoredDefaults)
+{
+  const QString extension = QString::fromUtf8("_\u00b5SR_\u03c3");
+  const struct {
+    const char* what;
+    bool estimateN0; // the settings' flag
+    bool openChecked;
+    QStringList args;
+    QStringList titles;
+  } cases[] = {
+      {"defaults", false, false, {"[2047]", extension, "fit-2046"}, {"run.yfl"}},
+      {"N0 asked by the settings", true, false, {"[2047]", extension, "fit-2046", "-e"}, {"run.yfl"}},
+      {"open checked", false, true, {"[2047]", extension, "fit-2046"}, {"run.yfl", "2047" + extension + ".yfl"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Settings([&](PAdminValues& v) { v.estimateN0 = c.estimateN0; });
+    auto w = OnRun();
+    const PYfl2DataParam& fresh = w->yfl2DataParam();
+    EXPECT_FALSE(fresh.openFilesAfterFitting);
+    EXPECT_FALSE(fresh.estimateN0);
+    Stub("yfl2data", "rewrite 2047" + extension + ".yfl 2047 fitted\\n\n");
+    WhenModal<PYfl2DataDialog>([&](PYfl2DataDialog* d) {
+      EXPECT_EQ(Find<QCheckBox>(d, "fEstimateN0_checkBox")->isChecked(), c.estimateN0);
+      EXPECT_FALSE(Find<QCheckBox>(d, "fOpenFilesAfterFitting_checkBox")->isChecked());
+      TypeInto(d, "fRunList_lineEdit", "2047");
+      Find<QLineEdit>(d, "fYflFileExtension_lineEdit")->setText(extension); // not typed: no such keys
+      TypeInto(d, "fTemplateRunNumber_lineEdit", "2046");
+      Find<QCheckBox>(d, "fOpenFilesAfterFitting_checkBox")->setChecked(c.openChecked);
+      Click(d, "fOk_pushButton");
+      CloseOutputWhenDone();
+    });
+    w->action("yfl2data")->trigger();
+    EXPECT_EQ(WaitRecord("yfl2data").args, c.args);
+    EXPECT_EQ(Titles(*w), c.titles);
+    EXPECT_EQ(w->yfl2DataParam().yflFileExtension, extension.toStdString());
+    EXPECT_TRUE(Messages().empty()) << Messages().front().text.toStdString();
   }
 }
 

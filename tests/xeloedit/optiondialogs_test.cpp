@@ -388,7 +388,7 @@ TEST_F(OptionDialogTest, BatchDialogOpensFromTheRecord)
     EXPECT_EQ(v.globalPlus, c.view.globalPlus) << c.what;
     EXPECT_EQ(d.getYfl2DataParam(), &record);
     EXPECT_EQ(record.templateRunNumber, c.templateAfterOk) << c.what;
-    EXPECT_EQ(S(record.runListFileName), S(c.view.runListFile)) << c.what;
+    EXPECT_EQ(record.runListFileName, S(c.view.runListFile)) << c.what;
     EXPECT_EQ(d.getRunTag(), c.view.tag) << c.what;
   }
 }
@@ -424,12 +424,12 @@ TEST_F(OptionDialogTest, BatchDialogWritesEveryField)
 
   PYfl2DataParam* p = d.getYfl2DataParam();
   EXPECT_EQ(d.getRunTag(), 0);
-  EXPECT_EQ(S(p->runList), "2047:2051:2 2060");
-  EXPECT_EQ(S(p->runListFileName), "");
-  EXPECT_EQ(S(p->yflFileExtension), "_tf_h13");
+  EXPECT_EQ(p->runList, "2047:2051:2 2060");
+  EXPECT_EQ(p->runListFileName, "");
+  EXPECT_EQ(p->yflFileExtension, "_tf_h13");
   EXPECT_EQ(p->templateRunNumber, 42);
-  EXPECT_EQ(S(p->dataOutputFileName), "tf_scan.db");
-  EXPECT_EQ(S(p->paramList), "1 3-7");
+  EXPECT_EQ(p->dataOutputFileName, "tf_scan.db");
+  EXPECT_EQ(p->paramList, "1 3-7");
   EXPECT_FALSE(p->writeDataHeader);
   EXPECT_TRUE(p->ignoreDataHeaderInfo);
   EXPECT_FALSE(p->keepMinuit2Output);
@@ -496,7 +496,7 @@ TEST_F(OptionDialogTest, BatchDialogCancelLeavesTheRecord)
   });
   PYfl2DataDialog d(&record, "");
   EXPECT_EQ(d.exec(), QDialog::Rejected);
-  EXPECT_EQ(S(record.runList), "5");
+  EXPECT_EQ(record.runList, "5");
 }
 
 } // namespace

@@ -331,6 +331,39 @@ TEST_F(WindowTest, BlockCommandsWithoutATabDoNothing)
   EXPECT_TRUE(dialogs.requests.empty());
 }
 
+// A click on an entry of the theory submenu inserts that entry's function,
+// also when the desktop has put an accelerator '&' into the entry's text.
+TEST_F(WindowTest, TheoryMenuEntryInsertsItsFunctionWhateverItsText)
+{
+  WriteText(Work("a.yfl"), "");
+  auto w = Start({Work("a.yfl")});
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  QMenu* theory = ActionOf(MenuOf(*w, "&Edit"), "Add Theory Function")->menu();
+  ASSERT_GE(theory->actions().size(), 5);
+  for (QAction* a : theory->actions())
+    a->setText("&" + a->text());
+  const struct {
+    int entry;
+    const char* line;
+  } cases[] = {
+      {2, "simplExpo   1   (rate)\n"},
+      {4, "simpleGss   1   (rate)\n"},
+      {1, "asymmetry   1   \n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Tab(*w, 0)->setPlainText("");
+    theory->popup(w->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(theory));
+    QAction* a = theory->actions()[c.entry];
+    QTest::mouseClick(theory, Qt::LeftButton, Qt::NoModifier, theory->actionGeometry(a).center());
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return !theory->isVisible(); }, 2000));
+    EXPECT_EQ(Tab(*w, 0)->toPlainText(), c.line);
+  }
+  EXPECT_TRUE(Messages().empty());
+}
+
 TEST(ChildEnvironment, SuiteLibFolderInFrontWithoutEmptyElements)
 {
   const QString lib = QString::fromStdString(pxelo::SuiteLibDir());

@@ -322,17 +322,25 @@ bool ReadWhole(const std::string& path, std::string& text, std::string& error)
 
 } // namespace
 
-bool PYflSwapWithBackup(const std::string& yflPath, std::string& error)
+std::string PYflBackupName(const std::string& yflPath, std::string& error)
 {
   const std::string backup = PYflDerivedFileName(yflPath, ".ybak");
   if (backup.empty()) {
     error = "no ybak-file name for '" + yflPath + "'";
-    return false;
+    return "";
   }
-  if (pxelo::SameFile(yflPath, backup)) {
+  if (backup == yflPath || pxelo::SameFile(yflPath, backup)) {
     error = "'" + backup + "' is the fit description itself";
-    return false;
+    return "";
   }
+  return backup;
+}
+
+bool PYflSwapWithBackup(const std::string& yflPath, std::string& error)
+{
+  const std::string backup = PYflBackupName(yflPath, error);
+  if (backup.empty())
+    return false;
   std::string before, results;
   if (!ReadWhole(yflPath, before, error) || !ReadWhole(backup, results, error))
     return false;

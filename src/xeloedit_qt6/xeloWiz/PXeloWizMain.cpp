@@ -126,7 +126,7 @@ void StartT0Setter(const PYflData& data)
 int FinishWizard(int dialogResult, int writeResult, bool log, const PYflData& data)
 {
   if (dialogResult != 1)
-    return 0; // cancelled: an older log stays as it is
+    return kExitCancelled; // cancelled: an older log stays as it is
   if (writeResult != kWritten) {
     // no file: the editor must not find the log of an earlier run
     if (log && !WizLogPath().isEmpty())
@@ -140,7 +140,7 @@ int FinishWizard(int dialogResult, int writeResult, bool log, const PYflData& da
   } else if (data.getT0Tag() == 1) {
     StartT0Setter(data);
   }
-  return 1;
+  return kExitFinished;
 }
 
 int XeloWizMain(int argc, char* argv[])

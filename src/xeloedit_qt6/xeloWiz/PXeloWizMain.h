@@ -7,14 +7,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "PXeloWizExit.h"
 #include "PYflData.h"
 
 namespace xelowiz
 {
-
-// Exit codes beyond the wizard's dialog result (0 cancelled, 1 finished).
-constexpr int kExitBadArguments = 2; // the usage text was printed
-constexpr int kExitNotWritten = 3;   // finished, but no file was written
 
 struct PWizArgs {
   enum class Action { run, version, help, badUsage };
