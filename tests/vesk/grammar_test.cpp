@@ -110,6 +110,55 @@ TEST(VeskGrammar, LogWithoutHomeIsSkipped)
   EXPECT_FALSE(fs::exists(dir.ErrLog()));
 }
 
+// Every level of parentheses is one level of recursion in the parser, the
+// checker and the evaluator: deeper programs are refused before parsing
+// (a fuzzed program of 1629 levels overflowed the stack).
+TEST(VeskGrammar, NestingDeeperThanTheLimitIsRefused)
+{
+  WorkDir dir("nesting");
+  EnvVar home("HOME", nullptr);
+  const auto nested = [](int levels, const std::string& open) {
+    std::string s = "var x = ";
+    for (int i = 0; i < levels; ++i)
+      s += open;
+    s += "1";
+    for (int i = 0; i < levels; ++i)
+      s += ")";
+    return s;
+  };
+  const struct {
+    std::string text;
+    bool ok;
+  } cases[] = {
+      {nested(vesk::kMaxNesting, "("), true},
+      {nested(vesk::kMaxNesting, "sin("), true},
+      {nested(vesk::kMaxNesting + 1, "("), false},
+      {nested(100000, "("), false},
+      {nested(100000, "sqrt("), false},
+      {"% " + std::string(1000, '(') + "\nvar x = (1)", true},
+      {"/* " + std::string(1000, '(') + " */ var x = (1)", true},
+      {"// " + std::string(1000, '(') + "\r\nvar x = (1)", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    const Parsed p = Parse(c.text);
+    EXPECT_EQ(p.ok, c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(p.report.rfind("**ERROR** Parentheses nested deeper than 256 levels:\n", 0), 0u)
+          << p.report.substr(0, 80);
+    }
+  }
+  const auto coll = std::make_shared<PveskCollection>();
+  PveskRun run;
+  run.SetNumber(1);
+  run.AddParam(PveskParam("a", 2.0, 0.1, -0.1));
+  coll->AddRun(run);
+  const PVarHandler deepest(coll, nested(vesk::kMaxNesting, "("), "x");
+  EXPECT_TRUE(deepest.isValid());
+  const PVarHandler tooDeep(coll, nested(20000, "("), "x");
+  EXPECT_FALSE(tooDeep.isValid());
+}
+
 TEST(VeskGrammar, ProgramTable)
 {
   WorkDir dir("grammar_table");

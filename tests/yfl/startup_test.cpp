@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -42,8 +43,10 @@ class StartupEnv : public testing::Test
 protected:
   void SetUp() override
   {
-    static int counter = 0;
-    root = testing::TempDir() + std::to_string(getpid()) + "_startup_" + std::to_string(counter++);
+    // a fresh directory: a name from the pid alone may meet an earlier run's files
+    std::string tmpl = testing::TempDir() + "startup_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    root = tmpl;
     cwd = root + "/cwd";
     home = root + "/home";
     xpath = root + "/xpath";
@@ -69,6 +72,8 @@ protected:
       else
         unsetenv(s.first.c_str());
     }
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
   }
 
   // Builds a handler and keeps what it printed.

@@ -3,6 +3,9 @@
 
 #include <boost/phoenix/function.hpp>
 
+#include <cstddef>
+#include <string>
+
 #include "PVeskParse.h"
 
 namespace vesk
@@ -88,8 +91,45 @@ PStatement::PStatement(PErrorHandler& errorHandler) : PStatement::base_type(stat
 
 } // namespace parser
 
+namespace
+{
+
+// Position of the first parenthesis nested deeper than kMaxNesting outside
+// comments, or text.end(). The grammar, the checker and the evaluator
+// recurse once per level, so deeper programs would only exhaust the stack.
+PIterator TooDeep(const std::string& text)
+{
+  int depth = 0;
+  for (PIterator i = text.begin(); i != text.end(); ++i) {
+    const char c = *i;
+    if (c == '/' && i + 1 != text.end() && *(i + 1) == '*') {
+      const size_t close = text.find("*/", static_cast<size_t>(i - text.begin()) + 2);
+      if (close == std::string::npos)
+        break;
+      i = text.begin() + static_cast<std::ptrdiff_t>(close) + 1;
+    } else if (c == '%' || c == '#' || (c == '/' && i + 1 != text.end() && *(i + 1) == '/')) {
+      while (i + 1 != text.end() && *(i + 1) != '\n' && *(i + 1) != '\r')
+        ++i;
+    } else if (c == '(') {
+      if (++depth > kMaxNesting)
+        return i;
+    } else if (c == ')' && depth > 0) {
+      --depth;
+    }
+  }
+  return text.end();
+}
+
+} // namespace
+
 bool ParseProgram(const std::string& text, PErrorHandler& errorHandler, ast::statement_list& list)
 {
+  const PIterator deep = TooDeep(text);
+  if (deep != text.end()) {
+    errorHandler("**ERROR** Parentheses nested deeper than " + std::to_string(kMaxNesting) + " levels", std::string(),
+                 deep);
+    return false;
+  }
   const parser::PStatement grammar(errorHandler);
   const parser::PSkipper skipper;
   PIterator iter = text.begin();
