@@ -55,7 +55,10 @@ Lists ReadStartup(const std::string& xml)
   return l;
 }
 
-std::string Doc(const std::string& body) { return "<?xml version=\"1.0\"?>\n<vesk>" + body + "</vesk>\n"; }
+std::string Doc(const std::string& body)
+{
+  return "<?xml version=\"1.0\"?>\n<vesk>" + body + "</vesk>\n";
+}
 
 QString WriteData(const QString& path, const QList<vesk::PveskHandoffSet>& sets)
 {
@@ -157,9 +160,17 @@ TEST(VeskPlotStartup, DefaultFileAndBrokenEntries)
       {"markers only", "<marker>20,1.0</marker>", {20}, {1.0}, 10, ""},
       {"single number", "<marker>24</marker><color>1,2,3</color>", dStyles, dSizes, 1,
        "\nPVeskStartupHandler **WARNING** '24' is not a marker code, will ignore it\n"},
-      {"size no number", "<marker>24,x</marker>", {24}, dSizes, 10,
+      {"size no number",
+       "<marker>24,x</marker>",
+       {24},
+       dSizes,
+       10,
        "\nPVeskStartupHandler **WARNING** marker size '24,x' is not a float, will ignore it\n"},
-      {"style no number", "<marker>a,1.5</marker>", dStyles, {1.5}, 10,
+      {"style no number",
+       "<marker>a,1.5</marker>",
+       dStyles,
+       {1.5},
+       10,
        "\nPVeskStartupHandler **WARNING** marker style 'a,1.5' is not a number, will ignore it\n"},
       {"two colour parts", "<color>1,2</color>", dStyles, dSizes, 10,
        "\nPVeskStartupHandler **WARNING** '1,2' is not a rbg code, will ignore it\n"},

@@ -228,9 +228,9 @@ void PVeskCanvas::UpdateGraphs()
 
 void PVeskCanvas::ExportData()
 {
-  const QString fileName = xelo::gui::Dialogs().SaveFileName(fMainCanvas->Window(), QStringLiteral("Export Data"),
-                                                              QStringLiteral("."),
-                                                              QStringLiteral("Data files (*.dat);;All files (*)"));
+  const QString fileName =
+      xelo::gui::Dialogs().SaveFileName(fMainCanvas->Window(), QStringLiteral("Export Data"), QStringLiteral("."),
+                                        QStringLiteral("Data files (*.dat);;All files (*)"));
   if (fileName.isEmpty())
     return;
   std::string why;

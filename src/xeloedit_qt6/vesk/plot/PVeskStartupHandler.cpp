@@ -27,9 +27,15 @@ bool PVeskStartupHandler::StartupFileExists(const std::string& fileName)
   return f.good();
 }
 
-void PVeskStartupHandler::OnStartDocument() { fKey = eEmpty; }
+void PVeskStartupHandler::OnStartDocument()
+{
+  fKey = eEmpty;
+}
 
-void PVeskStartupHandler::OnEndDocument() { CheckLists(); }
+void PVeskStartupHandler::OnEndDocument()
+{
+  CheckLists();
+}
 
 void PVeskStartupHandler::OnStartElement(const char* name, const xml::AttributeList&)
 {
@@ -40,7 +46,10 @@ void PVeskStartupHandler::OnStartElement(const char* name, const xml::AttributeL
     fKey = eColor;
 }
 
-void PVeskStartupHandler::OnEndElement(const char*) { fKey = eEmpty; }
+void PVeskStartupHandler::OnEndElement(const char*)
+{
+  fKey = eEmpty;
+}
 
 void PVeskStartupHandler::OnCharacters(const char* text)
 {
@@ -84,7 +93,10 @@ void PVeskStartupHandler::OnWarning(const char* text)
   std::cerr << "\nPVeskStartupHandler **WARNING** " << text << '\n';
 }
 
-void PVeskStartupHandler::OnError(const char* text) { std::cerr << "\nPVeskStartupHandler **ERROR** " << text << '\n'; }
+void PVeskStartupHandler::OnError(const char* text)
+{
+  std::cerr << "\nPVeskStartupHandler **ERROR** " << text << '\n';
+}
 
 void PVeskStartupHandler::OnFatalError(const char* text)
 {
@@ -98,7 +110,7 @@ void PVeskStartupHandler::CheckLists()
   if (fMarkerSizeList.empty())
     fMarkerSizeList = {1.3, 1.3, 1.5, 1.5, 1.5, 1.5, 1.3, 1.3, 1.5, 1.5, 1.5, 1.5, 1.5, 1.5};
   if (fColorList.empty()) {
-    const int rgb[10][3] = {{0, 0, 0},     {255, 0, 0},   {0, 255, 0},    {0, 0, 255},   {255, 0, 255},
+    const int rgb[10][3] = {{0, 0, 0},     {255, 0, 0},   {0, 255, 0},   {0, 0, 255},   {255, 0, 255},
                             {0, 255, 255}, {156, 0, 255}, {99, 101, 49}, {49, 101, 49}, {156, 48, 0}};
     for (const auto& c : rgb)
       fColorList.push_back(xcanvas::GetColor(c[0], c[1], c[2]));
