@@ -59,10 +59,7 @@ TEST(HandoffWriter, ExactTextOfTwoAssignments)
 {
   const QList<PveskHandoffSet> sets = {
       {"scan A", "T (K)", {5, 10}, {Y("#sigma (1/#mus)", {0.25, 0.125}, {0.01, 0.02}, {-0.01, -0.03})}},
-      {"scan B",
-       "B (G)",
-       {100},
-       {Y("#lambda", {1e6}, {0.5}, {-0.5}), Y("asym: x,y", {0.1234567}, {0}, {-0.001})}},
+      {"scan B", "B (G)", {100}, {Y("#lambda", {1e6}, {0.5}, {-0.5}), Y("asym: x,y", {0.1234567}, {0}, {-0.001})}},
   };
   EXPECT_EQ(Write(sets).toStdString(), "% path file name: /h/_vesk_1_2.dat\n"
                                        "% creation time : 2026.03.04 - 05:06:07\n"

@@ -29,7 +29,10 @@ namespace vesk
 namespace
 {
 
-QString Num(double v) { return QString::number(v, 'g', 6); }
+QString Num(double v)
+{
+  return QString::number(v, 'g', 6);
+}
 
 // The reader cuts label lines at ':' and ','.
 QString SafeTitle(QString t)
@@ -49,7 +52,10 @@ bool FitsLatin1(const QString& s)
 
 // Bytes for system calls that take a path: the Latin-1 text decoded back
 // and encoded for the file system, the same on both sides.
-QByteArray SysPath(const QString& path) { return QFile::encodeName(path); }
+QByteArray SysPath(const QString& path)
+{
+  return QFile::encodeName(path);
+}
 
 struct MsgBuf {
   long mtype;
@@ -60,14 +66,14 @@ struct MsgBuf {
 
 // ---- data file ------------------------------------------------------------
 
-QString WriteDataText(const QString& dataPath, const QDateTime& now, const QList<PveskHandoffSet>& sets,
-                      bool normalize, QStringList& warnings, QString& error)
+QString WriteDataText(const QString& dataPath, const QDateTime& now, const QList<PveskHandoffSet>& sets, bool normalize,
+                      QStringList& warnings, QString& error)
 {
   error.clear();
   QString out;
   out += QStringLiteral("% path file name: ") + dataPath + QLatin1Char('\n');
-  out += QStringLiteral("% creation time : ") + now.toString(QStringLiteral("yyyy.MM.dd - hh:mm:ss")) +
-         QLatin1Char('\n');
+  out +=
+      QStringLiteral("% creation time : ") + now.toString(QStringLiteral("yyyy.MM.dd - hh:mm:ss")) + QLatin1Char('\n');
   out += QStringLiteral("%\n");
   for (const PveskHandoffSet& set : sets) {
     if (set.y.isEmpty()) {
@@ -174,8 +180,8 @@ int ParsePlotData(const QString& text, QList<PDataCollection>& out, QString& err
     }
     for (const std::string& t : tok) {
       if (!strutil::IsFloat(t)) {
-        error = QStringLiteral("**ERROR** token found in data line is not a number (%1).")
-                    .arg(QString::fromStdString(t));
+        error =
+            QStringLiteral("**ERROR** token found in data line is not a number (%1).").arg(QString::fromStdString(t));
         return -5;
       }
     }
@@ -306,8 +312,8 @@ QString KeyFilePath(const QString& dir, unsigned instance)
 bool CheckMessagePath(const QString& path, QString& error)
 {
   if (!FitsLatin1(path)) {
-    error = QStringLiteral("The path '%1' holds characters outside Latin-1 and cannot be handed to vesk_plot.")
-                .arg(path);
+    error =
+        QStringLiteral("The path '%1' holds characters outside Latin-1 and cannot be handed to vesk_plot.").arg(path);
     return false;
   }
   if (path.isEmpty() || path.size() > kMaxMessagePath) {
@@ -340,7 +346,10 @@ long RecordedPid(int fd)
   return (end && *end == '\n' && pid > 0) ? pid : 0;
 }
 
-bool ProcessGone(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH; }
+bool ProcessGone(long pid)
+{
+  return ::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH;
+}
 
 // Removes a key file left by a process that no longer runs. The lock keeps
 // two claimers from both removing it; the inode check catches a file that
@@ -381,7 +390,10 @@ bool WriteAll(int fd, const QByteArray& data)
 
 } // namespace
 
-PveskInstanceClaim::~PveskInstanceClaim() { Release(); }
+PveskInstanceClaim::~PveskInstanceClaim()
+{
+  Release();
+}
 
 bool PveskInstanceClaim::Claim(const QString& dir, const QString& exePath, QString& error)
 {

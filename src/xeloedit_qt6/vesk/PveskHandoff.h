@@ -61,8 +61,8 @@ struct PveskHandoffSet {
 // 0); a parameter with no positive value is left as it is and named in
 // warnings. Empty result and error set when a set has no y parameter or a
 // y list (or error list) differs in length from the x values.
-QString WriteDataText(const QString& dataPath, const QDateTime& now, const QList<PveskHandoffSet>& sets,
-                      bool normalize, QStringList& warnings, QString& error);
+QString WriteDataText(const QString& dataPath, const QDateTime& now, const QList<PveskHandoffSet>& sets, bool normalize,
+                      QStringList& warnings, QString& error);
 
 // Replaces the data file atomically with text (UTF-8); false and error when
 // it could not be written completely.
