@@ -121,3 +121,32 @@ TEST_F(GuiTest, NoPlotWithoutHomeOrWithoutData)
 }
 
 } // namespace
+
+namespace
+{
+using namespace vesktest;
+
+// The real plot program beside this one draws the handed-off plot.
+TEST_F(GuiTest, TheRealPlotProgramDrawsTheHandedOffScan)
+{
+  ASSERT_FALSE(vesk::FindPlotProgram().isEmpty());
+  QDir().mkpath(PICTURE_DIR);
+  const QString picture = QString(PICTURE_DIR) + "/vesk_plot_sigma_vs_T.png";
+  QFile::remove(picture);
+  EnvVar pictureVar("VESK_PLOT_PICTURE", picture.toLocal8Bit().constData());
+  Open({"a.db"});
+  Cmd("select 0");
+  Cmd("x dataT");
+  Cmd("y Sigma");
+  Cmd("plot");
+  EXPECT_EQ(Boxes(), QStringList{});
+  ASSERT_NE(gui->veskPlot(), nullptr);
+  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(picture).size() > 1000, 20000);
+  const unsigned instance = gui->veskInstance();
+  QProcess* plot = gui->veskPlot();
+  gui->aboutToQuit();
+  EXPECT_TRUE(plot->waitForFinished(10000));
+  EXPECT_FALSE(QueueExists(instance));
+}
+
+} // namespace
