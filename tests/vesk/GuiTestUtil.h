@@ -15,6 +15,7 @@
 #include "PDialogs.h"
 #include "PveskGui.h"
 #include "PveskHandoff.h"
+#include "QtToolTestUtil.h"
 #include "VeskTestUtil.h"
 
 namespace vesktest

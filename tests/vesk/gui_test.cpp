@@ -291,3 +291,24 @@ TEST_F(GuiTest, PictureOfTheMainWindowWithAScan)
 }
 
 } // namespace
+
+namespace
+{
+using namespace vesktest;
+
+TEST_F(GuiTest, DumpXYWritesOneLinePerLabel)
+{
+  Open({"a.db"});
+  Cmd("select 0");
+  Cmd("x dataT");
+  Cmd("y Sigma");
+  Cmd("y Asym");
+  const Output o = Capture([&] {
+    Cmd("dump XY");
+    return 0;
+  });
+  EXPECT_EQ(o.err, "<-><-><-><-><-><-><-><-><-><->\n0 : collection tag:  0\n     x-param:  \"dataT (-0-)\"\n"
+                   "     y-param:  \"Sigma (-0-)\"\n     y-param:  \"Asym (-0-)\"\n");
+}
+
+} // namespace
