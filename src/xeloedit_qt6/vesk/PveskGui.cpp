@@ -56,6 +56,12 @@ private:
 };
 } // namespace
 
+QString PveskXY::Name(const QString& label)
+{
+  const qsizetype pos = label.indexOf(" (-");
+  return pos < 0 ? label : label.left(pos);
+}
+
 int PveskXY::LabelRow(const QString& label)
 {
   const qsizetype end = label.lastIndexOf("-)");
@@ -256,14 +262,19 @@ void PveskGui::setupFileActions()
   menu->addAction(exit);
 }
 
+void PveskGui::addMenuAction(QMenu* menu, const QString& text, const QString& tip, void (PveskGui::*slot)())
+{
+  auto* a = new QAction(text, this);
+  a->setStatusTip(tip);
+  connect(a, &QAction::triggered, this, slot);
+  menu->addAction(a);
+}
+
 void PveskGui::setupToolActions()
 {
   QMenu* menu = menuBar()->addMenu(tr("&Tools"));
   auto item = [&](const QString& text, const QString& tip, void (PveskGui::*slot)()) {
-    auto* a = new QAction(text, this);
-    a->setStatusTip(tip);
-    connect(a, &QAction::triggered, this, slot);
-    menu->addAction(a);
+    addMenuAction(menu, text, tip, slot);
   };
   item(tr("Plot ..."), tr("Plot x/y parameters"), &PveskGui::plot);
   item(tr("Create ROOT Macro ..."), tr("Creates a ROOT Macro with the given x/y parameters"), &PveskGui::createMacro);
@@ -284,15 +295,9 @@ void PveskGui::setupToolActions()
 void PveskGui::setupHelpActions()
 {
   QMenu* menu = menuBar()->addMenu(tr("&Help"));
-  auto item = [&](const QString& text, const QString& tip, void (PveskGui::*slot)()) {
-    auto* a = new QAction(text, this);
-    a->setStatusTip(tip);
-    connect(a, &QAction::triggered, this, slot);
-    menu->addAction(a);
-  };
-  item(tr("Cmd's"), tr("Lists the command line commands"), &PveskGui::helpCmds);
-  item(tr("Author(s) ..."), tr("About the Author(s)"), &PveskGui::helpAbout);
-  item(tr("About Qt..."), tr("Help About Qt"), &PveskGui::helpAboutQt);
+  addMenuAction(menu, tr("Cmd's"), tr("Lists the command line commands"), &PveskGui::helpCmds);
+  addMenuAction(menu, tr("Author(s) ..."), tr("About the Author(s)"), &PveskGui::helpAbout);
+  addMenuAction(menu, tr("About Qt..."), tr("Help About Qt"), &PveskGui::helpAboutQt);
 }
 
 void PveskGui::fillRecentFiles()

@@ -70,6 +70,8 @@ public:
   int getXlabelIdx() const { return LabelRow(fXlabel); }
   int getYlabelIdx(int idx) const { return idx >= 0 && idx < fYlabels.size() ? LabelRow(fYlabels[idx]) : -1; }
 
+  // A label cut at its first " (-": the name it was made of.
+  static QString Name(const QString& label);
   // The collection row written in a label, -1 when it cannot be read.
   static int LabelRow(const QString& label);
 
@@ -166,6 +168,7 @@ private:
   void setupFileActions();
   void setupToolActions();
   void setupHelpActions();
+  void addMenuAction(QMenu* menu, const QString& text, const QString& tip, void (PveskGui::*slot)());
   void fillRecentFiles();
   void updateCollectionList();
   bool isNewCollection(PveskCollection& coll);

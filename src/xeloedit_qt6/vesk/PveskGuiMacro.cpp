@@ -17,11 +17,6 @@ using xelo::gui::Dialogs;
 
 namespace
 {
-QString CutLabel(const QString& label)
-{
-  const qsizetype pos = label.indexOf(" (-");
-  return pos < 0 ? label : label.left(pos);
-}
 
 struct MacroSet {
   QString name;
@@ -51,7 +46,7 @@ void PveskGui::createMacro()
     const PveskXY& xy = fXY[i];
     const QListWidgetItem* item = fColList->item(xy.getCollectionTag());
     const QString coll = item ? item->text() : QString();
-    const QString xLabel = CutLabel(xy.getXlabel());
+    const QString xLabel = PveskXY::Name(xy.getXlabel());
     bool ok = false;
     const QList<double> x = getValues(coll, xLabel, ok);
     if (!ok) {
@@ -62,7 +57,7 @@ void PveskGui::createMacro()
     if (xLabel == "dataT" || xLabel == "dataE")
       xMin = 0.0;
     for (int j = 0; j < xy.getYlabelSize(); ++j) {
-      const QString yLabel = CutLabel(xy.getYlabel(j));
+      const QString yLabel = PveskXY::Name(xy.getYlabel(j));
       MacroSet set;
       set.name = QString::asprintf("g_%d_%d", static_cast<int>(i), j);
       set.x = x;
@@ -147,11 +142,11 @@ void PveskGui::createMacro()
       l << g + "->SetFillColor(kWhite);";
       if (s == 0) {
         l << g + QString("->GetXaxis()->SetTitle(%1);")
-                     .arg(MacroQuoted(substituteDefaultLabels(CutLabel(xy.getXlabel()))))
+                     .arg(MacroQuoted(substituteDefaultLabels(PveskXY::Name(xy.getXlabel()))))
           << g + "->GetXaxis()->SetTitleSize(0.05);"
           << g + QString("->GetXaxis()->SetRangeUser(%1, %2);").arg(MacroNum(lower(xMin)), MacroNum(upper(xMax)))
           << g + QString("->GetYaxis()->SetTitle(%1);")
-                     .arg(MacroQuoted(substituteDefaultLabels(CutLabel(xy.getYlabel(j)))))
+                     .arg(MacroQuoted(substituteDefaultLabels(PveskXY::Name(xy.getYlabel(j)))))
           << g + "->GetYaxis()->SetTitleSize(0.05);" << g + "->GetYaxis()->SetTitleOffset(1.30);"
           << g + QString("->GetYaxis()->SetRangeUser(%1, %2);").arg(MacroNum(lower(yMin)), MacroNum(upper(yMax)))
           << g + "->GetXaxis()->SetDecimals(kTRUE);" << g + "->Draw(\"AP\");";

@@ -19,12 +19,6 @@ namespace
 {
 const char* kTempFile = "Couldn't write necessary temporary file!";
 
-QString CutLabel(const QString& label)
-{
-  const qsizetype pos = label.indexOf(" (-");
-  return pos < 0 ? label : label.left(pos);
-}
-
 std::vector<double> Vec(const QList<double>& l)
 {
   return std::vector<double>(l.begin(), l.end());
@@ -68,7 +62,7 @@ void PveskGui::plot()
     vesk::PveskHandoffSet set;
     const QListWidgetItem* item = fColList->item(xy.getCollectionTag());
     set.collName = item ? item->text() : QString();
-    const QString xLabel = CutLabel(xy.getXlabel());
+    const QString xLabel = PveskXY::Name(xy.getXlabel());
     bool ok = false;
     set.x = Vec(getValues(set.collName, xLabel, ok));
     if (!ok) {
@@ -83,7 +77,7 @@ void PveskGui::plot()
       return;
     }
     for (int j = 0; j < xy.getYlabelSize(); ++j) {
-      const QString yLabel = CutLabel(xy.getYlabel(j));
+      const QString yLabel = PveskXY::Name(xy.getYlabel(j));
       vesk::PveskHandoffY y;
       y.title = substituteDefaultLabels(yLabel);
       const char* failure = nullptr;
