@@ -49,6 +49,19 @@ TEST_F(GuiTest, LoadsFromTheCommandLineAndTheFileDialog)
   const QStringList boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1);
   EXPECT_TRUE(boxes[0].startsWith("ERROR|")) << boxes[0].toStdString();
+
+  // a recent file opens again from its menu entry (and adds no entry)
+  Cmd("select 2");
+  QMetaObject::invokeMethod(gui.get(), "remove");
+  EXPECT_EQ(Texts(gui->colList()), (QStringList{"a.db", "b.db"}));
+  QAction* recent = nullptr;
+  for (QAction* a : gui->findChildren<QAction*>())
+    if (a->text() == "c.db" && a->isVisible())
+      recent = a;
+  ASSERT_NE(recent, nullptr);
+  recent->trigger();
+  EXPECT_EQ(Texts(gui->colList()), (QStringList{"a.db", "b.db", "c.db"}));
+  EXPECT_EQ(gui->admin()->getNumRecentFiles(), 2);
 }
 
 TEST_F(GuiTest, WithoutFilesACancelledDialogEndsAtOnce)

@@ -103,10 +103,17 @@ TEST(VeskProgram, ScriptModeRunsWithoutAWindow)
 {
   WorkDir dir("script_mode");
   fs::copy_file(Scan(), dir / "scan_tf.db");
-  Spit(dir / "m.vsk", "load scan_tf.db\nselect 0\nx dataT\ny Sigma\nmacro m.C\n");
+  Spit(dir / "m.vsk", "load scan_tf.db\nselect 0\nx dataT\ny Sigma\nmacro m.C\nplot sigma.png\n");
   ProgramRun r = Vesk({"-s", QString::fromStdString(dir / "m.vsk")});
   EXPECT_EQ(r.rc, 0) << r.err;
   EXPECT_NE(Slurp(dir / "m.C").find("g_0_0->Draw(\"AP\");"), std::string::npos);
+  EXPECT_GT(fs::file_size(dir / "sigma.png"), 1000u); // drawn without a display
+
+  // a command that fails while the script runs is no success
+  Spit(dir / "fails.vsk", "load scan_tf.db\nselect 0\nx dataT\ny Sigma\nplot /no/such/dir/p.png\n");
+  r = Vesk({"-s", QString::fromStdString(dir / "fails.vsk")});
+  EXPECT_EQ(r.rc, 1) << r.err;
+  EXPECT_NE(r.err.find("couldn't write the plot"), std::string::npos) << r.err;
   // the settings were created on the way, without any box
   EXPECT_TRUE(fs::exists(dir / ".xelofit/vesk/vesk_startup.xml"));
 
