@@ -1,6 +1,5 @@
-// Draws a script plot with QCustomPlot into pdf, png, jpg, svg or gif,
-// without a display (Qt's offscreen platform will do). A stand-in until the
-// suite's canvas layer takes over this job behind the same interface.
+// Draws a script plot on the canvas layer into pdf, png, jpg, svg or gif,
+// without a display (Qt's offscreen platform will do).
 //
 // Needs a widget application (QApplication); without one it refuses.
 #ifndef PVESKQCPRENDERER_H

@@ -10,55 +10,23 @@
 #include "PFileUtil.h"
 #include "PParamDataHandler.h"
 #include "PveskScript.h"
+#include "PveskText.h"
 
 namespace
 {
 
-// C locale, six significant digits, shortest form (0, 1.3, 1e+10, 1.5e-05).
+using vesk::Latin1;
+using vesk::MacroComment;
+using vesk::MacroNum;
+
 QString Num(double v)
 {
-  return QString::number(v, 'g', 6);
-}
-
-QString Latin1(const QString& s)
-{
-  return QString::fromLatin1(s.toLatin1());
-}
-
-// A text inside a C string literal of the macro.
-QString CString(const QString& s)
-{
-  QString out;
-  for (const QChar c : Latin1(s)) {
-    if (c == u'\\' || c == u'"')
-      out += u'\\' + QString(c);
-    else if (c == u'\n')
-      out += QStringLiteral("\\n");
-    else if (c == u'\r')
-      out += QStringLiteral("\\r");
-    else if (c == u'\t')
-      out += QStringLiteral("\\t");
-    else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-      out += u'?';
-    else
-      out += c;
-  }
-  return out;
-}
-
-// A text inside a // comment: no line end may end the comment early.
-QString CommentText(const QString& s)
-{
-  QString out = Latin1(s);
-  for (QChar& c : out)
-    if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-      c = u'?';
-  return out;
+  return MacroNum(v);
 }
 
 QString Quoted(const QString& s)
 {
-  return u'"' + CString(s) + u'"';
+  return vesk::MacroQuoted(s);
 }
 
 struct DataSet {
@@ -193,18 +161,10 @@ int PveskScript::buildMacro(const QString& macroPath, const QString& macroName, 
   size_t arraySize = 512;
   for (const DataSet& s : sets)
     arraySize = std::max(arraySize, s.x.size());
-  const QString size = QString::number(arraySize);
   QStringList l;
-  l << QStringLiteral("// --------------------------") << QStringLiteral("// ") + CommentText(macroPath)
+  l << QStringLiteral("// --------------------------") << QStringLiteral("// ") + MacroComment(macroPath)
     << QStringLiteral("// ") + QDateTime::currentDateTime().toString(QStringLiteral("yy/MM/dd - HH:mm:ss"))
-    << QStringLiteral("// --------------------------") << QStringLiteral("{") << QStringLiteral("  gROOT->Reset();")
-    << QString() << QStringLiteral("  gStyle->SetOptTitle(0);") << QStringLiteral("  gStyle->SetOptDate(0);")
-    << QStringLiteral("  gStyle->SetPadColor(TColor::GetColor(255,255,255));    // pad bkg to white")
-    << QStringLiteral("  gStyle->SetCanvasColor(TColor::GetColor(255,255,255)); // canvas bkg to white") << QString()
-    << QStringLiteral("  Int_t nn=0, i=0;") << QStringLiteral("  Double_t null[%1];").arg(size)
-    << QStringLiteral("  Double_t xx[%1];").arg(size) << QStringLiteral("  Double_t yy[%1];").arg(size)
-    << QStringLiteral("  Double_t yyPosErr[%1];").arg(size) << QStringLiteral("  Double_t yyNegErr[%1];").arg(size)
-    << QString();
+    << QStringLiteral("// --------------------------") << vesk::MacroPreamble(arraySize) << QString();
   auto graphName = [](const DataSet& s) { return QStringLiteral("g_%1_%2").arg(s.entry).arg(s.label); };
   for (qsizetype n = 0; n < sets.size(); ++n) {
     const DataSet& s = sets[n];

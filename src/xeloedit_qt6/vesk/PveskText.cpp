@@ -59,4 +59,68 @@ QString EnvValue(const char* name)
   return v ? QString::fromLocal8Bit(v) : QString();
 }
 
+QString MacroNum(double v)
+{
+  return QString::number(v, 'g', 6);
+}
+
+QString Latin1(const QString& s)
+{
+  return QString::fromLatin1(s.toLatin1());
+}
+
+QString MacroQuoted(const QString& s)
+{
+  QString out;
+  for (const QChar c : Latin1(s)) {
+    if (c == u'\\' || c == u'"')
+      out += u'\\' + QString(c);
+    else if (c == u'\n')
+      out += QStringLiteral("\\n");
+    else if (c == u'\r')
+      out += QStringLiteral("\\r");
+    else if (c == u'\t')
+      out += QStringLiteral("\\t");
+    else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+      out += u'?';
+    else
+      out += c;
+  }
+  return u'"' + out + u'"';
+}
+
+QString MacroComment(const QString& s)
+{
+  QString out = Latin1(s);
+  for (QChar& c : out)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+      c = u'?';
+  return out;
+}
+
+QStringList MacroPreamble(size_t arraySize)
+{
+  const QString size = QString::number(arraySize);
+  return {QStringLiteral("{"),
+          QStringLiteral("  gROOT->Reset();"),
+          QString(),
+          QStringLiteral("  gStyle->SetOptTitle(0);"),
+          QStringLiteral("  gStyle->SetOptDate(0);"),
+          QStringLiteral("  gStyle->SetPadColor(TColor::GetColor(255,255,255));    // pad bkg to white"),
+          QStringLiteral("  gStyle->SetCanvasColor(TColor::GetColor(255,255,255)); // canvas bkg to white"),
+          QString(),
+          QStringLiteral("  Int_t nn=0, i=0;"),
+          QStringLiteral("  Double_t null[%1];").arg(size),
+          QStringLiteral("  Double_t xx[%1];").arg(size),
+          QStringLiteral("  Double_t yy[%1];").arg(size),
+          QStringLiteral("  Double_t yyPosErr[%1];").arg(size),
+          QStringLiteral("  Double_t yyNegErr[%1];").arg(size)};
+}
+
+QString VeskDir()
+{
+  const QString home = EnvValue("HOME");
+  return home.isEmpty() ? QString() : home + QStringLiteral("/.xelofit/vesk");
+}
+
 } // namespace vesk

@@ -4,6 +4,7 @@
 #define PVESKTEXT_H
 
 #include <QString>
+#include <QStringList>
 
 #include <string>
 
@@ -26,6 +27,22 @@ QString FileNamePart(const QString& path);
 
 // The value of an environment variable; empty when unset.
 QString EnvValue(const char* name);
+
+// The plotter's folder "<HOME>/.xelofit/vesk"; empty when HOME is unset or
+// empty (no path is ever built from a missing home directory).
+QString VeskDir();
+
+// Texts of the ROOT macros: numbers in the C locale with six significant
+// digits, shortest form (0, 1.3, 1e+10, 1.5e-05); a text as a C string
+// literal (Latin-1, quotes and backslashes escaped, control characters
+// replaced) and inside a // comment.
+QString MacroNum(double v);
+QString MacroQuoted(const QString& s);
+QString MacroComment(const QString& s);
+QString Latin1(const QString& s);
+// The macro's opening lines, from "{" to the declaration of yyNegErr, its
+// arrays sized arraySize.
+QStringList MacroPreamble(size_t arraySize);
 
 } // namespace vesk
 

@@ -1,0 +1,188 @@
+// The hand-off between the plotter `vesk` and its plot program `vesk_plot`:
+// a text data file with the x/y sets of one plot, a key file naming the
+// program path the queue key is made from, and one System V message per plot
+// whose text is the data file's path. No widgets; every function reports a
+// failure through its result and a message, none ends the process.
+//
+// Files live in "$HOME/.xelofit/vesk":
+//   data file  "_vesk_<start seconds>_<pid>.dat"  (one per running plotter)
+//   key file   "_vesk_ftok_<instance>.dat"       (claims instance 0..255)
+//
+// Sender (vesk), per plot:
+//   QString dir; HandoffDir(dir, err)            -- refuses an unset HOME
+//   EnsureHandoffDir(dir, err)                   -- creates it 0700 if missing
+//   path = DataFilePath(dir, startSecs, pid)
+//   text = WriteDataText(path, now, sets, normalize, warnings, err)
+//   WriteDataFile(path, text, err)               -- atomic replace
+//   once: PveskInstanceClaim claim; claim.Claim(dir, exePath, err)
+//   SendPlotMessage(exePath, claim.Instance(), path, err)
+//   when quitting: RemoveQueue(exePath, instance, err); remove data file;
+//   claim.Release() (removes the key file)
+// Receiver (vesk_plot), per tick:
+//   ReadKeyFile(KeyFilePath(dir, n), exePath, err) once
+//   OpenQueue(exePath, n, qid, err); ReceivePlotMessage(qid, path, err)
+//   ReadPlotData(path, collections, err)
+#ifndef PVESKHANDOFF_H
+#define PVESKHANDOFF_H
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace vesk
+{
+
+// ---- data file ------------------------------------------------------------
+
+// One y parameter of an assignment: axis title and one value, positive and
+// negative error per x value (the negative error as the collection holds it).
+struct PveskHandoffY {
+  QString title;
+  std::vector<double> value, posErr, negErr;
+};
+
+// One x/y assignment: collection name, x axis title, x values in run order.
+// Titles are written as given (already substituted for display); ':' and ','
+// in a title are replaced by blanks, since the reader cuts the label line
+// there.
+struct PveskHandoffSet {
+  QString collName;
+  QString xTitle;
+  std::vector<double> x;
+  QList<PveskHandoffY> y;
+};
+
+// The text of the data file for the given sets. Numbers in the C locale with
+// 6 significant digits (printf "%g"). With normalize, each y parameter's
+// values and errors are divided by its largest value (the search starts at
+// 0); a parameter with no positive value is left as it is and named in
+// warnings. Empty result and error set when a set has no y parameter or a
+// y list (or error list) differs in length from the x values.
+QString WriteDataText(const QString& dataPath, const QDateTime& now, const QList<PveskHandoffSet>& sets, bool normalize,
+                      QStringList& warnings, QString& error);
+
+// Replaces the data file atomically with text (UTF-8); false and error when
+// it could not be written completely.
+bool WriteDataFile(const QString& dataPath, const QString& text, QString& error);
+
+// One y value of a graph as read back.
+struct PDataPoint {
+  double y = 0.0;
+  double eYpos = 0.0;
+  double eYneg = 0.0; // as written in the file; its magnitude is drawn
+};
+
+// One collection of a data file as read back.
+struct PDataCollection {
+  QString name;
+  QString xLabel;
+  QStringList yLabel;
+  std::vector<double> xValue;
+  QList<QList<PDataPoint>> yValue; // one list per y title
+};
+
+// Reads the data text. Returns 0, or on the first bad line -2 (label line not
+// tokenized), -3 (label line too short), -4 (data line with a wrong token
+// count) or -5 (a token that is no number), with error holding the message;
+// collections completed before the bad line stay in out. Lines of any length.
+int ParsePlotData(const QString& text, QList<PDataCollection>& out, QString& error);
+
+// As ParsePlotData on a file; -1 when the file cannot be opened.
+int ReadPlotData(const QString& fileName, QList<PDataCollection>& out, QString& error);
+
+// The "debug> ..." listing of the collections read.
+QString DebugListing(const QList<PDataCollection>& collections);
+
+// The export text of the drawn data: a header line, then one row per run up
+// to the longest collection, with fillers for shorter ones.
+QString ExportText(const QList<PDataCollection>& collections);
+
+// ---- paths ----------------------------------------------------------------
+
+// Largest path (in bytes, Latin-1) that fits a message text with its zero.
+constexpr int kMaxMessagePath = 511;
+constexpr unsigned kInstanceCount = 256;
+
+// "$HOME/.xelofit/vesk"; false and error when HOME is unset or empty.
+bool HandoffDir(QString& dir, QString& error);
+// Creates dir (mode 0700) when it does not exist.
+bool EnsureHandoffDir(const QString& dir, QString& error);
+
+// "<dir>/_vesk_<startSecs>_<pid>.dat".
+QString DataFilePath(const QString& dir, qint64 startSecs, qint64 pid);
+// "<dir>/_vesk_ftok_<instance>.dat".
+QString KeyFilePath(const QString& dir, unsigned instance);
+
+// True when path fits a message (Latin-1, at most kMaxMessagePath bytes);
+// otherwise error says why.
+bool CheckMessagePath(const QString& path, QString& error);
+
+// ---- instance claim -------------------------------------------------------
+
+// Claims the first free instance 0..255 by creating its key file exclusively
+// (O_CREAT|O_EXCL), so two plotters never get the same number. The key file
+// holds the executable path (line 1, the only line vesk_plot reads) and
+// "pid <n>". A key file whose recorded process no longer runs is taken over;
+// a key file without a pid line counts as taken. When all 256 are taken the
+// claim is refused. A claimed instance's old queue is removed (stale
+// messages of a crashed plotter). The destructor releases the claim.
+class PveskInstanceClaim
+{
+public:
+  PveskInstanceClaim() = default;
+  ~PveskInstanceClaim();
+  PveskInstanceClaim(const PveskInstanceClaim&) = delete;
+  PveskInstanceClaim& operator=(const PveskInstanceClaim&) = delete;
+
+  bool Claim(const QString& dir, const QString& exePath, QString& error);
+  bool IsClaimed() const { return fInstance >= 0; }
+  // -1 before a claim.
+  int Instance() const { return fInstance; }
+  QString KeyPath() const { return fKeyPath; }
+  // Removes the key file (when it is still ours) and forgets the claim.
+  void Release();
+
+private:
+  int fFd = -1;
+  int fInstance = -1;
+  QString fKeyPath;
+};
+
+// Reads line 1 of a key file (the executable path); false and error
+// "couldn't open <path>" when it cannot be read.
+bool ReadKeyFile(const QString& keyPath, QString& exePath, QString& error);
+
+// ---- message queue --------------------------------------------------------
+
+// ftok(exePath, instance); error "Couldn't obtain necessary key to install
+// the IPC message queue." on failure.
+bool MakeQueueKey(const QString& exePath, unsigned instance, int& key, QString& error);
+// msgget(key of exePath/instance, IPC_CREAT | 0600); error "Couldn't open
+// the IPC message queue." (or the key's message) on failure.
+bool OpenQueue(const QString& exePath, unsigned instance, int& qid, QString& error);
+// Sends one type-1 message holding path and its zero byte, without waiting;
+// refuses a path longer than kMaxMessagePath bytes. Error "Couldn't send the
+// IPC message." when the queue refuses it (also when full).
+bool SendPlotMessage(int qid, const QString& path, QString& error);
+// Opens the queue and sends, as the plotter does per plot.
+bool SendPlotMessage(const QString& exePath, unsigned instance, const QString& path, QString& error);
+// One type-1 message without waiting: 1 with path, 0 when none is waiting,
+// -1 with error. The text ends at its zero or at the received length.
+int ReceivePlotMessage(int qid, QString& path, QString& error);
+// Removes the queue of exePath/instance (msgctl IPC_RMID); a queue that does
+// not exist is no error. Error "**ERROR** couldn't removed the message queue
+// (msqid=<id>)." when the removal fails.
+bool RemoveQueue(const QString& exePath, unsigned instance, QString& error);
+
+// ---- programs -------------------------------------------------------------
+
+// The plot program: "vesk_plot" beside the running executable, then in the
+// install prefix's bin folder. Empty when neither is executable.
+QString FindPlotProgram();
+
+} // namespace vesk
+
+#endif

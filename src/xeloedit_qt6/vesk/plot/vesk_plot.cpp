@@ -1,0 +1,62 @@
+// vesk_plot <instance>: draws the plots that the parameter plotter vesk of
+// that instance (0..255) hands over through its message queue.
+#include "PApplication.h"
+#include "PCanvas.h"
+#include "PUserFcnBase.h"
+#include "PVeskCanvas.h"
+#include "PVeskStartupHandler.h"
+#include "XmlSax.h"
+
+#include <QtGlobal>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+int main(int argc, char* argv[])
+{
+  if (argc != 2)
+    return -1;
+  const unsigned long instance = std::strtoul(argv[1], nullptr, 10);
+  // strtol semantics: a minus sign makes the unsigned value huge
+  if (std::strtol(argv[1], nullptr, 10) < 0 || instance > 255)
+    return -2;
+
+  PIntVector markerStyles, colors;
+  PDoubleVector markerSizes;
+  auto parser = std::make_unique<xml::SaxParser>();
+  auto startup = std::make_unique<PVeskStartupHandler>();
+  if (startup->StartupFileFound()) {
+    parser->ConnectToHandler(startup.get());
+    if (parseXmlFile(parser.get(), startup->GetStartupFilePath().c_str()) != 0) {
+      std::cerr << "\n>> vesk_plot **WARNING** Reading/parsing vesk_startup.xml failed."
+                << "\n>>                       Graph will appear with random symbols and colors!\n";
+    } else {
+      startup->CheckLists();
+      markerStyles = startup->GetMarkerStyleList();
+      markerSizes = startup->GetMarkerSizeList();
+      colors = startup->GetColorList();
+    }
+  } else {
+    std::cerr << "\n>> vesk_plot **WARNING** couldn't find " << startup->GetStartupFilePath() << '\n';
+  }
+
+  auto app = std::make_unique<xcanvas::PApplication>(argc, argv, false);
+  auto canvas =
+      std::make_unique<PVeskCanvas>("vesk", 10, 10, 600, 800, markerStyles, markerSizes, colors, int(instance));
+  // a picture of every drawing, for scripts and tests
+  canvas->SetPicturePath(qEnvironmentVariable("VESK_PLOT_PICTURE"));
+  if (!canvas->IsValid()) {
+    std::cerr << "\n>> vesk_plot **SEVERE ERROR** invoke object is invalid, will quit.\n";
+  } else {
+    for (xcanvas::PCanvas* c : xcanvas::PCanvas::ListOfCanvases())
+      QObject::connect(c, &xcanvas::PCanvas::closed, canvas.get(), &PVeskCanvas::LastCanvasClosed);
+    QObject::connect(canvas.get(), &PVeskCanvas::Done, app.get(), &xcanvas::PApplication::Terminate);
+    app->Run();
+  }
+  canvas.reset();
+  startup.reset();
+  parser.reset();
+  app.reset();
+  return 0;
+}
