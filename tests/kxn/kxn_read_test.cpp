@@ -49,7 +49,7 @@ TEST(KxnRead, EveryCodeWithItsStatusText)
        "ERROR Algorithm to read multiple histograms in one block - necessary to read @ - is not implemented!", false},
       {"zero_histos", [](Bytes& b) { b.I16(30, 0); }, true, 5, "ERROR Less than 1 histogram in @", false},
       {"neg_histos", [](Bytes& b) { b.I16(30, -3); }, true, 5, "ERROR Less than 1 histogram in @", false},
-      {"short_data", [](Bytes& b) { b.d.resize(b.d.size() - 1); }, true, 6, "ERROR Reading data in @ failed!", true},
+      {"short_data", [](Bytes& b) { b.d.pop_back(); }, true, 6, "ERROR Reading data in @ failed!", true},
       {"no_data", [](Bytes& b) { b.d.resize(1024); }, false, 6, "ERROR Reading data in @ failed!", true},
   };
   for (const CodeCase& c : cases) {

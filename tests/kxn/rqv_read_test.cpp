@@ -259,8 +259,8 @@ TEST(RqvRead, EveryCodeWithItsStatusText)
       {"no_tags", &kT4, g0, keep(512 + 1012 + 200), 6, "ERROR Reading @ tag failed!", true},
       {"tag_cut", &kT4, g0, keep(512 + 1012 + 200 + 30), 6, "ERROR Reading @ tag failed!", true},
       {"counts_cut", &kT4, g0, keep(512 + 1012 + 200 + 60 + 200), 6, "ERROR Reading @ hist failed!", true},
-      {"last_tag_missing", &kT5, g0, [](Bytes& b) { b.d.resize(b.d.size() - 60); }, 6, "ERROR Reading @ tag failed!",
-       true},
+      {"last_tag_missing", &kT5, g0, [](Bytes& b) { b.d.erase(b.d.end() - 60, b.d.end()); }, 6,
+       "ERROR Reading @ tag failed!", true},
       {"counts_beyond_file", &kT4,
        [](Rqv& r) {
          r.dataTags[1] = RqvTag{"Backward", 'P', 0, 2000000000, 0, 0, 0};

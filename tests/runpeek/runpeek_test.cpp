@@ -436,7 +436,7 @@ TEST_F(Runpeek, RootDumps)
 
   // a ROOT file with neither layout
   const Result other =
-      Run({"-fn", std::string(XELO_SHARED_DIR) + "/data/rootfiles/groot-tdatime.root", "-ff", "XeloRoot"});
+      Run({"-fn", std::string(XELO_TEST_DATA_DIR) + "/rootio/samples/groot-tdatime.root", "-ff", "XeloRoot"});
   EXPECT_EQ(other.status, kRunpeekDumpFailed);
   EXPECT_TRUE(Has(other.err, "\n**ERROR** Couldn't neither obtain RunInfo (ZGO), nor RunHeader (XeloRoot) from "))
       << other.err;
