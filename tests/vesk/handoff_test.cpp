@@ -336,6 +336,25 @@ TEST(HandoffClaim, InstancesAreExclusiveAndReleased)
   EXPECT_EQ(numbers.count(0) + numbers.count(1), 0u);
 }
 
+TEST(HandoffClaim, StaleMessagesOfTheClaimedInstanceAreDropped)
+{
+  WorkDir w("stale");
+  QString dir, error;
+  ASSERT_TRUE(HandoffDir(dir, error) && EnsureHandoffDir(dir, error));
+  const QString exe = QString::fromStdString(w / "vesk");
+  vesktest::Spit(w / "vesk", "x");
+  QueueGuard guard(exe, 0);
+  // a crashed plotter left a message pointing at a file that is gone
+  ASSERT_TRUE(SendPlotMessage(exe, 0, "/gone/_vesk_1_1.dat", error)) << error.toStdString();
+  PveskInstanceClaim claim;
+  ASSERT_TRUE(claim.Claim(dir, exe, error));
+  ASSERT_EQ(claim.Instance(), 0);
+  int qid = -1;
+  ASSERT_TRUE(OpenQueue(exe, 0, qid, error));
+  QString path;
+  EXPECT_EQ(ReceivePlotMessage(qid, path, error), 0) << path.toStdString();
+}
+
 TEST(HandoffClaim, AllInstancesTakenIsRefused)
 {
   WorkDir w("full");

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
@@ -315,11 +316,19 @@ TEST(VeskPlotCanvas, ReadsRedrawsKeepsDrawingOnErrorsAndExports)
     emit canvas.Canvas()->processedEvent(xcanvas::kKeyPress, 'q', Qt::Key_Q, nullptr);
     ASSERT_EQ(done.count(), 1);
     EXPECT_EQ(done[0][0].toInt(), 0);
+    // so does closing the window, once
+    QSignalSpy closed(&canvas, &PVeskCanvas::Done);
+    QObject::connect(canvas.Canvas(), &xcanvas::PCanvas::closed, &canvas, &PVeskCanvas::LastCanvasClosed);
+    canvas.Canvas()->Close();
+    EXPECT_EQ(closed.count(), 1);
   }
 }
 
 TEST(VeskPlotProgram, ArgumentsGiveTheExitCodes)
 {
+  // the plotter finds the program beside its own executable
+  EXPECT_EQ(vesk::FindPlotProgram(), QFileInfo(VESK_PLOT_BIN).absoluteFilePath());
+
   struct Case {
     QStringList args;
     int code;
