@@ -53,6 +53,20 @@ private:
   unsigned fInstance;
 };
 
+// A temporary HOME with the hand-off folder, and a stand-in executable the
+// queue keys are made from.
+struct HandoffHome {
+  explicit HandoffHome(const std::string& name) : work(name)
+  {
+    QString error;
+    EXPECT_TRUE(HandoffDir(dir, error) && EnsureHandoffDir(dir, error)) << error.toStdString();
+    exe = QString::fromStdString(work / "vesk");
+    vesktest::Spit(work / "vesk", "x");
+  }
+  WorkDir work;
+  QString dir, exe;
+};
+
 } // namespace
 
 TEST(HandoffWriter, ExactTextOfTwoAssignments)
@@ -282,11 +296,9 @@ TEST(HandoffPaths, HomeAndMessageLimits)
 
 TEST(HandoffClaim, InstancesAreExclusiveAndReleased)
 {
-  WorkDir w("claim");
-  QString dir, error;
-  ASSERT_TRUE(HandoffDir(dir, error) && EnsureHandoffDir(dir, error));
-  const QString exe = QString::fromStdString(w / "vesk");
-  vesktest::Spit(w / "vesk", "x");
+  HandoffHome h("claim");
+  const QString dir = h.dir, exe = h.exe;
+  QString error;
 
   // key files of 0 and 1 present (no owner recorded): the claim takes 2
   vesktest::Spit(KeyFilePath(dir, 0).toStdString(), "/usr/bin/vesk\n");
@@ -336,15 +348,32 @@ TEST(HandoffClaim, InstancesAreExclusiveAndReleased)
   EXPECT_EQ(numbers.count(0) + numbers.count(1), 0u);
 }
 
+TEST(HandoffClaim, StaleMessagesOfTheClaimedInstanceAreDropped)
+{
+  HandoffHome h("stale");
+  const QString dir = h.dir, exe = h.exe;
+  QString error;
+  QueueGuard guard(exe, 0);
+  // a crashed plotter left a message pointing at a file that is gone
+  ASSERT_TRUE(SendPlotMessage(exe, 0, "/gone/_vesk_1_1.dat", error)) << error.toStdString();
+  PveskInstanceClaim claim;
+  ASSERT_TRUE(claim.Claim(dir, exe, error));
+  ASSERT_EQ(claim.Instance(), 0);
+  int qid = -1;
+  ASSERT_TRUE(OpenQueue(exe, 0, qid, error));
+  QString path;
+  EXPECT_EQ(ReceivePlotMessage(qid, path, error), 0) << path.toStdString();
+}
+
 TEST(HandoffClaim, AllInstancesTakenIsRefused)
 {
-  WorkDir w("full");
-  QString dir, error;
-  ASSERT_TRUE(HandoffDir(dir, error) && EnsureHandoffDir(dir, error));
+  HandoffHome h("full");
+  const QString dir = h.dir;
+  QString error;
   for (unsigned n = 0; n < kInstanceCount; ++n)
     vesktest::Spit(KeyFilePath(dir, n).toStdString(), "/usr/bin/vesk\n");
   PveskInstanceClaim claim;
-  EXPECT_FALSE(claim.Claim(dir, QString::fromStdString(w / "x"), error));
+  EXPECT_FALSE(claim.Claim(dir, h.exe, error));
   EXPECT_FALSE(claim.IsClaimed());
   EXPECT_TRUE(error.startsWith("All 256 plot instances are taken")) << error.toStdString();
   EXPECT_FALSE(QFile::exists(KeyFilePath(dir, 256)));
@@ -352,9 +381,8 @@ TEST(HandoffClaim, AllInstancesTakenIsRefused)
 
 TEST(HandoffQueue, OneMessagePerPlotNothingLostNothingExtra)
 {
-  WorkDir w("queue");
-  const QString exe = QString::fromStdString(w / "vesk");
-  vesktest::Spit(w / "vesk", "x");
+  HandoffHome h("queue");
+  const QString exe = h.exe;
   constexpr unsigned kInstance = 201;
   QueueGuard guard(exe, kInstance);
   QString error;

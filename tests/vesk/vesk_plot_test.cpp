@@ -14,7 +14,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
+#include <QMainWindow>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -282,6 +284,10 @@ TEST(VeskPlotCanvas, ReadsRedrawsKeepsDrawingOnErrorsAndExports)
     EXPECT_LT(ymin, 0.08);
     EXPECT_GT(ymax, 1.3);
 
+    // the window as the user sees it, menu bar included
+    QDir().mkpath(PICTURE_DIR);
+    EXPECT_TRUE(canvas.Canvas()->Window()->grab().save(PICTURE_DIR "/vesk_plot_window.png"));
+
     // a bad line keeps the drawing
     Spit(w / "bad.dat", "% collName = x\nxLabel: T, yLabel: a, yLabel: b\n1, 2, 3, 4, 5, 6\n");
     EXPECT_EQ(canvas.ReadPlotData(QString::fromStdString(w / "bad.dat")), -4);
@@ -315,16 +321,34 @@ TEST(VeskPlotCanvas, ReadsRedrawsKeepsDrawingOnErrorsAndExports)
     emit canvas.Canvas()->processedEvent(xcanvas::kKeyPress, 'q', Qt::Key_Q, nullptr);
     ASSERT_EQ(done.count(), 1);
     EXPECT_EQ(done[0][0].toInt(), 0);
+    // so does closing the window, once
+    QSignalSpy closed(&canvas, &PVeskCanvas::Done);
+    QObject::connect(canvas.Canvas(), &xcanvas::PCanvas::closed, &canvas, &PVeskCanvas::LastCanvasClosed);
+    canvas.Canvas()->Close();
+    EXPECT_EQ(closed.count(), 1);
   }
 }
 
 TEST(VeskPlotProgram, ArgumentsGiveTheExitCodes)
 {
+  // the plotter finds the program beside its own executable
+  EXPECT_EQ(vesk::FindPlotProgram(), QFileInfo(VESK_PLOT_BIN).absoluteFilePath());
+
   struct Case {
     QStringList args;
     int code;
   };
   const std::vector<Case> cases = {{{}, 255}, {{"1", "2"}, 255}, {{"256"}, 254}, {{"-1"}, 254}};
+  // without a display it says so and ends normally
+  QProcess noDisplay;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+    env.remove(v);
+  noDisplay.setProcessEnvironment(env);
+  noDisplay.start(VESK_PLOT_BIN, {"3"});
+  ASSERT_TRUE(noDisplay.waitForFinished(10000));
+  EXPECT_EQ(noDisplay.exitCode(), 0);
+  EXPECT_TRUE(noDisplay.readAllStandardError().contains("**SEVERE ERROR** Couldn't invoke all necessary objects"));
   for (const Case& c : cases) {
     QProcess p;
     p.start(VESK_PLOT_BIN, c.args);

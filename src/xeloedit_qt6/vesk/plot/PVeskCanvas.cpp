@@ -147,8 +147,11 @@ void PVeskCanvas::About()
 
 void PVeskCanvas::LastCanvasClosed()
 {
-  if (xcanvas::PCanvas::ListOfCanvases().empty())
+  // closing the window reports both the window and the canvas: end once
+  if (xcanvas::PCanvas::ListOfCanvases().empty() && !fClosed) {
+    fClosed = true;
     emit Done(0);
+  }
 }
 
 void PVeskCanvas::WindowClosed()

@@ -80,6 +80,7 @@ private:
   void About();
 
   bool fValid = false;
+  bool fClosed = false;
   int fVeskInstance = 0;
   QString fFtokName;
   QTimer* fCheckMsgQueue = nullptr;

@@ -41,6 +41,13 @@ int main(int argc, char* argv[])
     std::cerr << "\n>> vesk_plot **WARNING** couldn't find " << startup->GetStartupFilePath() << '\n';
   }
 
+  // a window needs a display (Qt would abort without one)
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    std::cerr << "\n>> vesk_plot **ERROR** no display found (DISPLAY is not set), no canvas can be shown."
+              << "\n>> vesk_plot **SEVERE ERROR** Couldn't invoke all necessary objects, will quit.\n";
+    return 0;
+  }
   auto app = std::make_unique<xcanvas::PApplication>(argc, argv, false);
   auto canvas =
       std::make_unique<PVeskCanvas>("vesk", 10, 10, 600, 800, markerStyles, markerSizes, colors, int(instance));
