@@ -184,6 +184,8 @@ struct DataSet {
       std::exit(1);
     }
     points = coll->GetTotalNoOfBinsFitted();
+    // every call the full sum: the kept run values would answer repeated calls
+    coll->SetRunCache(false);
   }
   ~DataSet() { std::filesystem::remove(path); }
 };
