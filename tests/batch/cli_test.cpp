@@ -207,7 +207,7 @@ TEST(BatchCli, ExitCodes)
       {{"--version"}, 0, "yfl2data version: "},
       {{"2047", "2050"}, -1, ">> yfl2data: **ERROR** No yfl-file extension specified! Quitting now..."},
       {{"[2047", "2048]"}, -1, "No yfl-file extension specified!"},
-      {{"[2047", "2048", "_tf"}, -1, "You used the list specification without closing bracket (])! Quitting now."},
+      {{"[2047", "2048", "_tf"}, -1, "You used a run list without closing bracket (])! Quitting now."},
       {{"[2047:x]", "_tf"}, -1, " - Quitting now."},
       {{"2047", "_tf", "fit", "fit-12"}, -2, "More than one fitting options are specified! Quitting..."},
       {{"2047", "_tf", "fit-abc"}, -3, "The given template has not a valid run number! Quitting..."},

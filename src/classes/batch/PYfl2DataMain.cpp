@@ -94,7 +94,7 @@ void yfl2data_syntax()
          "\n              <firstRun>+global<extension>.yfl is generated from the template run.\n"
          "\n       global+[!] : operate in the global-fit mode, however, in case a global input file is created"
          "\n              all specified runs are pre-analyzed first by one-run-only fits."
-         "\n              The specification of '!' determines which fit mode (see above) is used for this "
+         "\n              The '!' chooses which fit mode (see above) is used for this "
          "pre-analysis.\n"
          "\n    Typical examples:\n"
          "\n    yfl2data 2047 2050 _tf_histo fit-2046"
@@ -493,8 +493,8 @@ int Global(PYfl2Data& batch, const Settings& s, std::vector<unsigned int>& faile
   return YFL2DATA_EXIT_DONE;
 }
 
-// Run specification and extension (the first arguments): 0, or the exit code.
-int RunSpecification(PArgList& args, std::unique_ptr<PYfl2Data>& batch)
+// Run list and extension (the first arguments): 0, or the exit code.
+int RunListAndExtension(PArgList& args, std::unique_ptr<PYfl2Data>& batch)
 {
   auto noExtension = [] {
     std::cerr << "\n>> yfl2data: **ERROR** No yfl-file extension specified! Quitting now..." << std::endl;
@@ -516,7 +516,7 @@ int RunSpecification(PArgList& args, std::unique_ptr<PYfl2Data>& batch)
     while (close < args.size() && args[close].find(']') == std::string::npos)
       ++close;
     if (close >= args.size()) {
-      std::cerr << "\n>> yfl2data: **ERROR** You used the list specification without closing bracket (])! Quitting "
+      std::cerr << "\n>> yfl2data: **ERROR** You used a run list without closing bracket (])! Quitting "
                    "now."
                 << std::endl;
       return YFL2DATA_EXIT_ERROR;
@@ -604,7 +604,7 @@ int Yfl2DataMain(int argc, char* argv[])
 
   // 2. the runs and the extension
   std::unique_ptr<PYfl2Data> batch;
-  if (const int rc = RunSpecification(args, batch); rc != 0)
+  if (const int rc = RunListAndExtension(args, batch); rc != 0)
     return rc;
 
   // 3. - 5.
