@@ -84,6 +84,8 @@ public:
   void Update(EKTKind kind, const double* v);
   bool Serves(EKTKind kind, const double* v) const;
   double Value(EKTKind kind, const double* v, double t) const;
+  // Value of every t[i] into out[i], the parameters looked at once.
+  void ValueBlock(EKTKind kind, const double* v, const double* t, unsigned int n, double* out) const;
 
   // Update and Value in one step.
   double StaticGaussKTLF(const double* v, double t) { return UpdateAndValue(EKTKind::kStaticGauss, v, t); }

@@ -775,9 +775,7 @@ void PTheory::ValueBlock(const double* t, unsigned int n, double* out) const
     tt = shifted;
   }
   if (IsKT(fType)) {
-    const theoryfcn::EKTKind kind = KTKind(fType);
-    for (unsigned int i = 0; i < n; ++i)
-      out[i] = fKT.Value(kind, val, tt[i]);
+    fKT.ValueBlock(KTKind(fType), val, tt, n, out);
     return;
   }
   Formula(fType).block(val, tt, n, out);

@@ -425,6 +425,18 @@ double PKuboToyabeLF::Value(EKTKind kind, const double* v, double t) const
   return TableValue(kind, p, t);
 }
 
+void PKuboToyabeLF::ValueBlock(EKTKind kind, const double* v, const double* t, unsigned int n, double* out) const
+{
+  double p[3];
+  if (!TableParams(kind, v, p) || !Serves(kind, v)) {
+    for (unsigned int i = 0; i < n; ++i)
+      out[i] = Value(kind, v, t[i]);
+    return;
+  }
+  for (unsigned int i = 0; i < n; ++i)
+    out[i] = TableValue(kind, p, t[i]);
+}
+
 double PKuboToyabeLF::TableValue(EKTKind kind, const double* p, double t) const
 {
   switch (kind) {

@@ -207,10 +207,13 @@ std::shared_ptr<const PNL_FieldProfile> PNL_PippardFitterGlobal::CalculateField(
     return std::make_shared<PNL_FieldProfile>();
   std::lock_guard<std::mutex> lock(fMutex);
   // everything the profile depends on: t, d, l, xi0, lambdaL and the exponent
-  std::vector<double> key(param.begin() + 1, param.begin() + 6);
-  key.push_back(param.size() == 10 ? param[9] : f_nn);
-  if (fProfile && key == fPreviousParam)
+  // (compared in place: this runs for every time point)
+  const double n = param.size() == 10 ? param[9] : f_nn;
+  if (fProfile && fPreviousParam.size() == 6 &&
+      std::equal(param.begin() + 1, param.begin() + 6, fPreviousParam.begin()) && fPreviousParam[5] == n)
     return fProfile;
+  std::vector<double> key(param.begin() + 1, param.begin() + 6);
+  key.push_back(n);
   std::shared_ptr<const PNL_FieldProfile> profile = Compute(key);
   if (!profile)
     return nullptr;

@@ -160,12 +160,16 @@ double PPhotoMeissner::Field(double z, const std::vector<double>& param) const
 
 std::shared_ptr<const std::vector<double>> PPhotoMeissner::Fields(const std::vector<double>& param) const
 {
-  // everything but the energy and the phase
+  // everything but the energy and the phase (param[6]); compared in place,
+  // as this runs for every time point
+  std::lock_guard<std::mutex> lock(fMutex);
+  bool same = fFields && param.size() >= 7 && fKey.size() + 2 == param.size();
+  for (std::size_t i = 1; same && i < param.size(); ++i)
+    same = i == 6 || param[i] == fKey[i < 6 ? i - 1 : i - 2];
+  if (same)
+    return fFields;
   std::vector<double> key(param.begin() + 1, param.end());
   key.erase(key.begin() + 5);
-  std::lock_guard<std::mutex> lock(fMutex);
-  if (fFields && key == fKey)
-    return fFields;
   const Shape s = MakeShape(param);
   auto fields = std::make_shared<std::vector<double>>(static_cast<std::size_t>(fNoOfDepths));
   bool ok = true;
