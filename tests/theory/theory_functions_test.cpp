@@ -299,6 +299,39 @@ TEST(KuboToyabeLF, TablesAreRebuiltOnlyWhenParametersChange)
   EXPECT_EQ(f.GetDynLFBuilds(), 0u);
 }
 
+// The block form gives the bits of the point form: with the table of the
+// parameters, with a table of others, and in the closed forms.
+TEST(KuboToyabeLF, BlockValuesAreThePointValues)
+{
+  using theoryfcn::EKTKind;
+  struct Case {
+    EKTKind kind;
+    double v[3];
+  };
+  const Case cases[] = {
+      {EKTKind::kStaticGauss, {0.5, 1.0, 0.0}},    {EKTKind::kStaticLorentz, {0.5, 1.0, 0.0}},
+      {EKTKind::kDynamicGauss, {1.0, 0.5, 0.25}},  {EKTKind::kDynamicLorentz, {0.05, 0.5, 0.25}},
+      {EKTKind::kDynamicLorentz, {0.1, 0.5, 3.0}}, // fast fluctuations: closed form
+      {EKTKind::kStaticGauss, {0.0, 0.0, 0.0}},    // no field, no width
+  };
+  std::vector<double> all, few; // a table of other parameters is built for each point: few points
+  for (int i = -3; i < 300; ++i)
+    (i % 50 == 0 || i < 0 ? few : all).push_back(0.037 * i);
+  for (const Case& c : cases) {
+    for (const bool own : {true, false}) {
+      const std::vector<double>& t = own ? all : few;
+      const unsigned int n = static_cast<unsigned int>(t.size());
+      PKuboToyabeLF kt;
+      const double other[3] = {c.v[0] * 1.5, c.v[1] * 0.7, c.v[2] * 1.2};
+      kt.Update(c.kind, own ? c.v : other);
+      std::vector<double> block(n);
+      kt.ValueBlock(c.kind, c.v, t.data(), n, block.data());
+      for (unsigned int i = 0; i < n; ++i)
+        ASSERT_EQ(block[i], kt.Value(c.kind, c.v, t[i])) << static_cast<int>(c.kind) << " own=" << own << " t=" << t[i];
+    }
+  }
+}
+
 TEST(KuboToyabeLF, DynamicTableSize)
 {
   PKuboToyabeLF a, b;
