@@ -35,17 +35,6 @@ bool IsNoname(const QString& path)
   return path.isEmpty() || path == "noname";
 }
 
-// The programs that come as application bundles on macOS.
-QString AppProgram(const QString& programs, const QString& name)
-{
-#ifdef Q_OS_MACOS
-  (void)programs;
-  return "/Applications/" + name + ".app/Contents/MacOS/" + name;
-#else
-  return LaunchProgramPath(programs, name);
-#endif
-}
-
 } // namespace
 
 QStringList PTextEdit::getRunList(QString runList, bool& ok)
@@ -297,7 +286,7 @@ void PTextEdit::xeloSetSteps()
   QString path;
   if (!prepareLaunch(tr("For xeloStep a real ybak/yfl-file is needed."), path))
     return;
-  if (QProcess* proc = startChild(AppProgram(fAdmin->getExecPath(), "xeloStep"), {LaunchFileArgument(path)},
+  if (QProcess* proc = startChild(LaunchAppProgramPath(fAdmin->getExecPath(), "xeloStep"), {LaunchFileArgument(path)},
                                   LaunchWorkingDirectory(path)))
     connect(proc, &QProcess::finished, this, [this, path](int exitCode, QProcess::ExitStatus exitStatus) {
       exitStatusXeloSetSteps(exitCode, exitStatus, path);
@@ -330,7 +319,7 @@ void PTextEdit::vesk()
     return;
   PSubTextEdit* e = currentEditor();
   const QString path = e ? fFilenames.value(e) : QString();
-  startChild(AppProgram(fAdmin->getExecPath(), "vesk"), {},
+  startChild(LaunchAppProgramPath(fAdmin->getExecPath(), "vesk"), {},
              path.isEmpty() ? QDir::currentPath() : LaunchWorkingDirectory(path));
 }
 
