@@ -27,16 +27,6 @@
 using xelo::gui::BoxKind;
 using xelo::gui::Dialogs;
 
-namespace
-{
-
-bool IsNoname(const QString& path)
-{
-  return path.isEmpty() || path == "noname";
-}
-
-} // namespace
-
 QStringList PTextEdit::getRunList(QString runList, bool& ok)
 {
   return ExpandRunList(runList, ok);
@@ -62,7 +52,7 @@ bool PTextEdit::prepareLaunch(const QString& nonameText, QString& path)
       return false;
   }
   path = fFilenames.value(e);
-  if (IsNoname(path)) {
+  if (isNoname(path)) {
     Dialogs().Critical(this, tr("ERROR"), nonameText);
     return false;
   }
@@ -110,7 +100,7 @@ bool PTextEdit::reloadTab(int index, bool inPlace)
   if (e.isNull())
     return false;
   const QString path = fFilenames.value(e);
-  if (IsNoname(path))
+  if (isNoname(path))
     return false;
   fTabWidget->setCurrentIndex(index);
   fileClose(true);
@@ -398,7 +388,7 @@ void PTextEdit::xeloSwapYflYbak()
   if (e == nullptr)
     return;
   const QString path = fFilenames.value(e);
-  const QString twin = IsNoname(path) ? QString() : TwinPath(path);
+  const QString twin = isNoname(path) ? QString() : TwinPath(path);
   if (twin.isEmpty()) {
     Dialogs().Information(this, "xeloSwapYflYbak",
                           tr("This is neither a yfl- nor a ybak-file, hence nothing to be swapped.\n"));
