@@ -161,6 +161,18 @@ QString HomePrefPath()
   return QString::fromLocal8Bit(home) + "/.xelofit/xeloedit/" + PAdmin::kPrefFileName;
 }
 
+// The preferences file at path (its folder is made) holds values; false
+// and the reason on failure.
+bool WritePrefsFile(const QString& path, const PAdminValues& values, QString& error)
+{
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  std::string why;
+  if (pxelo::WriteFileAtomic(QFile::encodeName(path).toStdString(), writePrefsXml(values).toStdString(), &why))
+    return true;
+  error = QString::fromStdString(why);
+  return false;
+}
+
 } // namespace
 
 QVector<PTheoryItem> defaultTheoryTable()
@@ -394,13 +406,8 @@ int PAdmin::savePrefs(const QString& path)
     fLastError = "no file name";
     return 0;
   }
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  std::string error;
-  const QByteArray xml = writePrefsXml(fValues);
-  if (!pxelo::WriteFileAtomic(QFile::encodeName(path).toStdString(), xml.toStdString(), &error)) {
-    fLastError = QString::fromStdString(error);
+  if (!WritePrefsFile(path, fValues, fLastError))
     return 0;
-  }
   if (QFileInfo(path).absoluteFilePath() == QFileInfo(fPrefPathName).absoluteFilePath()) {
     fFileValues = fValues;
     fFileWritable = true;
@@ -415,12 +422,8 @@ void PAdmin::saveRecentFiles()
     return;
   PAdminValues v = fFileValues;
   v.recentFiles = fValues.recentFiles;
-  QDir().mkpath(QFileInfo(fPrefPathName).absolutePath());
-  std::string error;
-  if (pxelo::WriteFileAtomic(QFile::encodeName(fPrefPathName).toStdString(), writePrefsXml(v).toStdString(), &error))
+  if (WritePrefsFile(fPrefPathName, v, fLastError))
     fFileValues.recentFiles = v.recentFiles;
-  else
-    fLastError = QString::fromStdString(error);
 }
 
 QString PAdmin::getExecPath() const

@@ -47,6 +47,16 @@ QString LaunchProgramPath(const QString& programs, const QString& name)
   return QFileInfo(programs + "/" + name).absoluteFilePath();
 }
 
+QString LaunchAppProgramPath(const QString& programs, const QString& name)
+{
+#ifdef Q_OS_MACOS
+  (void)programs;
+  return "/Applications/" + name + ".app/Contents/MacOS/" + name;
+#else
+  return LaunchProgramPath(programs, name);
+#endif
+}
+
 QStringList FitCommand(const QString& programs, const PAdminValues& settings, const QString& path)
 {
   QStringList cmd{LaunchProgramPath(programs, "xelofit"), LaunchFileArgument(path)};

@@ -26,6 +26,9 @@ QString LaunchWorkingDirectory(const QString& path);
 // programs + "/" + name, made absolute against the editor's working
 // directory when programs is relative (the child starts elsewhere).
 QString LaunchProgramPath(const QString& programs, const QString& name);
+// A program that comes as an application bundle on macOS (the wizard, the
+// step tool, the plotter): its bundle there, LaunchProgramPath elsewhere.
+QString LaunchAppProgramPath(const QString& programs, const QString& name);
 
 // xelofit: the fit, and the chi-square evaluation without fitting.
 QStringList FitCommand(const QString& programs, const PAdminValues& settings, const QString& path);

@@ -227,6 +227,8 @@ private:
   QAction* addAction(QMenu* menu, const QString& text, const QString& shortcut, const QString& statusTip,
                      void (PTextEdit::*slot)());
 
+  // The path entry of a tab that has no file yet (empty or "noname").
+  static bool isNoname(const QString& path);
   PSubTextEdit* newEditor();
   bool isModified(int index) const;
   bool anyModified() const;

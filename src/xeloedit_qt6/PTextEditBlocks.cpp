@@ -86,11 +86,7 @@ void PTextEdit::xeloWiz()
 {
   if (fAdmin == nullptr)
     return;
-#ifdef Q_OS_MACOS
-  const QString program = "/Applications/xeloWiz.app/Contents/MacOS/xeloWiz";
-#else
-  const QString program = LaunchProgramPath(fAdmin->getExecPath(), "xeloWiz");
-#endif
+  const QString program = LaunchAppProgramPath(fAdmin->getExecPath(), "xeloWiz");
   // The process stays a child of the window while it runs; its end goes to
   // exitStatusXeloWiz, which opens the file the wizard wrote.
   if (QProcess* proc = startChild(program, {"--log"}, QDir::currentPath()))

@@ -32,11 +32,6 @@ QString Bare(QString text)
   return text.remove('&');
 }
 
-bool IsNoname(const QString& path)
-{
-  return path.isEmpty() || path == kNoname;
-}
-
 // Close (or OK) and Cancel, Cancel the default; true unless Cancel was chosen.
 bool Confirm(QWidget* parent, const QString& text)
 {
@@ -45,6 +40,11 @@ bool Confirm(QWidget* parent, const QString& text)
 }
 
 } // namespace
+
+bool PTextEdit::isNoname(const QString& path)
+{
+  return path.isEmpty() || path == kNoname;
+}
 
 PSubTextEdit* PTextEdit::newEditor()
 {
@@ -82,7 +82,7 @@ void PTextEdit::removeTab(int index)
     bool stillOpen = false;
     for (auto it = fFilenames.cbegin(); it != fFilenames.cend(); ++it)
       stillOpen = stillOpen || it.value() == path;
-    if (!IsNoname(path) && !stillOpen)
+    if (!isNoname(path) && !stillOpen)
       fFileSystemWatcher->removePath(path);
   }
   fTabWidget->removeTab(index);
@@ -201,7 +201,7 @@ void PTextEdit::fileReload()
   if (e == nullptr)
     return;
   const QString path = fFilenames.value(e);
-  if (IsNoname(path)) {
+  if (isNoname(path)) {
     Dialogs().Critical(this, tr("ERROR"), tr("Cannot reload a file not previously saved ;-)"));
     return;
   }
@@ -243,7 +243,7 @@ bool PTextEdit::saveCurrent(bool askName)
     return false;
   const bool hadEntry = fFilenames.contains(e);
   const QString old = fFilenames.value(e);
-  if (askName || IsNoname(old)) {
+  if (askName || isNoname(old)) {
     const QString name = Dialogs().SaveFileName(this, tr("Save yfl-/ybak-file As"), hadEntry ? old : kNoname,
                                                 tr("yfl-Files (*.yfl *.ybak);;All Files (*)"));
     if (name.isEmpty())

@@ -27,27 +27,6 @@
 using xelo::gui::BoxKind;
 using xelo::gui::Dialogs;
 
-namespace
-{
-
-bool IsNoname(const QString& path)
-{
-  return path.isEmpty() || path == "noname";
-}
-
-// The programs that come as application bundles on macOS.
-QString AppProgram(const QString& programs, const QString& name)
-{
-#ifdef Q_OS_MACOS
-  (void)programs;
-  return "/Applications/" + name + ".app/Contents/MacOS/" + name;
-#else
-  return LaunchProgramPath(programs, name);
-#endif
-}
-
-} // namespace
-
 QStringList PTextEdit::getRunList(QString runList, bool& ok)
 {
   return ExpandRunList(runList, ok);
@@ -73,7 +52,7 @@ bool PTextEdit::prepareLaunch(const QString& nonameText, QString& path)
       return false;
   }
   path = fFilenames.value(e);
-  if (IsNoname(path)) {
+  if (isNoname(path)) {
     Dialogs().Critical(this, tr("ERROR"), nonameText);
     return false;
   }
@@ -121,7 +100,7 @@ bool PTextEdit::reloadTab(int index, bool inPlace)
   if (e.isNull())
     return false;
   const QString path = fFilenames.value(e);
-  if (IsNoname(path))
+  if (isNoname(path))
     return false;
   fTabWidget->setCurrentIndex(index);
   fileClose(true);
@@ -297,7 +276,7 @@ void PTextEdit::xeloSetSteps()
   QString path;
   if (!prepareLaunch(tr("For xeloStep a real ybak/yfl-file is needed."), path))
     return;
-  if (QProcess* proc = startChild(AppProgram(fAdmin->getExecPath(), "xeloStep"), {LaunchFileArgument(path)},
+  if (QProcess* proc = startChild(LaunchAppProgramPath(fAdmin->getExecPath(), "xeloStep"), {LaunchFileArgument(path)},
                                   LaunchWorkingDirectory(path)))
     connect(proc, &QProcess::finished, this, [this, path](int exitCode, QProcess::ExitStatus exitStatus) {
       exitStatusXeloSetSteps(exitCode, exitStatus, path);
@@ -330,7 +309,7 @@ void PTextEdit::vesk()
     return;
   PSubTextEdit* e = currentEditor();
   const QString path = e ? fFilenames.value(e) : QString();
-  startChild(AppProgram(fAdmin->getExecPath(), "vesk"), {},
+  startChild(LaunchAppProgramPath(fAdmin->getExecPath(), "vesk"), {},
              path.isEmpty() ? QDir::currentPath() : LaunchWorkingDirectory(path));
 }
 
@@ -409,7 +388,7 @@ void PTextEdit::xeloSwapYflYbak()
   if (e == nullptr)
     return;
   const QString path = fFilenames.value(e);
-  const QString twin = IsNoname(path) ? QString() : TwinPath(path);
+  const QString twin = isNoname(path) ? QString() : TwinPath(path);
   if (twin.isEmpty()) {
     Dialogs().Information(this, "xeloSwapYflYbak",
                           tr("This is neither a yfl- nor a ybak-file, hence nothing to be swapped.\n"));

@@ -604,6 +604,13 @@ void PXeloCanvas::DecrementFourierPhase()
 
 void PXeloCanvas::PlotFourierPhaseValue(bool)
 {
+  DrawFourierPhaseText();
+  fDataTheoryPad->Modified();
+  fMainCanvas->Update();
+}
+
+void PXeloCanvas::DrawFourierPhaseText()
+{
   if (fCurrentFourierPhaseText) {
     fDataTheoryPad->Remove(fCurrentFourierPhaseText.get());
     fCurrentFourierPhaseText.reset();
@@ -613,8 +620,6 @@ void PXeloCanvas::PlotFourierPhaseValue(bool)
   fCurrentFourierPhaseText->fText.font = 62;
   fCurrentFourierPhaseText->fText.size = 0.03;
   fDataTheoryPad->Draw(fCurrentFourierPhaseText);
-  fDataTheoryPad->Modified();
-  fMainCanvas->Update();
 }
 
 void PXeloCanvas::PlotFourier(bool)
@@ -698,7 +703,7 @@ void PXeloCanvas::PlotSpectra(bool difference)
     for (const auto& h : theory)
       fDataTheoryPad->Draw(std::static_pointer_cast<rootio::TH1>(h), "same");
     if (ShowsPhaseText(view, difference))
-      PlotFourierPhaseValue();
+      DrawFourierPhaseText(); // the pad is redrawn once, below
   }
   DrawRRFLabel();
   fDataTheoryPad->Modified();

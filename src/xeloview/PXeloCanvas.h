@@ -145,6 +145,8 @@ private:
   // The x range a time-domain view starts from (keeping the zoom shown).
   void TimeViewXRange(bool unzoom, bool histograms, bool forData, double& xmin, double& xmax) const;
   void DrawRRFLabel();
+  // The phase label of the Fourier views, without redrawing the pad.
+  void DrawFourierPhaseText();
   // Shown instead of a view that cannot be computed.
   void ShowNotAvailable(const std::string& note);
   // The time window of the transforms: the edges (HandleFourier) or the

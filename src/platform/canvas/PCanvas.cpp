@@ -13,6 +13,7 @@
 
 #include "PCanvasDetail.h"
 #include "PMenu.h"
+#include "StrUtil.h"
 
 namespace xcanvas
 {
@@ -28,13 +29,6 @@ std::vector<PCanvas*>& CanvasList()
   return list;
 }
 
-bool Has(const std::string& option, const char* what)
-{
-  std::string o = option;
-  std::transform(o.begin(), o.end(), o.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return o.find(what) != std::string::npos;
-}
-
 // What a draw option asks for.
 struct DrawOptions {
   bool same = false, axes = false, markers = false, errors = false, line = false, hist = false, zero = false;
@@ -42,8 +36,7 @@ struct DrawOptions {
 
 DrawOptions ParseOptions(const std::string& option, bool graph)
 {
-  std::string o = option;
-  std::transform(o.begin(), o.end(), o.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::string o = strutil::ToLower(option);
   DrawOptions d;
   d.same = o.find("same") != std::string::npos;
   size_t p;
@@ -338,7 +331,7 @@ void PPad::Draw(const std::shared_ptr<PMultiGraph>& multi, const std::string& op
 {
   if (!multi)
     return;
-  const bool axes = Has(option, "a");
+  const bool axes = strutil::ContainsNoCase(option, "a");
   if (axes) {
     Clear();
     // the axis spans the graphs (or the limits set) with a margin of 5 %

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "PCanvasDetail.h"
+#include "StrUtil.h"
 
 namespace xcanvas::detail
 {
@@ -19,25 +20,15 @@ constexpr double kMaxAutoText = 0.035;
 
 bool IsNdc(const std::string& option)
 {
-  std::string o = option;
-  std::transform(o.begin(), o.end(), o.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-  return o.find("NDC") != std::string::npos;
+  return strutil::ContainsNoCase(option, "NDC");
 }
 
-// The shadow sides of a box option ("br", "brNDC", "tl", ...).
+// The shadow sides of a box option ("br", "brNDC", "tl", ...): its letters
+// t, b, l and r (those of "NDC" are none of them).
 std::string ShadowSides(const std::string& option)
 {
-  std::string o = option;
-  const std::string upper = [&]() {
-    std::string u = o;
-    std::transform(u.begin(), u.end(), u.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return u;
-  }();
-  const size_t ndc = upper.find("NDC");
-  if (ndc != std::string::npos)
-    o.erase(ndc, 3);
   std::string sides;
-  for (char c : o)
+  for (char c : option)
     if (c == 't' || c == 'b' || c == 'l' || c == 'r')
       sides += c;
   return sides;
@@ -302,8 +293,7 @@ void PPadItem::DrawLegend(QCPPainter* painter, const PLegend& legend)
   for (const auto& e : entries) {
     const double yc = box.top() + (row + 0.5) * rowH;
     const double xc = box.left() + 0.5 * sample;
-    std::string o = e.option;
-    std::transform(o.begin(), o.end(), o.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string o = strutil::ToLower(e.option);
     painter->save();
     if (o.find('f') != std::string::npos && e.fill) {
       painter->fillRect(QRectF(box.left() + 0.15 * sample, yc - 0.3 * rowH, 0.7 * sample, 0.6 * rowH),

@@ -109,25 +109,6 @@ bool WheelColor(int index, QColor& out)
   return false;
 }
 
-} // namespace
-
-namespace
-{
-
-QColor IndexColor(int index);
-
-} // namespace
-
-// 8-bit RGB, whatever the colour was computed in.
-QColor Color(int index)
-{
-  const QColor c = IndexColor(index);
-  return QColor(c.red(), c.green(), c.blue());
-}
-
-namespace
-{
-
 QColor IndexColor(int index)
 {
   if (index >= 0 && index <= 50)
@@ -148,6 +129,13 @@ QColor IndexColor(int index)
 }
 
 } // namespace
+
+// 8-bit RGB, whatever the colour was computed in.
+QColor Color(int index)
+{
+  const QColor c = IndexColor(index);
+  return QColor(c.red(), c.green(), c.blue());
+}
 
 int GetColor(int r, int g, int b)
 {

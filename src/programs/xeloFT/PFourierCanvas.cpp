@@ -448,10 +448,8 @@ void PFourierCanvas::IncrementFourierPhase()
   if (fCurrentPlotView == FOURIER_PLOT_POWER || fCurrentPlotView == FOURIER_PLOT_PHASE)
     return;
   fCurrentFourierPhase += 1.0;
-  PlotFourierPhaseValue();
   xeloFT_phaseStep(fFourierHistos, +1);
-  fFourierPad->Modified();
-  fMainCanvas->Update();
+  PlotFourierPhaseValue(); // redraws the pad once, with the rotated spectra
 }
 
 void PFourierCanvas::DecrementFourierPhase()
@@ -459,10 +457,8 @@ void PFourierCanvas::DecrementFourierPhase()
   if (fCurrentPlotView == FOURIER_PLOT_POWER || fCurrentPlotView == FOURIER_PLOT_PHASE)
     return;
   fCurrentFourierPhase -= 1.0;
-  PlotFourierPhaseValue();
   xeloFT_phaseStep(fFourierHistos, -1);
-  fFourierPad->Modified();
-  fMainCanvas->Update();
+  PlotFourierPhaseValue(); // redraws the pad once, with the rotated spectra
 }
 
 //-----------------------------------------------------------------------------
