@@ -25,10 +25,13 @@ QString TwinPath(const QString& path)
   const int slash = path.lastIndexOf('/');
   const QString dir = path.left(slash + 1);
   const QString name = path.mid(slash + 1);
-  if (const int at = name.indexOf(".yfl"); at >= 1)
-    return dir + QString(name).replace(at, 4, ".ybak");
-  if (const int at = name.indexOf(".ybak"); at >= 1)
-    return (dir + QString(name).replace(at, 5, ".yfl")).trimmed();
+  // the last of the two endings counts, as in xelofit's copy name
+  const int yfl = name.lastIndexOf(".yfl");
+  const int ybak = name.lastIndexOf(".ybak");
+  if (yfl > ybak && yfl >= 1)
+    return dir + QString(name).replace(yfl, 4, ".ybak");
+  if (ybak >= 1)
+    return (dir + QString(name).replace(ybak, 5, ".yfl")).trimmed();
   return QString();
 }
 

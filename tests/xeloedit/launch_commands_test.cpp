@@ -29,6 +29,10 @@ TEST(LaunchCommands, TwinOfAStoredPath)
       // swap exchange two unrelated files.
       {"/d/a.yfl.old/run.yfl", "/d/a.yfl.old/run.ybak"},
       {"/d/a.ybak/notes.txt", ""},
+      // two endings: the last one counts, as xelofit names its copy
+      {"/d/x.yfl.yfl", "/d/x.yfl.ybak"},
+      {"/d/x.yfl.ybak", "/d/x.yfl.yfl"},
+      {"/d/x.ybak.yfl", "/d/x.ybak.ybak"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(TwinPath(c.path), QString(c.twin)) << c.path;

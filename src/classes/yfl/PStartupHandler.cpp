@@ -100,16 +100,9 @@ void Warn(const std::string& text)
 
 int parseXmlFile(xml::SaxParser* parser, const std::string& path)
 {
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open())
-    return 1;
-  std::string buffer((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad())
-    return 1;
-  in.close();
-  if (parser == nullptr)
-    return -1;
-  return parser->ParseBuffer(buffer.data(), buffer.size());
+  if (parser == nullptr) // an unreadable file is reported first
+    return std::ifstream(path, std::ios::binary).is_open() ? -1 : 1;
+  return parser->ParseFile(path);
 }
 
 PStartupHandler::PStartupHandler() : xml::ReportingSaxHandler("PStartupHandler", std::cerr)
