@@ -1,6 +1,7 @@
 #include "PveskHandoff.h"
 
 #include "PFileUtil.h"
+#include "PveskText.h"
 #include "StrUtil.h"
 
 #include <QCoreApplication>
@@ -278,12 +279,12 @@ QString ExportText(const QList<PDataCollection>& collections)
 
 bool HandoffDir(QString& dir, QString& error)
 {
-  const QByteArray home = qgetenv("HOME");
-  if (home.isEmpty()) {
+  const QString veskDir = VeskDir();
+  if (veskDir.isEmpty()) {
     error = QStringLiteral("**ERROR** couldn't get value of the environment variable HOME.");
     return false;
   }
-  dir = QFile::decodeName(home) + QStringLiteral("/.xelofit/vesk");
+  dir = veskDir;
   return true;
 }
 
