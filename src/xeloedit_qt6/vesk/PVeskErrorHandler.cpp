@@ -1,6 +1,9 @@
 #include "PVeskErrorHandler.h"
 
-#include <cstdlib>
+#include "PveskText.h"
+
+#include <QFile>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,10 +13,10 @@ namespace vesk
 
 std::string ErrorLogPath()
 {
-  const char* home = std::getenv("HOME");
-  if (!home || !*home)
+  const QString dir = VeskDir();
+  if (dir.isEmpty())
     return {};
-  return std::string(home) + "/.xelofit/vesk/vesk_err.log";
+  return QFile::encodeName(dir + QStringLiteral("/vesk_err.log")).toStdString();
 }
 
 PErrorHandler::PErrorHandler(PIterator f, PIterator l, std::string* report)

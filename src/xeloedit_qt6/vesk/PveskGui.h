@@ -184,6 +184,10 @@ private:
   bool chooseName(const QString& param, const char* axis, QString& name);
   bool sameCollectionAsX(const QListWidgetItem* dropped);
   QList<double> getSeries(const QString& collName, const QString& paramName, Series what, bool& ok) const;
+  // Values, positive and negative errors of a y parameter for plot and
+  // macro; false after an error box naming the first series missing.
+  bool getYSeries(const QString& collName, const QString& yLabel, QList<double>& y, QList<double>& pos,
+                  QList<double>& neg);
   // Variables bound to a collection that left the store (or was replaced):
   // re-evaluated on its replacement, dropped when there is none.
   void rebindVariables(const std::shared_ptr<PveskCollection>& old, const std::shared_ptr<PveskCollection>& now);

@@ -61,18 +61,8 @@ void PveskGui::createMacro()
       MacroSet set;
       set.name = QString::asprintf("g_%d_%d", static_cast<int>(i), j);
       set.x = x;
-      set.y = getValues(coll, yLabel, ok);
-      const char* failure = nullptr;
-      if (!ok)
-        failure = "Couldn't get y-axis data from '%1', coll: '%2'";
-      if (!failure && (set.pos = getPosErr(coll, yLabel, ok), !ok))
-        failure = "Couldn't get y-axis pos. error data from '%1', coll: '%2'";
-      if (!failure && (set.neg = getNegErr(coll, yLabel, ok), !ok))
-        failure = "Couldn't get y-axis neg. error data from '%1', coll: '%2'";
-      if (failure) {
-        Dialogs().Critical(this, "ERROR", QString(failure).arg(yLabel, coll));
+      if (!getYSeries(coll, yLabel, set.y, set.pos, set.neg))
         return;
-      }
       if (set.y.size() != x.size() || set.pos.size() != x.size() || set.neg.size() != x.size()) {
         Dialogs().Critical(
             this, "ERROR",

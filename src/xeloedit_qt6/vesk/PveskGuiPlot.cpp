@@ -80,18 +80,12 @@ void PveskGui::plot()
       const QString yLabel = PveskXY::Name(xy.getYlabel(j));
       vesk::PveskHandoffY y;
       y.title = substituteDefaultLabels(yLabel);
-      const char* failure = nullptr;
-      y.value = Vec(getValues(set.collName, yLabel, ok));
-      if (!ok)
-        failure = "Couldn't get y-axis data from '%1', coll: '%2'";
-      if (!failure && (y.posErr = Vec(getPosErr(set.collName, yLabel, ok)), !ok))
-        failure = "Couldn't get y-axis pos. error data from '%1', coll: '%2'";
-      if (!failure && (y.negErr = Vec(getNegErr(set.collName, yLabel, ok)), !ok))
-        failure = "Couldn't get y-axis neg. error data from '%1', coll: '%2'";
-      if (failure) {
-        Dialogs().Critical(this, "ERROR", QString(failure).arg(yLabel, set.collName));
+      QList<double> value, posErr, negErr;
+      if (!getYSeries(set.collName, yLabel, value, posErr, negErr))
         return;
-      }
+      y.value = Vec(value);
+      y.posErr = Vec(posErr);
+      y.negErr = Vec(negErr);
       set.y << y;
     }
     sets << set;

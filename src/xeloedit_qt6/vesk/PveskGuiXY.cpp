@@ -356,6 +356,25 @@ QList<double> PveskGui::getSeries(const QString& collName, const QString& paramN
   return list;
 }
 
+bool PveskGui::getYSeries(const QString& collName, const QString& yLabel, QList<double>& y, QList<double>& pos,
+                          QList<double>& neg)
+{
+  bool ok = false;
+  const char* failure = nullptr;
+  y = getValues(collName, yLabel, ok);
+  if (!ok)
+    failure = "Couldn't get y-axis data from '%1', coll: '%2'";
+  if (!failure && (pos = getPosErr(collName, yLabel, ok), !ok))
+    failure = "Couldn't get y-axis pos. error data from '%1', coll: '%2'";
+  if (!failure && (neg = getNegErr(collName, yLabel, ok), !ok))
+    failure = "Couldn't get y-axis neg. error data from '%1', coll: '%2'";
+  if (failure) {
+    Dialogs().Critical(this, "ERROR", QString(failure).arg(yLabel, collName));
+    return false;
+  }
+  return true;
+}
+
 QList<double> PveskGui::getValues(const QString& collName, const QString& paramName, bool& ok) const
 {
   return getSeries(collName, paramName, Series::Value, ok);

@@ -1,6 +1,7 @@
 #include "PveskHandoff.h"
 
 #include "PFileUtil.h"
+#include "PveskText.h"
 #include "StrUtil.h"
 
 #include <QCoreApplication>
@@ -28,11 +29,6 @@ namespace vesk
 
 namespace
 {
-
-QString Num(double v)
-{
-  return QString::number(v, 'g', 6);
-}
 
 // The reader cuts label lines at ':' and ','.
 QString SafeTitle(QString t)
@@ -111,11 +107,11 @@ QString WriteDataText(const QString& dataPath, const QDateTime& now, const QList
       }
     }
     for (size_t k = 0; k < n; ++k) {
-      out += Num(set.x[k]);
+      out += MacroNum(set.x[k]);
       for (int j = 0; j < set.y.size(); ++j) {
         const PveskHandoffY& y = set.y[j];
-        out += QStringLiteral(", ") + Num(y.value[k] / divisor[j]) + QStringLiteral(", ") +
-               Num(y.posErr[k] / divisor[j]) + QStringLiteral(", ") + Num(y.negErr[k] / divisor[j]);
+        out += QStringLiteral(", ") + MacroNum(y.value[k] / divisor[j]) + QStringLiteral(", ") +
+               MacroNum(y.posErr[k] / divisor[j]) + QStringLiteral(", ") + MacroNum(y.negErr[k] / divisor[j]);
       }
       out += QLatin1Char('\n');
     }
@@ -220,7 +216,7 @@ QString DebugListing(const QList<PDataCollection>& collections)
     s += QStringLiteral("debug> x-label : ") + c.xLabel + QLatin1Char('\n');
     s += QStringLiteral("debug> x-vales : \ndebug> ");
     for (double x : c.xValue)
-      s += Num(x) + QStringLiteral(", ");
+      s += MacroNum(x) + QStringLiteral(", ");
     s += QLatin1Char('\n');
     for (int j = 0; j < c.yLabel.size(); ++j) {
       s += QStringLiteral("debug> y-label : ") + c.yLabel[j] + QLatin1Char('\n');
@@ -228,8 +224,8 @@ QString DebugListing(const QList<PDataCollection>& collections)
       if (j < c.yValue.size())
         for (int k = 0; k < c.yValue[j].size(); ++k) {
           const PDataPoint& p = c.yValue[j][k];
-          s += QStringLiteral("debug> %1: ").arg(k) + Num(p.y) + QLatin1Char('(') + Num(p.eYneg) + QLatin1Char('/') +
-               Num(p.eYpos) + QStringLiteral(")\n");
+          s += QStringLiteral("debug> %1: ").arg(k) + MacroNum(p.y) + QLatin1Char('(') + MacroNum(p.eYneg) +
+               QLatin1Char('/') + MacroNum(p.eYpos) + QStringLiteral(")\n");
         }
     }
     s += QLatin1Char('\n');
@@ -256,12 +252,12 @@ QString ExportText(const QList<PDataCollection>& collections)
   for (size_t r = 0; r < rows; ++r) {
     for (int i = 0; i < collections.size(); ++i) {
       const PDataCollection& c = collections[i];
-      s += r < c.xValue.size() ? Num(c.xValue[r]) + QStringLiteral(", ") : QStringLiteral(" , ");
+      s += r < c.xValue.size() ? MacroNum(c.xValue[r]) + QStringLiteral(", ") : QStringLiteral(" , ");
       for (int j = 0; j < c.yValue.size(); ++j) {
         const bool last = i + 1 == collections.size() && j + 1 == c.yValue.size();
         if (r < static_cast<size_t>(c.yValue[j].size())) {
           const PDataPoint& p = c.yValue[j][static_cast<int>(r)];
-          s += Num(p.y) + QStringLiteral(", ") + Num(p.eYpos) + QStringLiteral(", ") + Num(p.eYneg);
+          s += MacroNum(p.y) + QStringLiteral(", ") + MacroNum(p.eYpos) + QStringLiteral(", ") + MacroNum(p.eYneg);
           if (!last)
             s += QStringLiteral(", ");
         } else {
@@ -278,12 +274,12 @@ QString ExportText(const QList<PDataCollection>& collections)
 
 bool HandoffDir(QString& dir, QString& error)
 {
-  const QByteArray home = qgetenv("HOME");
-  if (home.isEmpty()) {
+  const QString veskDir = VeskDir();
+  if (veskDir.isEmpty()) {
     error = QStringLiteral("**ERROR** couldn't get value of the environment variable HOME.");
     return false;
   }
-  dir = QFile::decodeName(home) + QStringLiteral("/.xelofit/vesk");
+  dir = veskDir;
   return true;
 }
 

@@ -106,7 +106,7 @@ QString ExportText(const QList<PDataCollection>& collections);
 constexpr int kMaxMessagePath = 511;
 constexpr unsigned kInstanceCount = 256;
 
-// "$HOME/.xelofit/vesk"; false and error when HOME is unset or empty.
+// VeskDir(); false and error when HOME is unset or empty.
 bool HandoffDir(QString& dir, QString& error);
 // Creates dir (mode 0700) when it does not exist.
 bool EnsureHandoffDir(const QString& dir, QString& error);

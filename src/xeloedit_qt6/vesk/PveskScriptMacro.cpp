@@ -18,16 +18,7 @@ namespace
 using vesk::Latin1;
 using vesk::MacroComment;
 using vesk::MacroNum;
-
-QString Num(double v)
-{
-  return MacroNum(v);
-}
-
-QString Quoted(const QString& s)
-{
-  return vesk::MacroQuoted(s);
-}
+using vesk::MacroQuoted;
 
 struct DataSet {
   int entry = 0, label = 0;
@@ -174,23 +165,24 @@ int PveskScript::buildMacro(const QString& macroPath, const QString& macroName, 
       l << QStringLiteral("  null[%1]=0.0;").arg(q);
     l << QStringLiteral("  // x-values");
     for (size_t q = 0; q < s.x.size(); ++q)
-      l << QStringLiteral("  xx[%1]=%2;").arg(q).arg(Num(s.x[q]));
+      l << QStringLiteral("  xx[%1]=%2;").arg(q).arg(MacroNum(s.x[q]));
     l << QStringLiteral("  // y-values");
     for (size_t q = 0; q < s.y.size(); ++q)
-      l << QStringLiteral("  yy[%1]=%2;").arg(q).arg(Num(s.y[q]));
+      l << QStringLiteral("  yy[%1]=%2;").arg(q).arg(MacroNum(s.y[q]));
     l << QStringLiteral("  // yyNegErr-values");
     for (size_t q = 0; q < s.neg.size(); ++q)
-      l << QStringLiteral("  yyNegErr[%1]=%2;").arg(q).arg(Num(s.neg[q]));
+      l << QStringLiteral("  yyNegErr[%1]=%2;").arg(q).arg(MacroNum(s.neg[q]));
     l << QStringLiteral("  // yyPosErr-values");
     for (size_t q = 0; q < s.pos.size(); ++q)
-      l << QStringLiteral("  yyPosErr[%1]=%2;").arg(q).arg(Num(s.pos[q]));
+      l << QStringLiteral("  yyPosErr[%1]=%2;").arg(q).arg(MacroNum(s.pos[q]));
     l << QString()
       << QStringLiteral("  TGraphAsymmErrors *%1 = new TGraphAsymmErrors(nn, xx, yy, null, null, yyNegErr, yyPosErr);")
              .arg(graphName(s))
       << QString();
   }
   l << QStringLiteral("  //**********") << QStringLiteral("  // plotting ") << QStringLiteral("  //**********")
-    << QStringLiteral("  TCanvas *c1 = new TCanvas(\"c1\", %1, 10, 10, 600, 700);").arg(Quoted(macroName)) << QString();
+    << QStringLiteral("  TCanvas *c1 = new TCanvas(\"c1\", %1, 10, 10, 600, 700);").arg(MacroQuoted(macroName))
+    << QString();
 
   spec = PveskPlotSpec();
   spec.title = Latin1(macroName);
@@ -217,7 +209,7 @@ int PveskScript::buildMacro(const QString& macroPath, const QString& macroName, 
     const QString g = QStringLiteral("  ") + graph.name;
     const QString rgb = QStringLiteral("%1,%2,%3").arg(graph.red).arg(graph.green).arg(graph.blue);
     l << g + QStringLiteral("->SetMarkerStyle(%1);").arg(graph.markerStyle)
-      << g + QStringLiteral("->SetMarkerSize(%1);").arg(Num(graph.markerSize))
+      << g + QStringLiteral("->SetMarkerSize(%1);").arg(MacroNum(graph.markerSize))
       << g + QStringLiteral("->SetMarkerColor(TColor::GetColor(%1));").arg(rgb)
       << g + QStringLiteral("->SetLineColor(TColor::GetColor(%1));").arg(rgb)
       << g + QStringLiteral("->SetFillColor(kWhite);");
@@ -227,14 +219,14 @@ int PveskScript::buildMacro(const QString& macroPath, const QString& macroName, 
       // only y is normalised: the x title says so
       spec.xTitle = Latin1(getNicerLabel(first.xLabel, false));
       spec.yTitle = Latin1(getNicerLabel(first.yLabel.isEmpty() ? own.yLabel.first() : first.yLabel.first()));
-      l << g + QStringLiteral("->GetXaxis()->SetTitle(%1);").arg(Quoted(spec.xTitle))
+      l << g + QStringLiteral("->GetXaxis()->SetTitle(%1);").arg(MacroQuoted(spec.xTitle))
         << g + QStringLiteral("->GetXaxis()->SetTitleSize(0.05);")
         << g + QStringLiteral("->GetXaxis()->SetDecimals(kTRUE);")
-        << g + QStringLiteral("->GetXaxis()->SetLimits(%1,%2);").arg(Num(xLow), Num(xHigh))
-        << g + QStringLiteral("->GetYaxis()->SetTitle(%1);").arg(Quoted(spec.yTitle))
+        << g + QStringLiteral("->GetXaxis()->SetLimits(%1,%2);").arg(MacroNum(xLow), MacroNum(xHigh))
+        << g + QStringLiteral("->GetYaxis()->SetTitle(%1);").arg(MacroQuoted(spec.yTitle))
         << g + QStringLiteral("->GetYaxis()->SetTitleSize(0.05);")
         << g + QStringLiteral("->GetYaxis()->SetTitleOffset(1.30);")
-        << g + QStringLiteral("->GetYaxis()->SetRangeUser(%1,%2);").arg(Num(yLow), Num(yHigh))
+        << g + QStringLiteral("->GetYaxis()->SetRangeUser(%1,%2);").arg(MacroNum(yLow), MacroNum(yHigh))
         << g + QStringLiteral("->Draw(\"AP\");");
     } else {
       l << g + QStringLiteral("->Draw(\"Psame\");");
@@ -242,7 +234,7 @@ int PveskScript::buildMacro(const QString& macroPath, const QString& macroName, 
   }
   l << QStringLiteral("  c1->SetMargin(0.15, 0.05, 0.12, 0.05);") << QStringLiteral("  c1->Update();");
   if (!plotFileName.isEmpty())
-    l << QString() << QStringLiteral("  c1->SaveAs(%1);").arg(Quoted(plotFileName));
+    l << QString() << QStringLiteral("  c1->SaveAs(%1);").arg(MacroQuoted(plotFileName));
   l << QStringLiteral("}");
   text = l.join(u'\n') + u'\n';
   return 0;

@@ -33,7 +33,8 @@ QString EnvValue(const char* name);
 QString VeskDir();
 
 // Texts of the ROOT macros: numbers in the C locale with six significant
-// digits, shortest form (0, 1.3, 1e+10, 1.5e-05); a text as a C string
+// digits, shortest form (0, 1.3, 1e+10, 1.5e-05; the numbers of the
+// hand-off data file too); a text as a C string
 // literal (Latin-1, quotes and backslashes escaped, control characters
 // replaced) and inside a // comment.
 QString MacroNum(double v);

@@ -1,17 +1,19 @@
 #include "PVeskStartupHandler.h"
 
 #include "PCanvasStyle.h"
+#include "PveskText.h"
 #include "StrUtil.h"
 
-#include <cstdlib>
+#include <QFile>
+
 #include <fstream>
 #include <iostream>
 
 PVeskStartupHandler::PVeskStartupHandler()
 {
   std::vector<std::string> candidates{"./vesk_startup.xml"};
-  if (const char* home = std::getenv("HOME"); home && *home)
-    candidates.push_back(std::string(home) + "/.xelofit/vesk/vesk_startup.xml");
+  if (const QString dir = vesk::VeskDir(); !dir.isEmpty())
+    candidates.push_back(QFile::encodeName(dir + QStringLiteral("/vesk_startup.xml")).toStdString());
   for (const std::string& c : candidates) {
     if (StartupFileExists(c)) {
       fStartupFileFound = true;
