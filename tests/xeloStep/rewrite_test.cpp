@@ -92,6 +92,11 @@ TEST(StepLines, NewParameterLines)
   EXPECT_EQ(updateParamLine("  7 x 2 0.02 none", params), ""); // another number
   EXPECT_EQ(updateParamLine("6 AVeryLongName 3 0.03 none 0 10", params),
             "        6 AVeryLongName 3          0.3        none       0          10         ");
+  // a step of 11 characters (as "%g" writes 2.15123e-05) keeps a blank before the error column
+  const QList<PParam> wide = {P("7", "rate", "0.123456789", "2.15123e-05", "none", "-1.23456e-05", "1.234567e+05")};
+  const QString line = updateParamLine("7 rate 0.1 0.01 none 0 1", wide);
+  EXPECT_EQ(line, "        7 rate        0.123456789 2.15123e-05 none       -1.23456e-05 1.234567e+05 ");
+  EXPECT_EQ(line.split(' ', Qt::SkipEmptyParts).size(), 7);
 }
 
 const QByteArray kHead = "title\nFITPARAMETER\n#  Nr. Name Value Step\n        1 Asym        0.2151    -0.0021   "

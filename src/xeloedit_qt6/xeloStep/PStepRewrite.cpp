@@ -103,11 +103,15 @@ QString updateParamLine(const QString& line, const QList<PParam>& params)
   for (const PParam& p : params) {
     if (p.number != w[0] || p.name != w[1])
       continue;
+    // a text as wide as its column keeps one blank before the next
+    const auto column = [](const QString& s, int width) {
+      return s.size() >= width ? s + " " : s.leftJustified(width, ' ');
+    };
     QString out = (p.number + " ").rightJustified(10, ' ');
-    out += p.name.size() >= 12 ? p.name + " " : p.name.leftJustified(12, ' ');
-    out += p.value.leftJustified(11, ' ') + p.step.leftJustified(11, ' ') + p.posErr.leftJustified(11, ' ');
+    out += column(p.name, 12);
+    out += column(p.value, 11) + column(p.step, 11) + column(p.posErr, 11);
     if (!p.boundLow.isEmpty())
-      out += p.boundLow.leftJustified(11, ' ') + p.boundHigh.leftJustified(11, ' ');
+      out += column(p.boundLow, 11) + column(p.boundHigh, 11);
     return out;
   }
   return QString();
