@@ -11,6 +11,9 @@ constexpr int kExitFinished = 1;     // finished; with "--log" the log names the
 constexpr int kExitBadArguments = 2; // the usage text was printed
 constexpr int kExitNotWritten = 3;   // finished, but no file was written and there is no log
 
+// The log "--log" writes, below HOME (none without HOME).
+constexpr const char* kLogBelowHome = "/.xelofit/xeloedit/xeloWiz.log";
+
 } // namespace xelowiz
 
 #endif

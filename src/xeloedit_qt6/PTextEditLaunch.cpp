@@ -354,7 +354,7 @@ void PTextEdit::exitStatusXeloWiz(int exitCode, QProcess::ExitStatus exitStatus)
 
   // Without HOME there is no log to look for (never below "/").
   const QString home = qEnvironmentVariable("HOME");
-  const QString logPath = home + "/.xelofit/xeloedit/xeloWiz.log";
+  const QString logPath = home + xelowiz::kLogBelowHome;
   QFile log(logPath);
   if (home.isEmpty() || !log.open(QIODevice::ReadOnly)) {
     Dialogs().Critical(nullptr, tr("ERROR"), tr("PTextEdit::exitStatusXeloWiz: couldn't read %1 file.").arg(logPath));

@@ -72,7 +72,7 @@ QString WizVersion()
 QString WizLogPath()
 {
   const QString home = qEnvironmentVariable("HOME");
-  return home.isEmpty() ? QString() : home + "/.xelofit/xeloedit/xeloWiz.log";
+  return home.isEmpty() ? QString() : home + xelowiz::kLogBelowHome;
 }
 
 bool WriteWizLog(const PYflData& data, QString& error)
