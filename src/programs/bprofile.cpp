@@ -7,7 +7,6 @@
 #include <iostream>
 #include <map>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "PFileUtil.h"
@@ -119,13 +118,6 @@ bool tesk_read_yfl(const std::string& fileName, std::vector<double>& params)
   return true;
 }
 
-bool SameFile(const std::string& a, const std::string& b)
-{
-  struct stat sa {
-  }, sb{};
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 int CannotWrite(const std::string& name)
 {
   std::cout << std::endl;
@@ -223,7 +215,7 @@ int main(int argc, char* argv[])
     return kExitYfl;
   }
 
-  if (outName.empty() || SameFile(outName, yflName))
+  if (outName.empty() || pxelo::SameFile(outName, yflName))
     return CannotWrite(outName);
   pxelo::PAtomicFile out;
   if (!out.Open(outName))
