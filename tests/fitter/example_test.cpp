@@ -35,14 +35,6 @@ struct SizeCase {
   int storedBins;      // bins per stored histogram
 };
 
-std::string TempDir(const std::string& id)
-{
-  const std::string dir = testing::TempDir() + "example_" + std::to_string(::getpid()) + "_" + id;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 // The lines of text that hold a warning or an error, but the ROOT-NPP
 // reader's note on the missing post-pile-up histograms.
 std::string Complaints(const std::string& text)
@@ -77,7 +69,7 @@ TEST(ExampleGenerator, FitDescriptionMatchesTheStoredDataAtEverySize)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
-    const std::string dir = TempDir(c.id);
+    const std::string dir = proc::TempDir("example_" + std::string(c.id));
     std::vector<std::string> args = {GEN_BIN, dir, "ex"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     std::string out;
@@ -139,7 +131,7 @@ TEST(ExampleGenerator, FitDescriptionMatchesTheStoredDataAtEverySize)
 // generated frequency and Gaussian rate.
 TEST(ExampleGenerator, PackedDataAreFittedRight)
 {
-  const std::string dir = TempDir("fit");
+  const std::string dir = proc::TempDir("example_fit");
   std::string out;
   ASSERT_EQ(
       proc::Run({GEN_BIN, dir, "ex", "--histos", "4", "--bins", "16400", "--commands", "MIGRAD\nHESSE\n"}, dir, &out),

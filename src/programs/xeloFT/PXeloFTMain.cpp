@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 
+#include "PFileUtil.h"
 #include "PFourier.h"
 #include "PPrepFourier.h"
 #include "PRunDataHandler.h"
@@ -24,12 +25,6 @@ namespace
 void Error(const std::string& msg)
 {
   std::cerr << std::endl << ">> xeloFT **ERROR** " << msg << std::endl;
-}
-
-bool SameFile(const std::string& a, const std::string& b)
-{
-  std::error_code ec;
-  return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
 }
 
 std::string Directory(const std::string& path)
@@ -77,11 +72,11 @@ std::string xeloFT_inputAt(const std::string& output, const xeloFT_startup_param
   if (output.empty() || !fs::exists(output, ec))
     return std::string();
   for (const auto& in : param.yflFileList) {
-    if (SameFile(output, in))
+    if (pxelo::SameFile(output, in))
       return in;
   }
   for (const auto& in : param.dataFileList) {
-    if (SameFile(output, in))
+    if (pxelo::SameFile(output, in))
       return in;
   }
 
@@ -103,7 +98,7 @@ std::string xeloFT_inputAt(const std::string& output, const xeloFT_startup_param
       for (const auto& dir : dirs) {
         for (const auto& c : candidates) {
           const std::string path = (c.empty() || c[0] == '/') ? c : dir + "/" + c;
-          if (SameFile(output, path))
+          if (pxelo::SameFile(output, path))
             return path;
         }
       }
