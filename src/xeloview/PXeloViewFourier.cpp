@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "PFourier.h"
+#include "StrUtil.h"
 
 namespace
 {
@@ -372,9 +373,7 @@ std::string PhaseText(const PDoubleVector& current, const PDoubleVector& phaseLi
 {
   if (phaseList.size() >= 2 || current.empty())
     return "";
-  char buf[64];
-  std::snprintf(buf, sizeof(buf), "%.17g", current[0]);
-  return std::string("phase = ") + buf;
+  return "phase = " + strutil::FormatShortest(current[0]);
 }
 
 //-----------------------------------------------------------------------------

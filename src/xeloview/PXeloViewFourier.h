@@ -107,8 +107,8 @@ bool ApplyFourierPhase(PXeloCanvasDataList& list, const PDoubleVector& phases, b
 // One phase step of delta degrees: every current phase and every real and
 // imaginary pair (data, theory, difference) turn by e^(-i delta).
 void StepFourierPhase(PXeloCanvasDataList& list, PDoubleVector& current, double delta);
-// "phase = <first current phase>"; empty with several phases in the list or
-// without a current phase.
+// "phase = <first current phase>" (the shortest text that reads back as it);
+// empty with several phases in the list or without a current phase.
 std::string PhaseText(const PDoubleVector& current, const PDoubleVector& phaseList);
 
 //-----------------------------------------------------------------------------

@@ -668,10 +668,10 @@ std::string InfoHeader(const PYflStatisticStructure& st)
 {
   std::string s = "xelofit: " + st.fDate + ", ";
   s += st.fChisq ? "chisq = " : "maxLH = ";
-  s += Format("%.17g", st.fMin);
+  s += strutil::FormatShortest(st.fMin);
   s += " , NDF = " + std::to_string(st.fNdf);
   s += st.fChisq ? " , chisq/NDF = " : " , maxLH/NDF = ";
-  s += st.fNdf == 0 ? std::string("undefined") : Format("%.17g", st.fMin / double(st.fNdf));
+  s += st.fNdf == 0 ? std::string("undefined") : strutil::FormatShortest(st.fMin / double(st.fNdf));
   return s;
 }
 

@@ -173,7 +173,7 @@ unsigned int GetNeededAccuracy(const PYflParamStructure& param);
 // comments in parentheses, then the FUNCTIONS lines).
 std::vector<PXeloPadLine> ParameterLines(const PYflParamList& params);
 std::vector<PXeloPadLine> TheoryLines(const PYflLines& theory, const PYflLines& functions);
-// The header of the info box.
+// The header of the info box; numbers as the shortest texts that read back.
 std::string InfoHeader(const PYflStatisticStructure& statistic);
 // The info line of one histogram run.
 struct PXeloRunInfo {

@@ -1,8 +1,32 @@
 #include "StrUtil.h"
 
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <random>
+
 #include <gtest/gtest.h>
 
 using namespace strutil;
+
+namespace
+{
+
+// Significant digits of a number's text (leading and trailing zeros of the
+// mantissa do not count).
+size_t SignificantDigits(const std::string& text)
+{
+  std::string digits;
+  for (const char c : text.substr(0, text.find_first_of("eE")))
+    if (c >= '0' && c <= '9')
+      digits += c;
+  const size_t b = digits.find_first_not_of('0');
+  if (b == std::string::npos)
+    return 1;
+  return digits.find_last_not_of('0') - b + 1;
+}
+
+} // namespace
 
 TEST(StrUtil, TokenizeDropsEmptyPieces)
 {
@@ -61,6 +85,64 @@ TEST(StrUtil, NumberTestsAndConversions)
     EXPECT_EQ(IsFloat(c.in), c.isfloat) << "IsFloat '" << c.in << "'";
     EXPECT_EQ(Atoi(c.in), c.atoi) << "Atoi '" << c.in << "'";
     EXPECT_DOUBLE_EQ(Atof(c.in), c.atof) << "Atof '" << c.in << "'";
+  }
+}
+
+// The shortest %g text that reads back, in the C locale also when the
+// process runs in a comma-decimal one (as the Qt programs do).
+TEST(StrUtil, FormatShortestReadsBackInAnyLocale)
+{
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {
+      {65875.2, "65875.2"},
+      {65875.2 / 62897, "1.0473504300682066"},
+      {1.0 / 3.0, "0.3333333333333333"},
+      {0.1, "0.1"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {10.0, "10"},
+      {-3.0, "-3"},
+      {0.0, "0"},
+      {1e-5, "1e-05"},
+      {0.0001, "0.0001"},
+      {1e16, "10000000000000000"},
+      {1e17, "1e+17"},
+      {123456789.0, "123456789"},
+      {-0.0, "-0"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {HUGE_VAL, "inf"},
+  };
+  const char* const locales[] = {"C", "de_DE.UTF-8"};
+  for (const char* name : locales) {
+    const std::string old = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, name) == nullptr) {
+      std::setlocale(LC_ALL, old.c_str());
+      ADD_FAILURE() << "locale " << name << " missing: scripts/install-deps.sh generates it";
+      continue;
+    }
+    for (const auto& c : cases)
+      EXPECT_EQ(FormatShortest(c.value), c.text) << name << " " << c.text;
+    // a spread of values: each reads back, with no more digits than the
+    // shortest form that does (std::to_chars without a precision; from 1e16
+    // to 1e17 the fixed notation writes every digit of the integer)
+    std::mt19937_64 gen(7);
+    std::uniform_real_distribution<double> exponent(-300.0, 300.0);
+    for (int i = 0; i < 2000; ++i) {
+      const double v = std::pow(10.0, exponent(gen)) * (i % 2 ? -1.0 : 1.0);
+      const std::string text = FormatShortest(v);
+      double back = 0.0;
+      const auto read = std::from_chars(text.data(), text.data() + text.size(), back);
+      ASSERT_TRUE(read.ec == std::errc() && read.ptr == text.data() + text.size()) << name << " " << text;
+      ASSERT_EQ(back, v) << name << " " << text;
+      char shortest[64];
+      const auto res = std::to_chars(shortest, shortest + sizeof(shortest), v, std::chars_format::scientific);
+      if (std::fabs(v) < 1e16 || std::fabs(v) >= 1e17) {
+        EXPECT_EQ(SignificantDigits(text), SignificantDigits(std::string(shortest, res.ptr))) << name << " " << text;
+      }
+    }
+    std::setlocale(LC_ALL, old.c_str());
   }
 }
 

@@ -414,6 +414,7 @@ TEST(ViewerFourier, PhaseStepsTurnEveryPairAndTheText)
   // the text: the first current phase, none with several phases
   EXPECT_EQ(PhaseText({10.0}, {10.0}), "phase = 10");
   EXPECT_EQ(PhaseText({0.1 + 0.2}, {0.1}), "phase = 0.30000000000000004");
+  EXPECT_EQ(PhaseText({12.3}, {12.3}), "phase = 12.3");
   EXPECT_EQ(PhaseText({1.0, 2.0}, {1.0, 2.0}), "");
   EXPECT_EQ(PhaseText({}, {}), "");
 }

@@ -217,7 +217,12 @@ TEST(ViewerTexts, InfoHeader)
   st.fChisq = true;
   st.fMin = 1.0;
   st.fNdf = 3;
-  EXPECT_EQ(InfoHeader(st), "xelofit: 2026-12-21, 10:00:00, chisq = 1 , NDF = 3 , chisq/NDF = 0.33333333333333331");
+  EXPECT_EQ(InfoHeader(st), "xelofit: 2026-12-21, 10:00:00, chisq = 1 , NDF = 3 , chisq/NDF = 0.3333333333333333");
+  // the minimum as the STATISTIC block holds it, not its binary expansion
+  st.fMin = 65875.2;
+  st.fNdf = 62897;
+  EXPECT_EQ(InfoHeader(st),
+            "xelofit: 2026-12-21, 10:00:00, chisq = 65875.2 , NDF = 62897 , chisq/NDF = 1.0473504300682066");
 }
 
 TEST(ViewerTexts, InfoEntries)

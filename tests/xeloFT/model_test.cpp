@@ -143,7 +143,8 @@ TEST(FourierCanvasModel, PhaseStepsAndText)
 
   EXPECT_EQ(xeloFT_phaseText(0.0), "phase = 0");
   EXPECT_EQ(xeloFT_phaseText(-3.0), "phase = -3");
-  EXPECT_EQ(xeloFT_phaseText(0.1), "phase = 0.10000000000000001");
+  EXPECT_EQ(xeloFT_phaseText(0.1), "phase = 0.1");
+  EXPECT_EQ(xeloFT_phaseText(0.1 + 0.2), "phase = 0.30000000000000004"); // no digit lost
 }
 
 TEST(FourierCanvasModel, ViewAxes)

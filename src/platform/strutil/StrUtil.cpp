@@ -1,8 +1,10 @@
 #include "StrUtil.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace strutil
@@ -222,6 +224,34 @@ std::string Strip(std::string_view s, StripMode mode, char c)
     while (e > b && s[e - 1] == c)
       --e;
   return std::string(s.substr(b, e - b));
+}
+
+std::string FormatShortest(double value)
+{
+  char buf[400];
+  if (!std::isfinite(value)) {
+    const auto res = std::to_chars(buf, buf + sizeof(buf), value);
+    return std::string(buf, res.ptr);
+  }
+  // the fewest significant digits that read back ...
+  std::to_chars_result res{};
+  int digits = 1;
+  for (; digits <= 17; ++digits) {
+    res = std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::scientific, digits - 1);
+    double back = 0.0;
+    const auto read = std::from_chars(buf, res.ptr, back);
+    if (read.ec == std::errc() && read.ptr == res.ptr && back == value)
+      break;
+  }
+  digits = std::min(digits, 17);
+  // ... in the notation "%.17g" chooses: fixed for exponents -4 .. 16
+  const char* e = std::find(buf, res.ptr, 'e');
+  int exponent = 0;
+  std::from_chars(e + (e + 1 < res.ptr && e[1] == '+' ? 2 : 1), res.ptr, exponent);
+  if (exponent < -4 || exponent >= 17)
+    return std::string(buf, res.ptr);
+  res = std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::fixed, std::max(0, digits - 1 - exponent));
+  return std::string(buf, res.ptr);
 }
 
 std::string Trim(std::string_view s)

@@ -28,6 +28,12 @@ int Atoi(std::string_view s);
 // leading decimal number is read; no number gives 0.0.
 double Atof(std::string_view s);
 
+// value with the fewest significant digits (1 to 17) that read back as it,
+// in the notation "%.17g" would choose (fixed for exponents -4 to 16): 65875.2,
+// not 65875.199999999997; 10, not 1e+01. C locale whatever the process
+// locale; "inf", "-inf" and "nan" for those.
+std::string FormatShortest(double value);
+
 // Case-insensitive (ASCII) helpers.
 bool EqualsNoCase(std::string_view a, std::string_view b);
 int CompareNoCase(std::string_view a, std::string_view b);

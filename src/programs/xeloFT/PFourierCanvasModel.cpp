@@ -8,6 +8,7 @@
 
 #include "PColorRegistry.h"
 #include "PFourier.h"
+#include "StrUtil.h"
 
 namespace
 {
@@ -254,9 +255,7 @@ void xeloFT_phaseStep(PFourierCanvasDataList& list, int direction)
 
 std::string xeloFT_phaseText(double phase)
 {
-  char buf[64];
-  std::snprintf(buf, sizeof(buf), "phase = %.17g", phase);
-  return buf;
+  return "phase = " + strutil::FormatShortest(phase);
 }
 
 PFourierViewAxis xeloFT_viewAxis(int view, double min, double max, bool averaged)

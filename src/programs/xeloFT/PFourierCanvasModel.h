@@ -76,7 +76,7 @@ std::string xeloFT_dataSetName(const std::string& title);
 
 // Rotates real and imaginary parts of every set by +1 or -1 degree.
 void xeloFT_phaseStep(PFourierCanvasDataList& list, int direction);
-// "phase = " and the phase with 17 significant digits.
+// "phase = " and the shortest text that reads back as the phase.
 std::string xeloFT_phaseText(double phase);
 
 // The y range and title of a view from the extremes of what it shows.
