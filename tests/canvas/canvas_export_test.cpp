@@ -3,6 +3,7 @@
 // ghostscript, jsroot), the format follows the request and not the file
 // name, and a failed write leaves the old file.
 #include <QImage>
+#include <QMainWindow>
 
 #include <cmath>
 #include <filesystem>
@@ -187,4 +188,38 @@ TEST(CanvasExport, ScenePictureForAPerson)
     }
   EXPECT_GT(blue, 200);
   EXPECT_GT(red, 200);
+}
+
+// A title with characters outside ASCII is drawn as written: the PDF's text
+// holds them, and the PNG is there to be looked at.
+TEST(CanvasExport, TitleWithMuSigmaAndDegreeIsDrawnAsWritten)
+{
+  canvastest::App();
+  const std::string title = "\xe2\x80\xa6 \xc2\xb5SR: \xcf\x83 = 0.35 #mus^{-1}, \xcf\x86 = 30\xc2\xb0";
+  PCanvas canvas("utf8", title, 10, 10, 600, 200, true);
+  auto pave = std::make_shared<PPaveText>(0.0, 0.6, 1.0, 1.0, "NDC");
+  pave->fText.size = 0.12;
+  pave->AddText(title);
+  canvas.Pad()->Draw(pave);
+  PPad* pad = canvas.AddPad("pad", "pad", 0.0, 0.0, 1.0, 0.6);
+  auto frame = pad->DrawFrame(0.0, 0.0, 90.0, 1.0);
+  frame->GetXaxis()->SetTitle("angle (\xc2\xb0)");
+  frame->GetYaxis()->SetTitle("\xcf\x83 (#mus^{-1})");
+  canvas.Update();
+  EXPECT_EQ(canvas.Window()->windowTitle().toStdString(),
+            "\xe2\x80\xa6 \xc2\xb5SR: \xcf\x83 = 0.35 \xce\xbcs\xe2\x81\xbb\xc2\xb9, "
+            "\xcf\x86 = 30\xc2\xb0");
+
+  std::string error;
+  const std::string png = canvastest::PictureDir() + "/canvas_utf8_title.png";
+  ASSERT_TRUE(canvas.SaveAs(png, "png", &error)) << error;
+  const std::string pdf = canvastest::TempDir("utf8") + "/title.pdf";
+  ASSERT_TRUE(canvas.SaveAs(pdf, "pdf", &error)) << error;
+  for (const char* text : {"\xc2\xb5SR: \xcf\x83 = 0.35", "\xcf\x86 = 30\xc2\xb0", "angle (\xc2\xb0)"}) {
+    bool skipped = false;
+    const std::string why = canvastest::CheckWithIndependentReader(pdf, "pdf", 600, 200, &skipped, text);
+    if (skipped)
+      GTEST_SKIP() << why;
+    EXPECT_TRUE(why.empty()) << why;
+  }
 }

@@ -46,10 +46,21 @@ TEST(CanvasMarkup, RootMarkupToQtText)
       {"a < b & c", "a &lt; b &amp; c", "a < b & c"},
       {"#unknown #", "#unknown #", "#unknown #"},
       {"#splitline{one}{two}", "one<br>two", "one two"},
+      // text is UTF-8; a byte that starts no well-formed UTF-8 sequence is a
+      // Latin-1 character, as older files have them
+      {"… µSR", "… µSR", "… µSR"},
+      {"σ = 0.3, 5°", "σ = 0.3, 5°", "σ = 0.3, 5°"},
+      {"𝜇 < µ", "𝜇 &lt; µ", "𝜇 < µ"},
+      {"\xb5SR at 5\xb0", "µSR at 5°", "µSR at 5°"}, // Latin-1 µ and °
+      {"#it{µ}B_{µ}", "<i>µ</i>B<sub>µ</sub>", "µB_µ"},
+      {"#barµ#bar\xb5", "µ\u0305µ\u0305", "µ\u0305µ\u0305"},          // one character each
+      {"a\xe2\x82", "aâ\u0082", "aâ\u0082"},                          // truncated: each byte Latin-1
+      {"\xc0\xaf\xed\xa0\x80", "À¯í\u00a0\u0080", "À¯í\u00a0\u0080"}, // overlong, surrogate
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LatexToHtml(c.markup).toStdString(), c.html) << c.markup;
     EXPECT_EQ(LatexToPlain(c.markup).toStdString(), c.plain) << c.markup;
+    EXPECT_FALSE(LatexToPlain(c.markup).contains(QChar(0xFFFD))) << c.markup;
   }
 }
 

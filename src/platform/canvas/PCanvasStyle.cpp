@@ -478,6 +478,29 @@ const Scripts& ScriptTable()
   return table;
 }
 
+// Length of the well-formed UTF-8 sequence at pos (1 for ASCII), 0 when the
+// bytes there are none (a Latin-1 byte, a stray continuation byte, an
+// overlong form, a surrogate, a truncated sequence).
+size_t Utf8Length(const std::string& s, size_t pos)
+{
+  auto at = [&](size_t i) { return pos + i < s.size() ? static_cast<unsigned char>(s[pos + i]) : 0u; };
+  auto cont = [&](size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) { return at(i) >= lo && at(i) <= hi; };
+  const unsigned c = at(0);
+  if (c < 0x80)
+    return 1;
+  if (c >= 0xC2 && c <= 0xDF)
+    return cont(1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    const bool second = c == 0xE0 ? cont(1, 0xA0) : c == 0xED ? cont(1, 0x80, 0x9F) : cont(1);
+    return second && cont(2) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    const bool second = c == 0xF0 ? cont(1, 0x90) : c == 0xF4 ? cont(1, 0x80, 0x8F) : cont(1);
+    return second && cont(2) && cont(3) ? 4 : 0;
+  }
+  return 0;
+}
+
 class MarkupParser
 {
 public:
@@ -507,11 +530,21 @@ private:
         ++fPos;
         out += Until('}');
       } else {
-        out += Escape(std::string(1, c));
-        ++fPos;
+        out += Escape(Character());
       }
     }
     return out;
+  }
+
+  // The character at fPos, UTF-8 or else one Latin-1 byte (older files).
+  QString Character()
+  {
+    const size_t n = Utf8Length(fS, fPos);
+    if (n == 0)
+      return QString(QChar(static_cast<unsigned char>(fS[fPos++])));
+    const QString ch = QString::fromUtf8(fS.data() + fPos, static_cast<qsizetype>(n));
+    fPos += n;
+    return ch;
   }
 
   // One argument: a braced group or a single character.
@@ -525,18 +558,7 @@ private:
     }
     if (fS[fPos] == '#')
       return Command();
-    // one UTF-8 character
-    size_t n = 1;
-    const unsigned char c = static_cast<unsigned char>(fS[fPos]);
-    if (c >= 0xF0)
-      n = 4;
-    else if (c >= 0xE0)
-      n = 3;
-    else if (c >= 0xC0)
-      n = 2;
-    const std::string ch = fS.substr(fPos, n);
-    fPos += n;
-    return Escape(ch);
+    return Escape(Character());
   }
 
   // Skips a bracketed option "[...]".
@@ -552,16 +574,17 @@ private:
   {
     ++fPos; // '#'
     if (fPos >= fS.size())
-      return Escape("#");
+      return EscapeAscii("#");
     if (fS[fPos] == '{' || fS[fPos] == '}' || fS[fPos] == '#') {
-      return Escape(std::string(1, fS[fPos++]));
+      return EscapeAscii(std::string(1, fS[fPos++]));
     }
     size_t end = fPos;
-    while (end < fS.size() && std::isalpha(static_cast<unsigned char>(fS[end])))
+    // command words are ASCII letters, in any locale
+    while (end < fS.size() && ((fS[end] >= 'a' && fS[end] <= 'z') || (fS[end] >= 'A' && fS[end] <= 'Z')))
       ++end;
     const std::string word = fS.substr(fPos, end - fPos);
     if (word.empty())
-      return Escape("#");
+      return EscapeAscii("#");
     // commands with arguments match the whole word
     const auto cmd = Commands().find(word);
     if (cmd != Commands().end()) {
@@ -578,7 +601,7 @@ private:
       }
     }
     fPos = end;
-    return Escape("#" + word);
+    return EscapeAscii("#" + word);
   }
 
   QString ApplyCommand(const std::string& word)
@@ -643,10 +666,11 @@ private:
     return out;
   }
 
-  QString Escape(const std::string& s) const
+  QString Escape(const QString& q) const { return fHtml ? q.toHtmlEscaped() : q; }
+  // markup characters and command words are ASCII
+  QString EscapeAscii(const std::string& s) const
   {
-    const QString q = QString::fromUtf8(s.c_str(), static_cast<int>(s.size()));
-    return fHtml ? q.toHtmlEscaped() : q;
+    return Escape(QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())));
   }
 
   const std::string& fS;
