@@ -42,14 +42,7 @@ protected:
   }
   void TearDown() override
   {
-    gui.reset();
-    // queues of this HOME's key files go, also after a failed test
-    const QDir keys(QString::fromStdString(dir / ".xelofit/vesk"));
-    for (const QString& key : keys.entryList({"_vesk_ftok_*.dat"})) {
-      const unsigned n = key.mid(11, key.size() - 15).toUInt();
-      QString error;
-      vesk::RemoveQueue(QCoreApplication::applicationFilePath(), n, error);
-    }
+    gui.reset(); // its claim removes its queue, also after a failed test
     xelo::gui::SetDialogs(nullptr);
   }
 

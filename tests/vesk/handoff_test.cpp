@@ -4,11 +4,15 @@
 
 #include <QFile>
 
+#include <sys/ipc.h>
+#include <sys/msg.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -37,21 +41,24 @@ QString Write(const QList<PveskHandoffSet>& sets, bool normalize = false)
   return text;
 }
 
-// Removes the queue of a key source in teardown, also after a failure.
-class QueueGuard
-{
-public:
-  QueueGuard(QString exe, unsigned instance) : fExe(std::move(exe)), fInstance(instance) {}
+// Removes a queue in teardown, also after a failure.
+struct QueueGuard {
+  explicit QueueGuard(int id) : qid(id) {}
   ~QueueGuard()
   {
-    QString e;
-    RemoveQueue(fExe, fInstance, e);
+    if (qid >= 0)
+      ::msgctl(qid, IPC_RMID, nullptr);
   }
-
-private:
-  QString fExe;
-  unsigned fInstance;
+  QueueGuard(const QueueGuard&) = delete;
+  QueueGuard& operator=(const QueueGuard&) = delete;
+  int qid;
 };
+
+bool QueueAlive(int qid)
+{
+  msqid_ds ds{};
+  return qid >= 0 && ::msgctl(qid, IPC_STAT, &ds) == 0;
+}
 
 // A temporary HOME with the hand-off folder, and a stand-in executable the
 // queue keys are made from.
@@ -348,21 +355,38 @@ TEST(HandoffClaim, InstancesAreExclusiveAndReleased)
   EXPECT_EQ(numbers.count(0) + numbers.count(1), 0u);
 }
 
-TEST(HandoffClaim, StaleMessagesOfTheClaimedInstanceAreDropped)
+TEST(HandoffClaim, AQueueLeftBehindIsNeitherUsedNorRemoved)
 {
   HandoffHome h("stale");
   const QString dir = h.dir, exe = h.exe;
   QString error;
-  QueueGuard guard(exe, 0);
-  // a crashed plotter left a message pointing at a file that is gone
-  ASSERT_TRUE(SendPlotMessage(exe, 0, "/gone/_vesk_1_1.dat", error)) << error.toStdString();
+  // a crashed plotter left its key file and its queue with a message
+  // pointing at a file that is gone
+  const pid_t child = ::fork();
+  if (child == 0)
+    ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  vesktest::Spit(KeyFilePath(dir, 0).toStdString(), exe.toStdString() + "\npid " + std::to_string(child) + "\n");
+  int key = 0;
+  ASSERT_TRUE(MakeQueueKey(KeyFilePath(dir, 0), 0, key, error));
+  QueueGuard stale(::msgget(key, IPC_CREAT | IPC_EXCL | 0600));
+  ASSERT_GE(stale.qid, 0) << std::strerror(errno);
+  ASSERT_TRUE(SendPlotMessage(stale.qid, "/gone/_vesk_1_1.dat", error)) << error.toStdString();
+
   PveskInstanceClaim claim;
-  ASSERT_TRUE(claim.Claim(dir, exe, error));
-  ASSERT_EQ(claim.Instance(), 0);
-  int qid = -1;
-  ASSERT_TRUE(OpenQueue(exe, 0, qid, error));
+  ASSERT_TRUE(claim.Claim(dir, exe, error)) << error.toStdString();
+  EXPECT_LE(claim.Instance(), 1); // the dead plotter's number, or the next when its key is the old one
+  EXPECT_NE(claim.Queue(), stale.qid);
   QString path;
-  EXPECT_EQ(ReceivePlotMessage(qid, path, error), 0) << path.toStdString();
+  EXPECT_EQ(ReceivePlotMessage(claim.Queue(), path, error), 0) << path.toStdString();
+  // the old queue is not the claimant's to remove: it stays, message and all
+  msqid_ds ds{};
+  ASSERT_EQ(::msgctl(stale.qid, IPC_STAT, &ds), 0);
+  EXPECT_EQ(ds.msg_qnum, 1u);
+  const int mine = claim.Queue();
+  ASSERT_TRUE(claim.Release(error)) << error.toStdString();
+  EXPECT_FALSE(QueueAlive(mine));
+  EXPECT_TRUE(QueueAlive(stale.qid));
 }
 
 TEST(HandoffClaim, AllInstancesTakenIsRefused)
@@ -382,17 +406,20 @@ TEST(HandoffClaim, AllInstancesTakenIsRefused)
 TEST(HandoffQueue, OneMessagePerPlotNothingLostNothingExtra)
 {
   HandoffHome h("queue");
-  const QString exe = h.exe;
-  constexpr unsigned kInstance = 201;
-  QueueGuard guard(exe, kInstance);
   QString error;
-  int qid = -1;
-  ASSERT_TRUE(OpenQueue(exe, kInstance, qid, error)) << error.toStdString();
+  PveskInstanceClaim claim;
+  ASSERT_TRUE(claim.Claim(h.dir, h.exe, error)) << error.toStdString();
+  const int qid = claim.Queue();
+  // the receiver finds the same queue from the key file
+  int key = 0, opened = -1;
+  ASSERT_TRUE(MakeQueueKey(claim.KeyPath(), unsigned(claim.Instance()), key, error)) << error.toStdString();
+  ASSERT_TRUE(OpenOwnQueue(key, opened, error)) << error.toStdString();
+  EXPECT_EQ(opened, qid);
   QString path;
   EXPECT_EQ(ReceivePlotMessage(qid, path, error), 0); // nothing waiting
 
   const QString first = "/tmp/caf\u00e9/_vesk_1_2.dat";
-  ASSERT_TRUE(SendPlotMessage(exe, kInstance, first, error)) << error.toStdString();
+  ASSERT_TRUE(SendPlotMessage(qid, first, error)) << error.toStdString();
   ASSERT_TRUE(SendPlotMessage(qid, "/b.dat", error));
   EXPECT_FALSE(SendPlotMessage(qid, "/" + QString(600, 'a'), error)); // refused, not cut
   ASSERT_EQ(ReceivePlotMessage(qid, path, error), 1);
@@ -401,10 +428,79 @@ TEST(HandoffQueue, OneMessagePerPlotNothingLostNothingExtra)
   EXPECT_EQ(path, "/b.dat");
   EXPECT_EQ(ReceivePlotMessage(qid, path, error), 0);
 
-  ASSERT_TRUE(RemoveQueue(exe, kInstance, error)) << error.toStdString();
-  EXPECT_TRUE(RemoveQueue(exe, kInstance, error)); // gone already: no error
-  int key = 0;
-  EXPECT_FALSE(MakeQueueKey("/nonexistent/vesk", 0, key, error));
+  // released: the queue and the key file go
+  const QString keyPath = claim.KeyPath();
+  ASSERT_TRUE(claim.Release(error)) << error.toStdString();
+  EXPECT_FALSE(QueueAlive(qid));
+  EXPECT_FALSE(QFile::exists(keyPath));
+  EXPECT_FALSE(OpenOwnQueue(key, opened, error));
+  EXPECT_EQ(error, "Couldn't open the IPC message queue.");
+  EXPECT_TRUE(claim.Release(error));                  // nothing left to release
+  EXPECT_FALSE(MakeQueueKey(keyPath, 0, key, error)); // no key file, no key
   EXPECT_EQ(error, "Couldn't obtain necessary key to install the IPC message queue.");
-  EXPECT_FALSE(MakeQueueKey(exe, 256, key, error)); // would alias instance 0
+  EXPECT_FALSE(MakeQueueKey(h.exe, 256, key, error)); // would alias instance 0
+}
+
+// Plotters with other HOMEs (of one user or of two) have other key files and
+// so other queues, also for the same instance number and program.
+TEST(HandoffQueue, EachHomeHasItsOwnQueue)
+{
+  HandoffHome a("home_a");
+  QString error;
+  PveskInstanceClaim first;
+  ASSERT_TRUE(first.Claim(a.dir, a.exe, error)) << error.toStdString();
+  const QString otherDir = QString::fromStdString(a.work / "other/.xelofit/vesk");
+  ASSERT_TRUE(EnsureHandoffDir(otherDir, error));
+  PveskInstanceClaim second;
+  ASSERT_TRUE(second.Claim(otherDir, a.exe, error)) << error.toStdString();
+  EXPECT_EQ(first.Instance(), 0);
+  EXPECT_EQ(second.Instance(), 0);
+  ASSERT_NE(first.Queue(), second.Queue());
+  ASSERT_TRUE(SendPlotMessage(first.Queue(), "/a/_vesk_1_1.dat", error));
+  QString path;
+  EXPECT_EQ(ReceivePlotMessage(second.Queue(), path, error), 0) << path.toStdString();
+  ASSERT_EQ(ReceivePlotMessage(first.Queue(), path, error), 1);
+  EXPECT_EQ(path, "/a/_vesk_1_1.dat");
+  // the first plotter quitting leaves the second one's queue
+  const int kept = second.Queue();
+  first.Release();
+  EXPECT_TRUE(QueueAlive(kept));
+}
+
+// Only a queue that the caller's user created, owns and keeps to itself is
+// used: one of user nobody (made through setpriv) or one open to others is
+// refused with the open message, never read, written or removed.
+TEST(HandoffQueue, AQueueOfAnotherUserOrOpenToOthersIsRefused)
+{
+  HandoffHome h("foreign");
+  QString error;
+  vesktest::Spit(KeyFilePath(h.dir, 7).toStdString(), h.exe.toStdString() + "\n");
+  int key = 0;
+  ASSERT_TRUE(MakeQueueKey(KeyFilePath(h.dir, 7), 7, key, error));
+
+  // the caller's own queue, but readable and writable by everybody
+  {
+    QueueGuard open(::msgget(key, IPC_CREAT | IPC_EXCL | 0666));
+    ASSERT_GE(open.qid, 0) << std::strerror(errno);
+    int qid = -1;
+    EXPECT_FALSE(IsOwnQueue(open.qid));
+    EXPECT_FALSE(OpenOwnQueue(key, qid, error));
+    EXPECT_EQ(error, "Couldn't open the IPC message queue.");
+    EXPECT_FALSE(SendPlotMessage(open.qid, "/a.dat", error));
+    EXPECT_EQ(error, "Couldn't open the IPC message queue.");
+  }
+
+  vesktest::ForeignQueue foreign(key, 0666, "/tmp/INJECTED-BY-NOBODY.dat");
+  if (!foreign.skip.empty())
+    GTEST_SKIP() << foreign.skip;
+  ASSERT_TRUE(foreign.error.empty()) << foreign.error;
+  int qid = -1;
+  EXPECT_FALSE(IsOwnQueue(foreign.qid));
+  EXPECT_FALSE(OpenOwnQueue(key, qid, error));
+  EXPECT_EQ(error, "Couldn't open the IPC message queue.");
+  QString path;
+  EXPECT_EQ(ReceivePlotMessage(foreign.qid, path, error), -1);
+  EXPECT_TRUE(path.isEmpty()) << path.toStdString();
+  EXPECT_FALSE(SendPlotMessage(foreign.qid, "/secret/_vesk_1_1.dat", error));
+  EXPECT_EQ(foreign.Waiting(), 1); // its message untouched, nothing added
 }

@@ -3,6 +3,7 @@
 // queue and files. The fixture removes the queues of its key files in
 // teardown, also when a test fails.
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 
 #include <sys/ipc.h>
@@ -14,13 +15,19 @@ namespace
 {
 using namespace vesktest;
 
-bool QueueExists(unsigned instance)
+// The queue of an instance of the plotter with this HOME, -1 when none.
+int QueueOf(const std::string& home, unsigned instance)
 {
-  int key = 0;
+  const QString keyPath = vesk::KeyFilePath(QString::fromStdString(home + "/.xelofit/vesk"), instance);
+  int key = 0, qid = -1;
   QString error;
-  if (!vesk::MakeQueueKey(QCoreApplication::applicationFilePath(), instance, key, error))
-    return false;
-  return ::msgget(key, 0600) >= 0;
+  return vesk::MakeQueueKey(keyPath, instance, key, error) && vesk::OpenOwnQueue(key, qid, error) ? qid : -1;
+}
+
+bool QueueAlive(int qid)
+{
+  msqid_ds ds{};
+  return qid >= 0 && ::msgctl(qid, IPC_STAT, &ds) == 0;
 }
 
 TEST_F(GuiTest, APlotWritesBothFilesSendsOneMessageAndQuittingRemovesThem)
@@ -57,9 +64,9 @@ TEST_F(GuiTest, APlotWritesBothFilesSendsOneMessageAndQuittingRemovesThem)
   EXPECT_EQ(key.substr(0, key.find('\n')), QCoreApplication::applicationFilePath().toStdString());
 
   // exactly one message, naming the data file
-  int qid = -1;
+  const int qid = QueueOf(dir.Path(), 2);
+  ASSERT_GE(qid, 0);
   QString error, path;
-  ASSERT_TRUE(vesk::OpenQueue(QCoreApplication::applicationFilePath(), 2, qid, error)) << error.toStdString();
   EXPECT_EQ(vesk::ReceivePlotMessage(qid, path, error), 1);
   EXPECT_EQ(path, data);
   EXPECT_EQ(vesk::ReceivePlotMessage(qid, path, error), 0);
@@ -67,14 +74,14 @@ TEST_F(GuiTest, APlotWritesBothFilesSendsOneMessageAndQuittingRemovesThem)
   // the plot program got its instance; a second plot starts no second one
   ASSERT_NE(gui->veskPlot(), nullptr);
   QProcess* first = gui->veskPlot();
-  QTRY_VERIFY_WITH_TIMEOUT(fs::exists(dir / "plot_args.txt"), 5000);
-  QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(Slurp(dir / "plot_args.txt")), QString("2\n"), 5000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Slurp(dir / "plot_args.txt") == "2\n"; }, 5000))
+      << Slurp(dir / "plot_args.txt");
   Cmd("plot");
   EXPECT_EQ(gui->veskPlot(), first);
   EXPECT_EQ(vesk::ReceivePlotMessage(qid, path, error), 1);
 
   gui->aboutToQuit();
-  EXPECT_FALSE(QueueExists(2));
+  EXPECT_FALSE(QueueAlive(qid));
   EXPECT_FALSE(QFile::exists(data));
   EXPECT_FALSE(fs::exists(vdir + "/_vesk_ftok_2.dat"));
   EXPECT_TRUE(fs::exists(vdir + "/_vesk_ftok_0.dat")); // other plotters' files stay
@@ -95,9 +102,10 @@ TEST_F(GuiTest, APlotProgramThatCannotStartIsFatalButTheMessageWaits)
   EXPECT_EQ(boxes[0].text.toStdString(), "Could not execute the output command: " + (dir / "no_such_vesk_plot"));
   EXPECT_EQ(boxes[0].buttons, QMessageBox::Close);
   EXPECT_EQ(gui->veskInstance(), 0u);
-  EXPECT_TRUE(QueueExists(0));
+  const int qid = QueueOf(dir.Path(), 0);
+  EXPECT_TRUE(QueueAlive(qid));
   gui.reset(); // a window that goes without quitting leaves no queue either
-  EXPECT_FALSE(QueueExists(0));
+  EXPECT_FALSE(QueueAlive(qid));
 }
 
 TEST_F(GuiTest, NoPlotWithoutHomeOrWithoutData)
@@ -141,12 +149,82 @@ TEST_F(GuiTest, TheRealPlotProgramDrawsTheHandedOffScan)
   Cmd("plot");
   EXPECT_EQ(Boxes(), QStringList{});
   ASSERT_NE(gui->veskPlot(), nullptr);
-  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(picture).size() > 1000, 20000);
-  const unsigned instance = gui->veskInstance();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(picture).size() > 1000; }, 20000));
+  const int qid = QueueOf(dir.Path(), gui->veskInstance());
+  EXPECT_TRUE(QueueAlive(qid));
   QProcess* plot = gui->veskPlot();
   gui->aboutToQuit();
   EXPECT_TRUE(plot->waitForFinished(10000));
-  EXPECT_FALSE(QueueExists(instance));
+  EXPECT_FALSE(QueueAlive(qid));
+}
+
+// Two plotters of one program with different HOMEs plot at the same moment
+// (both have sent before either plot program looks): each plot program draws
+// its own plotter's scan, in its own window.
+TEST_F(GuiTest, TwoPlottersWithOtherHomesDrawEachInItsOwnWindow)
+{
+  const QString program = vesk::FindPlotProgram();
+  ASSERT_FALSE(program.isEmpty());
+  Script(dir / "late_plot.sh", "sleep 1\nexec '" + program.toStdString() + "' \"$@\"");
+  const QString late = QString::fromStdString(dir / "late_plot.sh");
+  QDir().mkpath(PICTURE_DIR);
+  const QString pictureA = QString(PICTURE_DIR) + "/vesk_plot_home_a.png";
+  const QString pictureB = QString(PICTURE_DIR) + "/vesk_plot_home_b.png";
+  QFile::remove(pictureA);
+  QFile::remove(pictureB);
+  auto plotOn = [](PveskGui* w, const QString& y) {
+    for (const QString& cmd : {QString("select 0"), QString("x dataT"), "y " + y, QString("plot")}) {
+      w->cmdLine()->setText(cmd);
+      QTest::keyClick(w->cmdLine(), Qt::Key_Return);
+    }
+  };
+
+  Open({"a.db"});
+  gui->setPlotProgram(late);
+  {
+    EnvVar picture("VESK_PLOT_PICTURE", pictureA.toLocal8Bit().constData());
+    plotOn(gui.get(), "Sigma");
+  }
+  const std::string homeB = dir / "home_b";
+  fs::create_directories(homeB);
+  std::unique_ptr<PveskGui> other;
+  {
+    EnvVar home("HOME", homeB.c_str());
+    EnvVar picture("VESK_PLOT_PICTURE", pictureB.toLocal8Bit().constData());
+    other = std::make_unique<PveskGui>(QStringList{"b.db"});
+    other->setPlotProgram(late);
+    plotOn(other.get(), "Asym");
+  }
+  EXPECT_EQ(Boxes(), QStringList{});
+  ASSERT_NE(gui->veskPlot(), nullptr);
+  ASSERT_NE(other->veskPlot(), nullptr);
+  EXPECT_EQ(gui->veskInstance(), 0u); // the same number, each in its own HOME
+  EXPECT_EQ(other->veskInstance(), 0u);
+  EXPECT_NE(QueueOf(dir.Path(), 0), QueueOf(homeB, 0));
+
+  QByteArray errA, errB;
+  const bool drawn = QTest::qWaitFor(
+      [&] {
+        errA += gui->veskPlot()->readAllStandardError();
+        errB += other->veskPlot()->readAllStandardError();
+        return QFileInfo(pictureA).size() > 1000 && QFileInfo(pictureB).size() > 1000;
+      },
+      20000);
+  EXPECT_TRUE(drawn) << errA.toStdString() << "\n---\n" << errB.toStdString();
+  EXPECT_EQ(errA.count("debug> collection 0"), 1) << errA.toStdString();
+  EXPECT_TRUE(errA.contains("debug> name    : a.db")) << errA.toStdString();
+  EXPECT_TRUE(errA.contains("#sigma")) << errA.toStdString();
+  EXPECT_EQ(errB.count("debug> collection 0"), 1) << errB.toStdString();
+  EXPECT_TRUE(errB.contains("debug> name    : b.db")) << errB.toStdString();
+  EXPECT_FALSE(errB.contains("#sigma")) << errB.toStdString();
+  EXPECT_NE(QImage(pictureA), QImage(pictureB));
+
+  QProcess* plotA = gui->veskPlot();
+  QProcess* plotB = other->veskPlot();
+  other->aboutToQuit();
+  EXPECT_TRUE(plotB->waitForFinished(10000));
+  gui->aboutToQuit();
+  EXPECT_TRUE(plotA->waitForFinished(10000));
 }
 
 } // namespace

@@ -98,27 +98,33 @@ QList<vesk::PveskHandoffSet> SigmaScan()
   return {a, b};
 }
 
-// Removes a queue, a claim and a running plot program in teardown, also
-// after a failed assertion.
+// Ends a running plot program and releases a claim (its queue and key
+// file) in teardown, also after a failed assertion.
 class HandoffGuard
 {
 public:
-  explicit HandoffGuard(QString exe) : fExe(std::move(exe)) {}
   ~HandoffGuard()
   {
     if (fProcess.state() != QProcess::NotRunning) {
       fProcess.kill();
       fProcess.waitForFinished(5000);
     }
-    QString e;
-    if (fClaim.IsClaimed())
-      vesk::RemoveQueue(fExe, unsigned(fClaim.Instance()), e);
+  }
+  // Starts vesk_plot for instance offscreen, with HOME and working
+  // directory home and its pictures written to picture.
+  bool Start(const std::string& home, unsigned instance, const QString& picture)
+  {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", QString::fromStdString(home));
+    env.insert("VESK_PLOT_PICTURE", picture);
+    fProcess.setProcessEnvironment(env);
+    fProcess.setWorkingDirectory(QString::fromStdString(home));
+    fProcess.start(VESK_PLOT_BIN, {QString::number(instance)});
+    return fProcess.waitForStarted(30000);
   }
   vesk::PveskInstanceClaim fClaim;
   QProcess fProcess;
-
-private:
-  QString fExe;
 };
 
 bool WaitFor(const std::function<bool()>& done, int ms)
@@ -367,7 +373,7 @@ TEST(VeskPlotProgram, HandOffAcrossTwoProcesses)
   ASSERT_TRUE(vesk::HandoffDir(dir, error) && vesk::EnsureHandoffDir(dir, error));
   const QString exe = QString::fromStdString(w / "vesk");
   Spit(w / "vesk", "stand-in for the plotter's executable");
-  HandoffGuard guard(exe);
+  HandoffGuard guard;
   // the plotter's settings file gives the styles
   Spit((dir + "/vesk_startup.xml").toStdString(), Slurp(XELO_TEST_DATA_DIR "/vesk/vesk_startup.xml"));
   // instances 0 and 1 belong to other plotters
@@ -382,20 +388,13 @@ TEST(VeskPlotProgram, HandOffAcrossTwoProcesses)
   WriteData(first, {SigmaScan()[0]});
   WriteData(second, SigmaScan());
   // the message is sent before the program starts; the queue keeps it
-  ASSERT_TRUE(vesk::SendPlotMessage(exe, instance, first, error)) << error.toStdString();
-  ASSERT_TRUE(vesk::SendPlotMessage(exe, instance, second, error)) << error.toStdString();
+  ASSERT_TRUE(vesk::SendPlotMessage(guard.fClaim.Queue(), first, error)) << error.toStdString();
+  ASSERT_TRUE(vesk::SendPlotMessage(guard.fClaim.Queue(), second, error)) << error.toStdString();
 
   const QString picture = QStringLiteral(PICTURE_DIR "/vesk_plot_sigma_T.png");
   QDir().mkpath(PICTURE_DIR);
   QFile::remove(picture);
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("HOME", QString::fromStdString(w.Path()));
-  env.insert("VESK_PLOT_PICTURE", picture);
-  guard.fProcess.setProcessEnvironment(env);
-  guard.fProcess.setWorkingDirectory(QString::fromStdString(w.Path()));
-  guard.fProcess.start(VESK_PLOT_BIN, {QString::number(instance)});
-  ASSERT_TRUE(guard.fProcess.waitForStarted(30000));
+  ASSERT_TRUE(guard.Start(w.Path(), instance, picture));
 
   QByteArray err;
   const bool both = WaitFor(
@@ -429,8 +428,47 @@ TEST(VeskPlotProgram, HandOffAcrossTwoProcesses)
   // the plotter quits: queue, data and key files go, other plotters' stay
   guard.fProcess.terminate();
   guard.fProcess.waitForFinished(5000);
-  ASSERT_TRUE(vesk::RemoveQueue(exe, instance, error));
-  guard.fClaim.Release();
+  ASSERT_TRUE(guard.fClaim.Release(error)) << error.toStdString();
   EXPECT_FALSE(QFile::exists(vesk::KeyFilePath(dir, 2)));
   EXPECT_TRUE(QFile::exists(vesk::KeyFilePath(dir, 0)));
+}
+
+// A queue that user nobody made under the key of this plotter's instance is
+// never read: vesk_plot refuses it on every tick, draws nothing, and the
+// message stays where it is.
+TEST(VeskPlotProgram, AQueueOfAnotherUserIsNotRead)
+{
+  WorkDir w("foreign");
+  QString dir, error;
+  ASSERT_TRUE(vesk::HandoffDir(dir, error) && vesk::EnsureHandoffDir(dir, error));
+  // the key file names itself, so the key is the same whichever path it is
+  // made from
+  const QString keyPath = vesk::KeyFilePath(dir, 4);
+  Spit(keyPath.toStdString(), keyPath.toStdString() + "\n");
+  int key = 0;
+  ASSERT_TRUE(vesk::MakeQueueKey(keyPath, 4, key, error)) << error.toStdString();
+  const QString injected = QString::fromStdString(w / "injected.dat");
+  vesk::PveskHandoffSet set{"INJECTED-BY-NOBODY", "x", {1.0, 2.0}, {}};
+  set.y.append(vesk::PveskHandoffY{"y", {1.0, 2.0}, {0.1, 0.1}, {-0.1, -0.1}});
+  WriteData(injected, {set});
+  vesktest::ForeignQueue foreign(key, 0666, injected.toStdString());
+  if (!foreign.skip.empty())
+    GTEST_SKIP() << foreign.skip;
+  ASSERT_TRUE(foreign.error.empty()) << foreign.error;
+
+  const QString picture = QString::fromStdString(w / "injected.png");
+  HandoffGuard guard;
+  ASSERT_TRUE(guard.Start(w.Path(), 4, picture));
+  QByteArray err;
+  const bool refused = WaitFor(
+      [&] {
+        err += guard.fProcess.readAllStandardError();
+        return err.count("**ERROR** couldn't get msqid.") >= 3;
+      },
+      10000);
+  EXPECT_TRUE(refused) << err.toStdString();
+  EXPECT_FALSE(err.contains("INJECTED-BY-NOBODY")) << err.toStdString();
+  EXPECT_FALSE(err.contains("debug>")) << err.toStdString();
+  EXPECT_FALSE(QFile::exists(picture));
+  EXPECT_EQ(foreign.Waiting(), 1);
 }

@@ -254,6 +254,7 @@ private:
   QProcess* fVeskPlot = nullptr;
   std::unique_ptr<vesk::PveskInstanceClaim> fClaim; // this plotter's instance, once claimed
   QString fClaimError;                              // why the last claim failed
+  bool fClaimQueueFailed = false;                   // ... and whether its queue was refused
   QString fPlotProgram;
   QString fDataFile; // this plotter's data file, once a plot has written it
   bool fEndAtOnce = false;

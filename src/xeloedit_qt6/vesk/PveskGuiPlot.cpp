@@ -31,11 +31,14 @@ unsigned int PveskGui::getFirstAvailableVeskInstance()
     return fVeskInstance;
   QString dir;
   fClaimError.clear();
+  fClaimQueueFailed = false;
   if (!vesk::HandoffDir(dir, fClaimError) || !vesk::EnsureHandoffDir(dir, fClaimError))
     return vesk::kInstanceCount;
   auto claim = std::make_unique<vesk::PveskInstanceClaim>();
-  if (!claim->Claim(dir, QCoreApplication::applicationFilePath(), fClaimError))
+  if (!claim->Claim(dir, QCoreApplication::applicationFilePath(), fClaimError)) {
+    fClaimQueueFailed = claim->QueueFailed();
     return vesk::kInstanceCount;
+  }
   fClaim = std::move(claim);
   return static_cast<unsigned int>(fClaim->Instance());
 }
@@ -108,10 +111,10 @@ void PveskGui::plot()
   fVeskInstance = getFirstAvailableVeskInstance();
   if (fVeskInstance >= vesk::kInstanceCount) {
     fVeskInstance = static_cast<unsigned int>(-1);
-    Dialogs().Critical(this, "ERROR", QString(kTempFile) + "\n" + fClaimError);
+    Dialogs().Critical(this, "ERROR", fClaimQueueFailed ? fClaimError : QString(kTempFile) + "\n" + fClaimError);
     return;
   }
-  if (!vesk::SendPlotMessage(QCoreApplication::applicationFilePath(), fVeskInstance, path, error)) {
+  if (!vesk::SendPlotMessage(fClaim->Queue(), path, error)) {
     Dialogs().Critical(this, "ERROR", error);
     return;
   }
@@ -140,12 +143,11 @@ void PveskGui::removeHandoffFiles()
 {
   if (!fClaim)
     return;
-  QString error;
-  if (!vesk::RemoveQueue(QCoreApplication::applicationFilePath(), fVeskInstance, error))
-    std::cerr << error.toStdString() << std::endl << std::endl;
   if (!fDataFile.isEmpty())
     QFile::remove(fDataFile);
-  fClaim->Release();
+  QString error;
+  if (!fClaim->Release(error))
+    std::cerr << error.toStdString() << std::endl << std::endl;
   fClaim.reset();
   fVeskInstance = static_cast<unsigned int>(-1);
 }

@@ -58,6 +58,13 @@ struct MsgBuf {
   char mtext[kMaxMessagePath + 1];
 };
 
+const char* const kQueueOpenError = "Couldn't open the IPC message queue.";
+
+QString QueueRemoveError(int qid)
+{
+  return QStringLiteral("**ERROR** couldn't removed the message queue (msqid=%1).").arg(qid);
+}
+
 } // namespace
 
 // ---- data file ------------------------------------------------------------
@@ -395,6 +402,7 @@ bool PveskInstanceClaim::Claim(const QString& dir, const QString& exePath, QStri
 {
   if (IsClaimed())
     return true;
+  fQueueFailed = false;
   if (!FitsLatin1(exePath) || exePath.isEmpty()) {
     error = QStringLiteral("The program path '%1' cannot be written to the key file.").arg(exePath);
     return false;
@@ -414,11 +422,28 @@ bool PveskInstanceClaim::Claim(const QString& dir, const QString& exePath, QStri
           ::close(fd);
           return false;
         }
+        int key = 0;
+        int qid = -1;
+        bool ok = MakeQueueKey(keyPath, n, key, error);
+        if (ok) {
+          qid = ::msgget(static_cast<key_t>(key), IPC_CREAT | IPC_EXCL | 0600);
+          ok = qid != -1 || errno == EEXIST;
+          if (!ok)
+            error = QString::fromLatin1(kQueueOpenError);
+        }
+        if (qid == -1) {
+          // a queue of this key that is not ours to use or remove: next one
+          ::unlink(sys.constData());
+          ::close(fd);
+          if (ok)
+            break;
+          fQueueFailed = true;
+          return false;
+        }
         fFd = fd;
         fInstance = static_cast<int>(n);
+        fQueue = qid;
         fKeyPath = keyPath;
-        QString ignored;
-        RemoveQueue(exePath, n, ignored);
         return true;
       }
       if (errno != EEXIST) {
@@ -437,8 +462,13 @@ bool PveskInstanceClaim::Claim(const QString& dir, const QString& exePath, QStri
   return false;
 }
 
-void PveskInstanceClaim::Release()
+bool PveskInstanceClaim::Release(QString& error)
 {
+  bool ok = true;
+  if (fQueue != -1 && IsOwnQueue(fQueue) && ::msgctl(fQueue, IPC_RMID, nullptr) == -1) {
+    error = QueueRemoveError(fQueue);
+    ok = false;
+  }
   if (fFd >= 0) {
     struct stat a {
     }, b{};
@@ -449,7 +479,15 @@ void PveskInstanceClaim::Release()
   }
   fFd = -1;
   fInstance = -1;
+  fQueue = -1;
   fKeyPath.clear();
+  return ok;
+}
+
+void PveskInstanceClaim::Release()
+{
+  QString ignored;
+  Release(ignored);
 }
 
 bool ReadKeyFile(const QString& keyPath, QString& exePath, QString& error)
@@ -468,10 +506,11 @@ bool ReadKeyFile(const QString& keyPath, QString& exePath, QString& error)
 
 // ---- message queue --------------------------------------------------------
 
-bool MakeQueueKey(const QString& exePath, unsigned instance, int& key, QString& error)
+bool MakeQueueKey(const QString& keyPath, unsigned instance, int& key, QString& error)
 {
-  const key_t k = ::ftok(SysPath(exePath).constData(), static_cast<int>(instance));
-  if (k == static_cast<key_t>(-1) || instance >= kInstanceCount) {
+  const key_t k =
+      instance < kInstanceCount ? ::ftok(SysPath(keyPath).constData(), static_cast<int>(instance)) : key_t(-1);
+  if (k == static_cast<key_t>(-1) || k == IPC_PRIVATE) {
     error = QStringLiteral("Couldn't obtain necessary key to install the IPC message queue.");
     return false;
   }
@@ -479,16 +518,24 @@ bool MakeQueueKey(const QString& exePath, unsigned instance, int& key, QString& 
   return true;
 }
 
-bool OpenQueue(const QString& exePath, unsigned instance, int& qid, QString& error)
+bool IsOwnQueue(int qid)
 {
-  int key = 0;
-  if (!MakeQueueKey(exePath, instance, key, error))
+  struct msqid_ds ds {
+  };
+  if (qid < 0 || ::msgctl(qid, IPC_STAT, &ds) == -1)
     return false;
-  qid = ::msgget(static_cast<key_t>(key), IPC_CREAT | 0600);
-  if (qid == -1) {
-    error = QStringLiteral("Couldn't open the IPC message queue.");
+  const uid_t me = ::geteuid();
+  return ds.msg_perm.uid == me && ds.msg_perm.cuid == me && (ds.msg_perm.mode & 0077) == 0;
+}
+
+bool OpenOwnQueue(int key, int& qid, QString& error)
+{
+  const int id = ::msgget(static_cast<key_t>(key), 0);
+  if (id == -1 || !IsOwnQueue(id)) {
+    error = QString::fromLatin1(kQueueOpenError);
     return false;
   }
+  qid = id;
   return true;
 }
 
@@ -496,6 +543,10 @@ bool SendPlotMessage(int qid, const QString& path, QString& error)
 {
   if (!CheckMessagePath(path, error))
     return false;
+  if (!IsOwnQueue(qid)) {
+    error = QString::fromLatin1(kQueueOpenError);
+    return false;
+  }
   MsgBuf msg{};
   msg.mtype = 1;
   const QByteArray text = path.toLatin1();
@@ -508,16 +559,12 @@ bool SendPlotMessage(int qid, const QString& path, QString& error)
   return true;
 }
 
-bool SendPlotMessage(const QString& exePath, unsigned instance, const QString& path, QString& error)
-{
-  if (!CheckMessagePath(path, error))
-    return false;
-  int qid = -1;
-  return OpenQueue(exePath, instance, qid, error) && SendPlotMessage(qid, path, error);
-}
-
 int ReceivePlotMessage(int qid, QString& path, QString& error)
 {
+  if (!IsOwnQueue(qid)) {
+    error = QString::fromLatin1(kQueueOpenError);
+    return -1;
+  }
   MsgBuf msg{};
   const ssize_t n = ::msgrcv(qid, &msg, sizeof(msg.mtext), 1, IPC_NOWAIT | MSG_NOERROR);
   if (n < 0) {
@@ -532,21 +579,6 @@ int ReceivePlotMessage(int qid, QString& path, QString& error)
   const size_t len = ::strnlen(msg.mtext, static_cast<size_t>(n));
   path = QString::fromLatin1(msg.mtext, static_cast<qsizetype>(len));
   return 1;
-}
-
-bool RemoveQueue(const QString& exePath, unsigned instance, QString& error)
-{
-  int key = 0;
-  if (!MakeQueueKey(exePath, instance, key, error))
-    return false;
-  const int qid = ::msgget(static_cast<key_t>(key), 0600);
-  if (qid == -1)
-    return errno == ENOENT ? true : (error = QStringLiteral("Couldn't open the IPC message queue."), false);
-  if (::msgctl(qid, IPC_RMID, nullptr) == -1) {
-    error = QStringLiteral("**ERROR** couldn't removed the message queue (msqid=%1).").arg(qid);
-    return false;
-  }
-  return true;
 }
 
 // ---- programs -------------------------------------------------------------

@@ -15,13 +15,20 @@
 //   text = WriteDataText(path, now, sets, normalize, warnings, err)
 //   WriteDataFile(path, text, err)               -- atomic replace
 //   once: PveskInstanceClaim claim; claim.Claim(dir, exePath, err)
-//   SendPlotMessage(exePath, claim.Instance(), path, err)
-//   when quitting: RemoveQueue(exePath, instance, err); remove data file;
-//   claim.Release() (removes the key file)
+//         (key file and the instance's own queue)
+//   SendPlotMessage(claim.Queue(), path, err)
+//   when quitting: remove data file; claim.Release(err) (removes the queue
+//   it created and the key file)
 // Receiver (vesk_plot), per tick:
-//   ReadKeyFile(KeyFilePath(dir, n), exePath, err) once
-//   OpenQueue(exePath, n, qid, err); ReceivePlotMessage(qid, path, err)
+//   ReadKeyFile(KeyFilePath(dir, n), exePath, err) and
+//   MakeQueueKey(KeyFilePath(dir, n), n, key, err) once
+//   OpenOwnQueue(key, qid, err); ReceivePlotMessage(qid, path, err)
 //   ReadPlotData(path, collections, err)
+//
+// The queue key is made from the key file, which lives below HOME: plotters
+// of other users or with another HOME never share a queue. Only a queue that
+// the caller's user created and owns, and that grants nothing to others, is
+// used; a queue is removed only by the claim that created it.
 #ifndef PVESKHANDOFF_H
 #define PVESKHANDOFF_H
 
@@ -123,12 +130,15 @@ bool CheckMessagePath(const QString& path, QString& error);
 // ---- instance claim -------------------------------------------------------
 
 // Claims the first free instance 0..255 by creating its key file exclusively
-// (O_CREAT|O_EXCL), so two plotters never get the same number. The key file
-// holds the executable path (line 1, the only line vesk_plot reads) and
-// "pid <n>". A key file whose recorded process no longer runs is taken over;
-// a key file without a pid line counts as taken. When all 256 are taken the
-// claim is refused. A claimed instance's old queue is removed (stale
-// messages of a crashed plotter). The destructor releases the claim.
+// (O_CREAT|O_EXCL), so two plotters never get the same number, and creates
+// the instance's queue exclusively (IPC_CREAT|IPC_EXCL, mode 0600) with the
+// key made from that key file. The key file holds the executable path
+// (line 1) and "pid <n>". A key file whose recorded process no longer runs
+// is taken over; a key file without a pid line counts as taken. An instance
+// whose key names a queue that exists already (another user's, or one left
+// by a crashed plotter) is skipped and that queue left alone, so no stale or
+// foreign message reaches this plotter. When all 256 are taken the claim is
+// refused. The destructor releases the claim.
 class PveskInstanceClaim
 {
 public:
@@ -137,17 +147,29 @@ public:
   PveskInstanceClaim(const PveskInstanceClaim&) = delete;
   PveskInstanceClaim& operator=(const PveskInstanceClaim&) = delete;
 
+  // false and error on failure; QueueFailed() tells whether the queue could
+  // not be created (error "Couldn't open the IPC message queue." or the
+  // key's message) rather than the key file.
   bool Claim(const QString& dir, const QString& exePath, QString& error);
   bool IsClaimed() const { return fInstance >= 0; }
+  bool QueueFailed() const { return fQueueFailed; }
   // -1 before a claim.
   int Instance() const { return fInstance; }
+  // The queue this claim created; -1 before a claim.
+  int Queue() const { return fQueue; }
   QString KeyPath() const { return fKeyPath; }
-  // Removes the key file (when it is still ours) and forgets the claim.
+  // Removes the queue this claim created (while it is still the caller's)
+  // and the key file (when it is still ours), and forgets the claim. false
+  // and error "**ERROR** couldn't removed the message queue (msqid=<id>)."
+  // when the queue could not be removed.
+  bool Release(QString& error);
   void Release();
 
 private:
   int fFd = -1;
   int fInstance = -1;
+  int fQueue = -1;
+  bool fQueueFailed = false;
   QString fKeyPath;
 };
 
@@ -157,25 +179,26 @@ bool ReadKeyFile(const QString& keyPath, QString& exePath, QString& error);
 
 // ---- message queue --------------------------------------------------------
 
-// ftok(exePath, instance); error "Couldn't obtain necessary key to install
-// the IPC message queue." on failure.
-bool MakeQueueKey(const QString& exePath, unsigned instance, int& key, QString& error);
-// msgget(key of exePath/instance, IPC_CREAT | 0600); error "Couldn't open
-// the IPC message queue." (or the key's message) on failure.
-bool OpenQueue(const QString& exePath, unsigned instance, int& qid, QString& error);
+// ftok(keyPath, instance) of an existing key file; error "Couldn't obtain
+// necessary key to install the IPC message queue." when the file is missing,
+// the instance is outside 0..255 or the key would be IPC_PRIVATE.
+bool MakeQueueKey(const QString& keyPath, unsigned instance, int& key, QString& error);
+// True when queue qid exists, was created by and belongs to the caller's
+// (effective) user and grants nothing to group and others.
+bool IsOwnQueue(int qid);
+// Opens the existing queue of key without creating one; refused with
+// "Couldn't open the IPC message queue." when there is none or it is not
+// IsOwnQueue.
+bool OpenOwnQueue(int key, int& qid, QString& error);
 // Sends one type-1 message holding path and its zero byte, without waiting;
-// refuses a path longer than kMaxMessagePath bytes. Error "Couldn't send the
-// IPC message." when the queue refuses it (also when full).
+// refuses a path longer than kMaxMessagePath bytes and a queue that is not
+// IsOwnQueue ("Couldn't open the IPC message queue."). Error "Couldn't send
+// the IPC message." when the queue refuses it (also when full).
 bool SendPlotMessage(int qid, const QString& path, QString& error);
-// Opens the queue and sends, as the plotter does per plot.
-bool SendPlotMessage(const QString& exePath, unsigned instance, const QString& path, QString& error);
 // One type-1 message without waiting: 1 with path, 0 when none is waiting,
-// -1 with error. The text ends at its zero or at the received length.
+// -1 with error (also for a queue that is not IsOwnQueue). The text ends at
+// its zero or at the received length.
 int ReceivePlotMessage(int qid, QString& path, QString& error);
-// Removes the queue of exePath/instance (msgctl IPC_RMID); a queue that does
-// not exist is no error. Error "**ERROR** couldn't removed the message queue
-// (msqid=<id>)." when the removal fails.
-bool RemoveQueue(const QString& exePath, unsigned instance, QString& error);
 
 // ---- programs -------------------------------------------------------------
 

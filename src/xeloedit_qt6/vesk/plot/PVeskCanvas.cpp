@@ -170,15 +170,22 @@ void PVeskCanvas::CheckIPCMsgQueue()
       std::cerr << '\n' << error.toStdString() << '\n';
       return;
     }
+    const QString keyPath = vesk::KeyFilePath(dir, unsigned(fVeskInstance));
     QString exe;
-    if (!vesk::ReadKeyFile(vesk::KeyFilePath(dir, unsigned(fVeskInstance)), exe, error)) {
+    if (!vesk::ReadKeyFile(keyPath, exe, error)) {
       std::cerr << '\n' << error.toStdString() << '\n';
       return;
     }
-    fFtokName = exe;
+    // the key is made from the key file read now and kept: a later key file
+    // of this instance belongs to another plotter
+    if (!vesk::MakeQueueKey(keyPath, unsigned(fVeskInstance), fQueueKey, error)) {
+      std::cerr << "\n**ERROR** couldn't get msqid.\n";
+      return;
+    }
+    fFtokName = keyPath;
   }
   int qid = -1;
-  if (!vesk::OpenQueue(fFtokName, unsigned(fVeskInstance), qid, error)) {
+  if (!vesk::OpenOwnQueue(fQueueKey, qid, error)) {
     std::cerr << "\n**ERROR** couldn't get msqid.\n";
     return;
   }

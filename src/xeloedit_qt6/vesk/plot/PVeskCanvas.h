@@ -82,7 +82,8 @@ private:
   bool fValid = false;
   bool fClosed = false;
   int fVeskInstance = 0;
-  QString fFtokName;
+  QString fFtokName; // the key file the queue key was made from, once read
+  int fQueueKey = -1;
   QTimer* fCheckMsgQueue = nullptr;
   QList<vesk::PDataCollection> fPlotData;
   std::unique_ptr<xcanvas::PCanvas> fMainCanvas;
