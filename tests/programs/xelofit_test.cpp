@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -413,6 +415,33 @@ TEST(Xelofit, CommandLineAndFailureExitCodes)
   EXPECT_EQ(proc::Run({kXelofit, "badcmd.yfl"}, dir, &out), 256 - 11) << out;
   EXPECT_FALSE(fs::exists(dir + "/badcmd.ybak"));
   EXPECT_EQ(Slurp(dir + "/badcmd.yfl"), std::regex_replace(text, std::regex("MIGRAD"), "MIGRAT"));
+}
+
+// The README's table of exit statuses: a row for every program, xelofit's
+// statuses of the failures above among them, and the shell's value of each
+// status (256 plus a negative one).
+TEST(Xelofit, ReadmeListsTheExitStatuses)
+{
+  std::istringstream in(Slurp(std::string(XELO_TEST_DATA_DIR) + "/../../README.md"));
+  std::map<std::string, std::set<std::string>> statuses;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (!std::regex_match(line, m, std::regex(R"(\| ([A-Za-z0-9_]+) \| (-?\d+|killed) \| (\d+) \| .+ \|)")))
+      continue;
+    statuses[m[1]].insert(m[2]);
+    const int shell = std::stoi(m[3]);
+    if (m[2] == "killed")
+      EXPECT_EQ(shell, 128 + SIGKILL) << line;
+    else
+      EXPECT_EQ(shell, (std::stoi(m[2]) + 256) % 256) << line;
+  }
+  for (const char* program :
+       {"xelofit", "xeloview", "xelot0", "xeloFT", "convall", "runpeek", "yfl2data", "yfl2yfl", "bprofile",
+        "xeloRootValidation", "write_xeloRoot_runHeader", "xeloedit", "xeloWiz", "xeloStep", "vesk", "vesk_plot"})
+    EXPECT_FALSE(statuses[program].empty()) << program << " has no exit status in the README";
+  for (const char* status : {"0", "-2", "-3", "-5", "-6", "-7", "-9", "-10", "-11", "-12", "-13", "killed"})
+    EXPECT_EQ(statuses["xelofit"].count(status), 1u) << "xelofit " << status;
 }
 
 // A fit stopped by the watchdog, or killed at any moment, leaves the fit
