@@ -10,6 +10,7 @@
 #include "Minuit2/FunctionMinimum.h"
 #include "Minuit2/MnContours.h"
 #include "Minuit2/MnHesse.h"
+#include "Minuit2/MnMachinePrecision.h"
 #include "Minuit2/MnMigrad.h"
 #include "Minuit2/MnMinimize.h"
 #include "Minuit2/MnMinos.h"
@@ -143,6 +144,57 @@ TEST(Minuit2Minos, QuadraticErrorsAreParabolicAndContourIsTheEllipse)
   EXPECT_EQ(MnContours(fcn, min)(0u, 1u, 2).size(), 4u);
 }
 
+// F = x^2 + 0.005 x^3: the parabolic error is 1 and F at x = +-1 lies
+// within the crossing tolerance (0.01) of 1, so each side ends at its first
+// point, whose F still moves the crossing to Error sqrt(Up / (F - Fmin)):
+// close to the roots of x^2 (1 + 0.005 x) = 1, not at +-Error. Alone, the
+// parameter needs one call a side; with a correlated partner, one MIGRAD.
+TEST(Minuit2Minos, FirstPointWithinToleranceIsCorrectedByItsF)
+{
+  // the root of x^2 (1 + 0.005 x) = 1 on the side of s
+  auto root = [](double s) {
+    double x = s;
+    for (int k = 0; k < 50; ++k)
+      x -= (x * x * (1. + 0.005 * x) - 1.) / (2. * x + 0.015 * x * x);
+    return x;
+  };
+  Lambda alone([](const std::vector<double>& x) { return x[0] * x[0] + 0.005 * x[0] * x[0] * x[0]; });
+  Lambda paired([](const std::vector<double>& x) {
+    const double d = x[1] - 0.3 * x[0];
+    return x[0] * x[0] + 0.005 * x[0] * x[0] * x[0] + 4. * d * d;
+  });
+  const struct {
+    const char* id;
+    Lambda& fcn;
+    unsigned int npar;
+  } cases[] = {{"alone", alone, 1}, {"with a partner", paired, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    MnUserParameters p;
+    p.Add("x", 0.3, 0.1);
+    if (c.npar > 1)
+      p.Add("y", 0.1, 0.1);
+    const FunctionMinimum min = MnMigrad(c.fcn, p)();
+    ASSERT_TRUE(min.IsValid());
+    ASSERT_NEAR(min.UserState().Error(0u), 1., 2e-3);
+    const MnMinos minos(c.fcn, min);
+    const MnCross up = minos.Upval(0u), lo = minos.Loval(0u);
+    ASSERT_TRUE(up.IsValid() && lo.IsValid());
+    // one point a side: a single call, or a single MIGRAD of the partner
+    if (c.npar == 1) {
+      EXPECT_EQ(up.NFcn(), 1u);
+      EXPECT_EQ(lo.NFcn(), 1u);
+    } else {
+      EXPECT_LT(up.NFcn(), 30u);
+      EXPECT_LT(lo.NFcn(), 30u);
+    }
+    const MinosError e = minos.Minos(0u);
+    const double x0 = min.UserState().Value(0u);
+    EXPECT_NEAR(x0 + e.Upper(), root(1.), 1e-4);
+    EXPECT_NEAR(x0 + e.Lower(), root(-1.), 1e-4);
+  }
+}
+
 TEST(Minuit2Limits, ParameterEndsAtItsLimit)
 {
   // minimum of (x + 1)^2 + (y - 2)^2 with x >= 0: x at the limit
@@ -160,6 +212,44 @@ TEST(Minuit2Limits, ParameterEndsAtItsLimit)
   EXPECT_TRUE(e.AtLowerLimit());
   EXPECT_NEAR(e.Lower(), -min.UserState().Value(0u), 1e-12);
   EXPECT_FALSE(e.AtUpperLimit());
+}
+
+// A minimisation from the state of a minimum starts, as one from the same
+// values would, where the limits' transform puts them: a parameter that
+// ended within eps2 of a limit of [0, 5] starts again at 80 eps2 (4.77e-6),
+// the nearest value the transform takes (MINOS and contours minimise from
+// such states point after point).
+TEST(Minuit2Limits, MinimumAtALimitRestartsFromTheTransformsValue)
+{
+  class FirstCall : public FCNBase
+  {
+  public:
+    double operator()(const std::vector<double>& x) const override
+    {
+      if (first.empty())
+        first = x;
+      return 100. * (x[0] + 1.) * (x[0] + 1.) + (x[1] - 2.) * (x[1] - 2.);
+    }
+    double Up() const override { return 1.; }
+    mutable std::vector<double> first;
+  } fcn;
+  MnUserParameters p;
+  p.Add("x", 1., 0.1, 0., 5.);
+  p.Add("y", 0., 0.1);
+  const FunctionMinimum min = MnMigrad(fcn, p)();
+  ASSERT_TRUE(min.IsValid());
+  const double x = min.UserState().Value(0u);
+  ASSERT_GT(x, 0.);
+  ASSERT_LT(x, 5e-8); // 2 x / 5 < eps2 / 2: inside the band the transform clamps
+  const double clamped = 80. * MnMachinePrecision().Eps2();
+  fcn.first.clear();
+  MnMigrad again(fcn, min.UserState());
+  again();
+  ASSERT_EQ(fcn.first.size(), 2u);
+  EXPECT_NEAR(fcn.first[0], clamped, 1e-3 * clamped) << "the minimum was at " << x;
+  EXPECT_EQ(fcn.first[1], min.UserState().Value(1u));
+  // the state reports the minimum itself
+  EXPECT_EQ(min.UserState().Value(0u), x);
 }
 
 TEST(Minuit2Fixed, FixedParameterKeepsItsValueAndReleaseFrees)

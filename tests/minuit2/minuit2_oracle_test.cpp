@@ -134,6 +134,39 @@ std::vector<std::string> Compare(const mjson::Value& ref, const mjson::Value& ca
   return bad;
 }
 
+// MINOS as the oracle's Minuit2 finds it: every lower and upper error to
+// 1e-4 relative and the same number of calls per parameter.
+std::vector<std::string> MinosDiffers(const mjson::Value& ref, const mjson::Value& cand)
+{
+  std::vector<std::string> bad;
+  const auto& rs = Items(Get(ref, "steps"));
+  const auto& cs = Items(Get(cand, "steps"));
+  for (size_t k = 0; k < rs.size() && k < cs.size(); ++k) {
+    if (!Has(rs[k], "minos"))
+      continue;
+    for (const mjson::Value& m : Items(Get(rs[k], "minos"))) {
+      const std::string name = Str(Get(m, "name"));
+      const mjson::Value* q = nullptr;
+      for (const mjson::Value& x : Items(Get(cs[k], "minos")))
+        if (Str(Get(x, "name")) == name)
+          q = &x;
+      if (!q) {
+        bad.push_back("minos " + name + " missing");
+        continue;
+      }
+      for (const char* side : {"lower", "upper"}) {
+        const double rv = Num(Get(m, side)), cv = Num(Get(*q, side));
+        if (!(std::fabs(cv - rv) <= 1e-4 * std::fabs(rv)))
+          bad.push_back("minos " + name + " " + side + " " + std::to_string(cv) + " against " + std::to_string(rv));
+      }
+      if (Num(Get(*q, "nfcn")) != Num(Get(m, "nfcn")))
+        bad.push_back("minos " + name + " calls " + std::to_string(Num(Get(*q, "nfcn"))) + " against " +
+                      std::to_string(Num(Get(m, "nfcn"))));
+    }
+  }
+  return bad;
+}
+
 std::string Join(const std::vector<std::string>& v)
 {
   std::string s;
@@ -154,6 +187,8 @@ TEST_P(Minuit2Oracle, DriverAgreesWithTheReference)
               1e-9 * std::fabs(Num(Get(ref, "fcn_at_start"))));
   const std::vector<std::string> bad = Compare(ref, cand);
   EXPECT_TRUE(bad.empty()) << Join(bad);
+  const std::vector<std::string> minos = MinosDiffers(ref, cand);
+  EXPECT_TRUE(minos.empty()) << Join(minos);
 }
 
 // rosenbrock: curved valley and scan; badscale: variables scaled 1e4 / 1e-4;
@@ -161,7 +196,10 @@ TEST_P(Minuit2Oracle, DriverAgreesWithTheReference)
 // limit kinds with parameters ending at their limits; mu_fixed: fixed and
 // constant parameters, RELEASE and MIGRAD again; mu_chi2_s0/_s2: strategies
 // 0 and 2; mu_simplex: SIMPLEX then MIGRAD; mu_mlh: likelihood with Up 0.5;
-// global20: 20 free parameters.
+// global20: 20 free parameters. MINOS: in mu_chi2 both crossings of N0,
+// f, phi and B end at their first point (one MIGRAD a side, 44 calls), those
+// of A and lambda do not (88); rosenbrock and badscale reach the parabola
+// phase; mu_limits starts its MIGRADs from parameters at limits.
 INSTANTIATE_TEST_SUITE_P(Benchmarks, Minuit2Oracle,
                          ::testing::Values("rosenbrock", "badscale", "correlated", "mu_chi2", "mu_chi2_s0",
                                            "mu_chi2_s2", "mu_fixed", "mu_limits", "mu_mlh", "mu_simplex", "global20"));

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Independent fit of the synthetic TF runs with iminuit (a real Minuit2).
 
-usage: iminuit_check.py <yfl> <res_ns> <dump_0.dat> [<dump_1.dat> ...]
+usage: iminuit_check.py [--minos] <yfl> <res_ns> <dump_0.dat> [<dump_1.dat> ...]
 
 Reads the start values and the fit range from the fit description, the fit
 data (time, value, error) of each single-histogram run from xelofit's ASCII
@@ -11,6 +11,12 @@ dumps, and fits the same model with the same statistic:
   chisq = res_ns * sum_i sum_t ((v - theta_i(t)) / e)^2
 
 Prints one JSON object: chisq, ndf, values and errors (HESSE).
+
+With --minos, the fitter's MINOS instead: MIGRAD (strategy 1, tolerance
+0.1, call limit 4294967295) from the start values, then MINOS (strategy 1)
+of every parameter on MIGRAD's minimum, straight through Minuit2's classes;
+prints one JSON object: fval, valid, lower, upper and the calls per
+parameter (nfcn).
 """
 import json
 import math
@@ -61,11 +67,35 @@ def read_dump(path, res_us):
     return t, rows[:, 1], rows[:, 2]
 
 
+def minos(chisq, names, values, steps):
+    """MIGRAD, then MINOS of every parameter on its minimum, as the fitter runs them."""
+    from iminuit import _core
+
+    fcn = _core.FCN(lambda x: chisq(*x), None, True, 1.0)
+    state = _core.MnUserParameterState()
+    for n, v, s in zip(names, values, steps):
+        state.add(n, v, abs(s))
+    fmin = _core.MnMigrad(fcn, state, _core.MnStrategy(1))(4294967295, 0.1)
+    mn = _core.MnMinos(fcn, fmin, _core.MnStrategy(1))
+    lower, upper, nfcn = [], [], []
+    for i in range(len(names)):
+        me = mn(i, 0, 0.1)
+        lower.append(me.lower)
+        upper.append(me.upper)
+        nfcn.append(me.nfcn)
+    return {"fval": fmin.fval, "valid": fmin.is_valid, "lower": lower, "upper": upper, "nfcn": nfcn,
+            "names": names}
+
+
 def main():
-    yfl, res_ns = sys.argv[1], float(sys.argv[2])
+    args = sys.argv[1:]
+    with_minos = args[0] == "--minos"
+    if with_minos:
+        args = args[1:]
+    yfl, res_ns = args[0], float(args[1])
     names, values, steps, fit = read_yfl(yfl)
     runs = []
-    for k, path in enumerate(sys.argv[3:]):
+    for k, path in enumerate(args[2:]):
         t, v, e = read_dump(path, res_ns / 1000.0)
         dt = res_ns / 1000.0
         start = math.ceil((fit[0] - t[0]) / dt - 1e-9)
@@ -83,6 +113,9 @@ def main():
             total += np.sum(((v - theta) / e) ** 2)
         return res_ns * total
 
+    if with_minos:
+        print(json.dumps(minos(chisq, names, values, steps)))
+        return
     m = migrad_hesse(chisq, names, values, steps)
     bins = sum(len(r[0]) for r in runs)
     print(json.dumps({"chisq": m.fval, "ndf": bins - len(names), "valid": m.valid,

@@ -3,7 +3,11 @@
 // fit, the report layout, SCAN/CONTOURS/SECTOR outputs, dumps, exit codes
 // and the safety of the swap against a timeout or a kill.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +48,66 @@ std::string Mask(std::string text)
     text = std::regex_replace(text, number, "$1# ");
   }
   return text;
+}
+
+// The rows of the tables of the first report of a MINUIT2.OUTPUT text,
+// each row split on blanks.
+struct ReportTables {
+  std::vector<std::vector<std::string>> parameters, covariance, correlation;
+  std::vector<std::string> correlationHeader;
+};
+
+std::vector<std::string> Words(const std::string& line)
+{
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;)
+    words.push_back(w);
+  return words;
+}
+
+ReportTables Tables(const std::string& report)
+{
+  ReportTables t;
+  std::istringstream in(report);
+  std::string line;
+  // the rows after the line that starts with head, up to an empty line;
+  // the words of that line
+  auto rowsAfter = [&](const std::string& head, std::vector<std::vector<std::string>>& rows) {
+    while (std::getline(in, line) && line.rfind(head, 0) != 0) {
+    }
+    const std::vector<std::string> headWords = Words(line);
+    while (std::getline(in, line) && !line.empty())
+      rows.push_back(Words(line));
+    return headWords;
+  };
+  rowsAfter(" No   Name", t.parameters);
+  unsigned int n = 0;
+  while (std::getline(in, line) && std::sscanf(line.c_str(), "from %u free parameters", &n) != 1) {
+  }
+  for (unsigned int r = 0; r < n && std::getline(in, line); ++r)
+    t.covariance.push_back(Words(line));
+  t.correlationHeader = rowsAfter(" No   Global", t.correlation);
+  return t;
+}
+
+// A whole word that reads back as a number.
+bool ReadNumber(const std::string& word, double& v)
+{
+  char* end = nullptr;
+  v = std::strtod(word.c_str(), &end);
+  return !word.empty() && end == word.c_str() + word.size();
+}
+
+// The example "tf" and its copy "start.yfl" with the ASCII dumps of the fit
+// data ("start_<k>.dat", xelofit in chisq-only mode) for an independent fit.
+std::string ExampleWithDumps(const std::string& dir, const std::vector<std::string>& args)
+{
+  const std::string yfl = MakeExample(dir, "tf", args);
+  fs::copy_file(yfl, dir + "/start.yfl");
+  std::string out;
+  EXPECT_EQ(proc::Run({kXelofit, "start.yfl", "-u", "1", "-c", "--dump", "ascii"}, dir, &out), 0) << out;
+  return yfl;
 }
 
 bool OracleAvailable()
@@ -100,11 +164,9 @@ TEST(Xelofit, ChisqNdfAndErrorsAgreeWithAnIndependentFit)
     GTEST_SKIP() << "python3-iminuit is not installed: the independent fit is skipped";
   const std::string dir = TempDir("oracle");
   const std::string yfl =
-      MakeExample(dir, "tf", {"--histos", "3", "--bins", "6000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
-  fs::copy_file(yfl, dir + "/start.yfl");
-  std::string out;
-  ASSERT_EQ(proc::Run({kXelofit, "start.yfl", "-u", "1", "-c", "--dump", "ascii"}, dir, &out), 0) << out;
+      ExampleWithDumps(dir, {"--histos", "3", "--bins", "6000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
   EXPECT_EQ(Slurp(dir + "/start.yfl"), Slurp(yfl)); // chisq-only: untouched
+  std::string out;
   ASSERT_EQ(proc::Run({"/usr/bin/python3", kOracle, "start.yfl", std::to_string(kResNs), "start_0.dat", "start_1.dat",
                        "start_2.dat"},
                       dir, &out),
@@ -139,6 +201,115 @@ TEST(Xelofit, ReportLayoutGolden)
   if (std::getenv("XELO_UPDATE_GOLDEN") != nullptr)
     std::ofstream(golden) << masked;
   EXPECT_EQ(masked, Slurp(golden));
+}
+
+// Every table line of the report splits on blanks into its columns, each
+// a number (or "---"), also where the values fill their columns: MINOS
+// errors of 12 characters ("-0.000926706") and limits of 7 ("-0.0001").
+TEST(Xelofit, ReportTablesSplitIntoNumbers)
+{
+  const std::string dir = TempDir("tables");
+  const std::string yfl =
+      MakeExample(dir, "tf", {"--histos", "2", "--bins", "8000", "--commands", "MIGRAD\nHESSE\nMINOS\nSAVE\n"});
+  const std::string text = Slurp(yfl);
+  std::ofstream(yfl) << std::regex_replace(text, std::regex(R"(\n +1 Asym .*\n)"),
+                                           "\n        1 Asym        0.22142   0.00093     none     -0.0001  0.99999\n");
+  std::string out;
+  ASSERT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1"}, dir, &out), 0) << out;
+  const std::string report = Slurp(dir + "/MINUIT2.OUTPUT");
+  const ReportTables t = Tables(report);
+
+  ASSERT_EQ(t.parameters.size(), 9u) << report;
+  std::vector<double> errors;
+  bool filled = false;
+  for (size_t i = 0; i < t.parameters.size(); ++i) {
+    const std::vector<std::string>& row = t.parameters[i];
+    SCOPED_TRACE(report);
+    ASSERT_EQ(row.size(), 8u) << "parameter row " << i + 1;
+    double v[8] = {};
+    for (size_t k : {0, 2, 3, 4, 5})
+      EXPECT_TRUE(ReadNumber(row[k], v[k])) << row[k];
+    EXPECT_EQ(v[0], static_cast<double>(i + 1));
+    EXPECT_LT(v[4], 0.0);
+    EXPECT_GT(v[5], 0.0);
+    EXPECT_NEAR(-v[4], v[3], 0.01 * v[3]); // MINOS errors close to the parabolic one
+    EXPECT_NEAR(v[5], v[3], 0.01 * v[3]);
+    filled = filled || row[4].size() >= 12;
+    errors.push_back(v[3]);
+    if (i == 0) {
+      EXPECT_TRUE(ReadNumber(row[6], v[6]) && v[6] == -0.0001) << row[6];
+      EXPECT_TRUE(ReadNumber(row[7], v[7]) && v[7] == 0.99999) << row[7];
+    } else {
+      EXPECT_EQ(row[6], "---");
+      EXPECT_EQ(row[7], "---");
+    }
+  }
+  EXPECT_TRUE(filled) << "no MINOS error fills its column:\n" << report;
+
+  // covariance: row r holds the r elements before the diagonal
+  ASSERT_EQ(t.covariance.size(), 9u) << report;
+  std::vector<std::vector<double>> cov(9, std::vector<double>(9, 0.0));
+  for (size_t r = 0; r < t.covariance.size(); ++r) {
+    ASSERT_EQ(t.covariance[r].size(), r) << report;
+    for (size_t c = 0; c < r; ++c)
+      EXPECT_TRUE(ReadNumber(t.covariance[r][c], cov[r][c])) << t.covariance[r][c];
+  }
+
+  // correlation: number, global coefficient and the row, which the
+  // covariance and the parabolic errors give again to the digits written
+  ASSERT_EQ(t.correlationHeader.size(), 11u) << report;
+  ASSERT_EQ(t.correlation.size(), 9u) << report;
+  for (size_t i = 0; i < t.correlation.size(); ++i) {
+    const std::vector<std::string>& row = t.correlation[i];
+    ASSERT_EQ(row.size(), 11u) << report;
+    double no = 0.0, global = 0.0;
+    EXPECT_TRUE(ReadNumber(t.correlationHeader[i + 2], no) && no == static_cast<double>(i + 1));
+    EXPECT_TRUE(ReadNumber(row[0], no) && no == static_cast<double>(i + 1)) << row[0];
+    EXPECT_TRUE(ReadNumber(row[1], global) && global >= 0.0 && global <= 1.0) << row[1];
+    for (size_t j = 0; j < 9; ++j) {
+      double c = 0.0;
+      ASSERT_TRUE(ReadNumber(row[j + 2], c)) << row[j + 2];
+      const double expect = i == j ? 1.0 : cov[std::max(i, j)][std::min(i, j)] / (errors[i] * errors[j]);
+      EXPECT_NEAR(c, expect, 0.01 * std::fabs(expect) + 1e-4) << i + 1 << " " << j + 1;
+    }
+  }
+}
+
+// MINOS of every parameter as iminuit's Minuit2 gives it on the same
+// chi-square (MIGRAD, then MINOS on its minimum), to 1e-4. The first
+// trial point of most crossings lies within the tolerance of the level
+// already (N0_1: F there is Fmin + 0.9957, the crossing at -1.1454, not at
+// the parabolic -1.14286).
+TEST(Xelofit, MinosErrorsAgreeWithIminuit)
+{
+  if (!OracleAvailable())
+    GTEST_SKIP() << "python3-iminuit is not installed: the independent fit is skipped";
+  const std::string dir = TempDir("minos");
+  ExampleWithDumps(dir, {"--histos", "2", "--bins", "8000", "--commands", "MIGRAD\nHESSE\nMINOS\nSAVE\n"});
+  std::string out;
+  ASSERT_EQ(proc::Run({"/usr/bin/python3", kOracle, "--minos", "start.yfl", std::to_string(kResNs), "start_0.dat",
+                       "start_1.dat"},
+                      dir, &out),
+            0)
+      << out;
+  const std::vector<double> lower = JsonNumbers(out, "lower"), upper = JsonNumbers(out, "upper");
+  ASSERT_NE(out.find("\"valid\": true"), std::string::npos) << out;
+
+  ASSERT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1"}, dir, &out), 0) << out;
+  const std::string report = Slurp(dir + "/MINUIT2.OUTPUT");
+  const ReportTables t = Tables(report);
+  ASSERT_EQ(t.parameters.size(), 9u) << report;
+  ASSERT_EQ(lower.size(), 9u);
+  ASSERT_EQ(upper.size(), 9u);
+  for (size_t i = 0; i < t.parameters.size(); ++i) {
+    const std::vector<std::string>& row = t.parameters[i];
+    ASSERT_GE(row.size(), 6u) << report;
+    SCOPED_TRACE(row[1]);
+    double negative = 0.0, positive = 0.0;
+    ASSERT_TRUE(ReadNumber(row[4], negative) && ReadNumber(row[5], positive)) << report;
+    EXPECT_NEAR(negative, lower[i], 1e-4 * std::fabs(lower[i]));
+    EXPECT_NEAR(positive, upper[i], 1e-4 * upper[i]);
+  }
 }
 
 TEST(Xelofit, ScanContoursSectorAndRootReport)
@@ -244,6 +415,33 @@ TEST(Xelofit, CommandLineAndFailureExitCodes)
   EXPECT_EQ(proc::Run({kXelofit, "badcmd.yfl"}, dir, &out), 256 - 11) << out;
   EXPECT_FALSE(fs::exists(dir + "/badcmd.ybak"));
   EXPECT_EQ(Slurp(dir + "/badcmd.yfl"), std::regex_replace(text, std::regex("MIGRAD"), "MIGRAT"));
+}
+
+// The README's table of exit statuses: a row for every program, xelofit's
+// statuses of the failures above among them, and the shell's value of each
+// status (256 plus a negative one).
+TEST(Xelofit, ReadmeListsTheExitStatuses)
+{
+  std::istringstream in(Slurp(std::string(XELO_TEST_DATA_DIR) + "/../../README.md"));
+  std::map<std::string, std::set<std::string>> statuses;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (!std::regex_match(line, m, std::regex(R"(\| ([A-Za-z0-9_]+) \| (-?\d+|killed) \| (\d+) \| .+ \|)")))
+      continue;
+    statuses[m[1]].insert(m[2]);
+    const int shell = std::stoi(m[3]);
+    if (m[2] == "killed")
+      EXPECT_EQ(shell, 128 + SIGKILL) << line;
+    else
+      EXPECT_EQ(shell, (std::stoi(m[2]) + 256) % 256) << line;
+  }
+  for (const char* program :
+       {"xelofit", "xeloview", "xelot0", "xeloFT", "convall", "runpeek", "yfl2data", "yfl2yfl", "bprofile",
+        "xeloRootValidation", "write_xeloRoot_runHeader", "xeloedit", "xeloWiz", "xeloStep", "vesk", "vesk_plot"})
+    EXPECT_FALSE(statuses[program].empty()) << program << " has no exit status in the README";
+  for (const char* status : {"0", "-2", "-3", "-5", "-6", "-7", "-9", "-10", "-11", "-12", "-13", "killed"})
+    EXPECT_EQ(statuses["xelofit"].count(status), 1u) << "xelofit " << status;
 }
 
 // A fit stopped by the watchdog, or killed at any moment, leaves the fit

@@ -43,6 +43,24 @@ void Text(std::ostream& out, const char* s, int width)
   out << std::left << std::setw(width) << s;
 }
 
+// A table cell with no separator of its own: left-aligned in its width,
+// and a text that fills the width gets a blank after it, so that no two
+// columns run into each other.
+void Cell(std::ostream& out, const std::string& text, int width)
+{
+  Text(out, text.c_str(), width);
+  if (text.size() >= static_cast<size_t>(width))
+    out << ' ';
+}
+
+// A general number of the given precision as such a cell.
+void Cell(std::ostream& out, double v, int width, int prec = 6)
+{
+  std::ostringstream text;
+  text << std::setprecision(prec) << v;
+  Cell(out, text.str(), width);
+}
+
 // value/ndf, or a note when there are no degrees of freedom.
 void Ratio(std::ostream& out, double v, unsigned int ndf)
 {
@@ -187,7 +205,7 @@ void PFitter::ReportParameters(std::ostream& fout)
       fout << " ";
     }
     if (p.fPosErrorPresent) {
-      Num(fout, p.fStep, 12);
+      Cell(fout, p.fStep, 12);
       Num(fout, p.fPosError, 11);
       fout << " ";
     } else {
@@ -197,7 +215,7 @@ void PFitter::ReportParameters(std::ostream& fout)
     // limits, or "---" for a missing one (and for lines without limits)
     auto limit = [&](bool present, double value) {
       if (p.fNoOfParams >= 6 && present)
-        Num(fout, value, 7);
+        Cell(fout, value, 7);
       else
         Text(fout, "---", 7);
     };
@@ -223,9 +241,9 @@ void PFitter::ReportCovariance(std::ostream& fout, const mn2::MnUserParameterSta
       const double v = cov.Data()[r * (r + 1) / 2 + c];
       if (v > 0.0) {
         fout << " ";
-        Num(fout, v, 13);
+        Cell(fout, v, 13);
       } else {
-        Num(fout, v, 14);
+        Cell(fout, v, 14);
       }
     }
     fout << "\n";
@@ -261,8 +279,9 @@ std::unique_ptr<rootio::TH2D> PFitter::ReportCorrelation(std::ostream& fout, con
       static_cast<int>(n), 0.0, static_cast<double>(n), static_cast<int>(n), 0.0, static_cast<double>(n));
   const std::vector<double>& gcc = state.GlobalCC().GlobalCC();
   for (unsigned int i = 0; i < n; ++i) {
-    fout << " " << std::left << std::setw(5) << corrList[i] + 1;
-    Num(fout, i < gcc.size() ? gcc[i] : 0.0, 12);
+    fout << " ";
+    Cell(fout, std::to_string(corrList[i] + 1), 5);
+    Cell(fout, i < gcc.size() ? gcc[i] : 0.0, 12);
     for (unsigned int j = 0; j < n; ++j) {
       if (i == j) {
         fout << std::left << std::setw(9) << " 1.0 ";

@@ -132,10 +132,11 @@ MnCross MnFunctionCross::operator()(const std::vector<unsigned int>& par, const 
   EvalEnd r = eval(0., false);
   if (r != EvalEnd::Ok)
     return finish(r);
-  if (std::fabs(pts[0].f - aim) < tlf)
-    return MnCross(0., pts[0].st, nfcn);
   const double f0p = std::max(pts[0].f, aminsv + 0.1 * up);
   double a1 = std::sqrt(up / (f0p - aminsv)) - 1.;
+  // close enough: the first point with the correction of its F
+  if (std::fabs(pts[0].f - aim) < tlf)
+    return MnCross(a1, pts[0].st, nfcn);
   a1 = std::min(1., std::max(-0.5, a1));
   bool limset = clampLimit(a1);
   if (a1 == 0.) {
@@ -249,11 +250,18 @@ MnCross MnFunctionCross::operator()(const std::vector<unsigned int>& par, const 
       aopt = hi - smalla;
     if (lo + smalla > hi - smalla)
       aopt = 0.5 * (lo + hi);
+    // a point more than ten times as far from the level as the one to be
+    // replaced: the new point half way towards the middle of the window
+    const int iout = 3 - ibel - iabo;
+    double ecarmx = 0.;
+    for (const CrossPoint& p : w)
+      ecarmx = std::max(ecarmx, std::fabs(p.f - aim));
+    if (ecarmx > 10. * std::fabs(w[iout].f - aim))
+      aopt = 0.5 * (aopt + 0.5 * (lo + hi));
     limset = clampLimit(aopt);
     r = eval(aopt, limset);
     if (r != EvalEnd::Ok)
       return finish(r);
-    const int iout = 3 - ibel - iabo;
     w[iout] = pts.back();
   }
   return MnCross(lastState, nfcn, MnCross::CrossInvalid());

@@ -512,6 +512,15 @@ MnUserParameterState::MnUserParameterState(const MinimumState& st, double up, co
       fCovStatus = 0;
     UpdateExternalCovariance();
   }
+  // As Minuit2 builds this state (each parameter added with its external
+  // value, then its limits set), a limited parameter's internal value is
+  // taken again from its external value: one at or within eps2 of a limit
+  // starts the next minimisation from the clamped value.
+  for (unsigned int i = 0; i < n; ++i) {
+    const unsigned int e = t.ExtOfInt(i);
+    if (Parameter(e).HasLimits())
+      fIntParameters[i] = LimitedInternal(e, Parameter(e).Value());
+  }
 }
 
 void MnUserParameterState::UpdateExternalCovariance()
@@ -647,14 +656,19 @@ void MnUserParameterState::SetLimits(unsigned int e, double low, double up)
   const int i = Trafo().IntOfExt(e);
   if (i < 0)
     return;
-  double& xi = fIntParameters[i];
-  const double err = Parameter(e).Error();
-  if (low < xi && xi < up)
-    xi = Trafo().Ext2int(e, xi);
-  else if (low >= xi)
-    xi = Trafo().Ext2int(e, low + 0.1 * err);
-  else
-    xi = Trafo().Ext2int(e, up - 0.1 * err);
+  fIntParameters[i] = LimitedInternal(e, fIntParameters[i]);
+}
+
+// The internal value of a limited parameter from val: val itself when it
+// lies inside the limits, else the limit moved inwards by 0.1 error.
+double MnUserParameterState::LimitedInternal(unsigned int e, double val) const
+{
+  const MinuitParameter& p = Parameter(e);
+  if (p.HasLowerLimit() && val <= p.LowerLimit())
+    return Trafo().Ext2int(e, p.LowerLimit() + 0.1 * p.Error());
+  if (p.HasUpperLimit() && val >= p.UpperLimit())
+    return Trafo().Ext2int(e, p.UpperLimit() - 0.1 * p.Error());
+  return Trafo().Ext2int(e, val);
 }
 
 void MnUserParameterState::SetUpperLimit(unsigned int e, double up)
@@ -666,8 +680,7 @@ void MnUserParameterState::SetUpperLimit(unsigned int e, double up)
   const int i = Trafo().IntOfExt(e);
   if (i < 0)
     return;
-  double& xi = fIntParameters[i];
-  xi = xi < up ? Trafo().Ext2int(e, xi) : Trafo().Ext2int(e, up - 0.1 * Parameter(e).Error());
+  fIntParameters[i] = LimitedInternal(e, fIntParameters[i]);
 }
 
 void MnUserParameterState::SetLowerLimit(unsigned int e, double low)
@@ -679,8 +692,7 @@ void MnUserParameterState::SetLowerLimit(unsigned int e, double low)
   const int i = Trafo().IntOfExt(e);
   if (i < 0)
     return;
-  double& xi = fIntParameters[i];
-  xi = xi > low ? Trafo().Ext2int(e, xi) : Trafo().Ext2int(e, low + 0.1 * Parameter(e).Error());
+  fIntParameters[i] = LimitedInternal(e, fIntParameters[i]);
 }
 
 void MnUserParameterState::RemoveLimits(unsigned int e)

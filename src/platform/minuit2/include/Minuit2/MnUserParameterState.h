@@ -90,6 +90,7 @@ private:
   friend class MnHesse;
   bool CheckIndex(unsigned int e, const char* what) const;
   void DropCovariance();
+  double LimitedInternal(unsigned int e, double val) const;
   void UpdateExternalCovariance();
 
   MnUserParameters fParameters;
