@@ -221,6 +221,11 @@ int ConvallParseOptions(const std::vector<std::string>& args, PConvallInfo& info
       } else {
         for (; j < n; ++j) {
           const int value = text.ToInt(args[j], isInt);
+          if (!isInt && AllDigits(args[j])) {
+            Error("found in option '-r' the run number '" + args[j] + "' which lies beyond 2147483647.");
+            error = true;
+            break;
+          }
           if (!isInt)
             break;
           if (runCount + 1 > kConvallMaxRuns) {
@@ -265,10 +270,17 @@ int ConvallParseOptions(const std::vector<std::string>& args, PConvallInfo& info
       size_t j = i + 1;
       for (; j < n; ++j) {
         const int value = text.ToInt(args[j], isInt);
+        if (!isInt && AllDigits(args[j])) {
+          Error("found in option '-h' the histo group '" + args[j] + "' which lies beyond 2147483647.");
+          error = true;
+          break;
+        }
         if (!isInt)
           break;
         info.histoGroups.push_back(value);
       }
+      if (error)
+        break;
       i = j;
     } else if (opt == "-p") {
       if (i + 1 >= n) {

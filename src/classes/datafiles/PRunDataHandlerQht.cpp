@@ -105,6 +105,22 @@ bool PRunDataHandler::ReadQhtFile()
   int groups = 0, channels = 0;
   bool ok = false;
 
+  // An integer of the header; a text without one keeps the value, a number
+  // beyond the int range is refused.
+  auto readInt = [&](const std::string& value, int& target, const char* what) {
+    const int ival = ToInt(value, ok);
+    if (ok) {
+      target = ival;
+      return true;
+    }
+    const size_t digit = (!value.empty() && (value[0] == '+' || value[0] == '-')) ? 1 : 0;
+    if (digit >= value.size() || value[digit] < '0' || value[digit] > '9')
+      return true;
+    std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR** the " << what << " " << value
+              << " lies beyond the integer range.\n";
+    return false;
+  };
+
   // leading empty or blank lines, then the header up to the first data line
   size_t idx = 0;
   while (idx < lines.size() && lines[idx].find_first_not_of(' ') == std::string::npos)
@@ -119,9 +135,10 @@ bool PRunDataHandler::ReadQhtFile()
     if (strutil::Contains(line, "Title") || strutil::Contains(line, "Titel")) {
       runData.SetRunTitle(value);
     } else if (strutil::Contains(line, "Run:")) {
-      const int ival = ToInt(value, ok);
-      if (ok)
-        runData.SetRunNumber(ival);
+      int ival = runData.GetRunNumber();
+      if (!readInt(value, ival, "run number"))
+        return false;
+      runData.SetRunNumber(ival);
     } else if (strutil::Contains(line, "Field")) {
       const double dval = ToDouble(CutAt(value, "G"), ok);
       if (ok)
@@ -145,13 +162,11 @@ bool PRunDataHandler::ReadQhtFile()
           runData.SetTempError(entry, err);
       }
     } else if (strutil::Contains(line, "Groups")) {
-      const int ival = ToInt(value, ok);
-      if (ok)
-        groups = ival;
+      if (!readInt(value, groups, "number of groups"))
+        return false;
     } else if (strutil::Contains(line, "Channels")) {
-      const int ival = ToInt(value, ok);
-      if (ok)
-        channels = ival;
+      if (!readInt(value, channels, "number of channels"))
+        return false;
     } else if (strutil::Contains(line, "Resolution")) {
       const double dval = ToDouble(value, ok);
       if (ok)
