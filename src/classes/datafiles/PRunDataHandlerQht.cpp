@@ -30,9 +30,13 @@ bool IsDataLine(std::string_view line)
   return digit;
 }
 
-// The counts of a data line (digits and spaces only), as ToInt reads each
-// of its words: a number beyond the integer range is clamped.
-void AppendDataLine(std::string_view line, PDoubleVector& counts)
+// The largest count read: every integer up to it is held exactly.
+constexpr unsigned long long kMaxCount = 9007199254740992ULL; // 2^53
+
+// The counts of a data line (digits and spaces only), each exactly as
+// written; false, with a message, for a count beyond kMaxCount (never
+// clamped to a smaller one).
+bool AppendDataLine(std::string_view line, size_t lineNo, PDoubleVector& counts)
 {
   size_t i = 0;
   while (i < line.size()) {
@@ -40,13 +44,23 @@ void AppendDataLine(std::string_view line, PDoubleVector& counts)
       ++i;
       continue;
     }
-    long long v = 0;
+    const size_t first = i;
+    unsigned long long v = 0;
+    bool tooLarge = false;
     for (; i < line.size() && line[i] != ' '; ++i) {
-      if (v <= 2147483647LL)
-        v = v * 10 + (line[i] - '0');
+      if (!tooLarge)
+        v = v * 10 + static_cast<unsigned long long>(line[i] - '0');
+      tooLarge = tooLarge || v > kMaxCount;
     }
-    counts.push_back(static_cast<double>(v > 2147483647LL ? 2147483647LL : v));
+    if (tooLarge) {
+      std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR** while reading data: the count "
+                << line.substr(first, i - first) << " in line no " << lineNo << " is larger than " << kMaxCount
+                << ", which is the largest count held exactly.\n";
+      return false;
+    }
+    counts.push_back(static_cast<double>(v));
   }
+  return true;
 }
 
 // The text before the first occurrence of sep, when sep is found behind
@@ -196,31 +210,27 @@ bool PRunDataHandler::ReadQhtFile()
     runData.SetDataSet(dataSet);
     counts.clear();
   };
-  auto readCounts = [&](std::string_view line) {
-    for (const auto& token : strutil::Tokenize(line, " ")) {
-      const int ival = ToInt(token, ok);
-      if (!ok) {
-        std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR** while reading data: data line contains "
-                     "non-integer values.\n";
-        return false;
-      }
-      counts.push_back(static_cast<double>(ival));
-    }
-    return true;
-  };
-  const size_t ended = lastLineOpen ? lines.size() - 1 : lines.size();
-  for (; idx < ended; ++idx) {
+  // One rule for every line, the last one (without its line break) too:
+  // counts come from data lines only, so a count is never negative. A last
+  // line that is neither blank nor a data line is refused.
+  for (; idx < lines.size(); ++idx) {
     const std::string_view line = lines[idx];
     bool blank = true;
     for (size_t i = 0; blank && i < line.size(); ++i)
       blank = pxelo_detail::IsCWhitespace(static_cast<unsigned char>(line[i]));
-    if (blank)
-      closeHisto();
-    else if (IsDataLine(line))
-      AppendDataLine(line, counts);
+    const bool last = lastLineOpen && idx + 1 == lines.size();
+    if (blank) {
+      if (!last)
+        closeHisto();
+    } else if (IsDataLine(line)) {
+      if (!AppendDataLine(line, idx + 1, counts))
+        return false;
+    } else if (last) {
+      std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR** while reading data: data line contains "
+                   "non-integer values.\n";
+      return false;
+    }
   }
-  if (lastLineOpen && idx < lines.size() && !lines[idx].empty() && !readCounts(lines[idx]))
-    return false;
   if (!counts.empty())
     closeHisto();
 
@@ -252,6 +262,17 @@ bool PRunDataHandler::WriteQhtFile(std::string fileName)
   if (!pxelo_detail::CheckRebinLeavesBins("WriteQhtFile", run->GetDataSet(0, false)->GetData()->size(), r))
     return false;
   const bool qzar = strutil::EqualsNoCase(*run->GetBeamline(), "kov7");
+
+  // the values of every histogram, refused before anything is written when
+  // the reader would not read them back as they are
+  std::vector<std::vector<long long>> values(run->GetNoOfHistos());
+  for (unsigned int k = 0; k < run->GetNoOfHistos(); ++k) {
+    const PRawRunDataSet* set = run->GetDataSet(k, false);
+    values[k] = pxelo_detail::WrittenCounts(*set->GetData(), r, false);
+    if (!pxelo_detail::CountsFit("WriteQhtFile", qzar ? "a qzar file" : "a qht file", values[k], r, set->GetHistoNo(),
+                                 0, pxelo_detail::kMaxExactCount))
+      return false;
+  }
 
   pxelo_detail::ScopedRemove streamed;
   if (!OutputFileName("WriteQhtFile", "a qht data file", qzar ? ".qzar" : ".qht", fileName, streamed))
@@ -300,17 +321,16 @@ bool PRunDataHandler::WriteQhtFile(std::string fileName)
 
   const size_t perLine = qzar ? 10 : 16;
   text.reserve(text.size() + run->GetNoOfHistos() * (channelSet->GetData()->size() / r) * 8);
-  for (unsigned int k = 0; k < run->GetNoOfHistos(); ++k) {
-    const std::vector<long long> values = pxelo_detail::WrittenCounts(*run->GetDataSet(k, false)->GetData(), r, false);
+  for (const std::vector<long long>& histo : values) {
     text += "\n\n";
-    for (size_t j = 0; j < values.size(); ++j) {
+    for (size_t j = 0; j < histo.size(); ++j) {
       const bool lineStart = (j % perLine == 0);
       if (lineStart && j > 0)
         text += '\n';
       if (qzar) {
-        pxelo_detail::AppendField(text, values[j], 8, lineStart);
+        pxelo_detail::AppendField(text, histo[j], 8, lineStart);
       } else {
-        pxelo_detail::AppendInt(text, values[j]);
+        pxelo_detail::AppendInt(text, histo[j]);
         text += ' ';
       }
     }

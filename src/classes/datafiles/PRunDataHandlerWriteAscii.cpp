@@ -19,6 +19,16 @@ bool PRunDataHandler::WriteAsciiFile(std::string fileName)
   if (!pxelo_detail::CheckRebinLeavesBins("WriteAsciiFile", bins, r))
     return false;
 
+  // one column per histogram, every count as it is
+  std::vector<std::vector<long long>> columns(n);
+  for (unsigned int k = 0; k < n; ++k) {
+    const PRawRunDataSet* set = run->GetDataSet(k, false);
+    columns[k] = pxelo_detail::WrittenCounts(*set->GetData(), r, false);
+    if (!pxelo_detail::CountsFit("WriteAsciiFile", "an ascii file", columns[k], r, set->GetHistoNo(),
+                                 -pxelo_detail::kMaxExactCount, pxelo_detail::kMaxExactCount))
+      return false;
+  }
+
   pxelo_detail::ScopedRemove streamed;
   if (!OutputFileName("WriteAsciiFile", "an ascii data file", ".ascii", fileName, streamed))
     return false;
@@ -59,10 +69,6 @@ bool PRunDataHandler::WriteAsciiFile(std::string fileName)
   text += "% # of bins   : " + std::to_string(bins / r) + "\n";
   text += frame;
 
-  // one column per histogram
-  std::vector<std::vector<long long>> columns(n);
-  for (unsigned int k = 0; k < n; ++k)
-    columns[k] = pxelo_detail::WrittenCounts(*run->GetDataSet(k, false)->GetData(), r, false);
   const size_t rows = bins / r;
   text.reserve(text.size() + rows * (8 * n + 1));
   for (size_t i = 0; i < rows; ++i) {

@@ -3,6 +3,7 @@
 #include "PRunDataHandler.h"
 
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 
 #include "PRunDataHandlerWrite.h"
@@ -33,6 +34,17 @@ bool PRunDataHandler::WriteKxnBinFile(std::string fileName)
     return false;
   const unsigned int r = fConvallInfo->rebinFactor;
   const unsigned int n = static_cast<unsigned int>(run->GetNoOfHistos());
+
+  // the bins of the format are 32-bit integers: a count that does not fit
+  // is refused, never clamped
+  std::vector<std::vector<int>> histos(n);
+  for (unsigned int i = 0; i < n; ++i) {
+    const PRawRunDataSet* set = run->GetDataSet(i, false);
+    const std::vector<long long> values = pxelo_detail::WrittenCounts(*set->GetData(), r, true);
+    if (!pxelo_detail::CountsFit(me, "a kxn-bin file", values, r, set->GetHistoNo(), INT32_MIN, INT32_MAX))
+      return false;
+    histos[i].assign(values.begin(), values.end());
+  }
 
   pxelo_detail::ScopedRemove streamed;
   if (!OutputFileName("WriteKxnBinFile", "a kxn-bin data file", ".bin", fileName, streamed))
@@ -76,13 +88,10 @@ bool PRunDataHandler::WriteKxnBinFile(std::string fileName)
   b.put_binWidth_ns(run->GetTimeResolution() * r);
   b.put_numberScaler_int(0);
 
-  std::vector<std::vector<int>> histos(n);
   for (unsigned int i = 0; i < n; ++i) {
     const PRawRunDataSet* set = run->GetDataSet(i, false);
     b.put_t0_int(static_cast<int>(i), pxelo_detail::CountToInt(set->GetTimeZeroBin() / static_cast<double>(r)));
     b.put_firstGood_int(static_cast<int>(i), set->GetFirstGoodBin() / static_cast<int>(r));
-    for (long long v : pxelo_detail::WrittenCounts(*set->GetData(), r, true))
-      histos[i].push_back(v > 2147483647LL ? 2147483647 : static_cast<int>(v));
   }
   const double binWidth = b.get_binWidth_ns();
   if (b.put_histo_array_int(histos, 0) != 0) {

@@ -36,6 +36,33 @@ uint32_t CountToU32(double count)
   return static_cast<uint32_t>(count);
 }
 
+namespace
+{
+
+// A count truncated toward zero as an unsigned value: negative and NaN give
+// 0, beyond 64 bits saturated.
+uint64_t CountToU64(double count)
+{
+  if (std::isnan(count) || count <= 0.0)
+    return 0;
+  if (count >= 18446744073709551616.0)
+    return std::numeric_limits<uint64_t>::max();
+  return static_cast<uint64_t>(count);
+}
+
+// A count truncated toward zero; beyond the 64-bit range (and NaN)
+// saturated, so that every range check refuses it.
+long long CountToLL(double count)
+{
+  if (std::isnan(count) || count >= 9223372036854775807.0)
+    return std::numeric_limits<long long>::max();
+  if (count <= -9223372036854775808.0)
+    return std::numeric_limits<long long>::min();
+  return static_cast<long long>(count);
+}
+
+} // namespace
+
 std::vector<uint64_t> PackCounts(const PDoubleVector& counts, unsigned int r, bool keepTail)
 {
   if (r == 0)
@@ -46,8 +73,10 @@ std::vector<uint64_t> PackCounts(const PDoubleVector& counts, unsigned int r, bo
   for (size_t g = 0; g < groups; ++g) {
     uint64_t sum = 0;
     const size_t end = (g + 1) * r < n ? (g + 1) * r : n;
-    for (size_t j = g * r; j < end; ++j)
-      sum += CountToU32(counts[j]);
+    for (size_t j = g * r; j < end; ++j) {
+      const uint64_t c = CountToU64(counts[j]);
+      sum = (sum > std::numeric_limits<uint64_t>::max() - c) ? std::numeric_limits<uint64_t>::max() : sum + c;
+    }
     sums[g] = sum;
   }
   return sums;
@@ -59,12 +88,30 @@ std::vector<long long> WrittenCounts(const PDoubleVector& counts, unsigned int r
   if (r == 1) {
     values.reserve(counts.size());
     for (double c : counts)
-      values.push_back(CountToInt(c));
+      values.push_back(CountToLL(c));
   } else {
     for (uint64_t sum : PackCounts(counts, r, keepTail))
-      values.push_back(static_cast<long long>(sum));
+      values.push_back(sum > static_cast<uint64_t>(std::numeric_limits<long long>::max())
+                           ? std::numeric_limits<long long>::max()
+                           : static_cast<long long>(sum));
   }
   return values;
+}
+
+bool CountsFit(const char* writer, const char* file, const std::vector<long long>& values, unsigned int r, int histo,
+               long long lo, long long hi)
+{
+  for (size_t j = 0; j < values.size(); ++j) {
+    if (values[j] >= lo && values[j] <= hi)
+      continue;
+    std::cerr << "\n>> PRunDataHandler::" << writer << "(): **ERROR** " << (r > 1 ? "packed bin " : "bin ") << j
+              << " of histo " << histo << " holds " << values[j] << " counts, "
+              << (values[j] > hi ? "more than " + std::string(file) + " can hold"
+                                 : "which " + std::string(file) + " cannot hold")
+              << ", nothing written.\n";
+    return false;
+  }
+  return true;
 }
 
 bool CheckRebinLeavesBins(const char* writer, size_t bins, unsigned int r)
