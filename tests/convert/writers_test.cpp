@@ -12,6 +12,7 @@
 #include "StrUtil.h"
 #include "TXeloRunHeader.h"
 #include "XeLO_td_KXN_bin.h"
+#include "mud/mud.h"
 #include "rootio/TCollection.h"
 #include "rootio/TFile.h"
 #include "rootio/TFolder.h"
@@ -411,6 +412,119 @@ TEST(ConvertXeloRoot, UnknownQuantitiesKeepTheirEntries)
     EXPECT_EQ(back.GetField(), c.field);
     ASSERT_EQ(back.GetNoOfTemperatures(), 1u);
     EXPECT_EQ(back.GetTemperature(0), c.temperature ? 10.5 : PXELO_UNDEFINED);
+  }
+}
+
+// Values nobody knows (field, temperature, muon momentum) are written in
+// each format's own form of "unknown" and read back as unknown; none is
+// written or printed as a hundred-digit number. An error of 0 stays 0.
+TEST(ConvertWriters, UnknownValuesInEachFormatsOwnForm)
+{
+  TempTree tree("unknownvalues");
+  PRawRunData run = MakeRun({1, 2}, 100);
+  run.SetField(PXELO_UNDEFINED);
+  run.ClearTemperature();
+  run.SetTemperature(0, PXELO_UNDEFINED, 0.0); // as a MUD file without temperature gives it
+  auto noLongNumber = [](const std::string& text) { return !Has(text, "99000000") && !Has(text, "98999999"); };
+
+  for (const char* keyword : {"xeloroot", "root", "qht", "kxn-bin", "mud", "ascii"}) {
+    SCOPED_TRACE(keyword);
+    const std::string dir = tree.Path(keyword);
+    fs::create_directories(dir);
+    std::string err;
+    const std::string name = std::string("u") + (std::string(keyword) == "kxn-bin" ? ".bin" : ".dat");
+    ASSERT_TRUE(WriteAs(keyword, run, dir, name, 1, err)) << err;
+    const std::string path = dir + "/" + name;
+    const std::string text = convtest::Slurp(path);
+    const std::string k = keyword;
+    if (k == "qht") {
+      EXPECT_TRUE(Has(text, "\nField:               ??\n")) << text;
+      EXPECT_TRUE(Has(text, "\nTemp:                ??\n")) << text;
+    } else if (k == "ascii") {
+      EXPECT_TRUE(Has(text, "\n% field       : ?? (G)\n")) << text;
+      EXPECT_TRUE(Has(text, "\n% temperature : ?\?(K)\n")) << text;
+    } else if (k == "kxn-bin") {
+      XeLO_td_KXN_bin b;
+      ASSERT_EQ(b.read(path.c_str()), 0);
+      EXPECT_EQ(b.get_temp(), "?? K");
+      EXPECT_EQ(b.get_field(), "?? G");
+      EXPECT_EQ(b.get_temperatures_vector()[0], 0.0); // "not measured"
+    } else if (k == "mud") {
+      const int fh = MUD_openRead(path.c_str(), nullptr);
+      ASSERT_GE(fh, 0);
+      char buf[1024];
+      ASSERT_EQ(MUD_getTemperature(fh, buf, sizeof(buf)), 1);
+      EXPECT_STREQ(buf, "???");
+      ASSERT_EQ(MUD_getField(fh, buf, sizeof(buf)), 1);
+      EXPECT_STREQ(buf, "???");
+      MUD_closeRead(fh);
+    } else if (k == "xeloroot") {
+      // what runpeek prints of the header
+      rootio::TFile f;
+      ASSERT_TRUE(f.Open(path).ok());
+      std::unique_ptr<rootio::TFolder> folder;
+      ASSERT_TRUE(f.GetObject("RunHeader", folder).ok());
+      TXeloRunHeader hdr(true);
+      ASSERT_TRUE(hdr.ExtractAll(folder.get()));
+      testing::internal::CaptureStdout();
+      hdr.DumpHeader();
+      const std::string dump = testing::internal::GetCapturedStdout();
+      EXPECT_TRUE(Has(dump, " - Muon Beam Momentum: -9.99e99 MeV/c -@3\n")) << dump;
+      EXPECT_TRUE(Has(dump, " - Sample Temperature: -9.99e99 K -@3\n")) << dump;
+      EXPECT_TRUE(Has(dump, " - Sample Magnetic Field: -9.99e99 G -@3\n")) << dump;
+      EXPECT_TRUE(noLongNumber(dump)) << dump;
+    }
+    if (k != "xeloroot") {
+      EXPECT_TRUE(noLongNumber(text)) << text;
+    }
+    if (k == "ascii")
+      continue;
+    PRawRunData back;
+    ASSERT_TRUE(ReadAs(k, path, back, err)) << err;
+    EXPECT_EQ(back.GetField(), PXELO_UNDEFINED);
+    EXPECT_EQ(back.GetMuonBeamMomentum(), PXELO_UNDEFINED);
+    if (back.GetNoOfTemperatures() > 0) {
+      EXPECT_EQ(back.GetTemperature(0), PXELO_UNDEFINED);
+      EXPECT_EQ(back.GetTempError(0), 0.0);
+    }
+  }
+
+  // MUD -> XeloRoot -> ASCII: a temperature without error (0) keeps its
+  // error 0, never the header's undefined one
+  PRawRunData mud = MakeRun({1}, 100);
+  mud.ClearTemperature();
+  mud.SetTemperature(0, 232.9, 0.0);
+  std::string err;
+  ASSERT_TRUE(WriteAs("xeloroot", mud, tree.Path(), "t.root", 1, err)) << err;
+  PRawRunData back;
+  ASSERT_TRUE(ReadAs("xeloroot", tree.Path("t.root"), back, err)) << err;
+  ASSERT_EQ(back.GetNoOfTemperatures(), 1u);
+  EXPECT_DOUBLE_EQ(back.GetTemperature(0), 232.9);
+  EXPECT_EQ(back.GetTempError(0), 0.0);
+  ASSERT_TRUE(WriteAs("ascii", back, tree.Path(), "t.ascii", 1, err)) << err;
+  EXPECT_TRUE(Has(convtest::Slurp(tree.Path("t.ascii")), "\n% temperature : 232.9+-0(K)\n"));
+}
+
+// The three real MUD files in the ASCII header: field and temperature as
+// their texts give them, in G and K ("6.55T" is 65500 G), unknown as "??".
+TEST(ConvertMud, RealFilesInTheAsciiHeader)
+{
+  TempTree tree("mudascii");
+  const struct Case {
+    const char* file;
+    const char* field;
+    const char* temperature;
+  } cases[] = {{"040071", "65500", "232.9+-0"}, {"045513", "10", "10+-0"}, {"040003", "??", "??"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    PRawRunData run;
+    std::string err;
+    ASSERT_TRUE(ReadAs("mud", std::string(XELO_TEST_DATA_DIR) + "/mud/" + c.file + ".msr", run, err)) << err;
+    const std::string name = std::string(c.file) + ".ascii";
+    ASSERT_TRUE(WriteAs("ascii", run, tree.Path(), name, 1, err)) << err;
+    const std::string text = convtest::Slurp(tree.Path(name));
+    EXPECT_TRUE(Has(text, std::string("\n% field       : ") + c.field + " (G)\n")) << text;
+    EXPECT_TRUE(Has(text, std::string("\n% temperature : ") + c.temperature + "(K)\n")) << text;
   }
 }
 

@@ -407,11 +407,15 @@ bool PRunDataHandler::WriteMudFile(std::string fln)
   MUD_setOrient(fh, run->GetOrientation()->c_str());
   MUD_setDas(fh, "???");
   MUD_setExperimenter(fh, "???");
-  // "%lf+-%lf (K)" and "%lf", in the C locale
-  const std::string temperature = pxelo_detail::FormatFixed(run->GetTemperature(0), 6) + "+-" +
-                                  pxelo_detail::FormatFixed(run->GetTempError(0), 6) + " (K)";
+  // "%lf+-%lf (K)" and "%lf", in the C locale; a value the run does not
+  // know is written "???", as the other texts nobody knows
+  const bool hasTemp = run->GetNoOfTemperatures() > 0 && run->GetTemperature(0) != PXELO_UNDEFINED;
+  const double tempError = hasTemp && run->GetTempError(0) != PXELO_UNDEFINED ? run->GetTempError(0) : 0.0;
+  const std::string temperature = hasTemp ? pxelo_detail::FormatFixed(run->GetTemperature(0), 6) + "+-" +
+                                                pxelo_detail::FormatFixed(tempError, 6) + " (K)"
+                                          : std::string("???");
   MUD_setTemperature(fh, temperature.c_str());
-  MUD_setField(fh, pxelo_detail::FormatFixed(run->GetField(), 6).c_str());
+  MUD_setField(fh, run->GetField() == PXELO_UNDEFINED ? "???" : pxelo_detail::FormatFixed(run->GetField(), 6).c_str());
   MUD_setHists(fh, MUD_SEC_TRI_TD_HIST_ID, static_cast<UINT32>(noOfHistos));
 
   for (size_t idx = 0; idx < noOfHistos; ++idx) {

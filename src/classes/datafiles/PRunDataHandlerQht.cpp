@@ -291,18 +291,21 @@ bool PRunDataHandler::WriteQhtFile(std::string fileName)
                                   *run->GetStopDate()));
   if (!run->GetRunTitle()->empty())
     out.push_back(Line("Title:", *run->GetRunTitle()));
-  out.push_back(Line("Field:", run->GetField() == PXELO_UNDEFINED ? "??" : pxelo_detail::FormatG(run->GetField())));
+  // a value nobody knows is written "??"
+  auto number = [](double value) {
+    return value == PXELO_UNDEFINED ? std::string("??") : pxelo_detail::FormatG(value);
+  };
+  out.push_back(Line("Field:", number(run->GetField())));
   out.push_back(Line("Setup:", *run->GetSetup()));
   const unsigned int noOfTemps = run->GetNoOfTemperatures();
   if (noOfTemps == 0) {
     out.push_back(Line("Temp:", "??"));
   } else if (noOfTemps == 1) {
-    out.push_back(Line("Temp:", pxelo_detail::FormatG(run->GetTemperature(0))));
+    out.push_back(Line("Temp:", number(run->GetTemperature(0))));
   } else {
     for (unsigned int i = 0; i < 2; ++i)
-      out.push_back(
-          Line(i == 0 ? "Temp(meas1):" : "Temp(meas2):",
-               pxelo_detail::FormatG(run->GetTemperature(i)) + " +- " + pxelo_detail::FormatG(run->GetTempError(i))));
+      out.push_back(Line(i == 0 ? "Temp(meas1):" : "Temp(meas2):",
+                         number(run->GetTemperature(i)) + " +- " + number(run->GetTempError(i))));
   }
   if (qzar)
     out.push_back("TOF(B2X5):           nocut");

@@ -43,15 +43,20 @@ bool PRunDataHandler::WriteAsciiFile(std::string fileName)
     text += "% run number  : " + std::to_string(run->GetRunNumber()) + "\n";
   if (!run->GetSetup()->empty())
     text += "% setup       : " + *run->GetSetup() + "\n";
-  text += "% field       : " + (run->GetField() == PXELO_UNDEFINED ? std::string("??") : FormatG(run->GetField())) +
-          " (G)\n";
+  // a value nobody knows is written "??"
+  auto number = [](double value) { return value == PXELO_UNDEFINED ? std::string("??") : FormatG(value); };
+  text += "% field       : " + number(run->GetField()) + " (G)\n";
   if (!run->GetStartTime()->empty())
     text += "% date        : " + *run->GetStartTime() + " " + *run->GetStartDate() + " / " + *run->GetStopTime() + " " +
             *run->GetStopDate() + "\n";
   if (run->GetNoOfTemperatures() > 0) {
     text += "% temperature : ";
     for (unsigned int i = 0; i < run->GetNoOfTemperatures(); ++i)
-      text += (i == 0 ? "" : " , ") + FormatG(run->GetTemperature(i)) + "+-" + FormatG(run->GetTempError(i)) + "(K)";
+      text += (i == 0 ? "" : " , ") +
+              (run->GetTemperature(i) == PXELO_UNDEFINED
+                   ? std::string("??")
+                   : FormatG(run->GetTemperature(i)) + "+-" + number(run->GetTempError(i))) +
+              "(K)";
     text += "\n";
   }
   if (run->GetEnergy() != PXELO_UNDEFINED)

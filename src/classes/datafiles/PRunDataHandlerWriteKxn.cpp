@@ -55,7 +55,8 @@ bool PRunDataHandler::WriteKxnBinFile(std::string fileName)
   b.put_runNumber_int(run->GetRunNumber());
   b.put_sample(HeaderText(*run->GetSample()));
   const unsigned int noOfTemps = run->GetNoOfTemperatures();
-  b.put_temp(noOfTemps > 0 ? Cut(pxelo_detail::FormatFixed(run->GetTemperature(0), 1) + " K", 9) : "?? K");
+  const bool hasTemp = noOfTemps > 0 && run->GetTemperature(0) != PXELO_UNDEFINED;
+  b.put_temp(hasTemp ? Cut(pxelo_detail::FormatFixed(run->GetTemperature(0), 1) + " K", 9) : "?? K");
   const double field = run->GetField();
   b.put_field((field > 0.0 && field != PXELO_UNDEFINED) ? Cut(pxelo_detail::FormatFixed(field, 1) + " G", 9) : "?? G");
   b.put_orient(HeaderText(*run->GetOrientation()));
@@ -77,9 +78,11 @@ bool PRunDataHandler::WriteKxnBinFile(std::string fileName)
     std::cerr << "\n>> PRunDataHandler::WriteKxnBinFile(): **WARNING** the run holds " << noOfTemps
               << " temperatures, the kxn-bin header only " << kept << ": the first " << kept << " are written.\n";
   PDoubleVector temps, devTemps;
+  // an unknown value is 0 there, the header's "not measured"
+  auto known = [](double value) { return value == PXELO_UNDEFINED ? 0.0 : value; };
   for (unsigned int i = 0; i < kept; ++i) {
-    temps.push_back(run->GetTemperature(i));
-    devTemps.push_back(run->GetTempError(i));
+    temps.push_back(known(run->GetTemperature(i)));
+    devTemps.push_back(known(run->GetTempError(i)));
   }
   b.put_numberTemperature_int(static_cast<int>(kept));
   b.put_temperatures_vector(temps);

@@ -23,6 +23,12 @@ using pxelo_detail::FormatInt;
 namespace
 {
 
+// The run data's undefined value becomes the XeloRoot header's own.
+double HeaderValue(double value)
+{
+  return (value <= -9.89e99) ? MRH_UNDEFINED : value;
+}
+
 // The ZGO header has no undefined value; it marks unknown values -999.9.
 float ZgoValue(double value)
 {
@@ -216,10 +222,9 @@ bool PRunDataHandler::WriteXeloRootFile(std::string fileName)
   header.Set("RunInfo/Run Duration", TXeloRunPhysicalQuantity("Run Duration", static_cast<double>(duration), "sec"));
   header.Set("RunInfo/Laboratory", *run->GetLaboratory());
   header.Set("RunInfo/Instrument", *run->GetInstrument());
-  // A quantity's value stays the run's, also its undefined -9.9e99: the
-  // header's own undefined value has no text form, its line would be lost.
+  // An unknown value is the header's undefined one, which keeps its line.
   header.Set("RunInfo/Muon Beam Momentum",
-             TXeloRunPhysicalQuantity("Muon Beam Momentum", run->GetMuonBeamMomentum(), "MeV/c"));
+             TXeloRunPhysicalQuantity("Muon Beam Momentum", HeaderValue(run->GetMuonBeamMomentum()), "MeV/c"));
   header.Set("RunInfo/Muon Species", *run->GetMuonSpecies());
   header.Set("RunInfo/Muon Source", *run->GetMuonSource());
   header.Set("RunInfo/Setup", *run->GetSetup());
@@ -230,10 +235,12 @@ bool PRunDataHandler::WriteXeloRootFile(std::string fileName)
   // written as unknown.
   const bool hasTemp = run->GetNoOfTemperatures() > 0;
   const double tempError = hasTemp ? run->GetTempError(0) : 0.0;
-  header.Set("RunInfo/Sample Temperature", TXeloRunPhysicalQuantity("Sample Temperature", MRH_UNDEFINED,
-                                                                    hasTemp ? run->GetTemperature(0) : PXELO_UNDEFINED,
-                                                                    tempError > 0.0 ? tempError : MRH_UNDEFINED, "K"));
-  header.Set("RunInfo/Sample Magnetic Field", TXeloRunPhysicalQuantity("Sample Magnetic Field", run->GetField(), "G"));
+  header.Set("RunInfo/Sample Temperature",
+             TXeloRunPhysicalQuantity("Sample Temperature", MRH_UNDEFINED,
+                                      hasTemp ? HeaderValue(run->GetTemperature(0)) : MRH_UNDEFINED,
+                                      tempError > 0.0 ? tempError : MRH_UNDEFINED, "K"));
+  header.Set("RunInfo/Sample Magnetic Field",
+             TXeloRunPhysicalQuantity("Sample Magnetic Field", HeaderValue(run->GetField()), "G"));
   header.Set("RunInfo/No of Histos", perGroup);
   header.Set("RunInfo/Time Resolution",
              TXeloRunPhysicalQuantity("Time Resolution", run->GetTimeResolution() * r, "ns"));
