@@ -1,6 +1,9 @@
 // Helpers shared by the writers and the conversion loop of PRunDataHandler.
 #include "PRunDataHandlerWrite.h"
 
+#include <pthread.h>
+#include <signal.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,12 +176,61 @@ ScopedRemove::~ScopedRemove()
     ::unlink(fPath.c_str());
 }
 
+namespace
+{
+
+// While standard output is written, SIGPIPE is blocked in this thread: a
+// reader that closed the pipe (convall -s | head) makes the write fail with
+// EPIPE instead of ending the process, so that the writer reports it and
+// removes its temporary file. A SIGPIPE raised meanwhile is taken back
+// before the old mask returns, and what is left in the buffer is dropped
+// (it would raise the signal again at exit).
+class StdoutWrite
+{
+public:
+  StdoutWrite()
+  {
+    sigemptyset(&fPipe);
+    sigaddset(&fPipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &fPipe, &fOld);
+    sigset_t pending;
+    fPendingBefore = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  }
+  ~StdoutWrite()
+  {
+    sigset_t pending;
+    if (!fPendingBefore && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+      const timespec now{0, 0};
+      sigtimedwait(&fPipe, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &fOld, nullptr);
+  }
+  StdoutWrite(const StdoutWrite&) = delete;
+  StdoutWrite& operator=(const StdoutWrite&) = delete;
+
+  // The result of the write, the buffer dropped after a failure.
+  bool Done(bool ok)
+  {
+    if (!ok)
+      __fpurge(stdout);
+    return ok;
+  }
+
+private:
+  sigset_t fPipe;
+  sigset_t fOld;
+  bool fPendingBefore = false;
+};
+
+} // namespace
+
 bool WriteStdout(const char* data, size_t size)
 {
+  StdoutWrite guard;
   std::fflush(stdout);
   if (size > 0 && std::fwrite(data, 1, size, stdout) != size)
-    return false;
-  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+    return guard.Done(false);
+  return guard.Done(std::fflush(stdout) == 0 && !std::ferror(stdout));
 }
 
 CopyResult CopyFileToStdout(const std::string& path)
@@ -194,6 +246,7 @@ CopyResult CopyFileToStdout(const std::string& path)
   std::vector<char> buf(1 << 16);
   long long left = static_cast<long long>(st.st_size);
   bool ok = true;
+  StdoutWrite guard;
   std::fflush(stdout);
   while (ok && left > 0) {
     const size_t want = left < static_cast<long long>(buf.size()) ? static_cast<size_t>(left) : buf.size();
@@ -204,7 +257,7 @@ CopyResult CopyFileToStdout(const std::string& path)
     left -= static_cast<long long>(got);
   }
   std::fclose(in);
-  ok = ok && left == 0 && std::fflush(stdout) == 0 && !std::ferror(stdout);
+  ok = guard.Done(ok && left == 0 && std::fflush(stdout) == 0 && !std::ferror(stdout));
   return ok ? CopyResult::kOk : CopyResult::kCannotWrite;
 }
 
