@@ -66,6 +66,9 @@ public:
   virtual void WriteData() {}
 
   virtual bool IsAllDataAvailable() const { return fAllDataRead; }
+  // Conversion mode: false when a converted file (or the archive) could not
+  // be written, although its input was read.
+  virtual bool IsAllDataWritten() const { return fAllDataWritten; }
   // First run read with exactly this run name (case-sensitive); null if none.
   virtual PRawRunData* GetRunData(const std::string& runName);
   // Run at position idx in the order of reading; null if idx is too large.
@@ -160,6 +163,7 @@ protected:
   PConvallInfo* fConvallInfo = nullptr;
   PStringVector fSearchPaths;
   bool fAllDataRead = false;
+  bool fAllDataWritten = true;
   std::string fFormatName;
   std::string fCurrentRunName;
   std::string fCurrentRunPath;

@@ -2,6 +2,8 @@
 // data-file handler.
 #include "PConvallProgram.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <iostream>
 #include <memory>
@@ -221,6 +223,11 @@ int ConvallParseOptions(const std::vector<std::string>& args, PConvallInfo& info
       } else {
         for (; j < n; ++j) {
           const int value = text.ToInt(args[j], isInt);
+          if (!isInt && AllDigits(args[j])) {
+            Error("found in option '-r' the run number '" + args[j] + "' which lies beyond 2147483647.");
+            error = true;
+            break;
+          }
           if (!isInt)
             break;
           if (runCount + 1 > kConvallMaxRuns) {
@@ -265,10 +272,17 @@ int ConvallParseOptions(const std::vector<std::string>& args, PConvallInfo& info
       size_t j = i + 1;
       for (; j < n; ++j) {
         const int value = text.ToInt(args[j], isInt);
+        if (!isInt && AllDigits(args[j])) {
+          Error("found in option '-h' the histo group '" + args[j] + "' which lies beyond 2147483647.");
+          error = true;
+          break;
+        }
         if (!isInt)
           break;
         info.histoGroups.push_back(value);
       }
+      if (error)
+        break;
       i = j;
     } else if (opt == "-p") {
       if (i + 1 >= n) {
@@ -420,6 +434,15 @@ int ConvallMain(const std::vector<std::string>& args)
   const int status = ConvallParseOptions(args, info);
   if (status != -1)
     return status;
+  // the converted files (or the archive) go into the output folder; only a
+  // stream without an archive needs none
+  struct stat st;
+  if (!(info.writeToStdout && info.archiveKind == 0) &&
+      (::stat(info.outDirectory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+    std::cerr << "\n>> convall **ERROR** the output folder '" << info.outDirectory
+              << "' does not exist or is no folder, nothing converted.\n";
+    return kConvallConversionFailed;
+  }
 
   // data search paths from the startup file
   auto startup = std::make_unique<PStartupHandler>();
@@ -445,7 +468,10 @@ int ConvallMain(const std::vector<std::string>& args)
   dataHandler->ConvertData();
   int result = kConvallOk;
   if (!dataHandler->IsAllDataAvailable()) {
-    std::cerr << "\n>> convall **ERROR** Couldn't read all data files, will quit ...\n";
+    if (dataHandler->IsAllDataWritten())
+      std::cerr << "\n>> convall **ERROR** Couldn't read all data files, will quit ...\n";
+    else
+      std::cerr << "\n>> convall **ERROR** Couldn't write all converted data files, will quit ...\n";
     result = kConvallConversionFailed;
   }
   dataHandler.reset();

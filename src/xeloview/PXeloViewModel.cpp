@@ -690,7 +690,7 @@ std::string InfoEntry(const PXeloRunInfo& info)
   else if (fitType == 2 || fitType == 3 || fitType == 5)
     s += "h:" + info.forwardGrouping + "/" + info.backwardGrouping + ",";
   const PDoublePairVector* t = info.temperatures;
-  if (t == nullptr || t->empty()) {
+  if (t == nullptr || t->empty() || (t->size() == 1 && (*t)[0].first == PXELO_UNDEFINED)) {
     s += "T=??,";
   } else if (t->size() == 1) {
     s += "T=" + Format("%0.2lf", (*t)[0].first) + "K,";

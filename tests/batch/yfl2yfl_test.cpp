@@ -213,6 +213,19 @@ TEST(Yfl2Yfl, TwoPassConversion)
       << out;
   EXPECT_NE(out.find("internFld   6  3"), std::string::npos);
 
+  // a blank line between the parameters ends nothing: the new parameters
+  // follow the last one, numbered after it, as without that line
+  std::string inner = kOld;
+  inner.insert(inner.find("2 rate"), "\n");
+  std::string innerNew = kNew;
+  innerNew.insert(innerNew.find("         2 rate"), "\n");
+  ASSERT_TRUE(pxelo::yfl2yfl_convert(inner, out));
+  EXPECT_EQ(out, innerNew);
+  inner.insert(inner.find("4 field"), "  \t\n\n");
+  innerNew.insert(innerNew.find("         4 field"), "  \t\n\n");
+  ASSERT_TRUE(pxelo::yfl2yfl_convert(inner, out));
+  EXPECT_EQ(out, innerNew);
+
   // a file in the current syntax stays as it is
   ASSERT_TRUE(pxelo::yfl2yfl_convert("title\nFITPARAMETER\n        1 asym  0.2  0.01  none\n", out));
   EXPECT_EQ(out, "title\nFITPARAMETER\n        1 asym  0.2  0.01  none\n");

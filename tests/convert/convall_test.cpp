@@ -1,6 +1,8 @@
 // convall: its command line (messages, usage and exit statuses) and real
 // conversions of the facility's KXN-BIN file, read back by our readers and,
 // for the ROOT files, by jsroot.
+#include <signal.h>
+
 #include <cstdio>
 #include <numeric>
 
@@ -37,6 +39,51 @@ void WriteStartupFile(const std::string& dir)
 {
   RunProgram({kConvall, "-f", "none.qht", "-c", "qht", "ascii"}, dir);
   ASSERT_TRUE(fs::exists(dir + "/.xelofit/xelofit_startup.xml"));
+}
+
+// convall run in dir with more environment; standard output into a pipe
+// nobody reads (closedStdout) or a file, standard error kept.
+ProgramResult ConvallWith(const std::vector<std::string>& args, const std::string& dir,
+                          const std::vector<std::pair<std::string, std::string>>& env, bool closedStdout)
+{
+  const std::string errPath = dir + "/.stderr.txt", outPath = dir + "/.stdout.txt";
+  int p[2];
+  if (pipe(p) != 0)
+    return {};
+  close(p[0]); // the reader is gone before anything is written
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (chdir(dir.c_str()) != 0)
+      _exit(127);
+    setenv("HOME", dir.c_str(), 1);
+    for (const auto& e : env)
+      setenv(e.first.c_str(), e.second.c_str(), 1);
+    const int out = closedStdout ? p[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0)
+      _exit(127);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv = {const_cast<char*>(kConvall.c_str())};
+    for (const auto& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(p[1]);
+  ProgramResult res;
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid)
+    res.status = WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
+  res.err = convtest::Slurp(errPath);
+  fs::remove(errPath);
+  fs::remove(outPath);
+  return res;
 }
 
 std::string Usage()
@@ -113,6 +160,14 @@ TEST(Convall, OptionTable)
        "            will ignore the request.\n\n",
        false,
        0},
+      // a run number beyond the int range is refused, never run as 2147483647
+      {{"-r", "5", "99999999999", "-c", "qht", "ascii"},
+       E("found in option '-r' the run number '99999999999' which lies beyond 2147483647.") + E19,
+       true,
+       254},
+      // an output folder that is not there: said so, nothing read
+      {with({"-p", "nofolder"}), E("the output folder 'nofolder/' does not exist or is no folder, nothing converted."),
+       false, 1},
       // a run range that would expand to an absurd number of runs
       {{"-r", "1-2000000000", "-c", "qht", "ascii"},
        E("found in option '-r' the run range '1-2000000000' of 2000000000 runs, at most 100000 runs can be "
@@ -206,6 +261,51 @@ TEST(Convall, RequestFromOptions)
   EXPECT_EQ(list.outDirectory, "dir/");
   EXPECT_EQ(list.archiveKind, 2);
   EXPECT_TRUE(list.histoGroups.empty());
+}
+
+// A conversion that fails says what failed: a converted file that cannot be
+// written is no file that cannot be read; a reader of standard output that
+// goes away leaves no temporary file behind; a conversion killed while the
+// archive is made leaves no half-written archive under its name.
+TEST(Convall, FailuresNameWhatFailed)
+{
+  TempTree tree("convall_fail");
+  WriteStartupFile(tree.Path());
+  const std::string qht = "Groups: 1\nChannels: 4\nResolution: 0.1\n\n1 2 4294967296 3\n";
+  WriteText(tree.Path("big.qht"), qht);
+
+  fs::create_directories(tree.Path("out"));
+  ProgramResult res = Convall({"-f", "big.qht", "-c", "qht", "kxn-bin", "-p", "out"}, tree.Path());
+  EXPECT_EQ(res.status, 1);
+  EXPECT_TRUE(Has(res.err, "WriteKxnBinFile(): **ERROR** bin 2 of histo 1 holds 4294967296 counts, more than a "
+                           "kxn-bin file can hold, nothing written."))
+      << res.err;
+  EXPECT_TRUE(strutil::EndsWith(res.err, E("Couldn't write all converted data files, will quit ..."))) << res.err;
+  EXPECT_TRUE(convtest::Listing(tree.Path("out")).empty());
+
+  // convall -s | head: the pipe closes, the temporary file goes
+  WriteText(tree.Path("small.qht"), "Groups: 1\nChannels: 4\nResolution: 0.1\n\n1 2 4 3\n");
+  for (const char* format : {"ascii", "mud"}) {
+    SCOPED_TRACE(format);
+    fs::create_directories(tree.Path(std::string("st_") + format));
+    res = ConvallWith({"-f", "small.qht", "-c", "qht", format, "-s", "-p", std::string("st_") + format}, tree.Path(),
+                      {{"TMPDIR", tree.Path(std::string("st_") + format)}}, true);
+    EXPECT_EQ(res.status, 1) << res.err;
+    EXPECT_TRUE(Has(res.err, "to the standard output")) << res.err;
+    EXPECT_TRUE(convtest::Listing(tree.Path(std::string("st_") + format)).empty());
+  }
+
+  // killed while tar writes the archive
+  fs::create_directories(tree.Path("bin"));
+  const std::string tar = tree.Path("bin/tar");
+  WriteText(tar, "#!/bin/sh\necho partial > \"$3\"\nkill -9 $PPID\nexit 0\n");
+  chmod(tar.c_str(), 0755);
+  fs::create_directories(tree.Path("arch"));
+  const char* path = std::getenv("PATH");
+  res = ConvallWith({"-f", "small.qht", "-c", "qht", "ascii", "-p", "arch", "-z", "g", "runs"}, tree.Path(),
+                    {{"PATH", tree.Path("bin") + ":" + (path ? path : "")}}, false);
+  EXPECT_EQ(res.status, -SIGKILL) << res.err;
+  EXPECT_FALSE(fs::exists(tree.Path("arch/runs.tar.gz")));
 }
 
 // The facility's KXN-BIN file converted to XeloRoot, ZGO ROOT, ASCII and

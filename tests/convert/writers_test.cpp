@@ -12,6 +12,7 @@
 #include "StrUtil.h"
 #include "TXeloRunHeader.h"
 #include "XeLO_td_KXN_bin.h"
+#include "mud/mud.h"
 #include "rootio/TCollection.h"
 #include "rootio/TFile.h"
 #include "rootio/TFolder.h"
@@ -176,6 +177,102 @@ TEST(ConvertRoundTrip, EveryPairOfFormats)
   }
 }
 
+// Counts near and above 2^31 and 2^32 through every writer and reader: a
+// format keeps them exactly or its writer refuses the run with a message,
+// a count is never changed. The run is written in each format that reads
+// back and read back, then converted, packed by 1 and by 2, into every
+// format and read back (the ASCII table by its columns).
+TEST(ConvertRoundTrip, LargeCountsKeptOrRefused)
+{
+  TempTree tree("largecounts");
+  struct Bins {
+    const char* keyword;
+    const char* ext;
+    bool readable;
+    unsigned long long max; // largest count the format holds
+  };
+  const unsigned long long kExact = 9007199254740992ULL; // 2^53
+  const Bins formats[] = {
+      {"xeloroot", ".root", true, kExact},   {"root", ".root", true, kExact},      {"qht", ".qht", true, kExact},
+      {"kxn-bin", ".bin", true, 2147483647}, {"mud", ".msr", true, 4294967295ULL}, {"ascii", ".ascii", false, kExact},
+  };
+  const std::vector<PDoubleVector> rows = {
+      {1, 2, 2147483647, 3},               // packed by 2: 3, 2147483650
+      {2147483648, 4294967295, 2, 3},      // above 2^31
+      {4294967296, 6442450944, 4, 5},      // above 2^32
+      {16777217, 2147483647, 0, 16777216}, // single precision would round
+  };
+  auto packed = [](const PDoubleVector& counts, unsigned int r) {
+    PDoubleVector sums;
+    for (size_t g = 0; g < counts.size() / r; ++g) {
+      unsigned long long sum = 0;
+      for (size_t j = g * r; j < (g + 1) * r; ++j)
+        sum += static_cast<unsigned long long>(counts[j]);
+      sums.push_back(static_cast<double>(sum));
+    }
+    return sums;
+  };
+  auto largest = [](const PDoubleVector& counts) { return *std::max_element(counts.begin(), counts.end()); };
+  const PDoubleVector small = {7, 8, 9, 10};
+
+  int n = 0;
+  for (const PDoubleVector& row : rows) {
+    PRawRunData run = MakeRun({1, 2}, 4);
+    run.GetDataSet(0, false)->SetData(row);
+    run.GetDataSet(1, false)->SetData(small);
+    for (const Bins& s : formats) {
+      if (!s.readable)
+        continue;
+      SCOPED_TRACE(std::string("from ") + s.keyword + ", counts " + std::to_string(static_cast<long long>(row[1])));
+      const std::string dir = tree.Path("c" + std::to_string(n++));
+      fs::create_directories(dir);
+      std::string err;
+      const std::string src = std::string("src") + s.ext;
+      if (largest(row) > static_cast<double>(s.max)) {
+        EXPECT_FALSE(WriteAs(s.keyword, run, dir, src, 1, err));
+        EXPECT_TRUE(Has(err, "counts, more than a")) << err;
+        EXPECT_FALSE(fs::exists(dir + "/" + src));
+        continue;
+      }
+      ASSERT_TRUE(WriteAs(s.keyword, run, dir, src, 1, err)) << err;
+      PRawRunData source;
+      ASSERT_TRUE(ReadAs(s.keyword, dir + "/" + src, source, err)) << err;
+      ExpectCounts(row, *source.GetDataSet(1u)->GetData(), "source");
+
+      for (const Bins& t : formats) {
+        for (unsigned int r : {1u, 2u}) {
+          SCOPED_TRACE(std::string("to ") + t.keyword + " packed by " + std::to_string(r));
+          const PDoubleVector want = packed(row, r);
+          const std::string dst = "dst" + std::to_string(r) + t.ext;
+          PConvallInfo info = Request(s.keyword, t.keyword, dir, r);
+          info.inFileName = {dir + "/" + src};
+          info.outFileName = dst;
+          ConvertHandler h(&info);
+          bool ok = false;
+          const auto c = Capture([&] { ok = h.ReadWriteFilesList(); });
+          if (largest(want) > static_cast<double>(t.max)) {
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(Has(c.err, "counts, more than a")) << c.err;
+            EXPECT_FALSE(fs::exists(dir + "/" + dst));
+            continue;
+          }
+          ASSERT_TRUE(ok) << c.err;
+          if (!t.readable) {
+            const auto cols = convtest::AsciiColumns(dir + "/" + dst);
+            ASSERT_EQ(cols.size(), 2u);
+            ExpectCounts(want, PDoubleVector(cols[0].begin(), cols[0].end()), "ascii column 1");
+            continue;
+          }
+          PRawRunData back;
+          ASSERT_TRUE(ReadAs(t.keyword, dir + "/" + dst, back, err)) << err;
+          ExpectCounts(want, *back.GetDataSet(1u)->GetData(), "histogram 1");
+          ExpectCounts(packed(small, r), *back.GetDataSet(2u)->GetData(), "histogram 2");
+        }
+      }
+    }
+  }
+}
+
 // Rebinning by 2 and by 3: counts 1, 2, 4, ..., 512 (every sum tells which
 // counts went into it), t0 4.5 and good bins 3 .. 9.
 TEST(ConvertRebin, PackedSumsAndScaledHeader)
@@ -318,6 +415,119 @@ TEST(ConvertXeloRoot, UnknownQuantitiesKeepTheirEntries)
   }
 }
 
+// Values nobody knows (field, temperature, muon momentum) are written in
+// each format's own form of "unknown" and read back as unknown; none is
+// written or printed as a hundred-digit number. An error of 0 stays 0.
+TEST(ConvertWriters, UnknownValuesInEachFormatsOwnForm)
+{
+  TempTree tree("unknownvalues");
+  PRawRunData run = MakeRun({1, 2}, 100);
+  run.SetField(PXELO_UNDEFINED);
+  run.ClearTemperature();
+  run.SetTemperature(0, PXELO_UNDEFINED, 0.0); // as a MUD file without temperature gives it
+  auto noLongNumber = [](const std::string& text) { return !Has(text, "99000000") && !Has(text, "98999999"); };
+
+  for (const char* keyword : {"xeloroot", "root", "qht", "kxn-bin", "mud", "ascii"}) {
+    SCOPED_TRACE(keyword);
+    const std::string dir = tree.Path(keyword);
+    fs::create_directories(dir);
+    std::string err;
+    const std::string name = std::string("u") + (std::string(keyword) == "kxn-bin" ? ".bin" : ".dat");
+    ASSERT_TRUE(WriteAs(keyword, run, dir, name, 1, err)) << err;
+    const std::string path = dir + "/" + name;
+    const std::string text = convtest::Slurp(path);
+    const std::string k = keyword;
+    if (k == "qht") {
+      EXPECT_TRUE(Has(text, "\nField:               ??\n")) << text;
+      EXPECT_TRUE(Has(text, "\nTemp:                ??\n")) << text;
+    } else if (k == "ascii") {
+      EXPECT_TRUE(Has(text, "\n% field       : ?? (G)\n")) << text;
+      EXPECT_TRUE(Has(text, "\n% temperature : ?\?(K)\n")) << text;
+    } else if (k == "kxn-bin") {
+      XeLO_td_KXN_bin b;
+      ASSERT_EQ(b.read(path.c_str()), 0);
+      EXPECT_EQ(b.get_temp(), "?? K");
+      EXPECT_EQ(b.get_field(), "?? G");
+      EXPECT_EQ(b.get_temperatures_vector()[0], 0.0); // "not measured"
+    } else if (k == "mud") {
+      const int fh = MUD_openRead(path.c_str(), nullptr);
+      ASSERT_GE(fh, 0);
+      char buf[1024];
+      ASSERT_EQ(MUD_getTemperature(fh, buf, sizeof(buf)), 1);
+      EXPECT_STREQ(buf, "???");
+      ASSERT_EQ(MUD_getField(fh, buf, sizeof(buf)), 1);
+      EXPECT_STREQ(buf, "???");
+      MUD_closeRead(fh);
+    } else if (k == "xeloroot") {
+      // what runpeek prints of the header
+      rootio::TFile f;
+      ASSERT_TRUE(f.Open(path).ok());
+      std::unique_ptr<rootio::TFolder> folder;
+      ASSERT_TRUE(f.GetObject("RunHeader", folder).ok());
+      TXeloRunHeader hdr(true);
+      ASSERT_TRUE(hdr.ExtractAll(folder.get()));
+      testing::internal::CaptureStdout();
+      hdr.DumpHeader();
+      const std::string dump = testing::internal::GetCapturedStdout();
+      EXPECT_TRUE(Has(dump, " - Muon Beam Momentum: -9.99e99 MeV/c -@3\n")) << dump;
+      EXPECT_TRUE(Has(dump, " - Sample Temperature: -9.99e99 K -@3\n")) << dump;
+      EXPECT_TRUE(Has(dump, " - Sample Magnetic Field: -9.99e99 G -@3\n")) << dump;
+      EXPECT_TRUE(noLongNumber(dump)) << dump;
+    }
+    if (k != "xeloroot") {
+      EXPECT_TRUE(noLongNumber(text)) << text;
+    }
+    if (k == "ascii")
+      continue;
+    PRawRunData back;
+    ASSERT_TRUE(ReadAs(k, path, back, err)) << err;
+    EXPECT_EQ(back.GetField(), PXELO_UNDEFINED);
+    EXPECT_EQ(back.GetMuonBeamMomentum(), PXELO_UNDEFINED);
+    if (back.GetNoOfTemperatures() > 0) {
+      EXPECT_EQ(back.GetTemperature(0), PXELO_UNDEFINED);
+      EXPECT_EQ(back.GetTempError(0), 0.0);
+    }
+  }
+
+  // MUD -> XeloRoot -> ASCII: a temperature without error (0) keeps its
+  // error 0, never the header's undefined one
+  PRawRunData mud = MakeRun({1}, 100);
+  mud.ClearTemperature();
+  mud.SetTemperature(0, 232.9, 0.0);
+  std::string err;
+  ASSERT_TRUE(WriteAs("xeloroot", mud, tree.Path(), "t.root", 1, err)) << err;
+  PRawRunData back;
+  ASSERT_TRUE(ReadAs("xeloroot", tree.Path("t.root"), back, err)) << err;
+  ASSERT_EQ(back.GetNoOfTemperatures(), 1u);
+  EXPECT_DOUBLE_EQ(back.GetTemperature(0), 232.9);
+  EXPECT_EQ(back.GetTempError(0), 0.0);
+  ASSERT_TRUE(WriteAs("ascii", back, tree.Path(), "t.ascii", 1, err)) << err;
+  EXPECT_TRUE(Has(convtest::Slurp(tree.Path("t.ascii")), "\n% temperature : 232.9+-0(K)\n"));
+}
+
+// The three real MUD files in the ASCII header: field and temperature as
+// their texts give them, in G and K ("6.55T" is 65500 G), unknown as "??".
+TEST(ConvertMud, RealFilesInTheAsciiHeader)
+{
+  TempTree tree("mudascii");
+  const struct Case {
+    const char* file;
+    const char* field;
+    const char* temperature;
+  } cases[] = {{"040071", "65500", "232.9+-0"}, {"045513", "10", "10+-0"}, {"040003", "??", "??"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    PRawRunData run;
+    std::string err;
+    ASSERT_TRUE(ReadAs("mud", std::string(XELO_TEST_DATA_DIR) + "/mud/" + c.file + ".msr", run, err)) << err;
+    const std::string name = std::string(c.file) + ".ascii";
+    ASSERT_TRUE(WriteAs("ascii", run, tree.Path(), name, 1, err)) << err;
+    const std::string text = convtest::Slurp(tree.Path(name));
+    EXPECT_TRUE(Has(text, std::string("\n% field       : ") + c.field + " (G)\n")) << text;
+    EXPECT_TRUE(Has(text, std::string("\n% temperature : ") + c.temperature + "(K)\n")) << text;
+  }
+}
+
 // The header names one detector per histogram written: the default
 // detector 1 of every new header only when the run has a histogram 1.
 TEST(ConvertXeloRoot, OneDetectorEntryPerHistogram)
@@ -445,17 +655,27 @@ TEST(ConvertZgo, HistogramNamesAndRefusal)
   EXPECT_EQ(back.GetDataSet(1u)->GetData()->at(43), 60003.0); // histogram 3 as the first
   EXPECT_DOUBLE_EQ(back.GetDataSet(3u)->GetTimeZeroBin(), 108.0);
 
-  // 1..40: the two groups 1..20 and 21..40, readable
+  // 1..40 with t0s of their own are 40 histograms, which the layout cannot
+  // hold: refused, naming the format that can (histograms 21..40 never take
+  // the t0 of 1..20)
   std::vector<int> numbers;
   for (int h = 1; h <= 40; ++h)
     numbers.push_back(h);
-  ASSERT_TRUE(WriteAs("root", MakeRun(numbers, 100), tree.Path(), "forty.root", 1, err)) << err;
-  EXPECT_TRUE(
-      Has(err, "**WARNING** the ZGO layout holds one t0 for histograms 1 and 21: t0 = 101 is written for both."))
-      << err;
+  EXPECT_FALSE(WriteAs("root", MakeRun(numbers, 100), tree.Path(), "forty.root", 1, err));
+  EXPECT_TRUE(Has(err, "**ERROR** the run holds 40 histograms with t0s of their own")) << err;
+  EXPECT_TRUE(Has(err, "Use the XeloRoot format instead.")) << err;
+  EXPECT_FALSE(fs::exists(tree.Path("forty.root")));
+  // 1..40 whose histograms 21..40 share the t0 of 1..20: the two groups
+  // 1..20 and 21..40, read back as they were
+  PRawRunData partners = MakeRun(numbers, 100);
+  for (unsigned int k = 20; k < 40; ++k)
+    partners.GetDataSet(k, false)->SetTimeZeroBin(100.0 + k - 19);
+  ASSERT_TRUE(WriteAs("root", partners, tree.Path(), "forty.root", 1, err)) << err;
+  EXPECT_FALSE(Has(err, "WARNING")) << err;
   ASSERT_TRUE(ReadAs("root", tree.Path("forty.root"), back, err)) << err;
   ASSERT_EQ(back.GetNoOfHistos(), 40u);
   EXPECT_EQ(back.GetDataSet(33u)->GetData()->at(73), 60033.0);
+  EXPECT_DOUBLE_EQ(back.GetDataSet(33u)->GetTimeZeroBin(), 113.0);
   // 25 histograms cannot be named
   numbers.resize(25);
   EXPECT_FALSE(WriteAs("root", MakeRun(numbers, 10), tree.Path(), "forty.root", 1, err));
@@ -587,6 +807,17 @@ TEST(ConvertQht, ReaderCases)
        "**ERROR**\n>> expected 1 histos, but found 0"},
       {"bad token", header + "\n5 9 9 2\n\n1 2 3 x", "while reading data: data line contains non-integer values."},
       {"long line", header + "\n" + std::string(600, '1'), "line no 12 is longer than 511 characters"},
+      // one rule for the last line without its line break: a negative count
+      // is no count there either
+      {"negative count on the last line", "Groups:1\nChannels:12\nResolution:9\n1 0 9 0\n1 0 9 1 0 0 -9 9",
+       "while reading data: data line contains non-integer values."},
+      {"negative count inside", "Groups:1\nChannels:8\nResolution:9\n1 0 9 0\n1 -9 9 1\n",
+       "**ERROR**\n>> expected 8 bins in histo 1, but found 4"},
+      // counts are read as written, or the file is refused
+      {"count beyond 2^53", header + "\n5 9 9 2\n\n1 2 3 9007199254740993",
+       "while reading data: the count 9007199254740993 in line no 14 is larger than 9007199254740992"},
+      {"run number beyond the int range", "Run: 99999999999\n" + header + "\n5 9 9 2\n\n1 2 3 4",
+       "**ERROR** the run number 99999999999 lies beyond the integer range."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -634,6 +865,47 @@ TEST(ConvertQht, ReaderCases)
   ASSERT_EQ(back.GetNoOfTemperatures(), 2u);
   EXPECT_DOUBLE_EQ(back.GetTempError(0), 0.5);
   EXPECT_DOUBLE_EQ(back.GetTempError(1), 0.125);
+}
+
+// A real MUD run packed by 16 into a QHT file: sums above 2^31 are written
+// and read back as they are, and go on unchanged to ASCII and MUD.
+TEST(ConvertQht, PackedRealRunKeepsItsSums)
+{
+  TempTree tree("qhtreal");
+  const std::string mud = std::string(XELO_TEST_DATA_DIR) + "/mud/045513.msr";
+  PRawRunData run;
+  std::string err;
+  ASSERT_TRUE(ReadAs("mud", mud, run, err)) << err;
+  const PDoubleVector& first = *run.GetDataSet(1u)->GetData();
+  PDoubleVector sums(first.size() / 16, 0.0);
+  for (size_t j = 0; j < sums.size() * 16; ++j)
+    sums[j / 16] += first[j];
+  ASSERT_GT(*std::max_element(sums.begin(), sums.end()), 2147483647.0);
+
+  auto convert = [&](const std::string& in, const std::string& from, const std::string& to, unsigned int r,
+                     const std::string& out) {
+    PConvallInfo info = Request(from, to, tree.Path(), r);
+    info.inFileName = {in};
+    info.outFileName = out;
+    ConvertHandler h(&info);
+    bool ok = false;
+    const auto c = Capture([&] { ok = h.ReadWriteFilesList(); });
+    EXPECT_TRUE(ok) << c.err;
+    return ok;
+  };
+  ASSERT_TRUE(convert(mud, "mud", "qht", 16, "packed.qht"));
+  PRawRunData qht;
+  ASSERT_TRUE(ReadAs("qht", tree.Path("packed.qht"), qht, err)) << err;
+  EXPECT_EQ(*qht.GetDataSet(1u)->GetData(), sums);
+
+  ASSERT_TRUE(convert(tree.Path("packed.qht"), "qht", "ascii", 1, "packed.ascii"));
+  const auto cols = convtest::AsciiColumns(tree.Path("packed.ascii"));
+  ASSERT_FALSE(cols.empty());
+  EXPECT_EQ(PDoubleVector(cols[0].begin(), cols[0].end()), sums);
+  ASSERT_TRUE(convert(tree.Path("packed.qht"), "qht", "mud", 1, "packed.msr"));
+  PRawRunData back;
+  ASSERT_TRUE(ReadAs("mud", tree.Path("packed.msr"), back, err)) << err;
+  ExpectCounts(sums, *back.GetDataSet(1u)->GetData(), "mud");
 }
 
 // The QZAR variant for the KOV7 beamline, and fixed-width values that keep

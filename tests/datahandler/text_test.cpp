@@ -51,7 +51,17 @@ TEST(DataHandlerText, ToDoubleAndToInt)
     bool ok;
     int val;
   };
-  const ICase icases[] = {{"12.7", true, 12}, {"-7", true, -7}, {" 42x", true, 42}, {"x1", false, 0}, {"", false, 0}};
+  // beyond the int range no integer: never read as a clamped one
+  const ICase icases[] = {{"12.7", true, 12},
+                          {"-7", true, -7},
+                          {" 42x", true, 42},
+                          {"x1", false, 0},
+                          {"", false, 0},
+                          {"2147483647", true, 2147483647},
+                          {"-2147483648", true, -2147483647 - 1},
+                          {"2147483648", false, 0},
+                          {"99999999999", false, 0},
+                          {"-99999999999x", false, 0}};
   for (const auto& c : icases) {
     bool ok = !c.ok;
     EXPECT_EQ(h.ToInt(c.in, ok), c.val) << c.in;

@@ -219,6 +219,37 @@ TEST(KxnWrite, PackingExamples)
   }
 }
 
+// The bins and event fields are 32 bits: packing that would give a larger
+// bin is refused (never wrapped), an event count beyond 32 bits is written
+// as the largest one with a warning (never wrapped negative).
+TEST(KxnWrite, CountsBeyond32BitsAreNeverWrapped)
+{
+  XeLO_td_KXN_bin k;
+  std::vector<std::vector<int>> h(1, std::vector<int>(40000, 1));
+  h[0][2] = 2147483647; // packed by 2 with its neighbour 1
+  EXPECT_EQ(k.put_histo_array_int(h, 0), -5);
+  EXPECT_EQ(k.ConsistencyStatus(),
+            "**ERROR** packing by 2 gives 2147483648 counts in bin 1 of histogram 0, more than a 32-bit bin holds!");
+  EXPECT_FALSE(k.CheckDataConsistency(0));
+
+  XeLO_td_KXN_bin big;
+  ASSERT_EQ(big.put_histo_array_int({{2147483647, 5, 0, 0}, {2147483647, 0, 0, 0}}, 0), 0);
+  const std::string dir = ScratchDir("events");
+  XeLO_td_KXN_bin back;
+  testing::internal::CaptureStderr();
+  WriteAndRead(big, dir + "/events.bin", back);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("**WARNING** the number of events of histogram 0 (2147483652) does not fit the 32-bit field "
+                     "of the KXN-BIN header: 2147483647 is written."),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("**WARNING** the total number of events (4294967299) does not fit"), std::string::npos) << err;
+  EXPECT_EQ(back.get_eventsHisto_long(0), 2147483647);
+  EXPECT_EQ(back.get_eventsHisto_long(1), 2147483647);
+  EXPECT_EQ(back.get_totalEvents_long(), 2147483647);
+  EXPECT_EQ(back.get_histo_int(0, 0), 2147483647);
+}
+
 TEST(KxnWrite, OddLengthPacksItsLastBinAlone)
 {
   XeLO_td_KXN_bin k;

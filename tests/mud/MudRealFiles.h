@@ -79,7 +79,7 @@ inline const std::vector<FileExpect>& RealFiles()
         {"NBMF-", 283844864, 283844860, 403, 50, 1605}},
        "TRIUMF/BNMR/BNMR/alpha Fe2O3 film",
        232.9,
-       6.55,
+       65500.0, // "6.55T"
        "2013-05-14",
        "14:11:36",
        "2013-05-14",

@@ -1,6 +1,7 @@
 // MUD files read and written by the data-file handler.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <numeric>
 
@@ -312,6 +313,50 @@ TEST(ReadMudFile, HandMadeFiles)
   }
 }
 
+// The field and temperature texts are read in their own unit (the run holds
+// G and K); a text without a unit keeps its number, an unknown unit makes
+// the value unknown, with a warning.
+TEST(ReadMudFile, FieldAndTemperatureInTheirUnits)
+{
+  TempDir dir("units");
+  const struct Case {
+    const char* field;
+    const char* temperature;
+    double fieldG, temperatureK;
+    const char* warning; // empty: none
+  } cases[] = {
+      {"6.55T", "232.9(2.2)K", 65500.0, 232.9, ""},
+      {"6.55 T", "10.00(0.06)K", 65500.0, 10.0, ""},
+      {"5 mT", "50 mK", 50.0, 0.05, ""},
+      {"1.5kG", "10.000000+-0.100000 (K)", 1500.0, 10.0, ""},
+      {"20 Oe", "2.000K", 20.0, 2.0, ""},
+      {"0.000G", "300", 0.0, 300.0, ""},
+      {"100", "4 mK", 100.0, 0.004, ""},
+      {"3 furlongs", "15 K", PXELO_UNDEFINED, 15.0,
+       "\n>> **WARNING** the field '3 furlongs' of run R is given in the unknown unit 'furlongs', it is taken as "
+       "unknown.\n"},
+      {"10 G", "77 F", 10.0, PXELO_UNDEFINED,
+       "\n>> **WARNING** the temperature '77 F' of run R is given in the unknown unit 'F', it is taken as unknown.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " / " + c.temperature);
+    MudSpec spec;
+    spec.field = c.field;
+    spec.temperature = c.temperature;
+    const std::string path = dir / "u.msr";
+    WriteSpec(path, spec);
+    const ReadResult r = ReadMud(path, "R");
+    ASSERT_TRUE(r.ok) << r.err;
+    EXPECT_DOUBLE_EQ(r.Run()->GetField(), c.fieldG);
+    EXPECT_DOUBLE_EQ(r.Run()->GetTemperature(0), c.temperatureK);
+    EXPECT_EQ(r.Run()->GetTempError(0), 0.0);
+    if (std::string(c.warning).empty())
+      EXPECT_FALSE(Has(r.err, "WARNING")) << r.err;
+    else
+      EXPECT_TRUE(Has(r.err, c.warning)) << r.err;
+  }
+}
+
 TEST(ReadMudFile, WithoutRunDescription)
 {
   TempDir dir("norundesc");
@@ -412,9 +457,41 @@ TEST(WriteMudFile, PackingByTheRebinFactor)
       EXPECT_EQ(events, c.events[i]);
       UINT32 fs = 0;
       MUD_getHistFsPerBin(fh, j, &fs);
-      EXPECT_EQ(fs, static_cast<UINT32>(0.1953125 * c.rebin * 1e6));
+      EXPECT_EQ(fs, static_cast<UINT32>(std::nearbyint(0.1953125 * c.rebin * 1e6))); // the nearest fs
     }
     MUD_closeRead(fh);
+  }
+}
+
+// The bin width is held in whole fs, the nearest: 10 ns packed by 3 is
+// 30000000 fs and reads back as 30 ns (not 29999999 fs, 29.999999 ns).
+TEST(WriteMudFile, BinWidthInTheNearestFs)
+{
+  TempDir dir("fsround");
+  const struct Case {
+    double ns;
+    unsigned int rebin;
+    UINT32 fs;
+  } cases[] = {{10.0, 3, 30000000}, {0.1, 3, 300000}, {0.1953125, 1, 195312}, {2.0 / 3.0, 1, 666667}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ns) + " ns by " + std::to_string(c.rebin));
+    PRawRunData run = MakeExampleRun();
+    run.SetTimeResolution(c.ns);
+    PConvallInfo info;
+    info.outDirectory = dir.Str() + "/";
+    info.rebinFactor = c.rebin;
+    const WriteResult w = WriteRun(run, info, "w.msr");
+    ASSERT_TRUE(w.ok) << w.err;
+    const int fh = MUD_openRead((dir / "w.msr").c_str(), nullptr);
+    ASSERT_GE(fh, 0);
+    UINT32 fs = 0;
+    MUD_getHistFsPerBin(fh, 1, &fs);
+    EXPECT_EQ(fs, c.fs);
+    MUD_closeRead(fh);
+    const ReadResult r = ReadMud(dir / "w.msr", "R");
+    ASSERT_TRUE(r.ok) << r.err;
+    EXPECT_DOUBLE_EQ(r.Run()->GetTimeResolution(), c.fs * 1.0e-6);
+    fs::remove(dir / "w.msr");
   }
 }
 

@@ -488,7 +488,9 @@ TEST(XeloRunHeaderLines, QuantityForms)
       {TXeloRunPhysicalQuantity("T", 10.0, 9.75, "K", "sensor B"), "T: 9.75 K; SP: 10; sensor B"},
       {TXeloRunPhysicalQuantity("Energy", MRH_UNDEFINED, 15.0, 2.0, "keV"), "Energy: 15 +- 2 keV"},
       {TXeloRunPhysicalQuantity("No Unit", 1.0, "n/a"), ""},
-      {TXeloRunPhysicalQuantity("No Value", MRH_UNDEFINED, "K"), ""},
+      // an unknown value keeps its line and label, in a short form
+      {TXeloRunPhysicalQuantity("No Value", MRH_UNDEFINED, "K"), "No Value: -9.99e99 K"},
+      {TXeloRunPhysicalQuantity("No Value", 4.0, MRH_UNDEFINED, "K"), "No Value: -9.99e99 K; SP: 4"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(h.GetQuantityText(c.pq), c.text);
@@ -516,6 +518,9 @@ TEST(XeloRunHeaderParse, QuantityTextsParseBack)
       TXeloRunPhysicalQuantity("Sample Temperature", 3.25, "K", "sensor"),
       TXeloRunPhysicalQuantity("Sample Temperature", 3.2, 3.25, "K", "sensor"),
       TXeloRunPhysicalQuantity("Field", -3.2, -3.25, 0.05, "G"),
+      // unknown values read back as unknown
+      TXeloRunPhysicalQuantity("Muon Beam Momentum", MRH_UNDEFINED, "MeV/c"),
+      TXeloRunPhysicalQuantity("Sample Temperature", MRH_UNDEFINED, MRH_UNDEFINED, 0.5, "K"),
   };
   for (const auto& in : cases) {
     const std::string line = "020 - " + h.GetQuantityText(in) + " -@3";

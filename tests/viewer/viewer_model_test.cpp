@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "PAxisRange.h"
+#include "PRunDataHandler.h"
 #include "PXeloViewArgs.h"
 #include "PXeloViewFourier.h"
 #include "PXeloViewModel.h"
@@ -238,6 +239,7 @@ TEST(ViewerTexts, InfoEntries)
   global.SetRunName("77");
   const PDoublePairVector one = {{10.0, 0.1}};
   const PDoublePairVector two = {{10.0, 0.1}, {12.5, 0.1}};
+  const PDoublePairVector unknown = {{PXELO_UNDEFINED, 0.0}}; // a MUD run without temperature
   struct Case {
     PXeloRunInfo info;
     std::string text;
@@ -246,9 +248,39 @@ TEST(ViewerTexts, InfoEntries)
       {{&asym, "1", "2", &one, 100.0, 5.0, nullptr}, "2345,h:1/2,T=10.00K,B=100.00G,E=5.00keV,"},
       {{&added, "3-5", "", &two, 12000.0, 1500.0, "low-T"}, "++2346,h:3-5,T0=10.00K,T1=12.50K,B=1.20T,E=1.50MeV,low-T"},
       {{&global, "1", "2", nullptr, PXELO_UNDEFINED, PXELO_UNDEFINED, nullptr}, "77,T=??,B=??,E=??,"},
+      {{&global, "1", "2", &unknown, 65500.0, PXELO_UNDEFINED, nullptr}, "77,T=??,B=6.55T,E=??,"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(InfoEntry(c.info), c.text);
+}
+
+// The three real MUD files in the title: the field and temperature of their
+// texts in their units ("6.55T" is 6.55 T), unknown ones shown as such.
+TEST(ViewerTexts, RealMudRunsInTheTitle)
+{
+  PYflRunBlock block;
+  block.SetRunName("run");
+  const struct Case {
+    const char* file;
+    const char* text;
+  } cases[] = {{"040071.msr", "run,T=232.90K,B=6.55T,E=??,"},
+               {"045513.msr", "run,T=10.00K,B=10.00G,E=??,"},
+               {"040003.msr", "run,T=??,B=??,E=??,"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    testing::internal::CaptureStderr();
+    PRunDataHandler data(std::string(XELO_TEST_DATA_DIR) + "/mud/" + c.file, "mud");
+    data.ReadData();
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(data.IsAllDataAvailable());
+    const PRawRunData* raw = data.GetRunData(0u);
+    PXeloRunInfo info;
+    info.run = &block;
+    info.temperatures = raw->GetTemperature();
+    info.field = raw->GetField();
+    info.energy = raw->GetEnergy();
+    EXPECT_EQ(InfoEntry(info), c.text);
+  }
 }
 
 TEST(ViewerTexts, ScaleN0AndBkg)

@@ -167,6 +167,9 @@ TEST(YflErrors, Global)
         "addt0 1 x",       "fit fgb+ lgb",   "fit fgb+3 lgb-x",     "fit 0.1",        "fit a b",
         "packing x",       "packing"})
     cases.push_back({"GLOBAL", std::string("GLOBAL\nfittype 0\n") + bad + "\n", bad, {GlobalMsg(bad)}});
+  // beyond the int range: refused, never read as 2147483647
+  for (const char* bad : {"data 10 99999999999", "packing 2147483648"})
+    cases.push_back({"GLOBAL", std::string("GLOBAL\nfittype 0\n") + bad + "\n", bad, {GlobalMsg(bad)}});
   cases.push_back({"GLOBAL",
                    "GLOBAL\nrrf_freq 13.55 Mc/s\n",
                    "rrf_freq 13.55 Mc/s",
@@ -210,6 +213,11 @@ TEST(YflErrors, Run)
                           "xy-data 1",
                           "map 1 x",
                           "forward 99999999999"})
+    cases.push_back({"RUN", kRunHead + bad + "\n", bad, {RunMsg(bad)}});
+  // beyond the int range: refused, never read as 2147483647
+  for (const char* bad :
+       {"data 10 99999999999", "background 99999999999 100", "packing 99999999999", "map 1 99999999999",
+        "norm 99999999999", "lifetime 99999999999", "xy-data 99999999999 2", "fit fgb+99999999999 lgb"})
     cases.push_back({"RUN", kRunHead + bad + "\n", bad, {RunMsg(bad)}});
   // A RUN line needs five words; the general message names it.
   cases.push_back(

@@ -348,6 +348,13 @@ TEST(YflRun, EdgeCases)
     PYflLines lines = MakeLines("RUN a b c d\nmap 3 0\n");
     EXPECT_TRUE(h.HandleRunEntry(lines));
   }
+  // The largest int is a number still, and kept as it is.
+  {
+    YflPeer h;
+    PYflLines lines = MakeLines("RUN a b c d\ndata 1 2147483647\n");
+    EXPECT_TRUE(h.HandleRunEntry(lines));
+    EXPECT_EQ(h.GetYflRunList()->at(0).GetDataRange(1), 2147483647);
+  }
 }
 
 TEST(YflFourier, StoredValues)

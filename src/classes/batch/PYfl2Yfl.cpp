@@ -227,35 +227,55 @@ void yfl2yfl_replace(std::string& line, int number)
 
 bool yfl2yfl_finalize_theory(std::vector<std::string>& lines, int internalFieldCount)
 {
-  std::vector<std::string> out;
-  Block state = Block::kNone;
-  int counted = 0;   // non-comment lines of the FITPARAMETER block
-  int firstNew = -1; // number of the first new parameter, once inserted
-  int substituted = 0;
-  auto insert = [&](int first) {
-    for (int j = 0; j < internalFieldCount; ++j)
-      out.push_back("        " + std::to_string(first + j) + " frac" + std::to_string(j + 1) +
-                    "       0.333333 0.0        none");
-    firstNew = first;
-  };
-  for (const std::string& line : lines) {
-    std::string l = line;
+  // The FITPARAMETER block runs up to the THEORY line; the new parameters
+  // follow its last parameter line, numbered after it: before the first
+  // blank line behind it, else right before THEORY. A blank line between
+  // parameters is no end of them.
+  const size_t none = lines.size();
+  size_t lastParam = none, insertAt = none;
+  int params = 0;
+  bool inBlock = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
     if (Contains(l, "FITPARAMETER")) {
-      state = Block::kFitParameter;
+      inBlock = true;
+      lastParam = i;
+      params = 0;
     } else if (Contains(l, "THEORY")) {
-      // no blank line closed the parameters: the new ones go right before
-      if (state == Block::kFitParameter && firstNew < 0)
-        insert(counted + 1);
-      state = Block::kTheory;
-    } else if (state == Block::kFitParameter) {
-      if (!yfl2yfl_is_comment(l)) {
-        ++counted;
-        // once, at the blank line that ends the parameters
-        if (yfl2yfl_is_whitespace(l) && firstNew < 0)
-          insert(counted);
+      if (inBlock) {
+        insertAt = i;
+        for (size_t k = lastParam + 1; k < i; ++k) {
+          if (yfl2yfl_is_whitespace(lines[k])) {
+            insertAt = k;
+            break;
+          }
+        }
       }
-    } else if (state == Block::kTheory && Contains(l, "_x_")) {
-      yfl2yfl_replace(l, (firstNew < 0 ? counted : firstNew) + substituted);
+      break;
+    } else if (inBlock && !yfl2yfl_is_comment(l) && !yfl2yfl_is_whitespace(l)) {
+      ++params;
+      lastParam = i;
+    }
+  }
+
+  // (without a FITPARAMETER block before THEORY no parameter is added)
+  const int first = (insertAt == none) ? params : params + 1;
+  std::vector<std::string> out;
+  bool theory = false;
+  int substituted = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string l = lines[i];
+    if (i == insertAt) {
+      for (int j = 0; j < internalFieldCount; ++j)
+        out.push_back("        " + std::to_string(first + j) + " frac" + std::to_string(j + 1) +
+                      "       0.333333 0.0        none");
+    }
+    if (Contains(l, "FITPARAMETER")) {
+      theory = false;
+    } else if (Contains(l, "THEORY")) {
+      theory = true;
+    } else if (theory && Contains(l, "_x_")) {
+      yfl2yfl_replace(l, first + substituted);
       ++substituted;
     }
     out.push_back(l);

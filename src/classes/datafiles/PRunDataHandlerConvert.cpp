@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "PProcess.h"
@@ -281,6 +283,7 @@ bool PRunDataHandler::ReadWriteFilesList()
     }
     if (!(this->*writer)(info.outFileName)) {
       std::cerr << "\n" << kLoop << "Couldn't write converted output file.\n";
+      fAllDataWritten = false;
       return false;
     }
     fRunDataList.clear();
@@ -304,6 +307,7 @@ bool PRunDataHandler::ReadWriteFilesList()
     }
     if (!(this->*writer)(name)) {
       std::cerr << "\n" << kLoop << "Couldn't write converted output file.\n";
+      fAllDataWritten = false;
       return false;
     }
     fRunDataList.clear();
@@ -311,7 +315,8 @@ bool PRunDataHandler::ReadWriteFilesList()
 
   if (info.archiveKind == 0)
     return true;
-  return PackArchive();
+  fAllDataWritten = PackArchive();
+  return fAllDataWritten;
 }
 
 bool PRunDataHandler::PackArchive()
@@ -331,7 +336,7 @@ bool PRunDataHandler::PackArchive()
   // An existing file is never replaced: the archive name is numbered.
   const std::string base = info.outDirectory + info.archiveName;
   std::string stem = base;
-  for (unsigned long n = 1; EntryExists(stem + packedExt) || (!single && EntryExists(stem + ".tar")); ++n) {
+  for (unsigned long n = 1; EntryExists(stem + packedExt); ++n) {
     if (n > 100000) {
       std::cerr << "\n" << kLoop << "the archive " << base << packedExt << " and its numbered forms exist already.\n";
       return false;
@@ -342,12 +347,30 @@ bool PRunDataHandler::PackArchive()
     std::cerr << "\n>> PRunDataHandler::ReadWriteFilesList(): **WARNING** needed to modify the archive name to " << stem
               << packedExt << ",\n>>    due to potential conflict with already existing files.\n";
 
+  // The archive is made under a unique hidden name beside it and put in
+  // place when it is complete: a conversion that is killed meanwhile leaves
+  // no half-written archive under the archive's name.
   const std::string archive = stem + packedExt;
-  const std::string tarFile = stem + ".tar";
+  const size_t slash = archive.rfind('/');
+  const std::string dir = (slash == std::string::npos) ? std::string() : archive.substr(0, slash + 1);
+  std::string tarFile = dir + "." + archive.substr(dir.size()) + ".XXXXXX";
+  {
+    std::vector<char> buf(tarFile.begin(), tarFile.end());
+    buf.push_back('\0');
+    const int fd = ::mkstemp(buf.data());
+    if (fd < 0) {
+      std::cerr << "\n" << kLoop << "couldn't create a temporary file for the archive " << archive << ".\n";
+      return false;
+    }
+    ::close(fd);
+    tarFile = buf.data();
+  }
+  // the file the archivers leave: the compressor appends its extension
+  const std::string made = single ? tarFile : tarFile + (gz ? ".gz" : ".bz2");
   // --force-local: a name with a ':' is a local file, never a remote host
   bool ok = true;
   if (single) {
-    ok = RunArchiver({"tar", "--force-local", gz ? "-czf" : "-cjf", archive, "--", FileArgument(info.outFileList[0])});
+    ok = RunArchiver({"tar", "--force-local", gz ? "-czf" : "-cjf", tarFile, "--", FileArgument(info.outFileList[0])});
   } else {
     for (size_t i = 0; ok && i < info.outFileList.size(); ++i)
       ok = RunArchiver(
@@ -355,14 +378,23 @@ bool PRunDataHandler::PackArchive()
     if (ok)
       ok = gz ? RunArchiver({"gzip", "--", tarFile}) : RunArchiver({"bzip2", "-z", "--", tarFile});
   }
+  // linked into place, so that a file made meanwhile under the archive's
+  // name is not replaced either (renamed where the file system has no links)
+  if (ok && ::link(made.c_str(), archive.c_str()) != 0 &&
+      (errno == EEXIST || ::rename(made.c_str(), archive.c_str()) != 0)) {
+    std::cerr << "\n"
+              << kLoop << "couldn't put the archive " << archive << " in place: " << std::strerror(errno) << ".\n";
+    ok = false;
+  }
+  ::unlink(tarFile.c_str());
+  if (!single)
+    ::unlink(made.c_str());
   if (!ok) {
     // nothing half made stays; the converted files are kept
-    ::unlink(archive.c_str());
-    if (!single)
-      ::unlink(tarFile.c_str());
     std::cerr << ">>   no archive made, the converted files are kept.\n";
     return false;
   }
+  pxelo_detail::SetNewFileMode(archive);
 
   if (info.writeToStdout) {
     const bool streamed = pxelo_detail::StreamWrittenFile("ReadWriteFilesList", "file", archive);

@@ -14,7 +14,8 @@ bool IsCWhitespace(unsigned char c);
 
 // Reads a real number (as sscanf "%lf") or an integer (as "%d") from str at
 // pos: leading whitespace skipped, the longest number prefix taken. endPos,
-// when given, receives the position behind the number.
+// when given, receives the position behind the number. An integer beyond
+// the int range is no integer (false).
 bool ScanDouble(const std::string& str, size_t pos, double& value, size_t* endPos);
 bool ScanInt(const std::string& str, size_t pos, int& value, size_t* endPos);
 

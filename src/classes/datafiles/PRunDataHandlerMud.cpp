@@ -14,6 +14,7 @@
 #include "PFileUtil.h"
 #include "PRunDataHandlerDetail.h"
 #include "PRunDataHandlerWrite.h"
+#include "mud/MudFile.h"
 #include "mud/mud.h"
 
 namespace
@@ -62,6 +63,69 @@ bool MudLocalTime(UINT32 seconds, std::string& date, std::string& time)
     return false;
   time = buf;
   return true;
+}
+
+// A unit of the field or temperature texts and its factor to the unit of
+// the run data (G, K).
+struct MudUnit {
+  const char* name;
+  double factor;
+};
+const MudUnit kFieldUnits[] = {{"G", 1.0}, {"kG", 1.0e3}, {"T", 1.0e4}, {"mT", 10.0}, {"Oe", 1.0}};
+const MudUnit kTemperatureUnits[] = {{"K", 1.0}, {"mK", 1.0e-3}};
+
+bool IsUnitLetter(char c)
+{
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The number of a field or temperature text of a run description in the
+// unit of the run data: a number, then perhaps its error ("232.9(2.2)K",
+// "10.0+-0.1 (K)") and a unit, perhaps in brackets, which gives the factor.
+// A text without a unit keeps its number as it is. False for a text
+// without a number, and, with unit set to the word found, for a unit that
+// is not listed.
+template <size_t N>
+bool MudQuantity(const std::string& text, const MudUnit (&units)[N], double& value, std::string& unit)
+{
+  unit.clear();
+  size_t pos = 0;
+  double v = 0.0;
+  if (!pxelo_detail::ScanDouble(text, 0, v, &pos))
+    return false;
+  auto blanks = [&]() {
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
+      ++pos;
+  };
+  // an error behind the number: "(2.2)" or "+-0.1" / "+/-0.1"
+  double err = 0.0;
+  size_t end = 0;
+  blanks();
+  if (text.compare(pos, 1, "(") == 0 && pxelo_detail::ScanDouble(text, pos + 1, err, &end) && end < text.size() &&
+      text[end] == ')')
+    pos = end + 1;
+  else if (text.compare(pos, 2, "+-") == 0 && pxelo_detail::ScanDouble(text, pos + 2, err, &end))
+    pos = end;
+  else if (text.compare(pos, 3, "+/-") == 0 && pxelo_detail::ScanDouble(text, pos + 3, err, &end))
+    pos = end;
+  blanks();
+  if (pos < text.size() && text[pos] == '(')
+    ++pos;
+  const size_t first = pos;
+  while (pos < text.size() && IsUnitLetter(text[pos]))
+    ++pos;
+  unit = text.substr(first, pos - first);
+  if (unit.empty()) {
+    value = v;
+    return true;
+  }
+  for (const MudUnit& u : units) {
+    if (unit == u.name) {
+      value = v * u.factor;
+      return true;
+    }
+  }
+  return false;
 }
 
 // Histogram j of the run packed by r into B = N / r + 1 bins: the shared
@@ -177,17 +241,21 @@ bool PRunDataHandler::ReadMudFile()
   runData.SetEnergy(PXELO_UNDEFINED);
   runData.SetTransport(PXELO_UNDEFINED);
 
-  // field and temperature: the number at the start of the text ("6.55T",
-  // "10.00(0.06)K")
+  // field (G) and temperature (K) from texts such as "6.55T" or
+  // "10.00(0.06)K", in the unit of the text
   double dval = 0.0;
-  if (GetMudText(MUD_getField, fh.Get(), text) && pxelo_detail::ScanDouble(text, 0, dval, nullptr))
-    runData.SetField(dval);
-  else
-    runData.SetField(PXELO_UNDEFINED);
-  if (GetMudText(MUD_getTemperature, fh.Get(), text) && pxelo_detail::ScanDouble(text, 0, dval, nullptr))
-    runData.SetTemperature(0, dval, 0.0);
-  else
-    runData.SetTemperature(0, PXELO_UNDEFINED, 0.0);
+  std::string unit;
+  auto quantity = [&](bool field, const char* what) {
+    const bool read = GetMudText(field ? MUD_getField : MUD_getTemperature, fh.Get(), text);
+    if (read && (field ? MudQuantity(text, kFieldUnits, dval, unit) : MudQuantity(text, kTemperatureUnits, dval, unit)))
+      return true;
+    if (read && !unit.empty())
+      std::cerr << "\n>> **WARNING** the " << what << " '" << text << "' of run " << fCurrentRunName
+                << " is given in the unknown unit '" << unit << "', it is taken as unknown.\n";
+    return false;
+  };
+  runData.SetField(quantity(true, "field") ? dval : PXELO_UNDEFINED);
+  runData.SetTemperature(0, quantity(false, "temperature") ? dval : PXELO_UNDEFINED, 0.0);
 
   UINT32 histType = 0;
   UINT32 noOfHistos = 0;
@@ -285,7 +353,8 @@ bool PRunDataHandler::WriteMudFile(std::string fln)
 
   // Refused before anything is written: what the file cannot hold.
   const double timeResolution = run->GetTimeResolution(); // ns
-  const double binWidthFs = timeResolution * r * 1.0e6;
+  // whole fs, the nearest (10 ns packed by 3 is 30000000 fs, not 29999999)
+  const double binWidthFs = mud::NearestFs(timeResolution * r * 1.0e6);
   // (widths below 29 fs would be read back as the old TDC codes)
   if (!(binWidthFs >= 29.0) || binWidthFs >= 4294967296.0) {
     std::cerr << "\n>> PRunDataHandler::WriteMudFile: **ERROR** bin width " << timeResolution * r
@@ -338,11 +407,15 @@ bool PRunDataHandler::WriteMudFile(std::string fln)
   MUD_setOrient(fh, run->GetOrientation()->c_str());
   MUD_setDas(fh, "???");
   MUD_setExperimenter(fh, "???");
-  // "%lf+-%lf (K)" and "%lf", in the C locale
-  const std::string temperature = pxelo_detail::FormatFixed(run->GetTemperature(0), 6) + "+-" +
-                                  pxelo_detail::FormatFixed(run->GetTempError(0), 6) + " (K)";
+  // "%lf+-%lf (K)" and "%lf", in the C locale; a value the run does not
+  // know is written "???", as the other texts nobody knows
+  const bool hasTemp = run->GetNoOfTemperatures() > 0 && run->GetTemperature(0) != PXELO_UNDEFINED;
+  const double tempError = hasTemp && run->GetTempError(0) != PXELO_UNDEFINED ? run->GetTempError(0) : 0.0;
+  const std::string temperature = hasTemp ? pxelo_detail::FormatFixed(run->GetTemperature(0), 6) + "+-" +
+                                                pxelo_detail::FormatFixed(tempError, 6) + " (K)"
+                                          : std::string("???");
   MUD_setTemperature(fh, temperature.c_str());
-  MUD_setField(fh, pxelo_detail::FormatFixed(run->GetField(), 6).c_str());
+  MUD_setField(fh, run->GetField() == PXELO_UNDEFINED ? "???" : pxelo_detail::FormatFixed(run->GetField(), 6).c_str());
   MUD_setHists(fh, MUD_SEC_TRI_TD_HIST_ID, static_cast<UINT32>(noOfHistos));
 
   for (size_t idx = 0; idx < noOfHistos; ++idx) {
@@ -363,7 +436,7 @@ bool PRunDataHandler::WriteMudFile(std::string fln)
     MUD_setHistBkgd2(fh, j, 0);
     MUD_setHistNumEvents(fh, j, events[idx]);
     MUD_setHistTitle(fh, j, dataSet->GetName().c_str());
-    MUD_setHistSecondsPerBin(fh, j, timeResolution * r / 1.0e9);
+    MUD_setHistSecondsPerBin(fh, j, binWidthFs * 1.0e-15);
     MUD_setHistData(fh, j, packed[idx].data());
   }
 

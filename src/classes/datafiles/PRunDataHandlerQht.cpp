@@ -30,9 +30,13 @@ bool IsDataLine(std::string_view line)
   return digit;
 }
 
-// The counts of a data line (digits and spaces only), as ToInt reads each
-// of its words: a number beyond the integer range is clamped.
-void AppendDataLine(std::string_view line, PDoubleVector& counts)
+// The largest count read: every integer up to it is held exactly.
+constexpr unsigned long long kMaxCount = 9007199254740992ULL; // 2^53
+
+// The counts of a data line (digits and spaces only), each exactly as
+// written; false, with a message, for a count beyond kMaxCount (never
+// clamped to a smaller one).
+bool AppendDataLine(std::string_view line, size_t lineNo, PDoubleVector& counts)
 {
   size_t i = 0;
   while (i < line.size()) {
@@ -40,13 +44,23 @@ void AppendDataLine(std::string_view line, PDoubleVector& counts)
       ++i;
       continue;
     }
-    long long v = 0;
+    const size_t first = i;
+    unsigned long long v = 0;
+    bool tooLarge = false;
     for (; i < line.size() && line[i] != ' '; ++i) {
-      if (v <= 2147483647LL)
-        v = v * 10 + (line[i] - '0');
+      if (!tooLarge)
+        v = v * 10 + static_cast<unsigned long long>(line[i] - '0');
+      tooLarge = tooLarge || v > kMaxCount;
     }
-    counts.push_back(static_cast<double>(v > 2147483647LL ? 2147483647LL : v));
+    if (tooLarge) {
+      std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR** while reading data: the count "
+                << line.substr(first, i - first) << " in line no " << lineNo << " is larger than " << kMaxCount
+                << ", which is the largest count held exactly.\n";
+      return false;
+    }
+    counts.push_back(static_cast<double>(v));
   }
+  return true;
 }
 
 // The text before the first occurrence of sep, when sep is found behind
@@ -105,6 +119,22 @@ bool PRunDataHandler::ReadQhtFile()
   int groups = 0, channels = 0;
   bool ok = false;
 
+  // An integer of the header; a text without one keeps the value, a number
+  // beyond the int range is refused.
+  auto readInt = [&](const std::string& value, int& target, const char* what) {
+    const int ival = ToInt(value, ok);
+    if (ok) {
+      target = ival;
+      return true;
+    }
+    const size_t digit = (!value.empty() && (value[0] == '+' || value[0] == '-')) ? 1 : 0;
+    if (digit >= value.size() || value[digit] < '0' || value[digit] > '9')
+      return true;
+    std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR** the " << what << " " << value
+              << " lies beyond the integer range.\n";
+    return false;
+  };
+
   // leading empty or blank lines, then the header up to the first data line
   size_t idx = 0;
   while (idx < lines.size() && lines[idx].find_first_not_of(' ') == std::string::npos)
@@ -119,9 +149,10 @@ bool PRunDataHandler::ReadQhtFile()
     if (strutil::Contains(line, "Title") || strutil::Contains(line, "Titel")) {
       runData.SetRunTitle(value);
     } else if (strutil::Contains(line, "Run:")) {
-      const int ival = ToInt(value, ok);
-      if (ok)
-        runData.SetRunNumber(ival);
+      int ival = runData.GetRunNumber();
+      if (!readInt(value, ival, "run number"))
+        return false;
+      runData.SetRunNumber(ival);
     } else if (strutil::Contains(line, "Field")) {
       const double dval = ToDouble(CutAt(value, "G"), ok);
       if (ok)
@@ -145,13 +176,11 @@ bool PRunDataHandler::ReadQhtFile()
           runData.SetTempError(entry, err);
       }
     } else if (strutil::Contains(line, "Groups")) {
-      const int ival = ToInt(value, ok);
-      if (ok)
-        groups = ival;
+      if (!readInt(value, groups, "number of groups"))
+        return false;
     } else if (strutil::Contains(line, "Channels")) {
-      const int ival = ToInt(value, ok);
-      if (ok)
-        channels = ival;
+      if (!readInt(value, channels, "number of channels"))
+        return false;
     } else if (strutil::Contains(line, "Resolution")) {
       const double dval = ToDouble(value, ok);
       if (ok)
@@ -181,31 +210,27 @@ bool PRunDataHandler::ReadQhtFile()
     runData.SetDataSet(dataSet);
     counts.clear();
   };
-  auto readCounts = [&](std::string_view line) {
-    for (const auto& token : strutil::Tokenize(line, " ")) {
-      const int ival = ToInt(token, ok);
-      if (!ok) {
-        std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR** while reading data: data line contains "
-                     "non-integer values.\n";
-        return false;
-      }
-      counts.push_back(static_cast<double>(ival));
-    }
-    return true;
-  };
-  const size_t ended = lastLineOpen ? lines.size() - 1 : lines.size();
-  for (; idx < ended; ++idx) {
+  // One rule for every line, the last one (without its line break) too:
+  // counts come from data lines only, so a count is never negative. A last
+  // line that is neither blank nor a data line is refused.
+  for (; idx < lines.size(); ++idx) {
     const std::string_view line = lines[idx];
     bool blank = true;
     for (size_t i = 0; blank && i < line.size(); ++i)
       blank = pxelo_detail::IsCWhitespace(static_cast<unsigned char>(line[i]));
-    if (blank)
-      closeHisto();
-    else if (IsDataLine(line))
-      AppendDataLine(line, counts);
+    const bool last = lastLineOpen && idx + 1 == lines.size();
+    if (blank) {
+      if (!last)
+        closeHisto();
+    } else if (IsDataLine(line)) {
+      if (!AppendDataLine(line, idx + 1, counts))
+        return false;
+    } else if (last) {
+      std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR** while reading data: data line contains "
+                   "non-integer values.\n";
+      return false;
+    }
   }
-  if (lastLineOpen && idx < lines.size() && !lines[idx].empty() && !readCounts(lines[idx]))
-    return false;
   if (!counts.empty())
     closeHisto();
 
@@ -238,6 +263,17 @@ bool PRunDataHandler::WriteQhtFile(std::string fileName)
     return false;
   const bool qzar = strutil::EqualsNoCase(*run->GetBeamline(), "kov7");
 
+  // the values of every histogram, refused before anything is written when
+  // the reader would not read them back as they are
+  std::vector<std::vector<long long>> values(run->GetNoOfHistos());
+  for (unsigned int k = 0; k < run->GetNoOfHistos(); ++k) {
+    const PRawRunDataSet* set = run->GetDataSet(k, false);
+    values[k] = pxelo_detail::WrittenCounts(*set->GetData(), r, false);
+    if (!pxelo_detail::CountsFit("WriteQhtFile", qzar ? "a qzar file" : "a qht file", values[k], r, set->GetHistoNo(),
+                                 0, pxelo_detail::kMaxExactCount))
+      return false;
+  }
+
   pxelo_detail::ScopedRemove streamed;
   if (!OutputFileName("WriteQhtFile", "a qht data file", qzar ? ".qzar" : ".qht", fileName, streamed))
     return false;
@@ -255,18 +291,21 @@ bool PRunDataHandler::WriteQhtFile(std::string fileName)
                                   *run->GetStopDate()));
   if (!run->GetRunTitle()->empty())
     out.push_back(Line("Title:", *run->GetRunTitle()));
-  out.push_back(Line("Field:", run->GetField() == PXELO_UNDEFINED ? "??" : pxelo_detail::FormatG(run->GetField())));
+  // a value nobody knows is written "??"
+  auto number = [](double value) {
+    return value == PXELO_UNDEFINED ? std::string("??") : pxelo_detail::FormatG(value);
+  };
+  out.push_back(Line("Field:", number(run->GetField())));
   out.push_back(Line("Setup:", *run->GetSetup()));
   const unsigned int noOfTemps = run->GetNoOfTemperatures();
   if (noOfTemps == 0) {
     out.push_back(Line("Temp:", "??"));
   } else if (noOfTemps == 1) {
-    out.push_back(Line("Temp:", pxelo_detail::FormatG(run->GetTemperature(0))));
+    out.push_back(Line("Temp:", number(run->GetTemperature(0))));
   } else {
     for (unsigned int i = 0; i < 2; ++i)
-      out.push_back(
-          Line(i == 0 ? "Temp(meas1):" : "Temp(meas2):",
-               pxelo_detail::FormatG(run->GetTemperature(i)) + " +- " + pxelo_detail::FormatG(run->GetTempError(i))));
+      out.push_back(Line(i == 0 ? "Temp(meas1):" : "Temp(meas2):",
+                         number(run->GetTemperature(i)) + " +- " + number(run->GetTempError(i))));
   }
   if (qzar)
     out.push_back("TOF(B2X5):           nocut");
@@ -285,17 +324,16 @@ bool PRunDataHandler::WriteQhtFile(std::string fileName)
 
   const size_t perLine = qzar ? 10 : 16;
   text.reserve(text.size() + run->GetNoOfHistos() * (channelSet->GetData()->size() / r) * 8);
-  for (unsigned int k = 0; k < run->GetNoOfHistos(); ++k) {
-    const std::vector<long long> values = pxelo_detail::WrittenCounts(*run->GetDataSet(k, false)->GetData(), r, false);
+  for (const std::vector<long long>& histo : values) {
     text += "\n\n";
-    for (size_t j = 0; j < values.size(); ++j) {
+    for (size_t j = 0; j < histo.size(); ++j) {
       const bool lineStart = (j % perLine == 0);
       if (lineStart && j > 0)
         text += '\n';
       if (qzar) {
-        pxelo_detail::AppendField(text, values[j], 8, lineStart);
+        pxelo_detail::AppendField(text, histo[j], 8, lineStart);
       } else {
-        pxelo_detail::AppendInt(text, values[j]);
+        pxelo_detail::AppendInt(text, histo[j]);
         text += ' ';
       }
     }

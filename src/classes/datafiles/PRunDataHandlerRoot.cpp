@@ -31,6 +31,13 @@ double Defined(double value)
   return (value <= -9.98e99) ? PXELO_UNDEFINED : value;
 }
 
+// The ZGO header marks unknown values -999.9 (as its writer does): they
+// become the run data's undefined value.
+double ZgoDefined(float value)
+{
+  return (value == -999.9f) ? PXELO_UNDEFINED : static_cast<double>(value);
+}
+
 std::string LocalTime(std::time_t t, const char* format)
 {
   std::tm tmLocal{};
@@ -179,10 +186,10 @@ void SetZgoRunFields(const TZgoRunHeader& header, PRawRunData& runData)
   runData.SetRunTitle(header.GetRunTitle().GetString());
   runData.SetRunNumber(static_cast<int>(header.GetRunNumber()));
   runData.ClearTemperature();
-  runData.SetTemperature(0, header.GetSampleTemperature(), header.GetSampleTemperatureError());
-  runData.SetField(header.GetSampleBField());
-  runData.SetEnergy(header.GetImpEnergy());
-  runData.SetTransport(header.GetModeratorHV());
+  runData.SetTemperature(0, ZgoDefined(header.GetSampleTemperature()), header.GetSampleTemperatureError());
+  runData.SetField(ZgoDefined(header.GetSampleBField()));
+  runData.SetEnergy(ZgoDefined(header.GetImpEnergy()));
+  runData.SetTransport(ZgoDefined(header.GetModeratorHV()));
   runData.SetSetup(header.GetZgoSetup().GetString());
   const std::time_t start = static_cast<std::time_t>(header.GetStartTime());
   runData.SetStartDateTime(static_cast<int64_t>(header.GetStartTime()));
@@ -320,8 +327,11 @@ void SetXeloRunFields(TXeloRunHeader& header, PRawRunData& runData)
   if (ok)
     runData.SetRunNumber(ival);
   header.Get("RunInfo/Sample Temperature", prop, ok);
-  if (ok)
-    runData.SetTemperature(0, Defined(prop.GetValue()), Defined(prop.GetError()));
+  if (ok) {
+    // no error known is an error of 0, as every reader gives it
+    const double error = Defined(prop.GetError());
+    runData.SetTemperature(0, Defined(prop.GetValue()), error == PXELO_UNDEFINED ? 0.0 : error);
+  }
   header.Get("RunInfo/Sample Magnetic Field", prop, ok);
   if (ok) {
     const double value = Defined(prop.GetValue());

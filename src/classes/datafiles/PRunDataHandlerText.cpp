@@ -78,10 +78,9 @@ bool ScanInt(const std::string& str, size_t pos, int& value, size_t* endPos)
   }
   if (neg)
     v = -v;
-  if (v > std::numeric_limits<int>::max())
-    v = std::numeric_limits<int>::max();
-  if (v < std::numeric_limits<int>::min())
-    v = std::numeric_limits<int>::min();
+  // a number beyond the int range is none: never read as a clamped one
+  if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min())
+    return false;
   value = static_cast<int>(v);
   if (endPos)
     *endPos = i;

@@ -14,25 +14,36 @@ namespace pxelo_detail
 
 // A count as the writers store it: truncated toward zero and clamped to
 // the range of the target type; NaN gives 0, and so does a negative count
-// for the unsigned form.
+// for the unsigned form. (Used for t0 and bin numbers.)
 int CountToInt(double count);
 uint32_t CountToU32(double count);
 
+// The largest count every format's reader holds exactly (a real number
+// holds every integer up to 2^53).
+constexpr long long kMaxExactCount = 9007199254740992LL;
+
 // Packs a histogram on its own: the sums of r consecutive counts, each
-// count truncated to an unsigned 32-bit value before it is added. With
-// keepTail the last group is a sum of its own also when it holds fewer
-// than r counts (ceil(N/r) sums), without it such a tail is dropped (N/r
-// sums). The sums are exact (64-bit); the writers clamp them to what their
-// format stores. r = 1 gives every count as it is, converted alike.
+// count truncated to an unsigned value before it is added (a negative
+// count gives 0). With keepTail the last group is a sum of its own also
+// when it holds fewer than r counts (ceil(N/r) sums), without it such a
+// tail is dropped (N/r sums). The sums are exact; a sum beyond 64 bits
+// saturates. r = 1 gives every count as it is, converted alike.
 std::vector<uint64_t> PackCounts(const PDoubleVector& counts, unsigned int r, bool keepTail);
 
 // Writers that drop a short last group: false, with a message, when the
 // rebin factor leaves no bin of a histogram of length bins.
 bool CheckRebinLeavesBins(const char* writer, size_t bins, unsigned int r);
 
-// The counts a writer stores: with r = 1 each count truncated to an int,
-// else the packed sums of PackCounts.
+// The counts a writer stores, exact: with r = 1 each count truncated
+// toward zero (beyond the 64-bit range, and a count that is no number,
+// saturated), else the packed sums of PackCounts.
 std::vector<long long> WrittenCounts(const PDoubleVector& counts, unsigned int r, bool keepTail);
+
+// False, with the writer's message, when a stored value of histogram histo
+// lies outside [lo, hi], what the format holds; file names the format in
+// the message ("a qht file"). A count is never changed to fit.
+bool CountsFit(const char* writer, const char* file, const std::vector<long long>& values, unsigned int r, int histo,
+               long long lo, long long hi);
 
 // printf's %g with the given significant digits, as in the C locale
 // whatever the locale of the process.

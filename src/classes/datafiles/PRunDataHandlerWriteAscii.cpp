@@ -19,6 +19,16 @@ bool PRunDataHandler::WriteAsciiFile(std::string fileName)
   if (!pxelo_detail::CheckRebinLeavesBins("WriteAsciiFile", bins, r))
     return false;
 
+  // one column per histogram, every count as it is
+  std::vector<std::vector<long long>> columns(n);
+  for (unsigned int k = 0; k < n; ++k) {
+    const PRawRunDataSet* set = run->GetDataSet(k, false);
+    columns[k] = pxelo_detail::WrittenCounts(*set->GetData(), r, false);
+    if (!pxelo_detail::CountsFit("WriteAsciiFile", "an ascii file", columns[k], r, set->GetHistoNo(),
+                                 -pxelo_detail::kMaxExactCount, pxelo_detail::kMaxExactCount))
+      return false;
+  }
+
   pxelo_detail::ScopedRemove streamed;
   if (!OutputFileName("WriteAsciiFile", "an ascii data file", ".ascii", fileName, streamed))
     return false;
@@ -33,15 +43,20 @@ bool PRunDataHandler::WriteAsciiFile(std::string fileName)
     text += "% run number  : " + std::to_string(run->GetRunNumber()) + "\n";
   if (!run->GetSetup()->empty())
     text += "% setup       : " + *run->GetSetup() + "\n";
-  text += "% field       : " + (run->GetField() == PXELO_UNDEFINED ? std::string("??") : FormatG(run->GetField())) +
-          " (G)\n";
+  // a value nobody knows is written "??"
+  auto number = [](double value) { return value == PXELO_UNDEFINED ? std::string("??") : FormatG(value); };
+  text += "% field       : " + number(run->GetField()) + " (G)\n";
   if (!run->GetStartTime()->empty())
     text += "% date        : " + *run->GetStartTime() + " " + *run->GetStartDate() + " / " + *run->GetStopTime() + " " +
             *run->GetStopDate() + "\n";
   if (run->GetNoOfTemperatures() > 0) {
     text += "% temperature : ";
     for (unsigned int i = 0; i < run->GetNoOfTemperatures(); ++i)
-      text += (i == 0 ? "" : " , ") + FormatG(run->GetTemperature(i)) + "+-" + FormatG(run->GetTempError(i)) + "(K)";
+      text += (i == 0 ? "" : " , ") +
+              (run->GetTemperature(i) == PXELO_UNDEFINED
+                   ? std::string("??")
+                   : FormatG(run->GetTemperature(i)) + "+-" + number(run->GetTempError(i))) +
+              "(K)";
     text += "\n";
   }
   if (run->GetEnergy() != PXELO_UNDEFINED)
@@ -59,10 +74,6 @@ bool PRunDataHandler::WriteAsciiFile(std::string fileName)
   text += "% # of bins   : " + std::to_string(bins / r) + "\n";
   text += frame;
 
-  // one column per histogram
-  std::vector<std::vector<long long>> columns(n);
-  for (unsigned int k = 0; k < n; ++k)
-    columns[k] = pxelo_detail::WrittenCounts(*run->GetDataSet(k, false)->GetData(), r, false);
   const size_t rows = bins / r;
   text.reserve(text.size() + rows * (8 * n + 1));
   for (size_t i = 0; i < rows; ++i) {

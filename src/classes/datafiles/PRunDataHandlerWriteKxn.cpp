@@ -3,6 +3,7 @@
 #include "PRunDataHandler.h"
 
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 
 #include "PRunDataHandlerWrite.h"
@@ -34,6 +35,17 @@ bool PRunDataHandler::WriteKxnBinFile(std::string fileName)
   const unsigned int r = fConvallInfo->rebinFactor;
   const unsigned int n = static_cast<unsigned int>(run->GetNoOfHistos());
 
+  // the bins of the format are 32-bit integers: a count that does not fit
+  // is refused, never clamped
+  std::vector<std::vector<int>> histos(n);
+  for (unsigned int i = 0; i < n; ++i) {
+    const PRawRunDataSet* set = run->GetDataSet(i, false);
+    const std::vector<long long> values = pxelo_detail::WrittenCounts(*set->GetData(), r, true);
+    if (!pxelo_detail::CountsFit(me, "a kxn-bin file", values, r, set->GetHistoNo(), INT32_MIN, INT32_MAX))
+      return false;
+    histos[i].assign(values.begin(), values.end());
+  }
+
   pxelo_detail::ScopedRemove streamed;
   if (!OutputFileName("WriteKxnBinFile", "a kxn-bin data file", ".bin", fileName, streamed))
     return false;
@@ -43,7 +55,8 @@ bool PRunDataHandler::WriteKxnBinFile(std::string fileName)
   b.put_runNumber_int(run->GetRunNumber());
   b.put_sample(HeaderText(*run->GetSample()));
   const unsigned int noOfTemps = run->GetNoOfTemperatures();
-  b.put_temp(noOfTemps > 0 ? Cut(pxelo_detail::FormatFixed(run->GetTemperature(0), 1) + " K", 9) : "?? K");
+  const bool hasTemp = noOfTemps > 0 && run->GetTemperature(0) != PXELO_UNDEFINED;
+  b.put_temp(hasTemp ? Cut(pxelo_detail::FormatFixed(run->GetTemperature(0), 1) + " K", 9) : "?? K");
   const double field = run->GetField();
   b.put_field((field > 0.0 && field != PXELO_UNDEFINED) ? Cut(pxelo_detail::FormatFixed(field, 1) + " G", 9) : "?? G");
   b.put_orient(HeaderText(*run->GetOrientation()));
@@ -65,9 +78,11 @@ bool PRunDataHandler::WriteKxnBinFile(std::string fileName)
     std::cerr << "\n>> PRunDataHandler::WriteKxnBinFile(): **WARNING** the run holds " << noOfTemps
               << " temperatures, the kxn-bin header only " << kept << ": the first " << kept << " are written.\n";
   PDoubleVector temps, devTemps;
+  // an unknown value is 0 there, the header's "not measured"
+  auto known = [](double value) { return value == PXELO_UNDEFINED ? 0.0 : value; };
   for (unsigned int i = 0; i < kept; ++i) {
-    temps.push_back(run->GetTemperature(i));
-    devTemps.push_back(run->GetTempError(i));
+    temps.push_back(known(run->GetTemperature(i)));
+    devTemps.push_back(known(run->GetTempError(i)));
   }
   b.put_numberTemperature_int(static_cast<int>(kept));
   b.put_temperatures_vector(temps);
@@ -76,13 +91,10 @@ bool PRunDataHandler::WriteKxnBinFile(std::string fileName)
   b.put_binWidth_ns(run->GetTimeResolution() * r);
   b.put_numberScaler_int(0);
 
-  std::vector<std::vector<int>> histos(n);
   for (unsigned int i = 0; i < n; ++i) {
     const PRawRunDataSet* set = run->GetDataSet(i, false);
     b.put_t0_int(static_cast<int>(i), pxelo_detail::CountToInt(set->GetTimeZeroBin() / static_cast<double>(r)));
     b.put_firstGood_int(static_cast<int>(i), set->GetFirstGoodBin() / static_cast<int>(r));
-    for (long long v : pxelo_detail::WrittenCounts(*set->GetData(), r, true))
-      histos[i].push_back(v > 2147483647LL ? 2147483647 : static_cast<int>(v));
   }
   const double binWidth = b.get_binWidth_ns();
   if (b.put_histo_array_int(histos, 0) != 0) {

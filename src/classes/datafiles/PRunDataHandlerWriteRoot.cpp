@@ -5,6 +5,7 @@
 #include "PRunDataHandler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <memory>
 
@@ -22,6 +23,12 @@ using pxelo_detail::FormatInt;
 namespace
 {
 
+// The run data's undefined value becomes the XeloRoot header's own.
+double HeaderValue(double value)
+{
+  return (value <= -9.89e99) ? MRH_UNDEFINED : value;
+}
+
 // The ZGO header has no undefined value; it marks unknown values -999.9.
 float ZgoValue(double value)
 {
@@ -31,27 +38,61 @@ float ZgoValue(double value)
 // One histogram of a written file. r = 1: N + 1 bins from -0.5 to N + 0.5
 // holding the counts, the last bin empty. r > 1: N/r + 1 bins holding the
 // packed sums, the short last group included; the axis ends at N/r + 0.5,
-// with N/r the integer quotient or, with realAxis, the real one.
-std::unique_ptr<rootio::TH1F> MakeHisto(const std::string& name, const PDoubleVector& counts, unsigned int r,
-                                        bool realAxis)
+// with N/r the integer quotient or, with realAxis, the real one. The bins
+// are single precision unless a count needs more to be kept as it is (then
+// the histogram is a TH1D); a sum no real number holds exactly is refused
+// with a message (null).
+std::unique_ptr<rootio::TH1> MakeHisto(const char* writer, const std::string& name, const PRawRunDataSet& set,
+                                       unsigned int r, bool realAxis)
 {
+  const PDoubleVector& counts = *set.GetData();
   const size_t n = counts.size();
-  const int bins = static_cast<int>(n / r) + 1;
+  std::vector<double> bins;
+  if (r == 1) {
+    bins = counts;
+  } else {
+    const std::vector<uint64_t> sums = pxelo_detail::PackCounts(counts, r, true);
+    for (size_t g = 0; g < sums.size(); ++g) {
+      if (sums[g] > static_cast<uint64_t>(pxelo_detail::kMaxExactCount)) {
+        std::cerr << "\n>> PRunDataHandler::" << writer << "(): **ERROR** packed bin " << g << " of histo "
+                  << set.GetHistoNo() << " holds " << sums[g] << " counts, more than a root file can hold exactly, "
+                  << "nothing written.\n";
+        return nullptr;
+      }
+      bins.push_back(static_cast<double>(sums[g]));
+    }
+  }
+  bool single = true;
+  for (double v : bins)
+    single = single && (std::isnan(v) || static_cast<double>(rootio::ToFloat(v)) == v);
+
+  const int noOfBins = static_cast<int>(n / r) + 1;
   double upper = static_cast<double>(n / r) + 0.5;
   if (r > 1 && realAxis)
     upper = static_cast<double>(n) / static_cast<double>(r) + 0.5;
-  auto histo = std::make_unique<rootio::TH1F>(name, name, bins, -0.5, upper);
-  if (r == 1) {
-    for (size_t j = 0; j < n; ++j)
-      histo->SetBinContent(static_cast<int>(j) + 1, counts[j]);
-    histo->SetEntries(static_cast<double>(n));
-  } else {
-    const std::vector<uint64_t> sums = pxelo_detail::PackCounts(counts, r, true);
-    for (size_t g = 0; g < sums.size(); ++g)
-      histo->SetBinContent(static_cast<int>(g) + 1, static_cast<double>(sums[g]));
-    histo->SetEntries(static_cast<double>(sums.size()));
-  }
+  std::unique_ptr<rootio::TH1> histo;
+  if (single)
+    histo = std::make_unique<rootio::TH1F>(name, name, noOfBins, -0.5, upper);
+  else
+    histo = std::make_unique<rootio::TH1D>(name, name, noOfBins, -0.5, upper);
+  for (size_t j = 0; j < bins.size(); ++j)
+    histo->SetBinContent(static_cast<int>(j) + 1, bins[j]);
+  histo->SetEntries(static_cast<double>(bins.size()));
   return histo;
+}
+
+// The histograms of the run in data-set order, named by names; none (after
+// MakeHisto's message) when one of them cannot be written.
+std::vector<std::unique_ptr<rootio::TH1>>
+MakeHistos(const char* writer, PRawRunData& run, const std::vector<std::string>& names, unsigned int r, bool realAxis)
+{
+  std::vector<std::unique_ptr<rootio::TH1>> histos;
+  for (unsigned int k = 0; k < names.size(); ++k) {
+    histos.push_back(MakeHisto(writer, names[k], *run.GetDataSet(k, false), r, realAxis));
+    if (!histos.back())
+      return {};
+  }
+  return histos;
 }
 
 // Writes the folders into a new ROOT file and, in stream mode, copies it to
@@ -138,16 +179,26 @@ bool PRunDataHandler::WriteXeloRootFile(std::string fileName)
   const unsigned int r = fConvallInfo->rebinFactor;
   const unsigned int n = static_cast<unsigned int>(run->GetNoOfHistos());
 
-  pxelo_detail::ScopedRemove streamed;
-  if (!OutputFileName("WriteXeloRootFile", "a root data file", ".root", fileName, streamed))
-    return false;
-  const bool stream = StreamsWithoutArchive();
-
   // Histogram numbers as the layout names them: the run's own when they form
   // groups o + 1 .. o + N, else 1 .. n in the order of the run.
   PIntVector offsets;
   int perGroup = 0;
   const bool byNumber = HistoGroups(*run, offsets, perGroup);
+  auto numberOf = [&](unsigned int k) {
+    return byNumber ? run->GetDataSet(k, false)->GetHistoNo() : static_cast<int>(k) + 1;
+  };
+  std::vector<std::string> names;
+  for (unsigned int k = 0; k < n; ++k)
+    names.push_back(FormatInt("hDecay%03d", numberOf(k)));
+  std::vector<std::unique_ptr<rootio::TH1>> histograms = MakeHistos(me, *run, names, r, false);
+  if (histograms.empty())
+    return false;
+
+  pxelo_detail::ScopedRemove streamed;
+  if (!OutputFileName("WriteXeloRootFile", "a root data file", ".root", fileName, streamed))
+    return false;
+  const bool stream = StreamsWithoutArchive();
+
   if (!byNumber) {
     offsets = {0};
     perGroup = static_cast<int>(n);
@@ -155,9 +206,6 @@ bool PRunDataHandler::WriteXeloRootFile(std::string fileName)
                  "no groups o+1..o+N,\n>>   the histograms are written as 1.."
               << n << " in the order of the run.\n";
   }
-  auto numberOf = [&](unsigned int k) {
-    return byNumber ? run->GetDataSet(k, false)->GetHistoNo() : static_cast<int>(k) + 1;
-  };
 
   TXeloRunHeader header(true);
   header.Set("RunInfo/Generic Validator URL", *run->GetGenericValidatorUrl());
@@ -174,10 +222,9 @@ bool PRunDataHandler::WriteXeloRootFile(std::string fileName)
   header.Set("RunInfo/Run Duration", TXeloRunPhysicalQuantity("Run Duration", static_cast<double>(duration), "sec"));
   header.Set("RunInfo/Laboratory", *run->GetLaboratory());
   header.Set("RunInfo/Instrument", *run->GetInstrument());
-  // A quantity's value stays the run's, also its undefined -9.9e99: the
-  // header's own undefined value has no text form, its line would be lost.
+  // An unknown value is the header's undefined one, which keeps its line.
   header.Set("RunInfo/Muon Beam Momentum",
-             TXeloRunPhysicalQuantity("Muon Beam Momentum", run->GetMuonBeamMomentum(), "MeV/c"));
+             TXeloRunPhysicalQuantity("Muon Beam Momentum", HeaderValue(run->GetMuonBeamMomentum()), "MeV/c"));
   header.Set("RunInfo/Muon Species", *run->GetMuonSpecies());
   header.Set("RunInfo/Muon Source", *run->GetMuonSource());
   header.Set("RunInfo/Setup", *run->GetSetup());
@@ -188,10 +235,12 @@ bool PRunDataHandler::WriteXeloRootFile(std::string fileName)
   // written as unknown.
   const bool hasTemp = run->GetNoOfTemperatures() > 0;
   const double tempError = hasTemp ? run->GetTempError(0) : 0.0;
-  header.Set("RunInfo/Sample Temperature", TXeloRunPhysicalQuantity("Sample Temperature", MRH_UNDEFINED,
-                                                                    hasTemp ? run->GetTemperature(0) : PXELO_UNDEFINED,
-                                                                    tempError > 0.0 ? tempError : MRH_UNDEFINED, "K"));
-  header.Set("RunInfo/Sample Magnetic Field", TXeloRunPhysicalQuantity("Sample Magnetic Field", run->GetField(), "G"));
+  header.Set("RunInfo/Sample Temperature",
+             TXeloRunPhysicalQuantity("Sample Temperature", MRH_UNDEFINED,
+                                      hasTemp ? HeaderValue(run->GetTemperature(0)) : MRH_UNDEFINED,
+                                      tempError > 0.0 ? tempError : MRH_UNDEFINED, "K"));
+  header.Set("RunInfo/Sample Magnetic Field",
+             TXeloRunPhysicalQuantity("Sample Magnetic Field", HeaderValue(run->GetField()), "G"));
   header.Set("RunInfo/No of Histos", perGroup);
   header.Set("RunInfo/Time Resolution",
              TXeloRunPhysicalQuantity("Time Resolution", run->GetTimeResolution() * r, "ns"));
@@ -225,8 +274,8 @@ bool PRunDataHandler::WriteXeloRootFile(std::string fileName)
     DropHeaderEntry(runHeader, "DetectorInfo", "Detector001");
   rootio::TFolder histos("histos", "Histograms");
   rootio::TFolder* decay = histos.AddFolder("DecayAnaModule", "xeLO decay histograms");
-  for (unsigned int k = 0; k < n; ++k)
-    decay->Add(MakeHisto(FormatInt("hDecay%03d", numberOf(k)), *run->GetDataSet(k, false)->GetData(), r, false));
+  for (auto& histo : histograms)
+    decay->Add(std::move(histo));
 
   return WriteFolders(me, fileName, {&runHeader, &histos}, false, stream);
 }
@@ -260,6 +309,25 @@ bool PRunDataHandler::WriteRootFile(std::string fileName)
     return false;
   }
   const int nHist = byNumber ? m : n;
+  // the post pileup histogram 21 + i shares the time zero of histogram 1 + i
+  bool sharedT0 = true;
+  for (int i = 0; byNumber && m < n && i < m; ++i)
+    sharedT0 = sharedT0 && run->GetDataSet(static_cast<unsigned int>(21 + i), true)->GetTimeZeroBin() ==
+                               run->GetDataSet(static_cast<unsigned int>(1 + i), true)->GetTimeZeroBin();
+  // 1..40 are 40 histograms of their own unless histograms 21..40 share the
+  // t0 of 1..20, as post pileup partners do
+  if (byNumber && m == 20 && !sharedT0) {
+    std::cerr << "\n>> PRunDataHandler::WriteRootFile: **ERROR** the run holds " << n
+              << " histograms with t0s of their own, the ZGO layout holds 20 and their post pileup\n>>   "
+                 "partners 21..40, which share the t0 of 1..20. Use the XeloRoot format instead.\n";
+    return false;
+  }
+  std::vector<std::string> names;
+  for (int k = 0; k < n; ++k)
+    names.push_back(FormatInt("hDecay%02d", byNumber ? numbers[static_cast<size_t>(k)] - 1 : k));
+  std::vector<std::unique_ptr<rootio::TH1>> histograms = MakeHistos(me, *run, names, r, true);
+  if (histograms.empty())
+    return false;
 
   pxelo_detail::ScopedRemove streamed;
   if (!OutputFileName("WriteRootFile", "a root data file", ".root", fileName, streamed))
@@ -293,8 +361,7 @@ bool PRunDataHandler::WriteRootFile(std::string fileName)
                                          : run->GetDataSet(static_cast<unsigned int>(i), false);
     timeZero[i] = set->GetTimeZeroBin() / static_cast<double>(r);
   }
-  // the post pileup histogram 21 + i shares the time zero of histogram 1 + i
-  for (int i = 0; byNumber && m < n && i < m; ++i) {
+  for (int i = 0; !sharedT0 && i < m; ++i) {
     const PRawRunDataSet* ppc = run->GetDataSet(static_cast<unsigned int>(21 + i), true);
     if (ppc->GetTimeZeroBin() / static_cast<double>(r) != timeZero[i])
       std::cerr << "\n>> PRunDataHandler::WriteRootFile: **WARNING** the ZGO layout holds one t0 for histograms "
@@ -306,11 +373,8 @@ bool PRunDataHandler::WriteRootFile(std::string fileName)
   runInfo.Add(TZgoRunHeaderIO::ToRecord(header));
   rootio::TFolder histos("histos", "Histograms");
   rootio::TFolder* decay = histos.AddFolder("DecayAnaModule", "xeLO decay histograms");
-  for (int k = 0; k < n; ++k) {
-    const int index = byNumber ? numbers[static_cast<size_t>(k)] - 1 : k;
-    decay->Add(MakeHisto(FormatInt("hDecay%02d", index),
-                         *run->GetDataSet(static_cast<unsigned int>(k), false)->GetData(), r, true));
-  }
+  for (auto& histo : histograms)
+    decay->Add(std::move(histo));
 
   return WriteFolders(me, fileName, {&runInfo, &histos}, true, stream);
 }

@@ -1,6 +1,9 @@
 // Helpers shared by the writers and the conversion loop of PRunDataHandler.
 #include "PRunDataHandlerWrite.h"
 
+#include <pthread.h>
+#include <signal.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +39,33 @@ uint32_t CountToU32(double count)
   return static_cast<uint32_t>(count);
 }
 
+namespace
+{
+
+// A count truncated toward zero as an unsigned value: negative and NaN give
+// 0, beyond 64 bits saturated.
+uint64_t CountToU64(double count)
+{
+  if (std::isnan(count) || count <= 0.0)
+    return 0;
+  if (count >= 18446744073709551616.0)
+    return std::numeric_limits<uint64_t>::max();
+  return static_cast<uint64_t>(count);
+}
+
+// A count truncated toward zero; beyond the 64-bit range (and NaN)
+// saturated, so that every range check refuses it.
+long long CountToLL(double count)
+{
+  if (std::isnan(count) || count >= 9223372036854775807.0)
+    return std::numeric_limits<long long>::max();
+  if (count <= -9223372036854775808.0)
+    return std::numeric_limits<long long>::min();
+  return static_cast<long long>(count);
+}
+
+} // namespace
+
 std::vector<uint64_t> PackCounts(const PDoubleVector& counts, unsigned int r, bool keepTail)
 {
   if (r == 0)
@@ -46,8 +76,10 @@ std::vector<uint64_t> PackCounts(const PDoubleVector& counts, unsigned int r, bo
   for (size_t g = 0; g < groups; ++g) {
     uint64_t sum = 0;
     const size_t end = (g + 1) * r < n ? (g + 1) * r : n;
-    for (size_t j = g * r; j < end; ++j)
-      sum += CountToU32(counts[j]);
+    for (size_t j = g * r; j < end; ++j) {
+      const uint64_t c = CountToU64(counts[j]);
+      sum = (sum > std::numeric_limits<uint64_t>::max() - c) ? std::numeric_limits<uint64_t>::max() : sum + c;
+    }
     sums[g] = sum;
   }
   return sums;
@@ -59,12 +91,30 @@ std::vector<long long> WrittenCounts(const PDoubleVector& counts, unsigned int r
   if (r == 1) {
     values.reserve(counts.size());
     for (double c : counts)
-      values.push_back(CountToInt(c));
+      values.push_back(CountToLL(c));
   } else {
     for (uint64_t sum : PackCounts(counts, r, keepTail))
-      values.push_back(static_cast<long long>(sum));
+      values.push_back(sum > static_cast<uint64_t>(std::numeric_limits<long long>::max())
+                           ? std::numeric_limits<long long>::max()
+                           : static_cast<long long>(sum));
   }
   return values;
+}
+
+bool CountsFit(const char* writer, const char* file, const std::vector<long long>& values, unsigned int r, int histo,
+               long long lo, long long hi)
+{
+  for (size_t j = 0; j < values.size(); ++j) {
+    if (values[j] >= lo && values[j] <= hi)
+      continue;
+    std::cerr << "\n>> PRunDataHandler::" << writer << "(): **ERROR** " << (r > 1 ? "packed bin " : "bin ") << j
+              << " of histo " << histo << " holds " << values[j] << " counts, "
+              << (values[j] > hi ? "more than " + std::string(file) + " can hold"
+                                 : "which " + std::string(file) + " cannot hold")
+              << ", nothing written.\n";
+    return false;
+  }
+  return true;
 }
 
 bool CheckRebinLeavesBins(const char* writer, size_t bins, unsigned int r)
@@ -126,12 +176,61 @@ ScopedRemove::~ScopedRemove()
     ::unlink(fPath.c_str());
 }
 
+namespace
+{
+
+// While standard output is written, SIGPIPE is blocked in this thread: a
+// reader that closed the pipe (convall -s | head) makes the write fail with
+// EPIPE instead of ending the process, so that the writer reports it and
+// removes its temporary file. A SIGPIPE raised meanwhile is taken back
+// before the old mask returns, and what is left in the buffer is dropped
+// (it would raise the signal again at exit).
+class StdoutWrite
+{
+public:
+  StdoutWrite()
+  {
+    sigemptyset(&fPipe);
+    sigaddset(&fPipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &fPipe, &fOld);
+    sigset_t pending;
+    fPendingBefore = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  }
+  ~StdoutWrite()
+  {
+    sigset_t pending;
+    if (!fPendingBefore && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+      const timespec now{0, 0};
+      sigtimedwait(&fPipe, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &fOld, nullptr);
+  }
+  StdoutWrite(const StdoutWrite&) = delete;
+  StdoutWrite& operator=(const StdoutWrite&) = delete;
+
+  // The result of the write, the buffer dropped after a failure.
+  bool Done(bool ok)
+  {
+    if (!ok)
+      __fpurge(stdout);
+    return ok;
+  }
+
+private:
+  sigset_t fPipe;
+  sigset_t fOld;
+  bool fPendingBefore = false;
+};
+
+} // namespace
+
 bool WriteStdout(const char* data, size_t size)
 {
+  StdoutWrite guard;
   std::fflush(stdout);
   if (size > 0 && std::fwrite(data, 1, size, stdout) != size)
-    return false;
-  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+    return guard.Done(false);
+  return guard.Done(std::fflush(stdout) == 0 && !std::ferror(stdout));
 }
 
 CopyResult CopyFileToStdout(const std::string& path)
@@ -147,6 +246,7 @@ CopyResult CopyFileToStdout(const std::string& path)
   std::vector<char> buf(1 << 16);
   long long left = static_cast<long long>(st.st_size);
   bool ok = true;
+  StdoutWrite guard;
   std::fflush(stdout);
   while (ok && left > 0) {
     const size_t want = left < static_cast<long long>(buf.size()) ? static_cast<size_t>(left) : buf.size();
@@ -157,7 +257,7 @@ CopyResult CopyFileToStdout(const std::string& path)
     left -= static_cast<long long>(got);
   }
   std::fclose(in);
-  ok = ok && left == 0 && std::fflush(stdout) == 0 && !std::ferror(stdout);
+  ok = guard.Done(ok && left == 0 && std::fflush(stdout) == 0 && !std::ferror(stdout));
   return ok ? CopyResult::kOk : CopyResult::kCannotWrite;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -38,7 +39,7 @@ template <typename Block> bool ParseFitRange(const std::string& cut, const PStri
       if (pos == std::string::npos)
         continue;
       const std::string num = w.substr(pos + 1);
-      if (!yflread::IsNumber(num))
+      if (!yflread::IsNumber(num) || std::fabs(strutil::Atof(num)) > INT_MAX)
         return false;
       offset[i] = strutil::Atoi(num);
     }
@@ -137,7 +138,7 @@ bool PYflHandler::HandleGlobalEntry(PYflLines& lines)
     bool error = false;
 
     if (strutil::BeginsWithNoCase(text, "fittype")) {
-      if (n < 2 || !strutil::IsDigit(tok[1]) || !IsFitType(strutil::Atoi(tok[1])))
+      if (n < 2 || !yflread::IsInt(tok[1]) || !IsFitType(strutil::Atoi(tok[1])))
         error = true;
       else
         global.SetFitType(strutil::Atoi(tok[1]));
@@ -150,7 +151,7 @@ bool PYflHandler::HandleGlobalEntry(PYflLines& lines)
           error = true;
       }
     } else if (strutil::BeginsWithNoCase(text, "rrf_packing")) {
-      if (n < 2 || !strutil::IsDigit(tok[1]) || strutil::Atoi(tok[1]) < 1)
+      if (n < 2 || !yflread::IsInt(tok[1]) || strutil::Atoi(tok[1]) < 1)
         error = true;
       else
         global.SetRRFPacking(strutil::Atoi(tok[1]));
@@ -164,7 +165,7 @@ bool PYflHandler::HandleGlobalEntry(PYflLines& lines)
         error = true;
       } else {
         for (size_t i = 1; i < n && !error; ++i) {
-          if (!strutil::IsDigit(tok[i]))
+          if (!yflread::IsInt(tok[i]))
             error = true;
           else
             global.SetDataRange(strutil::Atoi(tok[i]), static_cast<int>(i - 1));
@@ -181,7 +182,7 @@ bool PYflHandler::HandleGlobalEntry(PYflLines& lines)
       if (n < 3 || !ParseFitRange(cut, tok, global))
         error = true;
     } else if (strutil::BeginsWithNoCase(text, "packing")) {
-      if (n < 2 || !strutil::IsDigit(tok[1]))
+      if (n < 2 || !yflread::IsInt(tok[1]))
         error = true;
       else
         global.SetPacking(strutil::Atoi(tok[1]));
@@ -254,7 +255,7 @@ bool ParseParamOrFun(const std::string& w, int minValue, int& out, const PYflLin
     out = no;
     return true;
   }
-  if (!strutil::IsDigit(w) || strutil::Atoi(w) < minValue)
+  if (!yflread::IsInt(w) || strutil::Atoi(w) < minValue)
     return false;
   out = strutil::Atoi(w);
   return true;
@@ -279,7 +280,7 @@ bool ParseParamNoLine(const RunLine& l, PYflRunBlock& block, const FunRef& funRe
 // One number >= 1 behind the keyword (exactly one when single).
 bool ParsePositive(const RunLine& l, bool single, int& value)
 {
-  if ((single ? l.tok.size() != 2 : l.tok.size() < 2) || !strutil::IsDigit(l.tok[1]) || strutil::Atoi(l.tok[1]) < 1)
+  if ((single ? l.tok.size() != 2 : l.tok.size() < 2) || !yflread::IsInt(l.tok[1]) || strutil::Atoi(l.tok[1]) < 1)
     return false;
   value = strutil::Atoi(l.tok[1]);
   return true;
@@ -290,7 +291,7 @@ bool ParsePositive(const RunLine& l, bool single, int& value)
 bool ParseMap(const RunLine& l, PYflRunBlock& block, int noOfParams)
 {
   for (size_t i = 1; i < l.tok.size(); ++i) {
-    if (!strutil::IsDigit(l.tok[i]))
+    if (!yflread::IsInt(l.tok[i]))
       return false;
     block.SetMap(strutil::Atoi(l.tok[i]));
   }
@@ -350,7 +351,7 @@ bool ParseBinRanges(const RunLine& l, PYflRunBlock& block)
   if (n < 3 || n % 2 == 0)
     return false;
   for (size_t i = 1; i < n; ++i) {
-    if (!strutil::IsDigit(l.tok[i]) || strutil::Atoi(l.tok[i]) < 1)
+    if (!yflread::IsInt(l.tok[i]) || strutil::Atoi(l.tok[i]) < 1)
       return false;
     if (bkg)
       block.SetBkgRange(strutil::Atoi(l.tok[i]), static_cast<int>(i - 1));
@@ -370,8 +371,10 @@ bool ParseXYData(const RunLine& l, PYflRunBlock& block)
     block.SetYDataLabel(l.tok[2]);
     return true;
   }
+  if (!yflread::IsInt(l.tok[1]))
+    return false;
   block.SetXDataIndex(strutil::Atoi(l.tok[1]));
-  if (!strutil::IsDigit(l.tok[2]) || strutil::Atoi(l.tok[2]) < 1)
+  if (!yflread::IsInt(l.tok[2]) || strutil::Atoi(l.tok[2]) < 1)
     return false;
   block.SetYDataIndex(strutil::Atoi(l.tok[2]));
   return true;
@@ -428,7 +431,7 @@ bool PYflHandler::HandleRunEntry(PYflLines& lines)
     int value = 0;
     bool keyword = true;
     if (l.Is("fittype")) {
-      ok = l.tok.size() >= 2 && strutil::IsDigit(l.tok[1]) && IsFitType(strutil::Atoi(l.tok[1]));
+      ok = l.tok.size() >= 2 && yflread::IsInt(l.tok[1]) && IsFitType(strutil::Atoi(l.tok[1]));
       if (ok)
         block.SetFitType(strutil::Atoi(l.tok[1]));
     } else if (l.Is("alpha") || l.Is("beta") || l.Is("norm")) {

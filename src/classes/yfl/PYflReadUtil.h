@@ -2,6 +2,7 @@
 #ifndef PYFL_READ_UTIL_H
 #define PYFL_READ_UTIL_H
 
+#include <climits>
 #include <cmath>
 #include <string_view>
 
@@ -17,6 +18,23 @@ namespace yflread
 inline bool IsNumber(std::string_view s)
 {
   return strutil::IsFloat(s) && std::isfinite(strutil::Atof(s));
+}
+
+// A count, index or number of the fit description: a word strutil::IsDigit
+// accepts whose value fits an int. A larger one ("99999999999") is none:
+// read as the largest int it would be written back changed.
+inline bool IsInt(std::string_view s)
+{
+  if (!strutil::IsDigit(s))
+    return false;
+  long long v = 0;
+  for (char c : s) {
+    if (c >= '0' && c <= '9')
+      v = v * 10 + (c - '0');
+    if (v > INT_MAX)
+      return false;
+  }
+  return true;
 }
 
 } // namespace yflread

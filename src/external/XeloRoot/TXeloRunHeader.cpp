@@ -330,9 +330,15 @@ void TXeloRunHeader::SplitPathName(std::string pathName, std::string& path, std:
 
 std::string TXeloRunHeader::GetQuantityText(const TXeloRunPhysicalQuantity& pq) const
 {
-  if (pq.GetUnit() == "n/a" || pq.GetValue() == MRH_UNDEFINED)
+  if (pq.GetUnit() == "n/a")
     return std::string();
 
+  // An unknown value keeps its line (and its label): it is written as the
+  // undefined value in a short form that every reader of the line reads
+  // back as it is, not as a hundred digits.
+  auto value = [&](unsigned int decimals) {
+    return pq.GetValue() == MRH_UNDEFINED ? std::string(MRH_UNDEFINED_TEXT) : FormatFixed(pq.GetValue(), decimals);
+  };
   // Decimal places depend on whether an error is known.
   auto* self = const_cast<TXeloRunHeader*>(this);
   const bool hasDemand = pq.GetDemand() != MRH_UNDEFINED;
@@ -340,9 +346,9 @@ std::string TXeloRunHeader::GetQuantityText(const TXeloRunPhysicalQuantity& pq) 
   std::string str = pq.GetLabel() + ": ";
   if (hasError) {
     const unsigned int d1 = self->GetDecimalPlace(pq.GetError());
-    str += FormatFixed(pq.GetValue(), d1) + " +- " + FormatFixed(pq.GetError(), d1) + " " + pq.GetUnit();
+    str += value(d1) + " +- " + FormatFixed(pq.GetError(), d1) + " " + pq.GetUnit();
   } else {
-    str += FormatFixed(pq.GetValue(), GetLeastSignificantDigit(pq.GetValue())) + " " + pq.GetUnit();
+    str += value(GetLeastSignificantDigit(pq.GetValue())) + " " + pq.GetUnit();
   }
   if (hasDemand)
     str += "; SP: " + FormatFixed(pq.GetDemand(), GetLeastSignificantDigit(pq.GetDemand()));

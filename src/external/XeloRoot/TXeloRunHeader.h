@@ -16,6 +16,8 @@ class TObjString;
 } // namespace rootio
 
 constexpr double MRH_UNDEFINED = -9.99e99;
+// MRH_UNDEFINED as a quantity's line writes it.
+constexpr const char* MRH_UNDEFINED_TEXT = "-9.99e99";
 constexpr int MRH_DOUBLE_PREC = 6;
 
 constexpr int MRH_TSTRING = 0;

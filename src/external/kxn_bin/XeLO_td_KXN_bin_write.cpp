@@ -5,10 +5,12 @@
 #include "KxnBytes.h"
 #include "fileio/AtomicFile.h"
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <string>
 
 using namespace kxnbytes;
 
@@ -296,14 +298,22 @@ int XeLO_td_KXN_bin::put_histo_array_int(const std::vector<std::vector<int>>& hi
   }
 
   // tag 0: each histogram is packed on its own in groups of e bins; a
-  // group's sum is a 32-bit count
+  // group's sum must be a 32-bit count, it is never wrapped
   if (e > 0) {
     const size_t packed = (L + e - 1) / e;
     for (size_t i = 0; i < n; ++i) {
       for (size_t p = 0; p < packed && p < newLength; ++p) {
-        uint32_t sum = 0;
+        int64_t sum = 0;
         for (size_t j = p * e; j < (p + 1) * e && j < L; ++j)
-          sum += static_cast<uint32_t>(histos[i][j]);
+          sum += histos[i][j];
+        if (sum > INT32_MAX || sum < INT32_MIN) {
+          fHisto.clear();
+          fConsistencyOK = false;
+          fConsistencyStatus = "**ERROR** packing by " + std::to_string(e) + " gives " + std::to_string(sum) +
+                               " counts in bin " + std::to_string(p) + " of histogram " + std::to_string(i) +
+                               ", more than a 32-bit bin holds!";
+          return -5;
+        }
         fHisto[i][p] = static_cast<int32_t>(sum);
       }
     }
@@ -435,21 +445,31 @@ int XeLO_td_KXN_bin::writebin(const char* fileName)
     std::cerr << "**WARNING** the KXN-BIN header holds names, t0, good bins and events of " << kBinHeaderSlots
               << " histograms: those of histograms " << kBinHeaderSlots + 1 << " to " << n << " are not written."
               << std::endl;
-  uint32_t total = 0;
+  // event counts are 32-bit fields: a larger one is stored as the largest
+  // such number, and said so
+  auto events = [](int64_t sum, const std::string& what) {
+    if (sum >= INT32_MIN && sum <= INT32_MAX)
+      return static_cast<int32_t>(sum);
+    const int32_t kept = sum > 0 ? INT32_MAX : INT32_MIN;
+    std::cerr << "**WARNING** the " << what << " (" << sum
+              << ") does not fit the 32-bit field of the KXN-BIN header: " << kept << " is written." << std::endl;
+    return kept;
+  };
+  int64_t total = 0;
   for (int i = 0; i < n; ++i) {
-    uint32_t sum = 0;
+    int64_t sum = 0;
     for (int j = 0; j < L; ++j)
-      sum += static_cast<uint32_t>(fHisto[i][j]);
+      sum += fHisto[i][j];
     total += sum;
     if (i < kBinHeaderSlots) {
-      PutI32(h + 296 + 4 * i, static_cast<int32_t>(sum));
+      PutI32(h + 296 + 4 * i, events(sum, "number of events of histogram " + std::to_string(i)));
       PutI16(h + 458 + 2 * i, fIntegerT0[i]);
       PutI16(h + 490 + 2 * i, fFirstGood[i]);
       PutI16(h + 522 + 2 * i, fLastGood[i]);
       PutText(h + 948 + 4 * i, fNameHisto[i], 4);
     }
   }
-  PutI32(h + 424, static_cast<int32_t>(total));
+  PutI32(h + 424, events(total, "total number of events"));
   for (int k = 0; k < 12; ++k)
     PutI32(h + 360 + 4 * k, fScalers[6 + k]);
   for (int k = 7; k <= fNumberScaler && k <= 18; ++k)

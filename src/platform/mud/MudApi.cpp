@@ -605,7 +605,8 @@ int MUD_setHistSecondsPerBin(int fh, int num, REAL64 seconds)
 {
   return WithHandle(fh, true, [&](Handle& h) {
     mud::HistHeader* hdr = FindHeader(h.file, num);
-    const double fs = seconds * 1.0e15;
+    // the nearest whole fs (3e-8 s is 30000000 fs, not 29999999)
+    const double fs = mud::NearestFs(seconds * 1.0e15);
     if (hdr == nullptr || !(fs >= 0.0) || fs >= 4294967296.0)
       return false;
     hdr->fsPerBin = static_cast<UINT32>(fs);

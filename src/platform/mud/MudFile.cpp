@@ -6,6 +6,7 @@
 #include "mud/mud.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -558,6 +559,15 @@ bool UnpackBins(const std::vector<uint8_t>& bytes, uint32_t nBins, uint32_t byte
   default:
     return false;
   }
+}
+
+double NearestFs(double fs)
+{
+  const double whole = std::floor(fs);
+  const double rest = fs - whole;
+  if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2.0) != 0.0))
+    return whole + 1.0;
+  return whole;
 }
 
 } // namespace mud

@@ -120,6 +120,11 @@ bool PackBins(const uint32_t* bins, size_t nBins, uint32_t bytesPerBin, std::vec
 // kMaxBins bins.
 bool UnpackBins(const std::vector<uint8_t>& bytes, uint32_t nBins, uint32_t bytesPerBin, uint32_t* out);
 
+// A bin width in femtoseconds as the whole number a histogram header holds:
+// the nearest one, an exact half to the even one (3e-8 s, computed as
+// 29999999.999999996 fs, is 30000000 fs; 0.1953125 ns is 195312 fs).
+double NearestFs(double fs);
+
 } // namespace mud
 
 #endif
