@@ -52,8 +52,8 @@ std::string PYflBackupName(const std::string& yflPath, std::string& error);
 // text before the fit. Each file is rewritten atomically where it is (a
 // link's target; the link stays) and keeps its own permission bits. False
 // (and error) when the copy has no name apart from the fit description
-// (PYflBackupName) or a file cannot be read or written; then neither file
-// has lost its text.
+// (PYflBackupName), is refused (pxelo::CheckOutputFile) or a file cannot
+// be read or written; then neither file has lost its text.
 bool PYflSwapWithBackup(const std::string& yflPath, std::string& error);
 
 class PYflHandler
@@ -69,7 +69,9 @@ public:
 
   // 0 success, -3 the file cannot be opened, -5 a parser or a check failed.
   virtual int ReadYflFile();
-  // Rewrites the file with the current values into its ".ybak" copy.
+  // Rewrites the file with the current values into its ".ybak" copy. 0, -6
+  // without a copy name, -7 when the file cannot be read or the copy is
+  // refused (pxelo::CheckOutputFile) or cannot be written.
   virtual int WriteYflLogFile(bool messages = true);
   // Writes a complete fit description; 0 or -8. The comment maps are
   // emptied.

@@ -339,7 +339,7 @@ std::string PYflBackupName(const std::string& yflPath, std::string& error)
 bool PYflSwapWithBackup(const std::string& yflPath, std::string& error)
 {
   const std::string backup = PYflBackupName(yflPath, error);
-  if (backup.empty())
+  if (backup.empty() || !pxelo::CheckOutputFile(backup, error))
     return false;
   std::string before, results;
   if (!ReadWhole(yflPath, before, error) || !ReadWhole(backup, results, error))

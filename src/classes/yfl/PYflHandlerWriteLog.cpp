@@ -942,6 +942,11 @@ int PYflHandler::WriteYflLogFile(bool messages)
               << std::endl;
     return PYFL_FILE_OPEN_ERROR;
   }
+  std::string refused;
+  if (!pxelo::CheckOutputFile(copyName, refused)) {
+    std::cerr << std::endl << ">> PYflHandler::WriteYflLogFile: **ERROR** " << refused << "." << std::endl;
+    return PYFL_FILE_OPEN_ERROR;
+  }
 
   const std::string text = PYflLogWriter(*this, messages).Write(lines);
   // Written to a temporary file and renamed: a failure leaves the old copy.
