@@ -35,11 +35,13 @@ using PYflCommentMap = std::map<unsigned int, std::string>;
 
 // A file name derived from the fit description's path, one rule for all of
 // them (the ".ybak" copy, the kept reports "-mn2.output", the dumps ".dat"
-// and ".root"): in the path's last component, its last ".yfl" (else its
-// extension from the last '.') is replaced by replacement
-// ("x.yfl.yfl" -> "x.yfl.ybak", "a.yfl/x.yfl" -> "a.yfl/x.ybak"). Empty
-// when the last component has no '.'.
-std::string PYflDerivedFileName(const std::string& yflPath, const std::string& replacement);
+// and ".root", the viewer's exports): in the path's last component, its
+// last ".yfl" (else its extension from the last '.') is replaced by
+// replacement ("x.yfl.yfl" -> "x.yfl.ybak", "a.yfl/x.yfl" -> "a.yfl/x.ybak").
+// Empty when the last component has no '.'. A program that reads ".ybak"
+// copies too names those by their ".ybak" (extension).
+std::string PYflDerivedFileName(const std::string& yflPath, const std::string& replacement,
+                                const std::string& extension = ".yfl");
 
 // The name of the ".ybak" copy that a write-back may use: the derived name
 // when it names a file apart from the fit description. Empty (and error)
