@@ -431,8 +431,9 @@ bool DumpRoot(const std::string& path, PRunListCollection& c, const pxelo::PInpu
     std::cerr << "\n>> xelofit **ERROR** no dump file name for " << path << "\n";
     return false;
   }
-  unsigned int runs = 0;
-  ForEachDumpRun(c, [&runs](PRunData*, unsigned int) { ++runs; });
+  // nothing to write when every run is x/y data
+  const unsigned int runs = c.GetNoOfSingleHisto() + c.GetNoOfSingleHistoRRF() + c.GetNoOfAsymmetry() +
+                            c.GetNoOfAsymmetryRRF() + c.GetNoOfMuMinus();
   if (!NoXYRuns(c) && runs == 0)
     return false;
   if (!MayWrite(inputs, name, "dump file"))
