@@ -1,11 +1,15 @@
-// File helpers of the core library: atomic replacement of a file and the
+// File helpers of the core library: atomic replacement of a file, the
+// checks of a program's own outputs, the lock of a fit description and the
 // date stamp of the written fit descriptions.
 #ifndef PFILE_UTIL_H
 #define PFILE_UTIL_H
 
 #include <string>
+#include <vector>
 
 #include "fileio/AtomicFile.h"
+#include "fileio/FileLock.h"
+#include "fileio/OutputCheck.h"
 
 namespace pxelo
 {
@@ -36,6 +40,29 @@ using fileio::ResolveSymlinks;
 
 // True when both paths name the same existing file (after links).
 using fileio::SameFile;
+
+// A file a program creates under a name of its own (reports, dumps, the
+// ".ybak" copy): links followed only as the kernel follows them in shared
+// folders, and only regular files replaced (fileio/OutputCheck.h).
+using fileio::CheckOutputFile;
+
+// The advisory lock of a fit description during a fit or a rewrite
+// (fileio/FileLock.h).
+using PFileLock = fileio::FileLock;
+
+// The files a program read (the fit description, the startup file, the
+// data files): no output of the program may replace one of them.
+class PInputFiles
+{
+public:
+  void Add(const std::string& path) { fPaths.push_back(path); }
+  // The input that output would replace (the same file, also through a
+  // link or another name); empty when it replaces none.
+  std::string ReplacedBy(const std::string& output) const;
+
+private:
+  std::vector<std::string> fPaths;
+};
 
 // The current local date and time as "YYYY-MM-DD hh:mm:ss".
 std::string CurrentDateTime();

@@ -85,7 +85,8 @@ public:
   // matrix of the last SAVE that had one ("MINUIT2.root"). They are written
   // again from here under other names (xelofit's kept copies), so another
   // fit in the same directory never mixes into them. False (and error) when
-  // there is nothing to write or the file cannot be written.
+  // there is nothing to write, the file is refused (pxelo::CheckOutputFile)
+  // or cannot be written.
   bool HasReport() const { return !fReportText.empty(); }
   bool HasCorrelationReport() const { return fCorrelation != nullptr; }
   bool WriteReport(const std::string& path, std::string& error) const;

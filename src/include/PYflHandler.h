@@ -35,11 +35,13 @@ using PYflCommentMap = std::map<unsigned int, std::string>;
 
 // A file name derived from the fit description's path, one rule for all of
 // them (the ".ybak" copy, the kept reports "-mn2.output", the dumps ".dat"
-// and ".root"): in the path's last component, its last ".yfl" (else its
-// extension from the last '.') is replaced by replacement
-// ("x.yfl.yfl" -> "x.yfl.ybak", "a.yfl/x.yfl" -> "a.yfl/x.ybak"). Empty
-// when the last component has no '.'.
-std::string PYflDerivedFileName(const std::string& yflPath, const std::string& replacement);
+// and ".root", the viewer's exports): in the path's last component, its
+// last ".yfl" (else its extension from the last '.') is replaced by
+// replacement ("x.yfl.yfl" -> "x.yfl.ybak", "a.yfl/x.yfl" -> "a.yfl/x.ybak").
+// Empty when the last component has no '.'. A program that reads ".ybak"
+// copies too names those by their ".ybak" (extension).
+std::string PYflDerivedFileName(const std::string& yflPath, const std::string& replacement,
+                                const std::string& extension = ".yfl");
 
 // The name of the ".ybak" copy that a write-back may use: the derived name
 // when it names a file apart from the fit description. Empty (and error)
@@ -52,8 +54,8 @@ std::string PYflBackupName(const std::string& yflPath, std::string& error);
 // text before the fit. Each file is rewritten atomically where it is (a
 // link's target; the link stays) and keeps its own permission bits. False
 // (and error) when the copy has no name apart from the fit description
-// (PYflBackupName) or a file cannot be read or written; then neither file
-// has lost its text.
+// (PYflBackupName), is refused (pxelo::CheckOutputFile) or a file cannot
+// be read or written; then neither file has lost its text.
 bool PYflSwapWithBackup(const std::string& yflPath, std::string& error);
 
 class PYflHandler
@@ -69,7 +71,9 @@ public:
 
   // 0 success, -3 the file cannot be opened, -5 a parser or a check failed.
   virtual int ReadYflFile();
-  // Rewrites the file with the current values into its ".ybak" copy.
+  // Rewrites the file with the current values into its ".ybak" copy. 0, -6
+  // without a copy name, -7 when the file cannot be read or the copy is
+  // refused (pxelo::CheckOutputFile) or cannot be written.
   virtual int WriteYflLogFile(bool messages = true);
   // Writes a complete fit description; 0 or -8. The comment maps are
   // emptied.

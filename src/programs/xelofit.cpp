@@ -47,6 +47,7 @@ constexpr int kExitRunRefused = -10;
 constexpr int kExitCommands = -11;
 constexpr int kExitSwap = -12;
 constexpr int kExitOutput = -13; // a report, dump or kept copy not written
+constexpr int kExitLocked = -14; // another program fits or rewrites the fit description
 
 int gTimeout = 3600;
 
@@ -327,36 +328,27 @@ int BuildRuns(PYflHandler& yfl, PRunDataHandler& data, const Options& o, std::un
   return 0;
 }
 
-// The files the fit read; no output of the program replaces one of them.
-class PInputFiles
+// False, with the message, when output would replace a file the fit read
+// or is refused as an output (a link another user planted in a shared
+// folder, a pipe).
+bool MayWrite(const pxelo::PInputFiles& inputs, const std::string& output, const char* what)
 {
-public:
-  PInputFiles(const std::string& yflPath, const std::string& startupPath, const PStringVector& dataPaths)
-      : fPaths(dataPaths)
-  {
-    fPaths.push_back(yflPath);
-    if (!startupPath.empty())
-      fPaths.push_back(startupPath);
+  const std::string in = inputs.ReplacedBy(output);
+  if (!in.empty()) {
+    std::cerr << "\n>> xelofit **ERROR** the " << what << " " << output << " would replace " << in
+              << ", which the fit read; it is not written.\n";
+    return false;
   }
-  // False, with the message, when output is one of the files read.
-  bool MayWrite(const std::string& output, const char* what) const
-  {
-    for (const auto& in : fPaths) {
-      if (pxelo::SameFile(output, in)) {
-        std::cerr << "\n>> xelofit **ERROR** the " << what << " " << output << " would replace " << in
-                  << ", which the fit read; it is not written.\n";
-        return false;
-      }
-    }
-    return true;
+  std::string error;
+  if (!pxelo::CheckOutputFile(output, error)) {
+    std::cerr << "\n>> xelofit **ERROR** the " << what << " " << error << ".\n";
+    return false;
   }
+  return true;
+}
 
-private:
-  PStringVector fPaths;
-};
-
-// The runs of the dumps: every list but beta-NMR, in the collection's
-// order, by position.
+// The runs of the dumps: every list but beta-NMR and x/y data, in the
+// collection's order, by position.
 template <class Fn> void ForEachDumpRun(PRunListCollection& c, Fn fn)
 {
   unsigned int k = 0;
@@ -373,14 +365,25 @@ template <class Fn> void ForEachDumpRun(PRunListCollection& c, Fn fn)
   visit(c.GetNoOfAsymmetry(), &PRunListCollection::GetAsymmetry);
   visit(c.GetNoOfAsymmetryRRF(), &PRunListCollection::GetAsymmetryRRF);
   visit(c.GetNoOfMuMinus(), &PRunListCollection::GetMuMinus);
-  visit(c.GetNoOfNonXelo(), &PRunListCollection::GetNonXelo);
+}
+
+// x/y data have no dump (their points lie on x values, not on the time
+// grid of a dump): true when the fit has none, else false after a message.
+bool NoXYRuns(PRunListCollection& c)
+{
+  if (c.GetNoOfNonXelo() == 0)
+    return true;
+  std::cerr << "\n>> xelofit **ERROR** x/y data fits (fit type 8) have no dump: " << c.GetNoOfNonXelo()
+            << " x/y run(s) not dumped.\n";
+  return false;
 }
 
 // The ASCII dump: one file per run, "<base>_<k>.dat". Every name is
 // checked before anything is written; false when a file is refused or
-// cannot be written.
-bool DumpAscii(const std::string& path, PRunListCollection& c, const PInputFiles& inputs)
+// cannot be written, or a run has no dump.
+bool DumpAscii(const std::string& path, PRunListCollection& c, const pxelo::PInputFiles& inputs)
 {
+  const bool allRuns = NoXYRuns(c);
   const std::string base = PYflDerivedFileName(path, ".dat");
   if (base.empty()) {
     std::cerr << "\n>> xelofit **ERROR** no dump file name for " << path << "\n";
@@ -404,10 +407,10 @@ bool DumpAscii(const std::string& path, PRunListCollection& c, const PInputFiles
     files.emplace_back(name, out.str());
   });
   for (const auto& f : files) {
-    if (!inputs.MayWrite(f.first, "dump file"))
+    if (!MayWrite(inputs, f.first, "dump file"))
       return false;
   }
-  bool ok = true;
+  bool ok = allRuns;
   for (const auto& f : files) {
     std::string error;
     if (!pxelo::WriteFileAtomic(f.first, f.second, &error)) {
@@ -421,14 +424,19 @@ bool DumpAscii(const std::string& path, PRunListCollection& c, const PInputFiles
 
 // The ROOT dump. The dump canvas "c<k>" cannot be stored: each canvas
 // becomes a directory of that name holding the two histograms it draws.
-bool DumpRoot(const std::string& path, PRunListCollection& c, const PInputFiles& inputs)
+bool DumpRoot(const std::string& path, PRunListCollection& c, const pxelo::PInputFiles& inputs)
 {
   const std::string name = PYflDerivedFileName(path, ".root");
   if (name.empty()) {
     std::cerr << "\n>> xelofit **ERROR** no dump file name for " << path << "\n";
     return false;
   }
-  if (!inputs.MayWrite(name, "dump file"))
+  // nothing to write when every run is x/y data
+  const unsigned int runs = c.GetNoOfSingleHisto() + c.GetNoOfSingleHistoRRF() + c.GetNoOfAsymmetry() +
+                            c.GetNoOfAsymmetryRRF() + c.GetNoOfMuMinus();
+  if (!NoXYRuns(c) && runs == 0)
+    return false;
+  if (!MayWrite(inputs, name, "dump file"))
     return false;
   rootio::TFile file;
   if (auto st = file.Create(name, "", 101); !st) {
@@ -468,19 +476,19 @@ bool DumpRoot(const std::string& path, PRunListCollection& c, const PInputFiles&
     std::cerr << "\n>> xelofit: **ERROR** couldn't write " << name << ": " << st.message() << "\n";
     return false;
   }
-  return ok;
+  return ok && c.GetNoOfNonXelo() == 0;
 }
 
 // "-k": the fit's own reports under the fit description's name. False when
 // one cannot be written.
-bool KeepReports(const std::string& path, const PFitter& fitter, const PInputFiles& inputs)
+bool KeepReports(const std::string& path, const PFitter& fitter, const pxelo::PInputFiles& inputs)
 {
   // one copy: nothing when the fit has no such report, false when it is
   // refused or cannot be written
   auto keep = [&](bool has, const std::string& name, bool (PFitter::*write)(const std::string&, std::string&) const) {
     if (!has)
       return true;
-    if (!inputs.MayWrite(name, "report copy"))
+    if (!MayWrite(inputs, name, "report copy"))
       return false;
     std::string error;
     if ((fitter.*write)(name, error))
@@ -515,7 +523,7 @@ int WriteBackup(PYflHandler& yfl)
 
 // The fit and what follows it: the pre-fit copy, the dumps, the kept
 // reports and the swap. The exit code.
-int Fit(PYflHandler& yfl, PRunListCollection& runs, const Options& o, const PInputFiles& inputs)
+int Fit(PYflHandler& yfl, PRunListCollection& runs, const Options& o, const pxelo::PInputFiles& inputs)
 {
   int exitCode = 0;
   PFitter fitter(&yfl, &runs, o.chisqOnly);
@@ -573,6 +581,16 @@ int main(int argc, char* argv[])
   if (code != kGoOn)
     return code;
 
+  // one fit (or rewrite) of a fit description at a time: the lock is held
+  // until the program ends; a run that only evaluates chisq writes nothing
+  // back and takes none
+  pxelo::PFileLock lock;
+  if (!o.chisqOnly && lock.Acquire(o.path) == pxelo::PFileLock::EResult::kBusy) {
+    std::cerr << "\n>> xelofit **ERROR** " << o.path
+              << " is locked by another program that fits or rewrites it; nothing is done.\n";
+    return kExitLocked;
+  }
+
   // the timeout covers the reading of the fit description and the data too
   if (o.watchdog)
     std::thread(Watchdog, ::getpid()).detach();
@@ -590,7 +608,12 @@ int main(int argc, char* argv[])
   std::unique_ptr<PRunListCollection> runs;
   code = BuildRuns(yfl, data, o, runs);
   if (code == 0) {
-    const PInputFiles inputs(o.path, startupPath, data.GetReadFilePaths());
+    pxelo::PInputFiles inputs;
+    inputs.Add(o.path);
+    if (!startupPath.empty())
+      inputs.Add(startupPath);
+    for (const auto& in : data.GetReadFilePaths())
+      inputs.Add(in);
     code = Fit(yfl, *runs, o, inputs);
   }
   std::cout << "\ndone ...\n";

@@ -18,6 +18,8 @@ constexpr int XELOT0_DATA_MISSING = -9;
 constexpr int XELOT0_NON_XELO_FIT = -10; // a RUN block of fit type 8
 constexpr int XELOT0_CANVAS_INVALID = -11;
 constexpr int XELOT0_SWAP_FAILED = -12;
+constexpr int XELOT0_OUTSIDE_HISTOGRAM = -13; // -g: a first good bin outside its histogram
+constexpr int XELOT0_LOCKED = -14;            // another program fits or rewrites the fit description
 
 struct PXeloT0Options {
   std::string yflPath;

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 
+#include "PFileUtil.h"
 #include "PRunDataHandler.h"
 #include "PStartupHandler.h"
 #include "PUserFcnRegistry.h"
@@ -80,8 +81,9 @@ PXeloT0ItemResult XeloT0Interactive(PYflHandler& yfl, PRunDataHandler& data, int
   return PXeloT0ItemResult::kNext;
 }
 
-void XeloT0PromptPeak(PYflHandler& yfl, PRunDataHandler& data, bool offsetGiven, int offset, std::ostream& warn)
+bool XeloT0PromptPeak(PYflHandler& yfl, PRunDataHandler& data, bool offsetGiven, int offset, std::ostream& warn)
 {
+  bool ok = true;
   for (PYflRunBlock& run : *yfl.GetYflRunList()) {
     const int type = XeloT0FitType(run, *yfl.GetYflGlobal());
     bool asymmetry;
@@ -104,9 +106,19 @@ void XeloT0PromptPeak(PYflHandler& yfl, PRunDataHandler& data, bool offsetGiven,
         if (t0 >= 0) {
           run.SetT0Bin(t0, t0Idx);
           if (k == 0 && offsetGiven) {
-            const long first = std::clamp(static_cast<long>(t0) + offset, -2147483647L, 2147483647L);
+            // the data range lies in the histogram: first good bin 1 or
+            // more and before the last one, the number of channels
+            const long first = static_cast<long>(t0) + offset;
+            const long last = static_cast<long>(raw[0]->GetDataBin(group[k])->size());
+            if (first < 1 || first >= last) {
+              warn << "\n>> xelot0 **ERROR** the first good bin t0 + offset = " << t0 << " + " << offset << " = "
+                   << first << " of histogram " << group[k] << " of run " << name(0)
+                   << " lies outside the histogram (bins 1 to " << last - 1 << "); nothing is written." << std::endl;
+              ok = false;
+              continue;
+            }
             run.SetDataRange(static_cast<int>(first), 2 * d);
-            run.SetDataRange(static_cast<int>(raw[0]->GetDataBin(group[k])->size()), 2 * d + 1);
+            run.SetDataRange(static_cast<int>(last), 2 * d + 1);
           }
         }
         for (unsigned int r = 1; r < raw.size(); ++r) {
@@ -122,6 +134,7 @@ void XeloT0PromptPeak(PYflHandler& yfl, PRunDataHandler& data, bool offsetGiven,
     if (asymmetry)
       pass(XeloT0Histograms(run, PXELOT0_BACKWARD), 1);
   }
+  return ok;
 }
 
 int XeloT0WriteBack(PYflHandler& yfl)
@@ -183,6 +196,16 @@ int XeloT0Main(const std::vector<std::string>& args, const std::function<PXeloT0
     startup.reset();
   }
 
+  // one program at a time reads and rewrites the fit description: the lock
+  // is held until the write-back is done (the end of the program)
+  pxelo::PFileLock lock;
+  if (lock.Acquire(opt.yflPath) == pxelo::PFileLock::EResult::kBusy) {
+    std::cout << "\n>> xelot0 **ERROR** " << opt.yflPath
+              << " is locked by another program that fits or rewrites it; nothing is done.\n"
+              << std::endl;
+    return XELOT0_LOCKED;
+  }
+
   // the fit description
   auto yfl = std::make_unique<PYflHandler>(opt.yflPath.c_str(), nullptr, false);
   const int status = yfl->ReadYflFile();
@@ -218,7 +241,8 @@ int XeloT0Main(const std::vector<std::string>& args, const std::function<PXeloT0
   }
 
   if (opt.promptPeak) {
-    XeloT0PromptPeak(*yfl, *data, opt.offsetGiven, opt.firstGoodBinOffset, std::cerr);
+    if (!XeloT0PromptPeak(*yfl, *data, opt.offsetGiven, opt.firstGoodBinOffset, std::cerr))
+      return XELOT0_OUTSIDE_HISTOGRAM;
   } else {
     const PXeloT0Item item = makeItem ? makeItem() : PXeloT0Item();
     if (!item)

@@ -36,8 +36,10 @@ PXeloT0ItemResult XeloT0Interactive(PYflHandler& yfl, PRunDataHandler& data, int
 // count of its histogram; with an offset, the first data channel of each
 // detector becomes t0 + offset and the last the number of channels. A
 // histogram the data file lacks (or without counts) is skipped with a
-// warning on warn; its entries stay as they were.
-void XeloT0PromptPeak(PYflHandler& yfl, PRunDataHandler& data, bool offsetGiven, int offset, std::ostream& warn);
+// warning on warn; its entries stay as they were. False, after a message
+// on warn, when a first good bin t0 + offset lies outside its histogram
+// (before bin 1, or not before the last bin): then nothing may be written.
+bool XeloT0PromptPeak(PYflHandler& yfl, PRunDataHandler& data, bool offsetGiven, int offset, std::ostream& warn);
 
 // Writes the ".ybak" copy with the current values and swaps it with the
 // fit description (PYflBackupName, PYflSwapWithBackup); a copy that would be

@@ -36,11 +36,6 @@ double BinWidth1(const PHisto& h)
   return h ? h->GetXaxis()->GetBinWidth(1) : 0.0;
 }
 
-unsigned int Power(int power, int extra)
-{
-  return static_cast<unsigned int>(std::max(0, power) + extra);
-}
-
 PXeloFourierSetup Setup(const PYflFourierStructure& f, double tStart, double tEnd, unsigned int power)
 {
   PXeloFourierSetup s;
@@ -138,6 +133,11 @@ std::vector<int> ViewOffsets(int view)
 // Transforms
 //-----------------------------------------------------------------------------
 
+unsigned int FourierPaddingPower(int fourierPower, int extra)
+{
+  return std::min(static_cast<unsigned int>(std::max(0, fourierPower) + extra), PFourier::kMaxPaddingPower);
+}
+
 bool TransformHisto(rootio::TH1F& histo, const PXeloFourierSetup& setup, double scale, PXeloSpectra& out)
 {
   out = PXeloSpectra();
@@ -214,8 +214,9 @@ bool BuildFourier(PXeloCanvasDataList& list, const PYflFourierStructure& fourier
   const double dtData = BinWidth1(list[0].data), dtTheory = BinWidth1(list[0].theory);
   const double sData = window > 0.0 ? std::sqrt(dtData / window) : 0.0;
   const double sTheory = window > 0.0 && dtData > 0.0 ? std::sqrt(dtTheory * dtTheory / (window * dtData)) : 0.0;
-  const PXeloFourierSetup data = Setup(fourier, tStart, tEnd, Power(fourier.fFourierPower, 0));
-  const PXeloFourierSetup theory = Setup(fourier, tStart, tEnd, Power(fourier.fFourierPower, theoAsData ? 0 : 5));
+  const PXeloFourierSetup data = Setup(fourier, tStart, tEnd, FourierPaddingPower(fourier.fFourierPower, 0));
+  const PXeloFourierSetup theory =
+      Setup(fourier, tStart, tEnd, FourierPaddingPower(fourier.fFourierPower, theoAsData ? 0 : 5));
   for (auto& s : list)
     if (!TransformSlot(s, kSlotData, data, sData, "data", err) ||
         !TransformSlot(s, kSlotTheory, theory, sTheory, "theory", err))
@@ -232,7 +233,7 @@ bool BuildDifferenceFourier(PXeloCanvasDataList& list, const PYflFourierStructur
     BuildDifference(list);
   const double window = tEnd - tStart;
   const double scale = window > 0.0 ? std::sqrt(BinWidth1(list[0].diff) / window) : 0.0;
-  const PXeloFourierSetup setup = Setup(fourier, tStart, tEnd, Power(fourier.fFourierPower, 0));
+  const PXeloFourierSetup setup = Setup(fourier, tStart, tEnd, FourierPaddingPower(fourier.fFourierPower, 0));
   for (auto& s : list) {
     if (!TransformSlot(s, kSlotDiff, setup, scale, "diff", err))
       return false;

@@ -64,11 +64,17 @@ struct PXeloSpectra {
 // refuses the transform.
 bool TransformHisto(rootio::TH1F& histo, const PXeloFourierSetup& setup, double scale, PXeloSpectra& out);
 
+// The zero-padding power of a transform: the FOURIER block's (0 when below),
+// raised by extra, never above what the engine pads to
+// (PFourier::kMaxPaddingPower).
+unsigned int FourierPaddingPower(int fourierPower, int extra);
+
 // The data and theory spectra of every record (HandleFourier's transforms),
 // nothing when the first record has them. The data are scaled by
 // sqrt(dt / T), the theory by sqrt(dtT^2 / (T dt)) (T the window, dt and dtT
 // the bin widths of the first record), so that both have the same height;
-// the theory is padded 2^5 times more unless it lies at the data points.
+// the theory is padded 2^5 times more unless it lies at the data points
+// (FourierPaddingPower).
 // False after the message on err when a transform is refused; the records
 // before keep their spectra.
 bool BuildFourier(PXeloCanvasDataList& list, const PYflFourierStructure& fourier, double tStart, double tEnd,

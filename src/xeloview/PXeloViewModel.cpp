@@ -10,6 +10,7 @@
 
 #include "PAxisRange.h"
 #include "PColorRegistry.h"
+#include "PYflHandler.h"
 #include "StrUtil.h"
 
 namespace
@@ -788,20 +789,22 @@ std::string DataAxisTitle(int plotType, bool firstRunLifetimeCorrected, bool sca
   }
 }
 
+bool ViewerDerivedFileName(const std::string& yflPath, const std::string& replacement, std::string& out)
+{
+  const std::string name = yflPath.substr(yflPath.rfind('/') + 1);
+  const char* extension = name.find(".ybak") != std::string::npos  ? ".ybak"
+                          : name.find(".yfl") != std::string::npos ? ".yfl"
+                                                                   : nullptr;
+  if (extension == nullptr)
+    return false;
+  out = PYflDerivedFileName(yflPath, replacement, extension);
+  return true;
+}
+
 bool GraphicsFileName(const std::string& yflPath, int plotNumber, bool fourier, const std::string& format,
                       std::string& out)
 {
-  size_t pos = yflPath.find(".yfl");
-  size_t len = 4;
-  if (yflPath.find(".ybak") != std::string::npos) {
-    pos = yflPath.find(".ybak");
-    len = 5;
-  }
-  if (pos == std::string::npos)
-    return false;
-  out = yflPath.substr(0, pos) + "_" + std::to_string(plotNumber) + (fourier ? "_F" : "") + "." + format +
-        yflPath.substr(pos + len);
-  return true;
+  return ViewerDerivedFileName(yflPath, "_" + std::to_string(plotNumber) + (fourier ? "_F" : "") + "." + format, out);
 }
 
 //-----------------------------------------------------------------------------

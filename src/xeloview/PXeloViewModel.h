@@ -195,10 +195,14 @@ bool RRFLabel(const PYflPlotList& plots, const PYflGlobalBlock& global, std::str
 std::string TimeAxisTitle(int plotType);
 std::string DataAxisTitle(int plotType, bool firstRunLifetimeCorrected, bool scaleN0AndBkg);
 
-// The graphics file of a PLOT block: the first ".yfl" (".ybak" when the name
-// holds one) becomes "_<plot>" ("_<plot>_F" with the Fourier start) followed
-// by "." and the format; the rest of the name stays. False when the name
-// has neither extension.
+// A file named after the fit description (PYflDerivedFileName): in its file
+// name, the last ".ybak" (when it holds one, else the last ".yfl") becomes
+// replacement; the folders and the rest of the name stay. False when the
+// file name has neither extension.
+bool ViewerDerivedFileName(const std::string& yflPath, const std::string& replacement, std::string& out);
+// The graphics file of a PLOT block: the extension becomes "_<plot>"
+// ("_<plot>_F" with the Fourier start) followed by "." and the format. The
+// ASCII export's file: the extension becomes ".dat".
 bool GraphicsFileName(const std::string& yflPath, int plotNumber, bool fourier, const std::string& format,
                       std::string& out);
 

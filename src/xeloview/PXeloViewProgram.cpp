@@ -10,6 +10,7 @@
 
 #include "PApplication.h"
 #include "PCanvas.h"
+#include "PFileUtil.h"
 #include "PRunDataHandler.h"
 #include "PRunListCollection.h"
 #include "PStartupHandler.h"
@@ -17,6 +18,7 @@
 #include "PXeloCanvas.h"
 #include "PXeloVersion.h"
 #include "PXeloViewArgs.h"
+#include "PXeloViewModel.h"
 #include "PYflHandler.h"
 
 #ifndef XELO_BUILD_TYPE
@@ -39,6 +41,18 @@ void PrintDynamicPath()
     paths += (paths.empty() ? "" : ":") + d;
   std::cout << "\nxeloview: internal dynamic search paths for shared libraries/root dictionaries:\n  '" << paths
             << "'\n";
+}
+
+// False, with the message, when a batch export would replace a file the
+// viewer read.
+bool MayExport(const pxelo::PInputFiles& inputs, const std::string& file, const char* what)
+{
+  const std::string in = inputs.ReplacedBy(file);
+  if (in.empty())
+    return true;
+  std::cerr << "\n>> xeloview **ERROR** the " << what << " " << file << " would replace " << in
+            << ", which the viewer read; it is not written." << std::endl;
+  return false;
 }
 
 } // namespace
@@ -126,6 +140,14 @@ int XeloViewMain(int argc, char** argv)
     }
   }
 
+  // no export replaces a file the viewer read
+  pxelo::PInputFiles inputs;
+  inputs.Add(opt.yflPath);
+  if (startup)
+    inputs.Add(startup->GetStartupFilePath());
+  for (const auto& in : data->GetReadFilePaths())
+    inputs.Add(in);
+
   // batch exports need no display; windows do (Qt would abort without one)
   if (!opt.Batch() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
@@ -165,13 +187,20 @@ int XeloViewMain(int argc, char** argv)
     }
     QObject::connect(canvas.get(), &PXeloCanvas::Done, &app, &xcanvas::PApplication::Terminate);
     // every requested export is written before the program ends
-    if (opt.graphics && !canvas->SaveGraphicsAndQuit(opt.yflPath.c_str(), opt.graphicsFormat.c_str()))
-      exitCode = XELOVIEW_EXPORT_FAILED;
-    if (opt.ascii && i == 0) {
-      const size_t dot = opt.yflPath.rfind('.');
-      const std::string name = opt.yflPath.substr(0, dot) + ".dat";
-      if (!canvas->ExportData(name.c_str()))
+    std::string file;
+    if (opt.graphics) {
+      const bool named = GraphicsFileName(opt.yflPath, int(i), opt.fourier, opt.graphicsFormat, file);
+      if ((named && !MayExport(inputs, file, "graphics file")) ||
+          !canvas->SaveGraphicsAndQuit(opt.yflPath.c_str(), opt.graphicsFormat.c_str()))
         exitCode = XELOVIEW_EXPORT_FAILED;
+    }
+    if (opt.ascii && i == 0) {
+      if (!ViewerDerivedFileName(opt.yflPath, ".dat", file)) {
+        std::cerr << "\n>> xeloview **ERROR** no ASCII export file name for " << opt.yflPath << "." << std::endl;
+        exitCode = XELOVIEW_EXPORT_FAILED;
+      } else if (!MayExport(inputs, file, "ASCII export") || !canvas->ExportData(file.c_str())) {
+        exitCode = XELOVIEW_EXPORT_FAILED;
+      }
       emit canvas->Done(0);
     }
     canvases.push_back(std::move(canvas));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include <csignal>
@@ -172,4 +173,100 @@ TEST(AtomicFile, SameFileFollowsLinks)
   EXPECT_TRUE(pxelo::SameFile((d.path / "a").string(), (d.path / "." / "a").string()));
   EXPECT_FALSE(pxelo::SameFile((d.path / "a").string(), (d.path / "b").string()));
   EXPECT_FALSE(pxelo::SameFile((d.path / "a").string(), (d.path / "missing").string()));
+}
+
+// A program's own output: a new or regular file is written; a pipe, a
+// folder or a device is refused, also at the end of a link. A link in a
+// sticky, world-writable folder is followed only when it belongs to the
+// caller or to the folder's owner (the kernel's rule for shared folders).
+TEST(OutputCheck, RegularFilesAndLinksTheKernelWouldFollow)
+{
+  TempDir d;
+  std::ofstream(d.path / "file") << "x";
+  ASSERT_EQ(mkfifo((d.path / "fifo").c_str(), 0644), 0);
+  fs::create_directory(d.path / "dir");
+  fs::create_symlink("fifo", d.path / "to_fifo");
+  fs::create_symlink("nowhere", d.path / "dangling");
+  fs::create_symlink("to_fifo", d.path / "chain");
+  for (const char* folder : {"shared", "open"}) {
+    fs::create_directory(d.path / folder);
+    fs::create_symlink("../file", d.path / folder / "mine");
+    fs::create_symlink("../file", d.path / folder / "theirs");
+  }
+  chmod((d.path / "shared").c_str(), 01777);
+  chmod((d.path / "open").c_str(), 0777); // world-writable, not sticky
+  const bool root = geteuid() == 0;
+  if (root) {
+    // a link another user made (only root can give it away)
+    ASSERT_EQ(lchown((d.path / "shared" / "theirs").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(lchown((d.path / "open" / "theirs").c_str(), 65534, 65534), 0);
+    fs::create_directory(d.path / "owned");
+    chmod((d.path / "owned").c_str(), 01777);
+    fs::create_symlink("../file", d.path / "owned" / "owners");
+    ASSERT_EQ(chown((d.path / "owned").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(lchown((d.path / "owned" / "owners").c_str(), 65534, 65534), 0);
+  }
+  const struct {
+    const char* name;
+    const char* refusal; // null: allowed
+    bool needsRoot;
+  } cases[] = {
+      {"new", nullptr, false},
+      {"file", nullptr, false},
+      {"dangling", nullptr, false},
+      {"fifo", "is a named pipe, not a regular file", false},
+      {"to_fifo", "is a named pipe, not a regular file", false},
+      {"chain", "is a named pipe, not a regular file", false},
+      {"dir", "is a folder, not a regular file", false},
+      {"shared/mine", nullptr, false},
+      {"open/theirs", nullptr, true},
+      {"owned/owners", nullptr, true},
+      {"shared/theirs", "is a symbolic link of another user (uid 65534) in the sticky, world-writable folder", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && !root) {
+      std::cout << "skipped (links of another user need root): " << c.name << std::endl;
+      continue;
+    }
+    std::string error;
+    const bool ok = pxelo::CheckOutputFile((d.path / c.name).string(), error);
+    EXPECT_EQ(ok, c.refusal == nullptr) << error;
+    if (c.refusal != nullptr) {
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+    }
+  }
+}
+
+// The lock of a fit description: a second holder is refused at once until
+// the first releases it; a file replaced meanwhile (a rewrite renames a new
+// file over it) is locked anew; a missing file or a pipe give no lock and
+// never block.
+TEST(FileLock, SecondHolderRefusedUntilReleased)
+{
+  TempDir d;
+  const std::string yfl = (d.path / "fit.yfl").string();
+  std::ofstream(yfl) << "fit";
+  fs::create_symlink("fit.yfl", d.path / "link.yfl");
+  using R = pxelo::PFileLock::EResult;
+  pxelo::PFileLock a, b;
+  ASSERT_EQ(a.Acquire(yfl), R::kLocked);
+  EXPECT_TRUE(a.Held());
+  EXPECT_EQ(b.Acquire(yfl), R::kBusy);
+  EXPECT_EQ(b.Acquire((d.path / "link.yfl").string()), R::kBusy) << "the lock lies on the link's target";
+  EXPECT_FALSE(b.Held());
+  a.Release();
+  EXPECT_EQ(b.Acquire(yfl), R::kLocked);
+  // the holder's own rewrite: the next program locks the new file
+  ASSERT_TRUE(pxelo::WriteFileAtomic(yfl, "results"));
+  EXPECT_EQ(a.Acquire(yfl), R::kLocked);
+  EXPECT_EQ(b.Acquire(yfl), R::kBusy);
+  b.Release();
+  a.Release();
+
+  EXPECT_EQ(a.Acquire((d.path / "missing.yfl").string()), R::kUnavailable);
+  EXPECT_NE(a.Error().find("missing.yfl"), std::string::npos) << a.Error();
+  ASSERT_EQ(mkfifo((d.path / "pipe.yfl").c_str(), 0644), 0);
+  EXPECT_EQ(a.Acquire((d.path / "pipe.yfl").string()), R::kUnavailable);
+  EXPECT_FALSE(a.Held());
 }

@@ -1,7 +1,10 @@
 // xelofit and the files around a fit: two fits in one directory, full
 // disks, outputs that would replace an input, permission bits, links and
-// names, and the watchdog over the reading.
+// names, the watchdog over the reading, two fits of one fit description,
+// pipes and links planted in shared folders.
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,9 +90,9 @@ TEST(XelofitFiles, TwoFitsInOneDirectoryKeepTheirOwnReports)
   EXPECT_EQ(Slurp(dir + "/MINUIT2.OUTPUT"), Slurp(dir + "/fast-mn2.output"));
 }
 
-// Reports, kept copies and dumps that cannot be written (a full device)
-// give a message and a non-zero status; the fit description still gets
-// the results.
+// Reports, kept copies and dumps that cannot be written (a device, which
+// is no regular file) give a message and a non-zero status; the fit
+// description still gets the results.
 TEST(XelofitFiles, FullDeviceGivesMessageAndStatus)
 {
   if (!fs::exists("/dev/full"))
@@ -99,11 +102,11 @@ TEST(XelofitFiles, FullDeviceGivesMessageAndStatus)
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {"MINUIT2.OUTPUT", {}, "couldn't write MINUIT2.OUTPUT file: cannot write '/dev/full'"},
-      {"MINUIT2.root", {}, "couldn't write MINUIT2.root: cannot write 'MINUIT2.root': No space left on device"},
-      {"tf-mn2.output", {"-k"}, "couldn't write tf-mn2.output: cannot write '/dev/full'"},
-      {"tf_0.dat", {"--dump", "ascii"}, "cannot write '/dev/full'"},
-      {"tf.root", {"--dump", "root"}, "couldn't write tf.root: cannot write 'tf.root': No space left on device"},
+      {"MINUIT2.OUTPUT", {}, "couldn't write MINUIT2.OUTPUT file: '/dev/full' is a device, not a regular file"},
+      {"MINUIT2.root", {}, "couldn't write MINUIT2.root: '/dev/full' is a device, not a regular file"},
+      {"tf-mn2.output", {"-k"}, "the report copy '/dev/full' is a device, not a regular file"},
+      {"tf_0.dat", {"--dump", "ascii"}, "the dump file '/dev/full' is a device, not a regular file"},
+      {"tf.root", {"--dump", "root"}, "the dump file '/dev/full' is a device, not a regular file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.link);
@@ -226,4 +229,157 @@ TEST(XelofitFiles, WatchdogCoversTheReadingOfTheData)
   EXPECT_EQ(WaitAtMost(pid, 60.0, timedOut), -SIGKILL);
   EXPECT_FALSE(timedOut) << "the watchdog did not end the stuck read";
   EXPECT_NE(Slurp(dir + "/out.txt").find(">> **FATAL ERROR** xelofit_timeout for task pid="), std::string::npos);
+}
+
+namespace
+{
+
+// Whether pid holds a flock() lock (a line of /proc/locks).
+bool HoldsFileLock(pid_t pid)
+{
+  std::istringstream in(Slurp("/proc/locks"));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream l(line);
+    std::string no, kind, advisory, mode;
+    pid_t holder = 0;
+    if (l >> no >> kind >> advisory >> mode >> holder && kind == "FLOCK" && holder == pid)
+      return true;
+  }
+  return false;
+}
+
+} // namespace
+
+// Two fits of one fit description at the same moment: the second refuses
+// with a message and a status of its own; the first keeps its result (the
+// fit result in the fit description, the start values in the ".ybak").
+// The first is held still once it has its lock, so that both surely
+// overlap.
+TEST(XelofitFiles, SecondFitOfOneFitDescriptionIsRefused)
+{
+  if (!fs::exists("/proc/locks"))
+    GTEST_SKIP() << "no /proc/locks to see the lock";
+  const std::string dir = TempDir("twice");
+  const std::string yfl =
+      MakeExample(dir, "s", {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
+  const std::string start = Slurp(yfl);
+  const pid_t first = Start({kXelofit, "s.yfl", "--dump", "ascii", "-u", "1"}, dir, dir + "/first.txt");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool locked = false;
+  while (!(locked = HoldsFileLock(first)) && std::chrono::steady_clock::now() < until &&
+         waitpid(first, nullptr, WNOHANG) == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (locked)
+    kill(first, SIGSTOP);
+  ASSERT_TRUE(locked) << "the first fit never held a lock on s.yfl\n" << Slurp(dir + "/first.txt");
+
+  std::string out;
+  const int second = proc::Run({kXelofit, "s.yfl", "--dump", "ascii", "-u", "1"}, dir, &out);
+  kill(first, SIGCONT);
+  EXPECT_EQ(second, 256 - 14) << out;
+  EXPECT_NE(out.find(">> xelofit **ERROR** s.yfl is locked by another program that fits or rewrites it; nothing "
+                     "is done."),
+            std::string::npos)
+      << out;
+  ASSERT_EQ(Wait(first), 0) << Slurp(dir + "/first.txt");
+  EXPECT_NE(StatisticBlock(Slurp(yfl)).find("chisq = "), std::string::npos) << Slurp(yfl);
+  EXPECT_EQ(Slurp(dir + "/s.ybak"), start);
+  EXPECT_TRUE(fs::exists(dir + "/s_0.dat"));
+  // afterwards the next fit runs
+  EXPECT_EQ(proc::Run({kXelofit, "s.yfl", "-u", "1"}, dir, &out), 0) << out;
+}
+
+// An output that is a pipe is refused at once with a message (the watchdog
+// would otherwise end the blocked fit).
+TEST(XelofitFiles, PipeAsOutputIsRefusedNotWaitedFor)
+{
+  const struct {
+    const char* pipe;
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"tf.ybak", {}, 256 - 7, "**ERROR** 'tf.ybak' is a named pipe, not a regular file: it is not written."},
+      {"MINUIT2.OUTPUT", {}, kExitOutput, "couldn't write MINUIT2.OUTPUT file: 'MINUIT2.OUTPUT' is a named pipe"},
+      {"tf_0.dat", {"--dump", "ascii"}, kExitOutput, "the dump file 'tf_0.dat' is a named pipe"},
+      {"tf-mn2.root", {"-k"}, kExitOutput, "the report copy 'tf-mn2.root' is a named pipe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pipe);
+    const std::string dir = TempDir(std::string("pipe_") + c.pipe);
+    const std::string yfl =
+        MakeExample(dir, "tf", {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
+    ASSERT_EQ(mkfifo((dir + "/" + c.pipe).c_str(), 0644), 0);
+    std::vector<std::string> args = {kXelofit, "tf.yfl", "-u", "1", "--timeout", "20"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    bool timedOut = false;
+    const int status = WaitAtMost(Start(args, dir, dir + "/out.txt"), 60.0, timedOut);
+    const std::string out = Slurp(dir + "/out.txt");
+    EXPECT_EQ(status, c.status) << out;
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_fifo(dir + "/" + c.pipe));
+  }
+}
+
+// A link that another user planted in a sticky, world-writable folder under
+// the name of an output is not followed: the victim stays as it was, the
+// run says so and ends non-zero. A link the caller made there is followed,
+// as the kernel follows it. (Run as root, the link made as "nobody".)
+TEST(XelofitFiles, PlantedLinkInSharedFolderIsNotFollowed)
+{
+  if (geteuid() != 0)
+    GTEST_SKIP() << "not run as root: no link of another user can be made here";
+  const std::string top = TempDir("planted");
+  const std::string victim = top + "/victim";
+  const struct {
+    const char* link;
+    bool byOther; // made by "nobody", else by the caller
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"MINUIT2.OUTPUT",
+       true,
+       {},
+       kExitOutput,
+       "couldn't write MINUIT2.OUTPUT file: 'MINUIT2.OUTPUT' is a symbolic link of another user (uid 65534) in the "
+       "sticky, world-writable folder"},
+      {"MINUIT2.root", true, {}, kExitOutput, "couldn't write MINUIT2.root: 'MINUIT2.root' is a symbolic link"},
+      {"tf.ybak", true, {}, 256 - 7, "**ERROR** 'tf.ybak' is a symbolic link of another user (uid 65534)"},
+      {"tf_0.dat", true, {"--dump", "ascii"}, kExitOutput, "the dump file 'tf_0.dat' is a symbolic link"},
+      {"tf.root", true, {"--dump", "root"}, kExitOutput, "the dump file 'tf.root' is a symbolic link"},
+      {"tf-mn2.output", true, {"-k"}, kExitOutput, "the report copy 'tf-mn2.output' is a symbolic link"},
+      {"tf_0.dat", false, {"--dump", "ascii"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.link) + (c.byOther ? " (nobody's)" : " (own)"));
+    const std::string shared = top + "/shared";
+    fs::remove_all(shared);
+    fs::create_directories(shared);
+    chmod(shared.c_str(), 01777);
+    MakeExample(shared, "tf", {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
+    std::ofstream(victim, std::ios::trunc) << "the victim's own text\n";
+    const std::string link = shared + "/" + c.link;
+    std::string out;
+    if (c.byOther) {
+      const int made = proc::Run(
+          {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/bin/ln", "-s", victim, link},
+          shared, &out);
+      struct stat st;
+      if (made != 0 || lstat(link.c_str(), &st) != 0 || st.st_uid != 65534)
+        GTEST_SKIP() << "cannot drop to the user nobody (uid 65534) with setpriv to plant the link: " << out;
+    } else {
+      fs::create_symlink(victim, link);
+    }
+    std::vector<std::string> args = {kXelofit, "tf.yfl", "-u", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(proc::Run(args, shared, &out), c.status) << out;
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_symlink(link));
+    if (c.byOther)
+      EXPECT_EQ(Slurp(victim), "the victim's own text\n");
+    else
+      EXPECT_NE(Slurp(victim).find("% number of data values = "), std::string::npos);
+  }
 }

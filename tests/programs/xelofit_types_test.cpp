@@ -159,14 +159,23 @@ INSTANTIATE_TEST_SUITE_P(Kinds, XelofitKinds,
                              KindCase{"bnmr", 4, 12000, {0.22, 0.35, 1.3555, 10.0}}),
                          [](const testing::TestParamInfo<KindCase>& i) { return std::string(i.param.kind); });
 
-// x/y runs are not dumped: their points have no time grid.
+// x/y runs are not dumped: their points have no time grid. The run says
+// so and ends with the status of an output not written.
 TEST(XelofitTypes, XYRunsAreNotDumped)
 {
   const std::string dir = TempDir("xy_dump");
   MakeExample(dir, "xy", {"--format", "dat"});
   std::string out;
-  ASSERT_EQ(proc::Run({kXelofit, "xy.yfl", "-u", "1", "-c", "--dump", "ascii"}, dir, &out), 0) << out;
+  ASSERT_EQ(proc::Run({kXelofit, "xy.yfl", "-u", "1", "-c", "--dump", "ascii"}, dir, &out), 256 - 13) << out;
+  EXPECT_NE(out.find("x/y data fits (fit type 8) have no dump"), std::string::npos) << out;
   EXPECT_NE(out.find("will write dump file ..."), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(dir + "/xy_0.dat"));
   EXPECT_TRUE(fs::exists(dir + "/xy.dat")); // the data file itself is kept
+  // the ROOT dump and a fit the same
+  for (const char* type : {"root", "ascii"}) {
+    ASSERT_EQ(proc::Run({kXelofit, "xy.yfl", "-u", "1", "--dump", type}, dir, &out), 256 - 13) << out;
+    EXPECT_NE(out.find("x/y data fits (fit type 8) have no dump: 1 x/y run(s) not dumped."), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(dir + "/xy.root"));
+    EXPECT_FALSE(fs::exists(dir + "/xy_0.dat"));
+  }
 }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PFileUtil.h"
 #include "PRunDataHandler.h"
 #include "PXeloT0Args.h"
 #include "PXeloT0Data.h"
@@ -667,6 +668,65 @@ TEST(T0PromptPeak, MissingHistogramsAndRotatingFrameBlocks)
   EXPECT_EQ(got[1].t0, (std::vector<double>{100.0}));
   EXPECT_EQ(got[2].t0, (std::vector<double>{Peak("rb", 1)}));
   EXPECT_EQ(Slurp(RunsDir() + "/missing.ybak"), text);
+}
+
+// A first good bin t0 + offset before bin 1 or not before the last bin
+// (the number of channels) is refused with a message; nothing is written
+// (an entry of 0 or one run into the next would make the file unreadable).
+TEST(T0PromptPeak, FirstGoodBinOutsideTheHistogramWritesNothing)
+{
+  const std::string text = t0fix::Yfl({t0fix::kSingle});
+  const std::string path = RunsDir() + "/outside.yfl";
+  const int p = static_cast<int>(Peak("ra", 3));
+  const int n = static_cast<int>(CountsOf("ra", 3).size());
+  const struct {
+    int offset;
+    int first; // -1: refused
+  } cases[] = {{-300, -1}, {-p, -1}, {n - p, -1}, {10000000, -1}, {1 - p, 1}, {n - 1 - p, n - 1}, {10, p + 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    Write(path, text);
+    fs::remove(RunsDir() + "/outside.ybak");
+    std::string out;
+    const int status = Main({path, "-g", std::to_string(c.offset)}, nullptr, &out);
+    if (c.first < 0) {
+      EXPECT_EQ(status, XELOT0_OUTSIDE_HISTOGRAM) << out;
+      EXPECT_NE(out.find(">> xelot0 **ERROR** the first good bin t0 + offset = " + std::to_string(p) + " + " +
+                         std::to_string(c.offset) + " = " + std::to_string(p + c.offset) +
+                         " of histogram 3 of run ra lies outside the histogram (bins 1 to " + std::to_string(n - 1) +
+                         "); nothing is written."),
+                std::string::npos)
+          << out;
+      EXPECT_EQ(Slurp(path), text);
+      EXPECT_FALSE(fs::exists(RunsDir() + "/outside.ybak"));
+    } else {
+      ASSERT_EQ(status, XELOT0_OK) << out;
+      EXPECT_EQ(ReadBack(path)[0].data, (std::vector<int>{c.first, n, -1, -1}));
+    }
+  }
+}
+
+// While another program holds the lock of the fit description (a fit, the
+// step tool's save), xelot0 refuses with a message and writes nothing.
+TEST(T0WriteBack, LockedFitDescriptionIsRefused)
+{
+  const std::string text = t0fix::Yfl({t0fix::kSingle});
+  const std::string path = RunsDir() + "/locked.yfl";
+  Write(path, text);
+  fs::remove(RunsDir() + "/locked.ybak");
+  pxelo::PFileLock other;
+  ASSERT_EQ(other.Acquire(path), pxelo::PFileLock::EResult::kLocked);
+  std::string out;
+  EXPECT_EQ(Main({path, "-g", "10"}, nullptr, &out), XELOT0_LOCKED) << out;
+  EXPECT_NE(out.find(">> xelot0 **ERROR** " + path +
+                     " is locked by another program that fits or rewrites it; nothing is done."),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(Slurp(path), text);
+  EXPECT_FALSE(fs::exists(RunsDir() + "/locked.ybak"));
+  other.Release();
+  EXPECT_EQ(Main({path, "-g", "10"}, nullptr, &out), XELOT0_OK) << out;
+  EXPECT_EQ(Slurp(RunsDir() + "/locked.ybak"), text);
 }
 
 namespace

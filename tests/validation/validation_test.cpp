@@ -1,9 +1,13 @@
 // xeloRootValidation and write_xeloRoot_runHeader: the XML dump, the schema
 // shipped with the suite, the count checks and the sample header.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 
 #include "../mud/MudTestUtil.h"
@@ -288,6 +292,43 @@ TEST_F(Validation, CommandLineAndFailures)
   EXPECT_TRUE(Has(blocked.err, "\n**ERROR** couldn't write the XML dump __XeloRootXmlDump.xml: ")) << blocked.err;
   EXPECT_TRUE(Has(blocked.err, "\n**ERROR** good.root is not a valid XeloRoot file.\n\n"));
   fs::remove(kDump);
+}
+
+// The dump's fixed name in the working directory: a pipe there is refused
+// at once (it would block the writer), and a link another user planted in a
+// sticky, world-writable folder is not followed (run as root).
+TEST_F(Validation, DumpThatIsAPipeOrAPlantedLinkIsRefused)
+{
+  MakeFile("good.root", FileSpec{});
+  ASSERT_EQ(mkfifo(kDump, 0644), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(60); // a writer blocked on the pipe
+    const Result r = Validate({"good.root", kSchema, "--quiet"});
+    _exit(r.status == -1 && Has(r.err, "couldn't write the XML dump __XeloRootXmlDump.xml: '__XeloRootXmlDump.xml' "
+                                       "is a named pipe, not a regular file")
+              ? 0
+              : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "refused with its message, not blocked: " << status;
+  fs::remove(kDump);
+
+  if (geteuid() != 0) {
+    std::cout << "not run as root: no link of another user can be made here" << std::endl;
+    return;
+  }
+  std::ofstream("victim") << "the victim's own text\n";
+  ASSERT_EQ(symlink("victim", kDump), 0);
+  ASSERT_EQ(lchown(kDump, 65534, 65534), 0);
+  ASSERT_EQ(chmod(".", 01777), 0);
+  const Result r = Validate({"good.root", kSchema, "--quiet"});
+  chmod(".", 0755);
+  EXPECT_EQ(r.status, -1);
+  EXPECT_TRUE(Has(r.err, "'__XeloRootXmlDump.xml' is a symbolic link of another user (uid 65534)")) << r.err;
+  EXPECT_EQ(Slurp("victim"), "the victim's own text\n");
+  EXPECT_TRUE(fs::is_symlink(kDump));
 }
 
 TEST_F(Validation, BrokenSchemas)

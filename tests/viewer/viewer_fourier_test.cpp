@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PFourier.h"
 #include "PXeloViewFourier.h"
 
 namespace
@@ -312,6 +313,20 @@ TEST(ViewerFourier, DataAndTheoryScalesAndPadding)
   EXPECT_NEAR(d.GetBinContent(3), 0.3 * 12.0 * std::sqrt(0.25 / 3.01), 1e-5);
 }
 
+// At the largest Fourier power the reader accepts (20) the theory's finer
+// transform stays within the engine's limit (2^24 points), which refused
+// 2^25 and left the views without theory.
+TEST(ViewerFourier, PaddingPowersStayWithinTheEngine)
+{
+  const struct {
+    int fourierPower, extra;
+    unsigned int power;
+  } cases[] = {{20, 5, 24}, {19, 5, 24}, {18, 5, 23}, {3, 5, 8}, {20, 0, 20}, {0, 0, 0}, {-1, 5, 5}};
+  for (const auto& c : cases)
+    EXPECT_EQ(FourierPaddingPower(c.fourierPower, c.extra), c.power) << c.fourierPower << " + " << c.extra;
+  EXPECT_EQ(PFourier::kMaxPaddingPower, 24u);
+}
+
 TEST(ViewerFourier, RefusedTransformsKeepWhatWasMade)
 {
   // the second record's data hold no point in the window
@@ -329,11 +344,10 @@ TEST(ViewerFourier, RefusedTransformsKeepWhatWasMade)
   EXPECT_FALSE(list[1].dataFourierRe);
   // the theory refused: the record keeps its data spectra
   PXeloCanvasDataList theo = {Record(Wiggle, Smooth)};
-  PYflFourierStructure f = Fourier();
-  f.fFourierPower = 20; // the theory asks for 2^25 points: refused
+  theo[0].theory.reset(); // a missing histogram
   err.str("");
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(BuildFourier(theo, f, -0.05, 2.0, false, err));
+  EXPECT_FALSE(BuildFourier(theo, Fourier(), -0.05, 2.0, false, err));
   testing::internal::GetCapturedStderr();
   EXPECT_NE(err.str().find("couldn't invoke PFourier to calculate the Fourier theory ..."), std::string::npos);
   EXPECT_TRUE(theo[0].dataFourierRe);

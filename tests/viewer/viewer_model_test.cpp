@@ -371,6 +371,10 @@ TEST(ViewerTexts, AxisTitlesAndGraphicsNames)
       {"dir.yfl/a.ybak", 1, false, "svg", "dir.yfl/a_1.svg"}, // ".ybak" wins when present
       {"fit.yfl.old", 0, false, "eps", "fit_0.eps.old"},      // the rest of the name stays
       {"fit.txt", 0, false, "png", nullptr},
+      {"x.yfl.d/tf.yfl", 0, false, "png", "x.yfl.d/tf_0.png"}, // the file name counts, not its folders
+      {"x.yfl.d/tf", 0, false, "png", nullptr},
+      {"a.ybak.d/b.yfl", 1, true, "svg", "a.ybak.d/b_1_F.svg"},
+      {"fit.yfl.yfl", 0, false, "png", "fit.yfl_0.png"}, // the last ".yfl"
   };
   for (const auto& n : names) {
     std::string out;

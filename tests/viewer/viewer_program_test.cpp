@@ -332,6 +332,37 @@ TEST(XeloviewProgram, EveryRequestedExportIsWritten)
   EXPECT_TRUE(fs::exists(deep + "/asym.dat"));
 }
 
+// The batch exports are named after the fit description's file name, not
+// its folders, and never replace a file the viewer read: the ASCII export
+// of an x/y fit would be named like its data file and is refused.
+TEST(XeloviewProgram, ExportsNeverReplaceWhatTheyAreNamedAfter)
+{
+  const std::string dir = canvastest::TempDir("viewer_names");
+  Prepare(dir);
+  const std::string data = Slurp(dir + "/xy.dat");
+  Result r = Exec({kView, "xy.yfl", "--ascii"}, dir);
+  EXPECT_EQ(r.status, -12) << r.output;
+  EXPECT_NE(r.output.find(">> xeloview **ERROR** the ASCII export xy.dat would replace xy.dat, which the viewer "
+                          "read; it is not written."),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(Slurp(dir + "/xy.dat"), data);
+  EXPECT_EQ(Exec({kFit, "xy.yfl", "-c"}, dir).status, 0) << "the data still read";
+
+  // a folder named like a fit description: the picture goes beside the
+  // fit description, and the one in "x_0.png.d" stays as it was
+  fs::create_directories(dir + "/x.yfl.d");
+  fs::create_directories(dir + "/x_0.png.d");
+  fs::copy_file(dir + "/tf.yfl", dir + "/x.yfl.d/tf.yfl");
+  Write(dir + "/x_0.png.d/tf.yfl", "another fit description\n");
+  r = Exec({kView, "x.yfl.d/tf.yfl", "--png", "--ascii"}, dir);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(fs::exists(dir + "/x.yfl.d/tf_0.png"));
+  EXPECT_TRUE(fs::exists(dir + "/x.yfl.d/tf.dat"));
+  EXPECT_EQ(Slurp(dir + "/x_0.png.d/tf.yfl"), "another fit description\n");
+  EXPECT_FALSE(fs::exists(dir + "/x.dat"));
+}
+
 // --ascii writes the view the canvas starts with: the Fourier power view
 // with -f, the average of the runs with -a.
 TEST(XeloviewProgram, AsciiExportOfTheFourierAndAveragedViews)

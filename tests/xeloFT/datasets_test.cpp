@@ -85,6 +85,49 @@ TEST(XeloFTGroupHistos, T0FromGlobalThenRunThenEstimated)
   EXPECT_DOUBLE_EQ(data.counts[12], 200.0) << "the peaks coincide after aligning";
 }
 
+// An asymmetry fit's t0 list holds the forward and the backward entries in
+// turn: the forward member k takes entry 2k, and only entries beyond both
+// sides are surplus (the backward ones were warned about and their t0 used
+// for the forward histograms).
+TEST(XeloFTGroupHistos, AsymmetryT0ListHoldsBothSides)
+{
+  FakeDataHandler handler(
+      {MakeRun("run1", {Ramp(50, 0.0), Ramp(50, 1000.0), Ramp(50, 2000.0), Ramp(50, 3000.0), Ramp(50, 4000.0)})});
+  const std::string warning = "\n>> xeloFT_groupHistos **WARNING** found #t0's in RUN block > #histos!\n"
+                              ">>                    This should NEVER happen. Will ignore these entries.\n"
+                              ">>                    Please check your yfl-file!!\n";
+  const struct {
+    int runType, globalType;
+    PIntVector backward;
+    PDoubleVector t0;
+    int warnings;
+  } cases[] = {
+      {PXELO_FITTYPE_ASYM, -1, {3, 4}, {100.0, 200.0, 105.0, 205.0}, 0},
+      {-1, PXELO_FITTYPE_ASYM_RRF, {3, 4}, {100.0, 200.0, 105.0, 205.0}, 0}, // the GLOBAL block's fit type
+      {PXELO_FITTYPE_BNMR, -1, {3, 4, 5}, {100.0, 200.0, 105.0, 205.0, 150.0, 250.0}, 0},
+      {PXELO_FITTYPE_ASYM, -1, {3, 4}, {100.0, 200.0, 105.0, 205.0, 300.0}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.t0.size());
+    PYflGlobalBlock global;
+    global.SetFitType(c.globalType);
+    PYflRunBlock run = RunBlock("run1", {1, 2}, c.t0);
+    run.SetFitType(c.runType);
+    for (int h : c.backward)
+      run.SetBackwardHistoNo(h);
+    xeloFT_data data;
+    const ftest::Output o = ftest::Capture([&] { EXPECT_FALSE(xeloFT_groupHistos(&handler, &global, run, data)); });
+    std::string warnings;
+    for (int k = 0; k < c.warnings; ++k)
+      warnings += warning;
+    EXPECT_EQ(o.err, warnings);
+    EXPECT_EQ(data.t0Bin, 100);
+    ASSERT_EQ(data.counts.size(), 50u);
+    for (size_t j = 0; j < 45; ++j)
+      EXPECT_DOUBLE_EQ(data.counts[j], j + (1000.0 + j + 5)) << "aligned on the forward t0s 100 and 105: " << j;
+  }
+}
+
 TEST(XeloFTGroupHistos, RefusesMissingRunsAndHistograms)
 {
   FakeDataHandler handler({MakeRun("run1", {Peak(40, 7), Peak(40, 9)}, 10.0, {1, 3})});

@@ -119,6 +119,31 @@ TEST(XeloFTDriver, OutputsAndTheirFailures)
   }
 }
 
+// The template is a new fit description: an existing file (the user's own
+// fit description, even a link) is not replaced.
+TEST(XeloFTDriver, TemplateNeverReplacesAFile)
+{
+  ftest::WorkDir dir("template");
+  WriteKxn("run.bin");
+  std::ofstream("mine.yfl") << "the user's edits\n";
+  ftest::fs::create_symlink("mine.yfl", "link.yfl");
+  ftest::fs::create_symlink("nowhere.yfl", "dangling.yfl");
+  for (const char* name : {"mine.yfl", "link.yfl", "dangling.yfl"}) {
+    SCOPED_TRACE(name);
+    const Result r = RunTool({"-df", "run.bin", "--create-yfl-file", name});
+    EXPECT_EQ(r.code, XELOFT_EXIT_WRITE);
+    EXPECT_NE(r.o.err.find(std::string(">> xeloFT **ERROR** the template fit description '") + name +
+                           "' exists already; it is not replaced, nothing written."),
+              std::string::npos)
+        << r.o.err;
+  }
+  EXPECT_EQ(ftest::Slurp("mine.yfl"), "the user's edits\n");
+  EXPECT_FALSE(ftest::fs::exists("nowhere.yfl"));
+  const Result r = RunTool({"-df", "run.bin", "--create-yfl-file", "new.yfl"});
+  EXPECT_EQ(r.code, 0) << r.o.err;
+  EXPECT_NE(ftest::Slurp("new.yfl").find("\nGLOBAL\n"), std::string::npos);
+}
+
 TEST(XeloFTDriver, DataFailuresEndWithMinusNine)
 {
   ftest::WorkDir dir("datafail");
@@ -208,6 +233,8 @@ TEST(XeloFTDriver, GraphicsFileNames)
       {{}, {"data/b.root"}, "pdf", "data/b.pdf"},
       {{}, {"../runs/run3526"}, "svg", "../runs/run3526.svg"},
       {{"x.y/run"}, {}, "eps", "x.y/run.eps"},
+      {{"fit.yfl.v2"}, {}, "png", "fit.png.v2"}, // the suite's rule: the last ".yfl" of the file name
+      {{"a.yfl.d/x.yfl.yfl"}, {}, "svg", "a.yfl.d/x.yfl.svg"},
   };
   for (const Case& c : cases) {
     xeloFT_startup_param p;

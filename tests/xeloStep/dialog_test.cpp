@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 #include "PDialogs.h"
+#include "PFileUtil.h"
 #include "PXeloStep.h"
 #include "PXeloStepMain.h"
 #include "QtToolTestUtil.h"
@@ -249,6 +250,26 @@ TEST_F(StepDialogTest, AFailedSaveIsReportedAndTheDialogStays)
   Press(step.get(), "fSaveAndQuit_pushButton");
   EXPECT_TRUE(step->isVisible());
   EXPECT_EQ(MessageTexts(), QStringList{"ERROR: Couldn't write yfl-file: " + file + " (status=-2)"});
+}
+
+// While a fit (or the t0 setter) holds the fit description's lock, the save
+// is refused with a message; the dialog stays and saves once it is free.
+TEST_F(StepDialogTest, ASaveWhileTheFileIsLockedIsRefused)
+{
+  Open();
+  const QByteArray before = Slurp(file);
+  pxelo::PFileLock fit;
+  ASSERT_EQ(fit.Acquire(QFile::encodeName(file).toStdString()), pxelo::PFileLock::EResult::kLocked);
+  Press(step.get(), "fModifyAuto_pushButton");
+  Press(step.get(), "fSaveAndQuit_pushButton");
+  EXPECT_TRUE(step->isVisible());
+  EXPECT_EQ(MessageTexts(), QStringList{"ERROR: The yfl-file " + file +
+                                        " is locked by another program that fits or rewrites it; nothing is written."});
+  EXPECT_EQ(Slurp(file), before);
+  fit.Release();
+  Press(step.get(), "fSaveAndQuit_pushButton");
+  EXPECT_EQ(step->result(), QDialog::Accepted);
+  EXPECT_NE(Slurp(file), before);
 }
 
 TEST_F(StepDialogTest, AFileGoneBeforeTheSaveIsReported)

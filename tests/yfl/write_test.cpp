@@ -713,6 +713,66 @@ TEST(YflWriteLogFile, RunBlockLines)
   EXPECT_EQ(Count(r.copy, "PLOT 0   (single histo plot)\nlifetimecorrection\nruns     1"), 1) << r.copy;
 }
 
+// Values as wide as their columns or wider keep a blank between them, so
+// that the copy (and a complete file) reads back to the same values (they
+// ran together into one number, which the next run refused).
+TEST(YflWriteLogFile, WideValuesKeepABlankBetweenThem)
+{
+  const std::string runs = "GLOBAL\nfittype 2\ndata 12345678 23456789 12345678 23456789\n"
+                           "RUN data/run1 MUE4 PSI ROOT-NPP\nalpha 1\nforward 1\nbackward 2\n"
+                           "backgr.fix -1234567.890123 -2345678.901234\n"
+                           "background 12345678 23456789 34567890 45678901\n"
+                           "data 12345678 23456789 34567890 45678901\nt0 12345678.5 23456789.25\nfit 0.1 10\n"
+                           "packing 10\n"
+                           "RUN data/xy MUE4 PSI DAT\nfittype 8\nxy-data 12345678 23456789\nfit 0.1 10\n";
+  const Rewrite r = RewriteText("wide", kBase + runs + kTail + kStat);
+  ASSERT_EQ(r.readResult, 0) << r.err;
+  ASSERT_EQ(r.writeResult, 0) << r.err;
+  EXPECT_EQ(LineWith(r.copy, "background"), "background      12345678 23456789 34567890 45678901 ") << r.copy;
+  // the values of a written file as read back
+  const int bins[] = {12345678, 23456789, 34567890, 45678901};
+  auto readBack = [&bins](const std::string& path, PYflHandler& h) {
+    testing::internal::CaptureStderr();
+    const int read = h.ReadYflFile();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(read, 0) << err << ReadFile(path);
+    const PYflRunBlock& run = h.GetYflRunList()->at(0);
+    for (unsigned int k = 0; k < 4; ++k) {
+      EXPECT_EQ(run.GetBkgRange(k), bins[k]) << k;
+      EXPECT_EQ(run.GetDataRange(k), bins[k]) << k;
+      EXPECT_EQ(h.GetYflGlobal()->GetDataRange(k), bins[k % 2]) << k;
+    }
+    EXPECT_EQ(run.GetBkgFix(0), -1234567.890123);
+    EXPECT_EQ(run.GetBkgFix(1), -2345678.901234);
+  };
+  TempYfl again("wide_again", r.copy);
+  PYflHandler h(again.yfl.c_str());
+  readBack(again.yfl, h);
+  const PYflRunBlock& run = h.GetYflRunList()->at(0);
+  ASSERT_EQ(run.GetT0BinSize(), 2u);
+  EXPECT_EQ(run.GetT0Bin(0), 12345678.5);
+  EXPECT_EQ(run.GetT0Bin(1), 23456789.25);
+  const PYflRunBlock& xy = h.GetYflRunList()->at(1);
+  EXPECT_EQ(xy.GetXDataIndex(), 12345678);
+  EXPECT_EQ(xy.GetYDataIndex(), 23456789);
+
+  // the complete writer, also with histogram numbers of eight digits
+  h.GetYflRunList()->at(0).SetForwardHistoNo(12345678, 0);
+  h.GetYflRunList()->at(0).SetBackwardHistoNo(23456789, 0);
+  h.GetYflRunList()->at(0).SetForwardHistoNo(34567890, 1);
+  const std::string out = WriteTempFile("wide_full.yfl", "");
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(h.WriteYflFile(out.c_str()), PYFL_SUCCESS);
+  testing::internal::GetCapturedStderr();
+  PYflHandler full(out.c_str());
+  readBack(out, full);
+  const PYflRunBlock& w = full.GetYflRunList()->at(0);
+  ASSERT_EQ(w.GetForwardHistoNoSize(), 2u);
+  EXPECT_EQ(w.GetForwardHistoNo(0), 12345678);
+  EXPECT_EQ(w.GetForwardHistoNo(1), 34567890);
+  EXPECT_EQ(w.GetBackwardHistoNo(0), 23456789);
+}
+
 // The statistic cases: A (old result line replaced), B (not converged),
 // C (block without result line), D (no block), per-run-block lines, NDF 0.
 TEST(YflWriteLogFile, StatisticCases)

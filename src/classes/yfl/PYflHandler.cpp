@@ -285,12 +285,13 @@ bool PYflHandler::EstimateN0() const
   return fStartupOptions->estimateN0;
 }
 
-std::string PYflDerivedFileName(const std::string& yflPath, const std::string& replacement)
+std::string PYflDerivedFileName(const std::string& yflPath, const std::string& replacement,
+                                const std::string& extension)
 {
   const size_t slash = yflPath.rfind('/');
   const size_t nameStart = (slash == std::string::npos) ? 0 : slash + 1;
-  size_t pos = yflPath.rfind(".yfl");
-  size_t len = 4;
+  size_t pos = yflPath.rfind(extension);
+  size_t len = extension.size();
   if (pos == std::string::npos || pos < nameStart) {
     pos = yflPath.rfind('.');
     len = yflPath.size() - pos;
@@ -339,7 +340,7 @@ std::string PYflBackupName(const std::string& yflPath, std::string& error)
 bool PYflSwapWithBackup(const std::string& yflPath, std::string& error)
 {
   const std::string backup = PYflBackupName(yflPath, error);
-  if (backup.empty())
+  if (backup.empty() || !pxelo::CheckOutputFile(backup, error))
     return false;
   std::string before, results;
   if (!ReadWhole(yflPath, before, error) || !ReadWhole(backup, results, error))

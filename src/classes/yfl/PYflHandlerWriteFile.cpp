@@ -140,7 +140,7 @@ void WriteGlobalBlock(std::ostream& out, const PYflGlobalBlock& global, const De
     out << std::setw(16) << std::left << "data";
     for (unsigned int k = 0; k < 4; ++k)
       if (global.GetDataRange(k) >= 0)
-        out << std::setw(8) << std::left << global.GetDataRange(k);
+        yflwrite::Column(out, global.GetDataRange(k), 8);
     out << std::endl;
   }
   WriteT0Lines(out, global, global.GetAddT0BinEntries(), decimals);
@@ -184,7 +184,7 @@ void WriteRunHistos(std::ostream& out, const PYflRunBlock& run)
   if (run.GetForwardHistoNoSize() > 0) {
     out << std::setw(16) << std::left << "forward";
     for (unsigned int k = 0; k < run.GetForwardHistoNoSize(); ++k)
-      out << std::setw(8) << run.GetForwardHistoNo(k);
+      yflwrite::Column(out, run.GetForwardHistoNo(k), 8);
     out << std::endl;
   } else {
     std::cerr << std::endl << ">> PYflHandler::WriteYflFile: **WARNING** No 'forward' data found!";
@@ -193,14 +193,16 @@ void WriteRunHistos(std::ostream& out, const PYflRunBlock& run)
   if (run.GetBackwardHistoNoSize() > 0) {
     out << std::setw(16) << std::left << "backward";
     for (unsigned int k = 0; k < run.GetBackwardHistoNoSize(); ++k)
-      out << std::setw(8) << run.GetBackwardHistoNo(k);
+      yflwrite::Column(out, run.GetBackwardHistoNo(k), 8);
     out << std::endl;
   }
   if (run.GetBkgFix(0) != PXELO_UNDEFINED || run.GetBkgFix(1) != PXELO_UNDEFINED) {
     out << std::setw(15) << std::left << "backgr.fix";
     for (unsigned int k = 0; k < 2; ++k)
-      if (run.GetBkgFix(k) != PXELO_UNDEFINED)
-        out << std::setprecision(6) << std::setw(12) << std::left << yflwrite::Exact(out, run.GetBkgFix(k));
+      if (run.GetBkgFix(k) != PXELO_UNDEFINED) {
+        out << std::setprecision(6);
+        yflwrite::Column(out, yflwrite::Exact(out, run.GetBkgFix(k)), 12);
+      }
     out << std::endl;
   }
   for (int which = 0; which < 2; ++which) {
@@ -213,7 +215,7 @@ void WriteRunHistos(std::ostream& out, const PYflRunBlock& run)
     out << std::setw(16) << std::left << (which == 0 ? "background" : "data");
     for (unsigned int k = 0; k < 4; ++k)
       if (get(k) > 0)
-        out << std::setw(8) << std::left << get(k);
+        yflwrite::Column(out, get(k), 8);
     out << std::endl;
   }
 }

@@ -85,9 +85,10 @@ void WriteT0Line(std::ostream& out, const char* key, const PDoubleVector& bins,
                  const std::function<unsigned int(double)>& decimals)
 {
   out << std::setw(16) << std::left << key;
-  for (double b : bins)
-    out << std::setw(8) << std::left << std::fixed << std::setprecision(static_cast<int>(std::max(1u, decimals(b))))
-        << b;
+  for (double b : bins) {
+    out << std::left << std::fixed << std::setprecision(static_cast<int>(std::max(1u, decimals(b))));
+    Column(out, b, 8);
+  }
   out << std::endl;
 }
 
@@ -148,8 +149,9 @@ void WriteParamOrFunLine(std::ostream& out, const char* key, int no)
 void WriteMapLine(std::ostream& out, const PIntVector& map)
 {
   out << "map         ";
+  out << std::right;
   for (int m : map)
-    out << std::setw(5) << std::right << m;
+    Column(out, m, 5);
   for (size_t k = map.size(); k < 10; ++k)
     out << "    0";
   out << std::endl;
@@ -162,8 +164,10 @@ void WriteXYDataLine(std::ostream& out, const PYflRunBlock& run)
       out << std::setw(16) << std::left << "xy-data" << std::fixed << std::setw(8) << std::left << *run.GetXDataLabel()
           << " " << std::setw(8) << *run.GetYDataLabel() << std::endl;
   } else {
-    out << std::setw(16) << std::left << "xy-data" << std::fixed << std::setprecision(2) << std::setw(8) << std::left
-        << run.GetXDataIndex() << std::setw(8) << run.GetYDataIndex() << std::endl;
+    out << std::setw(16) << std::left << "xy-data" << std::fixed << std::setprecision(2);
+    Column(out, run.GetXDataIndex(), 8);
+    Column(out, run.GetYDataIndex(), 8);
+    out << std::endl;
   }
 }
 
@@ -217,7 +221,7 @@ void WritePlotRuns(std::ostream& out, const PYflPlotStructure& plot)
 {
   out << "runs     " << std::setprecision(0);
   for (int r : plot.fRuns)
-    out << std::setw(4) << r;
+    Column(out, r, 4);
   out << std::endl;
 }
 
@@ -442,9 +446,10 @@ void PYflLogWriter::FindMissingLines(const std::vector<std::string>& lines)
 void PYflLogWriter::Bins(const char* key, const std::function<int(unsigned int)>& get, int minValue)
 {
   fOut << std::setw(16) << std::left << key;
+  fOut << std::left;
   for (unsigned int k = 0; k < 4; ++k)
     if (get(k) >= minValue)
-      fOut << std::setw(8) << std::left << get(k);
+      Column(fOut, get(k), 8);
   fOut << std::endl;
 }
 
@@ -716,15 +721,17 @@ void PYflLogWriter::RunLine(const std::string& line, const std::string& s)
   } else if (is("backgr.fix")) {
     fOut << std::setw(16) << std::left << "backgr.fix";
     for (unsigned int k = 0; k < 2; ++k)
-      if (run.GetBkgFix(k) != PXELO_UNDEFINED)
-        fOut << std::setprecision(6) << std::setw(12) << std::left << Exact(fOut, run.GetBkgFix(k));
+      if (run.GetBkgFix(k) != PXELO_UNDEFINED) {
+        fOut << std::setprecision(6);
+        Column(fOut, Exact(fOut, run.GetBkgFix(k)), 12);
+      }
     fOut << std::endl;
   } else if (is("background")) {
     fBkgMissing[r] = false;
     fOut << std::setw(16) << std::left << "background";
     for (unsigned int k = 0; k < 4; ++k)
       if (run.GetBkgRange(k) > 0)
-        fOut << std::setw(8) << std::left << run.GetBkgRange(k);
+        Column(fOut, run.GetBkgRange(k), 8);
     if (run.GetBkgEstimated(0) != PXELO_UNDEFINED) {
       auto decimals = [](double v) { return (v > 0.0 && static_cast<int>(std::log10(v)) > 2) ? 2 : 4; };
       const double b0 = run.GetBkgEstimated(0);
@@ -933,6 +940,11 @@ int PYflHandler::WriteYflLogFile(bool messages)
     std::cerr << std::endl
               << ">> PYflHandler::WriteYflLogFile: **ERROR** " << copyName << " is the fit description itself."
               << std::endl;
+    return PYFL_FILE_OPEN_ERROR;
+  }
+  std::string refused;
+  if (!pxelo::CheckOutputFile(copyName, refused)) {
+    std::cerr << std::endl << ">> PYflHandler::WriteYflLogFile: **ERROR** " << refused << "." << std::endl;
     return PYFL_FILE_OPEN_ERROR;
   }
 

@@ -50,6 +50,22 @@ inline std::string Exact(const std::ostream& os, double value)
   return buf;
 }
 
+// value in a field of width columns, in the stream's adjustment, notation
+// and precision. A value as wide as its field or wider gets a blank on its
+// open side (after it when left-adjusted, before it otherwise), so that it
+// never runs into the value next to it.
+template <typename T> void Column(std::ostream& out, const T& value, int width)
+{
+  std::ostringstream s;
+  s.flags(out.flags());
+  s.precision(out.precision());
+  s << value;
+  std::string text = s.str();
+  if (static_cast<int>(text.size()) >= width)
+    text = (out.flags() & std::ios::left) ? text + " " : " " + text;
+  out << std::setw(width) << text;
+}
+
 // A "t0" or "addt0" line: the keyword in 16 columns, each bin in 8 with one
 // decimal, or decimals(bin) when that is more (no digit is dropped).
 void WriteT0Line(std::ostream& out, const char* key, const PDoubleVector& bins,

@@ -102,7 +102,9 @@ PXeloRoot2Xml::PXeloRoot2Xml(const std::string& fileName, bool quiet, bool keep)
   for (const std::string& line : fXmlLines)
     content += line + "\n";
   std::string error;
-  if (!pxelo::WriteFileAtomic(fXmlDumpFileName, content, &error)) {
+  // a fixed name in the working directory: a pipe or a link another user
+  // planted there is refused
+  if (!pxelo::CheckOutputFile(fXmlDumpFileName, error) || !pxelo::WriteFileAtomic(fXmlDumpFileName, content, &error)) {
     std::cerr << "\n**ERROR** couldn't write the XML dump " << fXmlDumpFileName << ": " << error << "\n";
     return;
   }

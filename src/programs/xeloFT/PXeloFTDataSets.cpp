@@ -1,6 +1,7 @@
 // The data sets of xeloFT from raw data files and from fit descriptions.
 #include "PXeloFTDataSets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -154,11 +155,22 @@ bool xeloFT_groupHistos(PRunDataHandler* dataHandler, PYflGlobalBlock* global, P
     counts.push_back(c);
   }
 
+  // The t0 list of an asymmetry fit holds the forward and the backward
+  // entries in turn (forward member k at 2k); that of a single-histogram fit
+  // the forward members. Only entries beyond both sides are surplus.
+  int fitType = runInfo.GetFitType();
+  if (fitType == -1 && global != nullptr)
+    fitType = global->GetFitType();
+  const bool pairs =
+      fitType == PXELO_FITTYPE_ASYM || fitType == PXELO_FITTYPE_ASYM_RRF || fitType == PXELO_FITTYPE_BNMR;
+  const size_t entries = pairs ? 2 * std::max(histos.size(), runInfo.GetBackwardHistoNoSize()) : histos.size();
   PDoubleVector t0(histos.size(), -1.0);
-  auto fillT0 = [&t0](unsigned int size, auto get, const char* where) {
+  auto fillT0 = [&t0, pairs, entries](unsigned int size, auto get, const char* where) {
     for (unsigned int i = 0; i < size; ++i) {
-      if (i < t0.size()) {
-        t0[i] = get(i);
+      if (i < entries) {
+        const size_t member = pairs ? i / 2 : i;
+        if ((!pairs || i % 2 == 0) && member < t0.size())
+          t0[member] = get(i);
         continue;
       }
       std::cerr << std::endl

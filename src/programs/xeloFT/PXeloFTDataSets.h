@@ -28,7 +28,8 @@ struct xeloFT_assembly {
 
 // Sums the forward histograms of a RUN block, aligned on their t0 bins
 // (GLOBAL t0 entries, overwritten by the RUN block's, missing ones
-// estimated). False when the data set was filled, true on error.
+// estimated; in an asymmetry fit the forward member k has entry 2k). False
+// when the data set was filled, true on error.
 bool xeloFT_groupHistos(PRunDataHandler* dataHandler, PYflGlobalBlock* global, PYflRunBlock& runInfo,
                         xeloFT_data& data);
 // t0Bin = the bin of the first maximum of counts.

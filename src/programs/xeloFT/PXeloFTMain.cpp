@@ -6,6 +6,8 @@
 #include <iostream>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "PFileUtil.h"
 #include "PFourier.h"
 #include "PPrepFourier.h"
@@ -54,15 +56,13 @@ double MilliTime()
 
 std::string xeloFT_graphicsFileName(const xeloFT_startup_param& param)
 {
-  std::string name = !param.yflFileList.empty()    ? param.yflFileList[0]
-                     : !param.dataFileList.empty() ? param.dataFileList[0]
-                                                   : std::string();
-  // Only a dot of the last path component starts the extension.
-  const size_t slash = name.rfind('/');
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-    name.erase(dot);
-  return name + "." + param.graphicsExt;
+  const std::string name = !param.yflFileList.empty()    ? param.yflFileList[0]
+                           : !param.dataFileList.empty() ? param.dataFileList[0]
+                                                         : std::string();
+  // the suite's rule (the last ".yfl" of the file name, else its extension);
+  // a file name without extension gets one
+  const std::string derived = PYflDerivedFileName(name, "." + param.graphicsExt);
+  return derived.empty() ? name + "." + param.graphicsExt : derived;
 }
 
 std::string xeloFT_inputAt(const std::string& output, const xeloFT_startup_param& param,
@@ -127,6 +127,14 @@ int xeloFT_main(int argc, char* argv[], const xeloFT_canvasRunner& canvas)
   if (!param.templateFileName.empty()) {
     if (!OutputAllowed(param.templateFileName, "template fit description", param, {}, {}))
       return XELOFT_EXIT_WRITE;
+    // the template is a new file: a fit description it replaced would lose
+    // the user's edits
+    struct stat st;
+    if (lstat(param.templateFileName.c_str(), &st) == 0) {
+      Error("the template fit description '" + param.templateFileName +
+            "' exists already; it is not replaced, nothing written.");
+      return XELOFT_EXIT_WRITE;
+    }
     return xeloFT_dumpYflFile(param) ? XELOFT_EXIT_OK : XELOFT_EXIT_WRITE;
   }
 

@@ -39,7 +39,8 @@ struct xeloFT_canvasRequest {
 using xeloFT_canvasRunner = std::function<int(const xeloFT_canvasRequest&)>;
 
 // The graphics file: the first fit description, else the first data file,
-// without its extension, then "." and the graphics extension.
+// with "." and the graphics extension in place of its last ".yfl", else of
+// its extension (PYflDerivedFileName); appended to a name without one.
 std::string xeloFT_graphicsFileName(const xeloFT_startup_param& param);
 
 // Input that output would replace (empty when none): the fit descriptions

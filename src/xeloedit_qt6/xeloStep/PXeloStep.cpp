@@ -196,6 +196,10 @@ int PXeloStep::readYflFile()
 
 int PXeloStep::writeYflFile()
 {
+  // the read and the rewrite under the lock a fit holds too
+  pxelo::PFileLock lock;
+  if (lock.Acquire(QFile::encodeName(fPath).toStdString()) == pxelo::PFileLock::EResult::kBusy)
+    return -3;
   QFile f(fPath);
   if (!f.open(QIODevice::ReadOnly))
     return -1;
@@ -289,6 +293,13 @@ void PXeloStep::handleModSelect(bool automatic, double factor, bool absolute)
 void PXeloStep::saveAndQuit()
 {
   const int status = writeYflFile();
+  if (status == -3) {
+    xelo::gui::Dialogs().Critical(
+        this, "ERROR",
+        QString("The yfl-file %1 is locked by another program that fits or rewrites it; nothing is written.")
+            .arg(fPath));
+    return;
+  }
   if (status != 1) {
     // nothing written: the dialog stays, so that the steps are not lost
     xelo::gui::Dialogs().Critical(this, "ERROR",

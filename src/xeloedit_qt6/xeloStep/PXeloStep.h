@@ -58,7 +58,8 @@ public:
   // neither five nor seven columns.
   int readYflFile();
   // 1 written, -1 the file cannot be read, -2 not written (the file is
-  // then as it was).
+  // then as it was), -3 another program fitting or rewriting it holds its
+  // lock (nothing written).
   int writeYflFile();
 
 public slots:
