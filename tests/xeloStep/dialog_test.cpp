@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -14,12 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <sys/stat.h>
 
 #include "PDialogs.h"
 #include "PXeloStep.h"
 #include "PXeloStepMain.h"
 #include "QtToolTestUtil.h"
+#include "TypedNumbers.h"
 
 using namespace xelostep;
 
@@ -197,6 +201,99 @@ TEST_F(StepDialogTest, EditingAStep)
   Table()->item(2, 2)->setText("small");
   EXPECT_EQ(Table()->item(2, 2)->text(), "0.0001");
   EXPECT_EQ(step->params()[2].step, "0.0001");
+}
+
+// What a user types as a factor, in the C and a comma-decimal locale: a
+// complete finite number is taken exactly, anything else refused with the
+// field's message (it once set every checked step to 0, fixing them).
+TEST_F(StepDialogTest, TypedFactorsAreTakenExactlyOrRefused)
+{
+  const std::map<QString, QStringList> scaled = {{"1e-3", {"0.0002151", "0.0005"}}, {"2", {"0.4302", "1"}}};
+  for (const char* name : typednumbers::kLocales) {
+    typednumbers::ScopedLocale locale(name);
+    ASSERT_TRUE(locale.ok());
+    for (const typednumbers::Typed& t : typednumbers::kTyped) {
+      SCOPED_TRACE(std::string(name) + " '" + t.typed.toStdString() + "'");
+      dialogs.requests.clear();
+      Open();
+      ClickCheck(0); // Asym 0.2151
+      ClickCheck(6); // lambda 0.5
+      Press(step.get(), "fModifySelected_pushButton");
+      PModSelect* mod = step->modSelect();
+      auto* factor = mod->findChild<QLineEdit*>("fFactor_lineEdit");
+      factor->selectAll();
+      QTest::keyClick(factor, Qt::Key_Backspace);
+      QTest::keyClicks(factor, t.typed);
+      EXPECT_EQ(factor->text(), t.shown);
+      const QStringList before = Steps();
+      Press(mod, "fScaleByFactor_pushButton");
+      const QString message = t.message(typednumbers::Kind::Real, "Factor");
+      if (message.isEmpty()) {
+        EXPECT_TRUE(MessageTexts().isEmpty());
+        EXPECT_FALSE(mod->isVisible());
+        QStringList expected = before;
+        expected[0] = scaled.at(t.typed)[0];
+        expected[6] = scaled.at(t.typed)[1];
+        EXPECT_EQ(Steps(), expected);
+      } else {
+        EXPECT_EQ(MessageTexts(), QStringList{"ERROR: " + message});
+        EXPECT_TRUE(mod->isVisible()); // the user can mend the factor
+        EXPECT_EQ(Steps(), before);
+      }
+    }
+  }
+}
+
+// A step typed into the table, in both locales: what xelofit reads as a
+// finite number is kept as typed; "inf", "nan", "1e400", "0,5" are refused
+// with the cell's message and the step stays.
+TEST_F(StepDialogTest, TypedStepsAreTakenExactlyOrRefused)
+{
+  const struct {
+    QString typed;
+    QString message; // empty: taken
+  } cases[] = {
+      {"0,5", "step of Freq: '0,5' is no number: the decimal mark is a point."},
+      {"", "step of Freq: a number is needed."},
+      {"-", "step of Freq: '-' is no number."},
+      {"inf", "step of Freq: 'inf' is no number."},
+      {"nan", "step of Freq: 'nan' is no number."},
+      {"1e400", "step of Freq: '1e400' is beyond the range of numbers."},
+      {"1e-3", ""},
+      {"2", ""},
+  };
+  for (const char* name : typednumbers::kLocales) {
+    typednumbers::ScopedLocale locale(name);
+    ASSERT_TRUE(locale.ok());
+    Open();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(name) + " '" + c.typed.toStdString() + "'");
+      dialogs.requests.clear();
+      const QString before = step->params()[2].step;
+      QTableWidgetItem* item = Table()->item(2, 2);
+      Table()->scrollToItem(item);
+      QTest::mouseClick(Table()->viewport(), Qt::LeftButton, Qt::NoModifier, Table()->visualItemRect(item).center());
+      QTest::keyClick(Table()->viewport(), Qt::Key_F2); // the edit key
+      QPointer<QLineEdit> editor = Table()->viewport()->findChild<QLineEdit*>();
+      ASSERT_NE(editor, nullptr);
+      editor->selectAll();
+      QTest::keyClick(editor, Qt::Key_Backspace);
+      QTest::keyClicks(editor, c.typed);
+      QTest::keyClick(editor, Qt::Key_Return);
+      // the view commits the edit from its event loop
+      for (int i = 0; i < 200 && editor; ++i)
+        QTest::qWait(5);
+      ASSERT_TRUE(editor.isNull());
+      if (c.message.isEmpty()) {
+        EXPECT_TRUE(MessageTexts().isEmpty());
+        EXPECT_EQ(step->params()[2].step, c.typed);
+      } else {
+        EXPECT_EQ(MessageTexts(), QStringList{"ERROR: " + c.message});
+        EXPECT_EQ(step->params()[2].step, before);
+      }
+      EXPECT_EQ(Steps()[2], step->params()[2].step);
+    }
+  }
 }
 
 TEST_F(StepDialogTest, SaveRewritesTheFileInPlace)

@@ -2,7 +2,6 @@
 #ifndef PYFL_READ_UTIL_H
 #define PYFL_READ_UTIL_H
 
-#include <cmath>
 #include <string_view>
 
 #include "StrUtil.h"
@@ -11,12 +10,10 @@ namespace yflread
 {
 
 // A real number of the fit description: a word strutil::IsFloat accepts
-// that reads as a finite value. A number beyond the range of double
-// ("1e400") is none: read as infinity it would be written back as "inf",
-// which no reader takes.
+// that reads as a finite value (strutil::IsFiniteFloat).
 inline bool IsNumber(std::string_view s)
 {
-  return strutil::IsFloat(s) && std::isfinite(strutil::Atof(s));
+  return strutil::IsFiniteFloat(s);
 }
 
 } // namespace yflread

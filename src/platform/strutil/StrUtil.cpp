@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace strutil
@@ -105,6 +106,11 @@ bool IsFloat(std::string_view s)
     return false;
   size_t n = ScanNumber(t);
   return n > 0 && n == t.size();
+}
+
+bool IsFiniteFloat(std::string_view s)
+{
+  return IsFloat(s) && std::isfinite(Atof(s));
 }
 
 int Atoi(std::string_view s)
