@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,17 @@ inline void Own(const std::string& path)
   if (IsRoot()) {
     ASSERT_EQ(chown(path.c_str(), Uid(), Gid()), 0) << path;
   }
+}
+
+// Gives path and everything below it to the saving user.
+inline void OwnTree(const std::string& path)
+{
+  Own(path);
+  if (!IsRoot())
+    return;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(path, ec))
+    Own(e.path().string());
 }
 
 struct FileId {

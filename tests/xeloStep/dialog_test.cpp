@@ -24,6 +24,7 @@
 #include "PXeloStepMain.h"
 #include "QtToolTestUtil.h"
 #include "TypedNumbers.h"
+#include "Unprivileged.h"
 
 using namespace xelostep;
 
@@ -326,6 +327,53 @@ TEST_F(StepDialogTest, SaveRewritesTheFileInPlace)
   EXPECT_EQ(st.st_mode & 0777, 0640u); // the mode is kept
 }
 
+// Save&Quit by an unprivileged user in a folder the user cannot write to
+// (the file is writable) and of a file with another hard link: the steps
+// are written into the same file, the other name shows them too. (The
+// replacement once failed in the folder and broke the link.)
+TEST_F(StepDialogTest, SaveWritesInPlaceWhereAReplacementWouldNotKeepTheFile)
+{
+  QTemporaryDir shared;
+  ASSERT_TRUE(shared.isValid());
+  chmod(QFile::encodeName(shared.path()).constData(), 0755);
+  QStringList files;
+  for (const char* name : {"read-only folder", "hard link"}) {
+    const QString d = shared.filePath(name);
+    ASSERT_TRUE(QDir().mkpath(d));
+    const QString f = d + "/2041_tf_histo.yfl";
+    ASSERT_TRUE(QFile::copy(file, f));
+    QFile(f).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    unprivileged::Own(QFile::encodeName(f).toStdString());
+    if (std::string(name) == "hard link") {
+      ASSERT_EQ(link(QFile::encodeName(f).constData(), QFile::encodeName(d + "/other.yfl").constData()), 0);
+    }
+    unprivileged::Own(QFile::encodeName(d).toStdString());
+    chmod(QFile::encodeName(d).constData(), std::string(name) == "hard link" ? 0755 : 0555);
+    files << f;
+  }
+  unprivileged::Scope saver;
+  for (const QString& f : files) {
+    SCOPED_TRACE(f.toStdString());
+    dialogs.requests.clear();
+    const unprivileged::FileId before = unprivileged::IdOf(QFile::encodeName(f).toStdString());
+    file = f;
+    Open();
+    Press(step.get(), "fModifyAuto_pushButton");
+    Press(step.get(), "fSaveAndQuit_pushButton");
+    EXPECT_TRUE(MessageTexts().isEmpty()) << MessageTexts().join("|").toStdString();
+    EXPECT_EQ(step->result(), QDialog::Accepted);
+    const QByteArray after = Slurp(f);
+    EXPECT_TRUE(after.contains("        7 lambda      0.5        0.05       none       \n"));
+    const unprivileged::FileId id = unprivileged::IdOf(QFile::encodeName(f).toStdString());
+    EXPECT_EQ(id.ino, before.ino);
+    EXPECT_EQ(id.links, before.links);
+    const QString other = QFileInfo(f).path() + "/other.yfl";
+    if (QFileInfo::exists(other)) {
+      EXPECT_EQ(Slurp(other), after);
+    }
+  }
+}
+
 TEST_F(StepDialogTest, CancelLeavesTheFile)
 {
   Open();
@@ -342,10 +390,23 @@ TEST_F(StepDialogTest, AFailedSaveIsReportedAndTheDialogStays)
   // the file now leads to one that reads but cannot be replaced
   QFile::remove(file);
   ASSERT_TRUE(QFile::link("/proc/version", file));
+  const QString scratch = dir.filePath("tmp");
+  QDir().mkpath(scratch);
+  const QByteArray oldTmp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", scratch.toLocal8Bit());
   Press(step.get(), "fModifyAuto_pushButton");
   Press(step.get(), "fSaveAndQuit_pushButton");
+  if (oldTmp.isNull())
+    qunsetenv("TMPDIR");
+  else
+    qputenv("TMPDIR", oldTmp);
   EXPECT_TRUE(step->isVisible());
-  EXPECT_EQ(MessageTexts(), QStringList{"ERROR: Couldn't write yfl-file: " + file + " (status=-2)"});
+  EXPECT_TRUE(QDir(scratch).entryList(QDir::Files | QDir::Hidden).isEmpty()); // nothing left behind
+  // with the writer's reason (as root the file opens, the write fails)
+  ASSERT_EQ(MessageTexts().size(), 1);
+  EXPECT_TRUE(MessageTexts()[0].startsWith("ERROR: Couldn't write yfl-file: " + file + " (status=-2)\ncannot "))
+      << MessageTexts()[0].toStdString();
+  EXPECT_TRUE(MessageTexts()[0].contains("'/proc/version': ")) << MessageTexts()[0].toStdString();
 }
 
 TEST_F(StepDialogTest, AFileGoneBeforeTheSaveIsReported)
@@ -356,7 +417,8 @@ TEST_F(StepDialogTest, AFileGoneBeforeTheSaveIsReported)
   QDir().mkpath(file);
   Press(step.get(), "fSaveAndQuit_pushButton");
   EXPECT_TRUE(step->isVisible());
-  EXPECT_EQ(MessageTexts(), QStringList{"ERROR: Couldn't write yfl-file: " + file + " (status=-1)"});
+  EXPECT_EQ(MessageTexts(), QStringList{"ERROR: Couldn't write yfl-file: " + file + " (status=-1)\ncannot read '" +
+                                        file + "': file to open is a directory"});
 }
 
 TEST_F(StepDialogTest, FilesThatCannotBeRead)

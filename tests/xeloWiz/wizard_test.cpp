@@ -11,6 +11,7 @@
 #include "PXeloWizMain.h"
 #include "PYflWriter.h"
 #include "TypedNumbers.h"
+#include "Unprivileged.h"
 #include "WizardDriver.h"
 
 using namespace wiztest;
@@ -502,6 +503,37 @@ TEST_F(WizardTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo)
   dialogs.buttons.push_back(QMessageBox::Yes);
   EXPECT_EQ(wiz->writeYflFile(1), kWritten);
   EXPECT_TRUE(ReadText(Work("mine.yfl")).startsWith("mine.yfl\n"));
+}
+
+// A template saved by an unprivileged user into a function-definition file
+// in a folder the user cannot write to, with another hard link to it: the
+// template goes into that very file (the replacement once failed there and
+// would have broken the link).
+TEST_F(WizardTest, ATemplateIsSavedInPlaceWhereAReplacementWouldNotKeepTheFile)
+{
+  ToFitInfoPage();
+  Next();
+  ASSERT_EQ(wiz->currentId(), 6);
+  const QString funcs = User("xelofit_funcs.xml");
+  const QString link = home.filePath("funcs-link.xml");
+  ASSERT_EQ(::link(QFile::encodeName(funcs).constData(), QFile::encodeName(link).constData()), 0);
+  chmod(QFile::encodeName(home.path()).constData(), 0755);
+  unprivileged::OwnTree(home.path().toStdString());
+  chmod(QFile::encodeName(QFileInfo(funcs).path()).constData(), 0555);
+  const unprivileged::FileId before = unprivileged::IdOf(QFile::encodeName(funcs).toStdString());
+  {
+    unprivileged::Scope saver;
+    dialogs.texts.push_back("<new>");
+    dialogs.texts.push_back("Mine");
+    Press("fSaveAsTemplate_pushButton");
+  }
+  chmod(QFile::encodeName(QFileInfo(funcs).path()).constData(), 0755);
+  EXPECT_TRUE(Messages().empty()) << MessageTexts().join("|").toStdString();
+  EXPECT_TRUE(ReadText(funcs).contains("<pre_def_name>T: Mine</pre_def_name>"));
+  EXPECT_EQ(ReadText(link), ReadText(funcs));
+  const unprivileged::FileId after = unprivileged::IdOf(QFile::encodeName(funcs).toStdString());
+  EXPECT_EQ(after.ino, before.ino);
+  EXPECT_EQ(after.links, 2u);
 }
 
 // Saved in one run, offered in the next with its parameters and bounds.

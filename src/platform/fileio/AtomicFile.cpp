@@ -83,11 +83,13 @@ std::string ScratchDir()
 
 enum class ECopy { kDone, kRead, kWrite };
 
-// Copies the first size bytes of from to the start of to.
-ECopy CopyAll(int from, int to, off_t size)
+// Copies the first size bytes of from to the start of to; written counts
+// the bytes that reached to.
+ECopy CopyAll(int from, int to, off_t size, off_t& written)
 {
   std::vector<char> buf(65536);
   off_t at = 0;
+  written = 0;
   while (at < size) {
     const size_t want = static_cast<size_t>(std::min<off_t>(size - at, static_cast<off_t>(buf.size())));
     const ssize_t n = pread(from, buf.data(), want, at);
@@ -108,18 +110,25 @@ ECopy CopyAll(int from, int to, off_t size)
         return ECopy::kWrite;
       }
       done += w;
+      written += w;
     }
     at += n;
   }
   return ECopy::kDone;
 }
 
-// to holds exactly the first size bytes of from, on the disk.
-bool CopyAndSync(int from, int to, off_t size, bool& readFailed)
+// to holds exactly the first size bytes of from, on the disk. touched
+// tells whether to was changed at all when it fails.
+bool CopyAndSync(int from, int to, off_t size, bool& readFailed, bool& touched)
 {
-  const ECopy c = CopyAll(from, to, size);
+  off_t written = 0;
+  const ECopy c = CopyAll(from, to, size, written);
   readFailed = c == ECopy::kRead;
-  if (c != ECopy::kDone || ftruncate(to, size) != 0 || fsync(to) != 0)
+  touched = written > 0;
+  if (c != ECopy::kDone)
+    return false;
+  touched = true;
+  if (ftruncate(to, size) != 0 || fsync(to) != 0)
     return false;
   struct stat st;
   if (fstat(to, &st) != 0)
@@ -360,13 +369,14 @@ bool AtomicFile::ReplaceInPlace()
     return Fail("cannot keep the old content of", fFinal);
   const std::string savedPath = name.data();
   bool readFailed = false;
-  bool ok = CopyAndSync(fTarget, saved, old.st_size, readFailed);
+  bool touched = false;
+  bool ok = CopyAndSync(fTarget, saved, old.st_size, readFailed, touched);
   if (!ok) {
     Fail(readFailed ? "cannot read" : "cannot keep the old content of", fFinal);
-  } else if (!CopyAndSync(fFd, fTarget, fresh.st_size, readFailed)) {
+  } else if (!CopyAndSync(fFd, fTarget, fresh.st_size, readFailed, touched)) {
     ok = Fail(readFailed ? "cannot read the new content for" : "cannot write", fFinal);
     bool ignored = false;
-    if (!CopyAndSync(saved, fTarget, old.st_size, ignored)) {
+    if (touched && !CopyAndSync(saved, fTarget, old.st_size, ignored, ignored)) {
       fError += "; the old content could not be put back, it is kept in '" + savedPath + "'";
       ::close(saved);
       return false;

@@ -201,16 +201,23 @@ int PXeloStep::readYflFile()
   return ReadParams(QString::fromUtf8(f.readAll()), fParam);
 }
 
-int PXeloStep::writeYflFile()
+int PXeloStep::writeYflFile(QString* error)
 {
   QFile f(fPath);
-  if (!f.open(QIODevice::ReadOnly))
+  if (!f.open(QIODevice::ReadOnly)) {
+    if (error)
+      *error = QString("cannot read '%1': %2").arg(fPath, f.errorString());
     return -1;
+  }
   const QByteArray content = f.readAll();
   f.close();
   const QByteArray out = Rewrite(content, fParam);
-  if (!pxelo::WriteFileAtomic(QFile::encodeName(fPath).toStdString(), out.toStdString()))
+  std::string why;
+  if (!pxelo::WriteFileAtomic(QFile::encodeName(fPath).toStdString(), out.toStdString(), &why)) {
+    if (error)
+      *error = QString::fromStdString(why);
     return -2;
+  }
   return 1;
 }
 
@@ -303,11 +310,12 @@ void PXeloStep::handleModSelect(bool automatic, double factor, bool absolute)
 
 void PXeloStep::saveAndQuit()
 {
-  const int status = writeYflFile();
+  QString why;
+  const int status = writeYflFile(&why);
   if (status != 1) {
     // nothing written: the dialog stays, so that the steps are not lost
-    xelo::gui::Dialogs().Critical(this, "ERROR",
-                                  QString("Couldn't write yfl-file: %1 (status=%2)").arg(fPath).arg(status));
+    xelo::gui::Dialogs().Critical(
+        this, "ERROR", QString("Couldn't write yfl-file: %1 (status=%2)\n%3").arg(fPath).arg(status).arg(why));
     return;
   }
   accept();

@@ -58,8 +58,8 @@ public:
   // neither five nor seven columns.
   int readYflFile();
   // 1 written, -1 the file cannot be read, -2 not written (the file is
-  // then as it was).
-  int writeYflFile();
+  // then as it was); error receives the reason.
+  int writeYflFile(QString* error = nullptr);
 
 public slots:
   void handleCellChanged(int row, int column);
