@@ -20,7 +20,10 @@ namespace pxelo
 // destination (the link stays). An existing file keeps its permission bits; a
 // new one gets 0666 less the umask. The temporary file has no name where the
 // file system allows it (nothing is left behind by a killed process). A
-// target that is no regular file (a device, a pipe) is written in place.
+// target that is no regular file (a device, a pipe) is written in place, and
+// so is a file that a replacement would not keep whole (a folder the user
+// cannot write to, other hard links, another user's file): the old text is
+// put back when the new one cannot be written.
 // Without Commit() (or when Commit() fails) the temporary file is removed and
 // the target is left as it was.
 //

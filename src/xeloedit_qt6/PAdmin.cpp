@@ -87,42 +87,95 @@ const char* const kHelpKeys[] = {"main", "title",   "parameters", "theory", "fun
 
 const char* const kSections[] = {"general", "xeloview", "font_settings", "recent_files", "help_section", "yfl2data"};
 
-// Menu texts of the theory functions, by THEORY keyword.
+// Menu texts and formulas of the theory functions, by THEORY keyword. The
+// formula (rich text, t the time, shifted when the line has a time shift)
+// is drawn as the function's picture, named after the keyword.
 struct TheoryLabel {
   const char* name;
   const char* label;
+  const char* formula;
 };
 const TheoryLabel kTheoryLabels[] = {
-    {"const", "Constant"},
-    {"asymmetry", "Asymmetry"},
-    {"simplExpo", "Simple Exponential"},
-    {"generExpo", "General Exponential"},
-    {"simpleGss", "Simple Gaussian"},
-    {"statGssKt", "Static Gauss Kubo-Toyabe"},
-    {"statGssKTLF", "Static Gauss Kubo-Toyabe LF"},
-    {"dynGssKTLF", "Dynamic Gauss Kubo-Toyabe LF"},
-    {"statExpKT", "Static Lorentz Kubo-Toyabe"},
-    {"statExpKTLF", "Static Lorentz Kubo-Toyabe LF"},
-    {"dynExpKTLF", "Dynamic Lorentz Kubo-Toyabe LF"},
-    {"combiLGKT", "Combined Lorentz-Gauss Kubo-Toyabe"},
-    {"strKT", "Stretched Kubo-Toyabe"},
-    {"spinGlass", "Spin Glass"},
-    {"rdAnisoHf", "Random Anisotropic Hyperfine"},
-    {"abragam", "Abragam"},
-    {"TFieldCos", "TF Cosine"},
-    {"internFld", "Internal Field"},
-    {"internFldGK", "Internal Field, Gaussian Broadened"},
-    {"internFldLL", "Internal Field, Lorentzian Broadened"},
-    {"bessel", "Bessel"},
-    {"internBsl", "Internal Bessel"},
-    {"skewedGss", "Skewed Gaussian"},
-    {"staticNKZF", "Static Nakajima ZF"},
-    {"staticNKTF", "Static Nakajima TF"},
-    {"dynamicNKZF", "Dynamic Nakajima ZF"},
-    {"dynamicNKTF", "Dynamic Nakajima TF"},
-    {"muMinusExpTF", "Negative Muon Exponential TF"},
-    {"polynom", "Polynom"},
-    {"userFcn", "User Function"},
+    {"const", "Constant", "<i>c</i>"},
+    {"asymmetry", "Asymmetry", "<i>A</i>"},
+    {"simplExpo", "Simple Exponential", "exp(&minus;<i>&lambda;t</i>)"},
+    {"generExpo", "General Exponential", "exp(&minus;(<i>&lambda;t</i>)<sup><i>&beta;</i></sup>)"},
+    {"simpleGss", "Simple Gaussian", "exp(&minus;&frac12;(<i>&sigma;t</i>)<sup>2</sup>)"},
+    {"statGssKt", "Static Gauss Kubo-Toyabe",
+     "&#8531; + &#8532;(1 &minus; <i>&sigma;</i><sup>2</sup><i>t</i><sup>2</sup>) "
+     "exp(&minus;&frac12;<i>&sigma;</i><sup>2</sup><i>t</i><sup>2</sup>)"},
+    {"statGssKTLF", "Static Gauss Kubo-Toyabe LF",
+     "<i>G</i><sub>GKT</sub><sup>LF</sup>(<i>t</i>; <i>&nu;</i><sub>L</sub>, <i>&sigma;</i>)"},
+    {"dynGssKTLF", "Dynamic Gauss Kubo-Toyabe LF",
+     "<i>G</i><sub>GKT</sub><sup>LF</sup>(<i>t</i>; <i>&nu;</i><sub>L</sub>, <i>&sigma;</i>, "
+     "<i>&nu;</i><sub>hop</sub>)"},
+    {"statExpKT", "Static Lorentz Kubo-Toyabe", "&#8531; + &#8532;(1 &minus; <i>at</i>) exp(&minus;<i>at</i>)"},
+    {"statExpKTLF", "Static Lorentz Kubo-Toyabe LF",
+     "<i>G</i><sub>LKT</sub><sup>LF</sup>(<i>t</i>; <i>&nu;</i><sub>L</sub>, <i>a</i>)"},
+    {"dynExpKTLF", "Dynamic Lorentz Kubo-Toyabe LF",
+     "<i>G</i><sub>LKT</sub><sup>LF</sup>(<i>t</i>; <i>&nu;</i><sub>L</sub>, <i>a</i>, <i>&nu;</i><sub>hop</sub>)"},
+    {"combiLGKT", "Combined Lorentz-Gauss Kubo-Toyabe",
+     "&#8531; + &#8532;(1 &minus; <i>&lambda;t</i> &minus; <i>&sigma;</i><sup>2</sup><i>t</i><sup>2</sup>) "
+     "exp(&minus;<i>&lambda;t</i> &minus; &frac12;<i>&sigma;</i><sup>2</sup><i>t</i><sup>2</sup>)"},
+    {"strKT", "Stretched Kubo-Toyabe",
+     "&#8531; + &#8532;(1 &minus; (<i>&lambda;t</i>)<sup><i>&beta;</i></sup>) "
+     "exp(&minus;(<i>&lambda;t</i>)<sup><i>&beta;</i></sup>/<i>&beta;</i>)"},
+    {"spinGlass", "Spin Glass",
+     "&#8531; exp(&minus;&radic;<i>r</i>) + &#8532;(1 &minus; "
+     "<i>q&lambda;</i><sup>2</sup><i>t</i><sup>2</sup>/<i>s</i>) "
+     "exp(&minus;<i>s</i>)"},
+    {"rdAnisoHf", "Random Anisotropic Hyperfine",
+     "&#8537;(1 &minus; <i>&nu;t</i>/2)<i>e</i><sup>&minus;<i>&nu;t</i>/2</sup> + &#8531;(1 &minus; <i>&nu;t</i>/4)"
+     "<i>e</i><sup>&minus;(<i>&nu;t</i> + 2.45<i>&lambda;t</i>)/4</sup>"},
+    {"abragam", "Abragam",
+     "exp(&minus;(<i>&sigma;</i>/<i>&gamma;</i>)<sup>2</sup>(<i>e</i><sup>&minus;<i>&gamma;t</i></sup> &minus; 1 + "
+     "<i>&gamma;t</i>))"},
+    {"TFieldCos", "TF Cosine", "cos(2&pi;<i>&nu;t</i> + <i>&phi;</i>)"},
+    {"internFld", "Internal Field",
+     "<i>&alpha;</i> cos(2&pi;<i>&nu;t</i> + <i>&phi;</i>) "
+     "<i>e</i><sup>&minus;<i>&lambda;</i><sub>T</sub><i>t</i></sup>"
+     " + (1 &minus; <i>&alpha;</i>) <i>e</i><sup>&minus;<i>&lambda;</i><sub>L</sub><i>t</i></sup>"},
+    {"internFldGK", "Internal Field, Gaussian Broadened",
+     "<i>&alpha;</i>[cos <i>&omega;t</i> &minus; (<i>&sigma;</i><sup>2</sup><i>t</i>/<i>&omega;</i>) sin "
+     "<i>&omega;t</i>]"
+     "<i>e</i><sup>&minus;<i>&sigma;</i><sup>2</sup><i>t</i><sup>2</sup>/2</sup> + (1 &minus; <i>&alpha;</i>)"
+     "<i>e</i><sup>&minus;(<i>&lambda;t</i>)<sup><i>&beta;</i></sup></sup>"},
+    {"internFldLL", "Internal Field, Lorentzian Broadened",
+     "<i>&alpha;</i>[cos <i>&omega;t</i> &minus; (<i>a</i>/<i>&omega;</i>) sin <i>&omega;t</i>]<i>e</i><sup>&minus;"
+     "<i>at</i></sup> + (1 &minus; "
+     "<i>&alpha;</i>)<i>e</i><sup>&minus;(<i>&lambda;t</i>)<sup><i>&beta;</i></sup></sup>"},
+    {"bessel", "Bessel", "<i>J</i><sub>0</sub>(2&pi;<i>&nu;t</i> + <i>&phi;</i>)"},
+    {"internBsl", "Internal Bessel",
+     "<i>&alpha; J</i><sub>0</sub>(2&pi;<i>&nu;t</i> + <i>&phi;</i>) <i>e</i><sup>&minus;<i>&lambda;</i><sub>T</sub>"
+     "<i>t</i></sup> + (1 &minus; <i>&alpha;</i>) <i>e</i><sup>&minus;<i>&lambda;</i><sub>L</sub><i>t</i></sup>"},
+    {"skewedGss", "Skewed Gaussian",
+     "cos(<i>&omega;t</i> + <i>&phi;</i>)&Sigma;<sub>&plusmn;</sub><i>w</i><sub>&plusmn;</sub><i>e</i><sup>&minus;"
+     "<i>&sigma;</i><sub>&plusmn;</sub><sup>2</sup><i>t</i><sup>2</sup>/2</sup> + sin(<i>&omega;t</i> + "
+     "<i>&phi;</i>) <i>f</i>(<i>t</i>)"},
+    {"staticNKZF", "Static Nakajima ZF",
+     "&#8531; + &#8532;<i>u</i><sup>&minus;3/2</sup>(1 &minus; <i>&Delta;</i><sup>2</sup><i>t</i><sup>2</sup>/<i>u</i>)"
+     "<i>e</i><sup>&minus;<i>&Delta;</i><sup>2</sup><i>t</i><sup>2</sup>/2<i>u</i></sup>, <i>u</i> = 1 + "
+     "<i>R</i><sup>2</sup><i>&Delta;</i><sup>2</sup><i>t</i><sup>2</sup>"},
+    {"staticNKTF", "Static Nakajima TF",
+     "<i>u</i><sup>&minus;&frac12;</sup><i>e</i><sup>&minus;<i>&Delta;</i><sup>2</sup><i>t</i><sup>2</sup>/2<i>u</i>"
+     "</sup> cos(<i>&omega;t</i> + <i>&phi;</i>), <i>u</i> = 1 + <i>R</i><sup>2</sup><i>&Delta;</i><sup>2</sup>"
+     "<i>t</i><sup>2</sup>"},
+    {"dynamicNKZF", "Dynamic Nakajima ZF",
+     "<i>u</i><sup>&minus;&frac12;</sup><i>e</i><sup>&minus;2<i>&Delta;</i><sup>2</sup><i>&theta;</i>/<i>u</i></sup>, "
+     "<i>u</i> = 1 + 4<i>R</i><sup>2</sup><i>&Delta;</i><sup>2</sup><i>&theta;</i>(<i>t</i>, <i>&nu;</i><sub>c</sub>)"},
+    {"dynamicNKTF", "Dynamic Nakajima TF",
+     "<i>u</i><sup>&minus;&frac12;</sup><i>e</i><sup>&minus;<i>&Delta;</i><sup>2</sup><i>&theta;</i>/<i>u</i></sup> "
+     "cos(<i>&omega;t</i> + <i>&phi;</i>), <i>u</i> = 1 + 2<i>R</i><sup>2</sup><i>&Delta;</i><sup>2</sup>"
+     "<i>&theta;</i>(<i>t</i>, <i>&nu;</i><sub>c</sub>)"},
+    {"muMinusExpTF", "Negative Muon Exponential TF",
+     "<i>N</i><sub>0</sub><i>e</i><sup>&minus;<i>t</i>/<i>&tau;</i></sup>[1 + <i>A e</i><sup>&minus;<i>&lambda;t</i>"
+     "</sup> cos(2&pi;<i>&nu;t</i> + <i>&phi;</i>)]"},
+    {"polynom", "Polynom",
+     "&Sigma;<sub><i>k</i></sub> <i>p</i><sub><i>k</i></sub>(<i>t</i> &minus; "
+     "<i>t</i><sub>s</sub>)<sup><i>k</i></sup>"},
+    {"userFcn", "User Function",
+     "<i>f</i>(<i>t</i>; <i>p</i><sub>1</sub>, &hellip;, <i>p</i><sub><i>n</i></sub>) of a "
+     "plug-in"},
 };
 
 QString BoolText(bool on)
@@ -184,12 +237,23 @@ QVector<PTheoryItem> defaultTheoryTable()
     item.comment = entry.fComment;
     item.params = static_cast<int>(entry.fNoOfParam);
     item.label = item.name;
-    for (const TheoryLabel& l : kTheoryLabels)
-      if (item.name == l.name)
+    for (const TheoryLabel& l : kTheoryLabels) {
+      if (item.name == l.name) {
         item.label = l.label;
+        item.pixmapName = item.name + ".png";
+      }
+    }
     table.push_back(item);
   }
   return table;
+}
+
+QString theoryFormula(const QString& pictureName)
+{
+  for (const TheoryLabel& l : kTheoryLabels)
+    if (pictureName == QString(l.name) + ".png")
+      return l.formula;
+  return QString();
 }
 
 QByteArray writePrefsXml(const PAdminValues& v)

@@ -24,7 +24,7 @@ struct PTheoryItem {
   QString name;       // THEORY keyword
   QString comment;    // written after the parameter numbers
   QString label;      // menu and list text
-  QString pixmapName; // formula picture below ":/latex_images/"; empty: none
+  QString pixmapName; // formula picture: ":/latex_images/" + name, else drawn from theoryFormula; empty: none
   int params = 0;     // number of parameters
 };
 
@@ -148,5 +148,8 @@ bool readPrefsXml(const QByteArray& xml, PAdminValues& values, QString& error);
 
 // The theory-function table of the editor.
 QVector<PTheoryItem> defaultTheoryTable();
+// The formula (rich text) whose picture the table names pictureName; empty
+// for a name the table does not give.
+QString theoryFormula(const QString& pictureName);
 
 #endif

@@ -1,12 +1,9 @@
 #include "PBlockText.h"
 
-#include <QDoubleValidator>
-#include <QIntValidator>
-#include <QLocale>
 #include <QRegularExpression>
 
 #include "PAdmin.h"
-#include "StrUtil.h"
+#include "PNumberFields.h"
 
 namespace blocktext
 {
@@ -38,33 +35,7 @@ bool AllHoldText(const QStringList& texts)
 
 bool IsNumber(const QString& text)
 {
-  // The reader's own rule; blanks alone are no number.
-  return !text.trimmed().isEmpty() && strutil::IsFloat(text.toStdString());
-}
-
-namespace
-{
-QLocale NumberLocale()
-{
-  QLocale c = QLocale::c();
-  c.setNumberOptions(QLocale::RejectGroupSeparator);
-  return c;
-}
-} // namespace
-
-QValidator* NewIntValidator(QObject* parent)
-{
-  auto* v = new QIntValidator(parent);
-  v->setLocale(NumberLocale());
-  return v;
-}
-
-QValidator* NewRealValidator(QObject* parent)
-{
-  auto* v = new QDoubleValidator(parent);
-  v->setLocale(NumberLocale());
-  v->setNotation(QDoubleValidator::ScientificNotation);
-  return v;
+  return xelo::gui::IsRealNumber(text);
 }
 
 QString RunHeaderLine(const QString& runFileName, const QString& beamline, const QString& institute,

@@ -11,8 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-class QObject;
-class QValidator;
 struct PTheoryItem;
 
 namespace blocktext
@@ -36,13 +34,9 @@ inline bool HoldsText(const QString& text)
 bool AllHoldText(const QStringList& texts);
 
 // A complete number as the fit-description reader takes it: integer or real,
-// exponent allowed, point as decimal mark. "-", "1e", "." and "" are not.
+// exponent allowed, point as decimal mark, finite. "-", "1e", ".", "1e400"
+// and "" are not (xelo::gui::IsRealNumber).
 bool IsNumber(const QString& text);
-
-// Validators for the numeric fields: C locale (point as decimal mark, no
-// group separators), no range.
-QValidator* NewIntValidator(QObject* parent);
-QValidator* NewRealValidator(QObject* parent);
 
 // --- RUN blocks -----------------------------------------------------------
 

@@ -233,7 +233,7 @@ void PChangeDefaultPathsDialog::saveDefaultPathList()
 
   std::string error;
   if (!pxelo::WriteFileAtomic(QFile::encodeName(path).toStdString(), out.toUtf8().toStdString(), &error)) {
-    Dialogs().Critical(this, tr("ERROR"), tr("Cannot write to '%1'.").arg(path));
+    Dialogs().Critical(this, tr("ERROR"), tr("Cannot write to '%1'.").arg(path) + "\n" + QString::fromStdString(error));
     return;
   }
   accept();

@@ -1,6 +1,7 @@
 #include "PDialogBase.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "PDialogs.h"
@@ -45,6 +46,34 @@ bool PDialogBase::eventFilter(QObject* obj, QEvent* event)
 void PDialogBase::showError(const QString& text)
 {
   xelo::gui::Dialogs().Message(this, xelo::gui::BoxKind::Critical, tr("ERROR"), text, QMessageBox::Ok);
+}
+
+void PDialogBase::numberFields(xelo::gui::NumberKind kind, std::initializer_list<QLineEdit*> fields, bool checkedAtOk)
+{
+  for (QLineEdit* f : fields) {
+    xelo::gui::SetNumberField(f, kind);
+    if (checkedAtOk)
+      fCheckedAtOk << f;
+  }
+}
+
+bool PDialogBase::numbersOk(const QList<QLineEdit*>& fields)
+{
+  for (QLineEdit* f : fields) {
+    const QString error = xelo::gui::NumberFieldError(f, true);
+    if (!error.isEmpty()) {
+      showError(error);
+      f->setFocus();
+      return false;
+    }
+  }
+  return true;
+}
+
+void PDialogBase::accept()
+{
+  if (numberFieldsOk())
+    QDialog::accept();
 }
 
 void PDialogBase::setBlockFont(QWidget* field)

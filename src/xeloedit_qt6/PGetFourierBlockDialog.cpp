@@ -11,10 +11,9 @@ PGetFourierBlockDialog::PGetFourierBlockDialog(const QString& helpUrl)
   Ui_PGetFourierBlockDialog& ui = *fUi;
   ui.setupUi(this);
   connectButtons(ui.fHelp_pushButton, ui.fOk_pushButton, ui.fCancel_pushButton);
-  ui.fFourierPower_lineEdit->setValidator(blocktext::NewIntValidator(this));
-  for (QLineEdit* f : {ui.fPhaseCorrectionRangeLow_lineEdit, ui.fPhaseCorrectionRangeUp_lineEdit, ui.fRangeLow_lineEdit,
-                       ui.fRangeUp_lineEdit})
-    f->setValidator(blocktext::NewRealValidator(this));
+  numberFields(xelo::gui::NumberKind::Whole, {ui.fFourierPower_lineEdit});
+  numberFields(xelo::gui::NumberKind::Real, {ui.fPhaseCorrectionRangeLow_lineEdit, ui.fPhaseCorrectionRangeUp_lineEdit,
+                                             ui.fRangeLow_lineEdit, ui.fRangeUp_lineEdit});
   ui.fPhase_lineEdit->installEventFilter(this);
 }
 
@@ -46,7 +45,7 @@ void PGetFourierBlockDialog::accept()
 {
   // Return in the phase field reaches OK without leaving the field, so the
   // entry is checked here once more.
-  if (!checkPhaseParameter())
+  if (!checkPhaseParameter() || !numberFieldsOk())
     return;
   fillFourierBlock();
   PDialogBase::accept();

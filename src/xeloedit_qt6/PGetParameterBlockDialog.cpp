@@ -9,8 +9,8 @@ PGetParameterBlockDialog::PGetParameterBlockDialog(const QString& helpUrl)
   fUi->setupUi(this);
   connectButtons(fUi->fHelp_pushButton, fUi->fOk_pushButton, fUi->fCancel_pushButton);
   connect(fUi->fAdd_pushButton, &QPushButton::clicked, this, &PGetParameterBlockDialog::paramAdd);
-  fUi->fValue_lineEdit->setValidator(blocktext::NewRealValidator(this));
-  fUi->fStep_lineEdit->setValidator(blocktext::NewRealValidator(this));
+  // added by Add, which checks them with their own messages
+  numberFields(xelo::gui::NumberKind::Real, {fUi->fValue_lineEdit, fUi->fStep_lineEdit}, false);
   setBlockFont(fUi->fParam_plainTextEdit);
   fUi->fParam_plainTextEdit->setPlainText(blocktext::ParameterBlockHeader());
   setReturnAction([this]() { paramAdd(); });

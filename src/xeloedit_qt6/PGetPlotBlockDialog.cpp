@@ -11,8 +11,8 @@ PGetPlotBlockDialog::PGetPlotBlockDialog(const QString& helpUrl)
   connectButtons(ui.fHelp_pushButton, ui.fOk_pushButton, ui.fCancel_pushButton);
   connect(ui.fAdd_pushButton, &QPushButton::clicked, this, &PGetPlotBlockDialog::addPlot);
   setReturnAction([this]() { addPlot(); });
-  for (QLineEdit* f : {ui.fXRangeLow_lineEdit, ui.fXRangeUp_lineEdit, ui.fYRangeLow_lineEdit, ui.fYRangeUp_lineEdit})
-    f->setValidator(blocktext::NewRealValidator(this));
+  numberFields(xelo::gui::NumberKind::Real,
+               {ui.fXRangeLow_lineEdit, ui.fXRangeUp_lineEdit, ui.fYRangeLow_lineEdit, ui.fYRangeUp_lineEdit}, false);
   setBlockFont(ui.fPlot_plainTextEdit);
 }
 
@@ -33,6 +33,8 @@ void PGetPlotBlockDialog::addPlot()
   e.xUp = ui.fXRangeUp_lineEdit->text();
   e.yLow = ui.fYRangeLow_lineEdit->text();
   e.yUp = ui.fYRangeUp_lineEdit->text();
+  if (!numbersOk({ui.fXRangeLow_lineEdit, ui.fXRangeUp_lineEdit, ui.fYRangeLow_lineEdit, ui.fYRangeUp_lineEdit}))
+    return;
   QString error, warning;
   const QString block = blocktext::PlotBlock(e, ui.fPlot_plainTextEdit->toPlainText().isEmpty(), error, warning);
   if (!error.isEmpty()) {

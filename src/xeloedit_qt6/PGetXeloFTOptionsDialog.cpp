@@ -18,12 +18,11 @@ PGetXeloFTOptionsDialog::PGetXeloFTOptionsDialog(QString currentFileName, QList<
   connect(ui.buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(ui.buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-  for (QLineEdit* f :
-       {ui.fBkgRangeStartBin_lineEdit, ui.fBkgRangeEndBin_lineEdit, ui.fPacking_lineEdit, ui.fFourierPower_lineEdit})
-    f->setValidator(blocktext::NewIntValidator(this));
-  for (QLineEdit* f : {ui.fTimeRangeStart_lineEdit, ui.fTimeRangeEnd_lineEdit, ui.fLifetimeCorrection_lineEdit,
-                       ui.fFourierRangeStart_lineEdit, ui.fFourierRangeEnd_lineEdit})
-    f->setValidator(blocktext::NewRealValidator(this));
+  numberFields(xelo::gui::NumberKind::Whole, {ui.fBkgRangeStartBin_lineEdit, ui.fBkgRangeEndBin_lineEdit,
+                                              ui.fPacking_lineEdit, ui.fFourierPower_lineEdit});
+  numberFields(xelo::gui::NumberKind::Real,
+               {ui.fTimeRangeStart_lineEdit, ui.fTimeRangeEnd_lineEdit, ui.fLifetimeCorrection_lineEdit,
+                ui.fFourierRangeStart_lineEdit, ui.fFourierRangeEnd_lineEdit});
 
   // The form from the previous run; the slots come afterwards, so that the
   // filling opens no file dialog and applies no exclusion.

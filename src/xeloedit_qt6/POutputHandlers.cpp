@@ -1,6 +1,7 @@
 #include "POutputHandlers.h"
 
 #include <QDebug>
+#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
@@ -147,6 +148,7 @@ PDumpOutputHandler::PDumpOutputHandler(QList<QString>& cmd, int killDelayMs) : P
     return;
   fOutput = new QTextEdit(this);
   fOutput->setReadOnly(true);
+  fOutput->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)); // the dump's columns line up
   build(fOutput, {QSize(600, 755), QSize(600, 800), tr("Quit")});
   start(QString(), cmd);
 }

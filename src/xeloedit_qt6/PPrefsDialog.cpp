@@ -1,9 +1,9 @@
 #include "PPrefsDialog.h"
 
-#include <QIntValidator>
-
 #include "PAdmin.h"
 #include "PChangeDefaultPathsDialog.h"
+#include "PDialogs.h"
+#include "PNumberFields.h"
 #include "ui_PPrefsDialog.h"
 
 PPrefsDialog::PPrefsDialog(PAdmin* admin) : fAdmin(admin)
@@ -29,7 +29,7 @@ PPrefsDialog::PPrefsDialog(PAdmin* admin) : fAdmin(admin)
   fUi->fDumpRoot_checkBox->setChecked(root && !ascii);
 
   fUi->fTimeout_lineEdit->setText(QString::number(fAdmin->getTimeout()));
-  fUi->fTimeout_lineEdit->setValidator(new QIntValidator(fUi->fTimeout_lineEdit));
+  xelo::gui::SetNumberField(fUi->fTimeout_lineEdit, xelo::gui::NumberKind::Whole, "Timeout");
 
   connect(fUi->fDumpAscii_checkBox, &QCheckBox::clicked, this, &PPrefsDialog::dumpAscii);
   connect(fUi->fDumpRoot_checkBox, &QCheckBox::clicked, this, &PPrefsDialog::dumpRoot);
@@ -90,13 +90,24 @@ int PPrefsDialog::getDump() const
   return 0;
 }
 
+void PPrefsDialog::accept()
+{
+  // a timeout that is no number would be taken as 0
+  const QString error = fUi ? xelo::gui::NumberFieldError(fUi->fTimeout_lineEdit, false) : QString();
+  if (!error.isEmpty()) {
+    xelo::gui::Dialogs().Critical(this, tr("ERROR"), error);
+    fUi->fTimeout_lineEdit->setFocus();
+    return;
+  }
+  QDialog::accept();
+}
+
 int PPrefsDialog::getTimeout() const
 {
   if (!fUi)
     return 0;
-  bool ok = false;
-  const int t = fUi->fTimeout_lineEdit->text().toInt(&ok, 10);
-  return ok ? t : 0;
+  int t = 0;
+  return xelo::gui::IsWholeNumber(fUi->fTimeout_lineEdit->text(), &t) ? t : 0;
 }
 
 void PPrefsDialog::dumpAscii()

@@ -35,6 +35,8 @@ public:
   int getTimeout() const;
 
 public slots:
+  // refused with the field's message while the timeout is no whole number
+  void accept() override;
   void dumpAscii();
   void dumpRoot();
   void handleDefaultPaths();

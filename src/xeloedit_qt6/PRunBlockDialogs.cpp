@@ -13,22 +13,7 @@
 using blocktext::KeywordLine;
 using blocktext::OptionalLine;
 
-namespace
-{
-
-void IntFields(QObject* owner, std::initializer_list<QLineEdit*> fields)
-{
-  for (QLineEdit* f : fields)
-    f->setValidator(blocktext::NewIntValidator(owner));
-}
-
-void RealFields(QObject* owner, std::initializer_list<QLineEdit*> fields)
-{
-  for (QLineEdit* f : fields)
-    f->setValidator(blocktext::NewRealValidator(owner));
-}
-
-} // namespace
+using xelo::gui::NumberKind;
 
 template <class Ui> void PRunBlockDialog::bindCommon(Ui& ui)
 {
@@ -61,13 +46,14 @@ PGetAsymmetryRunBlockDialog::PGetAsymmetryRunBlockDialog(const QString& helpUrl)
   Ui_PGetAsymmetryRunBlockDialog& ui = *fUi;
   ui.setupUi(this);
   bindCommon(ui);
-  IntFields(this, {ui.fForwardHistoNo_lineEdit, ui.fBackwardHistoNo_lineEdit, ui.fDataForwardStart_lineEdit,
-                   ui.fDataForwardEnd_lineEdit, ui.fDataBackwardStart_lineEdit, ui.fDataBackwardEnd_lineEdit,
-                   ui.fBackgroundForwardStart_lineEdit, ui.fBackgroundForwardEnd_lineEdit,
-                   ui.fBackgroundBackwardStart_lineEdit, ui.fBackgroundBackwardEnd_lineEdit, ui.fPacking_lineEdit,
-                   ui.fAlpha_lineEdit, ui.fBeta_lineEdit, ui.fT0Forward_lineEdit, ui.fT0Backward_lineEdit});
-  RealFields(this, {ui.fBackgroundForwardFix_lineEdit, ui.fBackgroundBackwardFix_lineEdit, ui.fFitRangeStart_lineEdit,
-                    ui.fFitRangeEnd_lineEdit});
+  numberFields(NumberKind::Whole,
+               {ui.fForwardHistoNo_lineEdit, ui.fBackwardHistoNo_lineEdit, ui.fDataForwardStart_lineEdit,
+                ui.fDataForwardEnd_lineEdit, ui.fDataBackwardStart_lineEdit, ui.fDataBackwardEnd_lineEdit,
+                ui.fBackgroundForwardStart_lineEdit, ui.fBackgroundForwardEnd_lineEdit,
+                ui.fBackgroundBackwardStart_lineEdit, ui.fBackgroundBackwardEnd_lineEdit, ui.fPacking_lineEdit,
+                ui.fAlpha_lineEdit, ui.fBeta_lineEdit, ui.fT0Forward_lineEdit, ui.fT0Backward_lineEdit});
+  numberFields(NumberKind::Real, {ui.fBackgroundForwardFix_lineEdit, ui.fBackgroundBackwardFix_lineEdit,
+                                  ui.fFitRangeStart_lineEdit, ui.fFitRangeEnd_lineEdit});
 }
 
 PGetAsymmetryRunBlockDialog::~PGetAsymmetryRunBlockDialog() = default;
@@ -132,10 +118,11 @@ PGetSingleHistoRunBlockDialog::PGetSingleHistoRunBlockDialog(const QString& help
   Ui_PGetSingleHistoRunBlockDialog& ui = *fUi;
   ui.setupUi(this);
   bindCommon(ui);
-  IntFields(this, {ui.fForwardHistoNo_lineEdit, ui.fNorm_lineEdit, ui.fDataStart_lineEdit, ui.fDataEnd_lineEdit,
-                   ui.fBackgroundFit_lineEdit, ui.fBackgroundStart_lineEdit, ui.fBackgroundEnd_lineEdit,
-                   ui.fPacking_lineEdit, ui.fT0_lineEdit, ui.fLifetime_lineEdit});
-  RealFields(this, {ui.fBackgroundFix_lineEdit, ui.fFitRangeStart_lineEdit, ui.fFitRangeEnd_lineEdit});
+  numberFields(NumberKind::Whole,
+               {ui.fForwardHistoNo_lineEdit, ui.fNorm_lineEdit, ui.fDataStart_lineEdit, ui.fDataEnd_lineEdit,
+                ui.fBackgroundFit_lineEdit, ui.fBackgroundStart_lineEdit, ui.fBackgroundEnd_lineEdit,
+                ui.fPacking_lineEdit, ui.fT0_lineEdit, ui.fLifetime_lineEdit});
+  numberFields(NumberKind::Real, {ui.fBackgroundFix_lineEdit, ui.fFitRangeStart_lineEdit, ui.fFitRangeEnd_lineEdit});
   if (lifetimeCorrection)
     ui.fLifetimeCorrection_checkBox->setChecked(true);
 }
@@ -197,7 +184,7 @@ PGetNonXeloRunBlockDialog::PGetNonXeloRunBlockDialog(const QString& helpUrl)
   Ui_PGetNonXeloRunBlockDialog& ui = *fUi;
   ui.setupUi(this);
   bindCommon(ui);
-  RealFields(this, {ui.fFitRangeStart_lineEdit, ui.fFitRangeEnd_lineEdit});
+  numberFields(NumberKind::Real, {ui.fFitRangeStart_lineEdit, ui.fFitRangeEnd_lineEdit});
   for (int i = 0; i < ui.fFileFormat_comboBox->count(); ++i) {
     if (ui.fFileFormat_comboBox->itemText(i) == "DB") {
       ui.fFileFormat_comboBox->setCurrentIndex(i);

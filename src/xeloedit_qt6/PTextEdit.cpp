@@ -18,6 +18,7 @@
 #include <QToolBar>
 
 #include <functional>
+#include <utility>
 
 #include "PAdmin.h"
 #include "PDialogs.h"
@@ -258,10 +259,12 @@ void PTextEdit::aboutToQuit()
 
 void PTextEdit::closeEvent(QCloseEvent* event)
 {
-  if (anyModified() && xelo::gui::Dialogs().Message(
-                           this, xelo::gui::BoxKind::Warning, tr("WARNING"),
-                           tr("Do you really want to exit from the applcation.\nChanges will be lost"),
-                           QMessageBox::Close | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Cancel) {
+  const bool confirmed = std::exchange(fExitConfirmed, false);
+  if (!confirmed && anyModified() &&
+      xelo::gui::Dialogs().Message(this, xelo::gui::BoxKind::Warning, tr("WARNING"),
+                                   tr("Do you really want to exit from the applcation.\nChanges will be lost"),
+                                   QMessageBox::Close | QMessageBox::Cancel,
+                                   QMessageBox::Cancel) == QMessageBox::Cancel) {
     event->ignore();
     return;
   }

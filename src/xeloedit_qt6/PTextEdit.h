@@ -204,6 +204,7 @@ private:
   QComboBox* fComboFont;
   QComboBox* fComboSize;
   bool fFontChanging;
+  bool fExitConfirmed = false; // File > Exit asked already; the close that follows does not
   QTabWidget* fTabWidget;
   QMap<PSubTextEdit*, QString> fFilenames;
   QMenu* fRecentFilesMenu;
@@ -230,7 +231,11 @@ private:
   // The path entry of a tab that has no file yet (empty or "noname").
   static bool isNoname(const QString& path);
   PSubTextEdit* newEditor();
+  // Unsaved changes: the state of the tab's document, never its title.
   bool isModified(int index) const;
+  // The tab's title: the name of its file ("&" shown as such) and "*"
+  // while the document has unsaved changes.
+  void refreshTitle(PSubTextEdit* editor);
   bool anyModified() const;
   // Removes the tab at index with its watched path and its path entry.
   void removeTab(int index);

@@ -26,6 +26,9 @@ namespace
 {
 
 const char* const kNoname = "noname";
+// The name a tab shows, kept with its editor (a document's own title goes
+// with every new text).
+const char* const kTabName = "xeloTabName";
 
 QString Bare(QString text)
 {
@@ -51,12 +54,25 @@ PSubTextEdit* PTextEdit::newEditor()
   PSubTextEdit* e = new PSubTextEdit(fAdmin);
   if (fAdmin)
     e->setFont(QFont(fAdmin->getFontName(), fAdmin->getFontSize()));
+  // the title follows the document, whatever its name holds ("*", "&")
+  connect(e->document(), &QTextDocument::modificationChanged, this, [this, e](bool) { refreshTitle(e); });
   return e;
 }
 
 bool PTextEdit::isModified(int index) const
 {
-  return fTabWidget->tabText(index).indexOf('*') > 0;
+  const PSubTextEdit* e = qobject_cast<PSubTextEdit*>(fTabWidget->widget(index));
+  return e != nullptr && e->document()->isModified();
+}
+
+void PTextEdit::refreshTitle(PSubTextEdit* editor)
+{
+  const int idx = fTabWidget->indexOf(editor);
+  if (idx < 0)
+    return;
+  QString title = editor->property(kTabName).toString();
+  title.replace('&', "&&"); // no accelerator
+  fTabWidget->setTabText(idx, title + (editor->document()->isModified() ? "*" : ""));
 }
 
 bool PTextEdit::anyModified() const
@@ -95,11 +111,12 @@ void PTextEdit::load(const QString& fileName, const int index)
     return;
 
   PSubTextEdit* e = newEditor();
-  const QString title = QFileInfo(fileName).fileName();
+  e->setProperty(kTabName, QFileInfo(fileName).fileName());
   if (index == -1)
-    fTabWidget->addTab(e, title);
+    fTabWidget->addTab(e, QString());
   else
-    fTabWidget->insertTab(index, e, title);
+    fTabWidget->insertTab(index, e, QString());
+  refreshTitle(e);
 
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly))
@@ -109,6 +126,7 @@ void PTextEdit::load(const QString& fileName, const int index)
   fillRecentFiles();
   fFileSystemWatcher->addPath(fileName);
   e->setPlainText(QString::fromUtf8(file.readAll()));
+  e->document()->setModified(false);
   doConnections(e);
   fTabWidget->setCurrentWidget(e);
   e->viewport()->setFocus();
@@ -120,7 +138,9 @@ void PTextEdit::fileNew()
 {
   PSubTextEdit* e = newEditor();
   doConnections(e);
-  fTabWidget->addTab(e, tr(kNoname));
+  e->setProperty(kTabName, tr(kNoname));
+  fTabWidget->addTab(e, QString());
+  refreshTitle(e);
   fTabWidget->setCurrentWidget(e);
   fFilenames.insert(e, kNoname);
   e->viewport()->setFocus();
@@ -153,7 +173,7 @@ void PTextEdit::dropUntouchedNoname()
   if (fTabWidget->count() == 0)
     return;
   PSubTextEdit* e = qobject_cast<PSubTextEdit*>(fTabWidget->widget(0));
-  if (e && Bare(fTabWidget->tabText(0)) == kNoname && fFilenames.value(e) == kNoname)
+  if (e && fFilenames.value(e) == kNoname && !e->document()->isModified())
     removeTab(0);
 }
 
@@ -258,11 +278,12 @@ bool PTextEdit::saveCurrent(bool askName)
       fFilenames.insert(e, old);
     else
       fFilenames.remove(e);
-    Dialogs().Critical(this, tr("ERROR"), tr("Couldn't save the file!\nDisk full?\nNo write access?"));
+    Dialogs().Critical(this, tr("ERROR"), tr("Couldn't save the file!") + "\n" + error);
     return false;
   }
-  fTabWidget->setTabText(fTabWidget->indexOf(e), QFileInfo(path).fileName());
+  e->setProperty(kTabName, QFileInfo(path).fileName());
   e->document()->setModified(false);
+  refreshTitle(e);
   return true;
 }
 
@@ -451,5 +472,11 @@ void PTextEdit::fileExit()
 {
   if (anyModified() && !Confirm(this, tr("Do you really want to exit from the applcation.\nChanges will be lost")))
     return;
-  QCoreApplication::quit();
+  // The window is closed here, without its close event asking again; the
+  // quit that follows closes the other windows.
+  fExitConfirmed = true;
+  const bool closed = QWidget::close();
+  fExitConfirmed = false;
+  if (closed)
+    QCoreApplication::quit();
 }

@@ -327,15 +327,10 @@ void PTextEdit::textChanged(const bool forced)
   PSubTextEdit* e = currentEditor();
   if (e == nullptr || fFontChanging)
     return;
-  const int idx = fTabWidget->currentIndex();
-  QString title = fTabWidget->tabText(idx);
-  const bool modified = e->document()->isModified();
-  if (title.indexOf('*') > 0 && !modified) {
-    title.chop(1);
-    fTabWidget->setTabText(idx, title);
-  }
-  if (!title.contains('*') && (modified || forced))
-    fTabWidget->setTabText(idx, title + "*");
+  // the mark is the document's state; a forced mark makes it modified
+  if (forced)
+    e->document()->setModified(true);
+  refreshTitle(e);
 }
 
 void PTextEdit::currentCursorPosition()

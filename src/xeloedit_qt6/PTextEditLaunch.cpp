@@ -37,16 +37,17 @@ bool PTextEdit::prepareLaunch(const QString& nonameText, QString& path)
   PSubTextEdit* e = currentEditor();
   if (e == nullptr || fAdmin == nullptr)
     return false;
-  const QString title = fTabWidget->tabText(fTabWidget->indexOf(e));
-  if (title == "noname") {
+  const bool noname = isNoname(fFilenames.value(e));
+  const bool modified = e->document()->isModified();
+  if (noname && !modified) {
     Dialogs().Critical(this, tr("ERROR"), nonameText);
     return false;
   }
-  if (title == "noname*" || title.indexOf('*') > 0) {
+  if (modified) {
     // A cancelled Save As or a failed save stops the launch: the program
     // would run on no file, or on an older text than the one shown.
     pauseFileSystemWatcher();
-    const bool saved = saveCurrent(title == "noname*");
+    const bool saved = saveCurrent(noname);
     fileSystemWatcherActivation();
     if (!saved)
       return false;
@@ -399,7 +400,7 @@ void PTextEdit::xeloSwapYflYbak()
                       tr("swap file '") + twin + tr("' doesn't exist.\nCannot swap anything."));
     return;
   }
-  if (fTabWidget->tabText(fTabWidget->indexOf(e)).indexOf('*') > 0) {
+  if (e->document()->isModified()) {
     pauseFileSystemWatcher();
     const bool saved = saveCurrent(false);
     fileSystemWatcherActivation();

@@ -58,7 +58,7 @@ PYfl2DataDialog::PYfl2DataDialog(PYfl2DataParam* yfl2DataParam, const QString& h
   SetIfGiven(ui.fRunListFileName_lineEdit, QString::fromStdString(p.runListFileName));
   SetIfGiven(ui.fRunList_lineEdit, QString::fromStdString(p.runList));
   SetIfGiven(ui.fYflFileExtension_lineEdit, QString::fromStdString(p.yflFileExtension));
-  ui.fTemplateRunNumber_lineEdit->setValidator(blocktext::NewIntValidator(this));
+  numberFields(xelo::gui::NumberKind::Whole, {ui.fTemplateRunNumber_lineEdit});
   if (p.templateRunNumber != -1)
     ui.fTemplateRunNumber_lineEdit->setText(QString::number(p.templateRunNumber));
   SetIfGiven(ui.fDataOutputFileName_lineEdit, QString::fromStdString(p.dataOutputFileName));

@@ -85,6 +85,12 @@ TEST(StrUtil, NumberTestsAndConversions)
     EXPECT_EQ(IsFloat(c.in), c.isfloat) << "IsFloat '" << c.in << "'";
     EXPECT_EQ(Atoi(c.in), c.atoi) << "Atoi '" << c.in << "'";
     EXPECT_DOUBLE_EQ(Atof(c.in), c.atof) << "Atof '" << c.in << "'";
+    EXPECT_EQ(IsFiniteFloat(c.in), c.isfloat) << "IsFiniteFloat '" << c.in << "'";
+  }
+  // beyond the range of double: a float by its form, but no finite number
+  for (const char* big : {"1e400", "-1e999", "1e309"}) {
+    EXPECT_TRUE(IsFloat(big)) << big;
+    EXPECT_FALSE(IsFiniteFloat(big)) << big;
   }
 }
 

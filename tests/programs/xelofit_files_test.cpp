@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,61 @@ TEST(XelofitFiles, RewriteKeepsModesLinksAndNames)
   EXPECT_EQ(Slurp(dir + "/x.yfl.ybak"), before);
   for (const auto& e : fs::directory_iterator(dir))
     EXPECT_EQ(e.path().filename().string().find("__temp"), std::string::npos) << e.path();
+}
+
+// A fit by an unprivileged user (setpriv from root) on a fit description in
+// a folder the user cannot write to (the files are writable) with another
+// hard link: the results and the copy go into those very files, the link
+// shows the results. (Replacing them once failed in that folder.)
+TEST(XelofitFiles, RewriteByAnUnprivilegedUserWritesInPlace)
+{
+  const bool root = geteuid() == 0;
+  const std::string setpriv = "/usr/bin/setpriv";
+  if (root && access(setpriv.c_str(), X_OK) != 0)
+    GTEST_SKIP() << "no " << setpriv << " to run the fit as nobody";
+  const std::string dir = TempDir("unprivileged");
+  const std::string work = dir + "/work", shared = dir + "/shared";
+  fs::create_directories(work);
+  fs::create_directories(shared);
+  MakeExample(work, "tf", {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\nSAVE\n"});
+  const std::string yfl = shared + "/tf.yfl";
+  fs::rename(work + "/tf.yfl", yfl);
+  const std::string before = Slurp(yfl);
+  fs::copy_file(yfl, shared + "/tf.ybak");
+  ASSERT_EQ(link(yfl.c_str(), (shared + "/other.yfl").c_str()), 0);
+  chmod(yfl.c_str(), 0666);
+  chmod((shared + "/tf.ybak").c_str(), 0666);
+  chmod(dir.c_str(), 0755);
+  if (root) {
+    for (const auto& e : fs::recursive_directory_iterator(work))
+      ASSERT_EQ(chown(e.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(work.c_str(), 65534, 65534), 0);
+  }
+  chmod(shared.c_str(), 0555);
+  struct stat st {
+  };
+  ASSERT_EQ(stat(yfl.c_str(), &st), 0);
+  const ino_t ino = st.st_ino;
+
+  std::vector<std::string> args = {kXelofit, yfl, "-u", "1"};
+  if (root)
+    args.insert(args.begin(), {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
+  std::string out;
+  const int rc = proc::Run(args, work, &out);
+  chmod(shared.c_str(), 0755);
+  if (root && out.find("Permission denied") != std::string::npos && out.find("xelofit") == std::string::npos)
+    GTEST_SKIP() << "nobody cannot reach the program: " << out;
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_NE(StatisticBlock(Slurp(yfl)).find("chisq = "), std::string::npos) << Slurp(yfl);
+  EXPECT_EQ(Slurp(shared + "/tf.ybak"), before);
+  EXPECT_EQ(Slurp(shared + "/other.yfl"), Slurp(yfl));
+  ASSERT_EQ(stat(yfl.c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, ino);
+  EXPECT_EQ(st.st_nlink, 2u);
+  size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(shared))
+    entries += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(entries, 3u); // nothing left beside them
 }
 
 // A ".ybak" copy that would be the fit description itself (its own name,

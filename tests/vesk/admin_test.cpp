@@ -10,6 +10,7 @@
 
 #include "PveskAdmin.h"
 #include "PveskReporter.h"
+#include "Unprivileged.h"
 #include "VeskTestUtil.h"
 
 static void InitVeskResources()
@@ -115,6 +116,32 @@ TEST_F(AdminTest, RecentFilesKeepFiveMostRecentFirstAndAreSavedEscaped)
   EXPECT_EQ(st.st_mode & 0777, 0640u); // the rewrite keeps the mode
   PveskAdmin again(&rec);
   EXPECT_EQ(again.getRecentFile(4), "a&b<c>.db"); // read back last one first
+}
+
+// The recent files saved by an unprivileged user into the home copy in a
+// folder the user cannot write to, with another hard link: written into
+// that file (a replacement once failed there and would break the link).
+TEST_F(AdminTest, RecentFilesAreSavedInPlaceWhereAReplacementWouldNotKeepTheFile)
+{
+  {
+    PveskAdmin first(&rec);
+  } // the default home copy
+  const std::string link = dir / "settings-link.xml";
+  ASSERT_EQ(::link(Home().c_str(), link.c_str()), 0);
+  unprivileged::OwnTree(dir.Path());
+  const std::string folder = dir / ".xelofit/vesk";
+  ::chmod(folder.c_str(), 0555);
+  const unprivileged::FileId before = unprivileged::IdOf(Home());
+  {
+    unprivileged::Scope saver;
+    PveskAdmin admin(&rec);
+    admin.addRecentFile("new.db");
+  }
+  ::chmod(folder.c_str(), 0755);
+  EXPECT_TRUE(rec.seen.empty()) << rec.Texts().toStdString();
+  EXPECT_NE(Slurp(Home()).find("<path_file_name>new.db</path_file_name>"), std::string::npos);
+  EXPECT_EQ(Slurp(link), Slurp(Home()));
+  EXPECT_EQ(unprivileged::IdOf(Home()).ino, before.ino);
 }
 
 TEST_F(AdminTest, ElementTextsAsTheFileHoldsThem)

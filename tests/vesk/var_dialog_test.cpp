@@ -1,6 +1,9 @@
 // The variable dialog: its quick checks and their boxes, the names of a
 // collection, the error-log view, and adding variables to the window.
 #include <QApplication>
+#include <QDir>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -112,6 +115,28 @@ TEST_F(VarDialogTest, AParseErrorShowsAndConsumesTheLog)
     EXPECT_EQ(d.minimumWidth(), w.width) << w.length << "/" << w.lineFeeds;
     d.setAttribute(Qt::WA_DeleteOnClose, false);
   }
+}
+
+// The parse report in the system's fixed font: the "^~~" marker stands
+// under the place it marks (a proportional font once moved it).
+TEST_F(VarDialogTest, TheParseReportUsesTheFixedFont)
+{
+  Open({"a.db"});
+  Cmd("add var");
+  Dlg()->editor()->setPlainText("var s = $Sigma +* 2\nvar sErr = $SigmaErr");
+  Press("Chec&k");
+  const auto shown = TopLevel<PVarErrorDialog>();
+  ASSERT_EQ(shown.size(), 1);
+  const QString report = shown[0]->message();
+  EXPECT_TRUE(report.contains("^~~")) << report.toStdString();
+  auto* text = shown[0]->findChild<QPlainTextEdit*>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(QFontInfo(text->font()).fixedPitch()) << text->font().family().toStdString();
+  const QFontMetrics m(text->font());
+  EXPECT_EQ(m.horizontalAdvance("iiiiiiiiii"), m.horizontalAdvance("$$$$$$$$$$"));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(shown[0]));
+  QDir().mkpath(PICTURE_DIR);
+  EXPECT_TRUE(shown[0]->grab().save(QString(PICTURE_DIR) + "/vesk-parse-report.png"));
 }
 
 TEST_F(VarDialogTest, ShowsTheNamesOfOneCollection)

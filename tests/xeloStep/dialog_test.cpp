@@ -7,12 +7,15 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <sys/stat.h>
 
@@ -21,6 +24,8 @@
 #include "PXeloStep.h"
 #include "PXeloStepMain.h"
 #include "QtToolTestUtil.h"
+#include "TypedNumbers.h"
+#include "Unprivileged.h"
 
 using namespace xelostep;
 
@@ -200,6 +205,99 @@ TEST_F(StepDialogTest, EditingAStep)
   EXPECT_EQ(step->params()[2].step, "0.0001");
 }
 
+// What a user types as a factor, in the C and a comma-decimal locale: a
+// complete finite number is taken exactly, anything else refused with the
+// field's message (it once set every checked step to 0, fixing them).
+TEST_F(StepDialogTest, TypedFactorsAreTakenExactlyOrRefused)
+{
+  const std::map<QString, QStringList> scaled = {{"1e-3", {"0.0002151", "0.0005"}}, {"2", {"0.4302", "1"}}};
+  for (const char* name : typednumbers::kLocales) {
+    typednumbers::ScopedLocale locale(name);
+    ASSERT_TRUE(locale.ok());
+    for (const typednumbers::Typed& t : typednumbers::kTyped) {
+      SCOPED_TRACE(std::string(name) + " '" + t.typed.toStdString() + "'");
+      dialogs.requests.clear();
+      Open();
+      ClickCheck(0); // Asym 0.2151
+      ClickCheck(6); // lambda 0.5
+      Press(step.get(), "fModifySelected_pushButton");
+      PModSelect* mod = step->modSelect();
+      auto* factor = mod->findChild<QLineEdit*>("fFactor_lineEdit");
+      factor->selectAll();
+      QTest::keyClick(factor, Qt::Key_Backspace);
+      QTest::keyClicks(factor, t.typed);
+      EXPECT_EQ(factor->text(), t.shown);
+      const QStringList before = Steps();
+      Press(mod, "fScaleByFactor_pushButton");
+      const QString message = t.message(typednumbers::Kind::Real, "Factor");
+      if (message.isEmpty()) {
+        EXPECT_TRUE(MessageTexts().isEmpty());
+        EXPECT_FALSE(mod->isVisible());
+        QStringList expected = before;
+        expected[0] = scaled.at(t.typed)[0];
+        expected[6] = scaled.at(t.typed)[1];
+        EXPECT_EQ(Steps(), expected);
+      } else {
+        EXPECT_EQ(MessageTexts(), QStringList{"ERROR: " + message});
+        EXPECT_TRUE(mod->isVisible()); // the user can mend the factor
+        EXPECT_EQ(Steps(), before);
+      }
+    }
+  }
+}
+
+// A step typed into the table, in both locales: what xelofit reads as a
+// finite number is kept as typed; "inf", "nan", "1e400", "0,5" are refused
+// with the cell's message and the step stays.
+TEST_F(StepDialogTest, TypedStepsAreTakenExactlyOrRefused)
+{
+  const struct {
+    QString typed;
+    QString message; // empty: taken
+  } cases[] = {
+      {"0,5", "step of Freq: '0,5' is no number: the decimal mark is a point."},
+      {"", "step of Freq: a number is needed."},
+      {"-", "step of Freq: '-' is no number."},
+      {"inf", "step of Freq: 'inf' is no number."},
+      {"nan", "step of Freq: 'nan' is no number."},
+      {"1e400", "step of Freq: '1e400' is beyond the range of numbers."},
+      {"1e-3", ""},
+      {"2", ""},
+  };
+  for (const char* name : typednumbers::kLocales) {
+    typednumbers::ScopedLocale locale(name);
+    ASSERT_TRUE(locale.ok());
+    Open();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(name) + " '" + c.typed.toStdString() + "'");
+      dialogs.requests.clear();
+      const QString before = step->params()[2].step;
+      QTableWidgetItem* item = Table()->item(2, 2);
+      Table()->scrollToItem(item);
+      QTest::mouseClick(Table()->viewport(), Qt::LeftButton, Qt::NoModifier, Table()->visualItemRect(item).center());
+      QTest::keyClick(Table()->viewport(), Qt::Key_F2); // the edit key
+      QPointer<QLineEdit> editor = Table()->viewport()->findChild<QLineEdit*>();
+      ASSERT_NE(editor, nullptr);
+      editor->selectAll();
+      QTest::keyClick(editor, Qt::Key_Backspace);
+      QTest::keyClicks(editor, c.typed);
+      QTest::keyClick(editor, Qt::Key_Return);
+      // the view commits the edit from its event loop
+      for (int i = 0; i < 200 && editor; ++i)
+        QTest::qWait(5);
+      ASSERT_TRUE(editor.isNull());
+      if (c.message.isEmpty()) {
+        EXPECT_TRUE(MessageTexts().isEmpty());
+        EXPECT_EQ(step->params()[2].step, c.typed);
+      } else {
+        EXPECT_EQ(MessageTexts(), QStringList{"ERROR: " + c.message});
+        EXPECT_EQ(step->params()[2].step, before);
+      }
+      EXPECT_EQ(Steps()[2], step->params()[2].step);
+    }
+  }
+}
+
 TEST_F(StepDialogTest, SaveRewritesTheFileInPlace)
 {
   Open();
@@ -230,6 +328,53 @@ TEST_F(StepDialogTest, SaveRewritesTheFileInPlace)
   EXPECT_EQ(st.st_mode & 0777, 0640u); // the mode is kept
 }
 
+// Save&Quit by an unprivileged user in a folder the user cannot write to
+// (the file is writable) and of a file with another hard link: the steps
+// are written into the same file, the other name shows them too. (The
+// replacement once failed in the folder and broke the link.)
+TEST_F(StepDialogTest, SaveWritesInPlaceWhereAReplacementWouldNotKeepTheFile)
+{
+  QTemporaryDir shared;
+  ASSERT_TRUE(shared.isValid());
+  chmod(QFile::encodeName(shared.path()).constData(), 0755);
+  QStringList files;
+  for (const char* name : {"read-only folder", "hard link"}) {
+    const QString d = shared.filePath(name);
+    ASSERT_TRUE(QDir().mkpath(d));
+    const QString f = d + "/2041_tf_histo.yfl";
+    ASSERT_TRUE(QFile::copy(file, f));
+    QFile(f).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    unprivileged::Own(QFile::encodeName(f).toStdString());
+    if (std::string(name) == "hard link") {
+      ASSERT_EQ(link(QFile::encodeName(f).constData(), QFile::encodeName(d + "/other.yfl").constData()), 0);
+    }
+    unprivileged::Own(QFile::encodeName(d).toStdString());
+    chmod(QFile::encodeName(d).constData(), std::string(name) == "hard link" ? 0755 : 0555);
+    files << f;
+  }
+  unprivileged::Scope saver;
+  for (const QString& f : files) {
+    SCOPED_TRACE(f.toStdString());
+    dialogs.requests.clear();
+    const unprivileged::FileId before = unprivileged::IdOf(QFile::encodeName(f).toStdString());
+    file = f;
+    Open();
+    Press(step.get(), "fModifyAuto_pushButton");
+    Press(step.get(), "fSaveAndQuit_pushButton");
+    EXPECT_TRUE(MessageTexts().isEmpty()) << MessageTexts().join("|").toStdString();
+    EXPECT_EQ(step->result(), QDialog::Accepted);
+    const QByteArray after = Slurp(f);
+    EXPECT_TRUE(after.contains("        7 lambda      0.5        0.05       none       \n"));
+    const unprivileged::FileId id = unprivileged::IdOf(QFile::encodeName(f).toStdString());
+    EXPECT_EQ(id.ino, before.ino);
+    EXPECT_EQ(id.links, before.links);
+    const QString other = QFileInfo(f).path() + "/other.yfl";
+    if (QFileInfo::exists(other)) {
+      EXPECT_EQ(Slurp(other), after);
+    }
+  }
+}
+
 TEST_F(StepDialogTest, CancelLeavesTheFile)
 {
   Open();
@@ -246,10 +391,23 @@ TEST_F(StepDialogTest, AFailedSaveIsReportedAndTheDialogStays)
   // the file now leads to one that reads but cannot be replaced
   QFile::remove(file);
   ASSERT_TRUE(QFile::link("/proc/version", file));
+  const QString scratch = dir.filePath("tmp");
+  QDir().mkpath(scratch);
+  const QByteArray oldTmp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", scratch.toLocal8Bit());
   Press(step.get(), "fModifyAuto_pushButton");
   Press(step.get(), "fSaveAndQuit_pushButton");
+  if (oldTmp.isNull())
+    qunsetenv("TMPDIR");
+  else
+    qputenv("TMPDIR", oldTmp);
   EXPECT_TRUE(step->isVisible());
-  EXPECT_EQ(MessageTexts(), QStringList{"ERROR: Couldn't write yfl-file: " + file + " (status=-2)"});
+  EXPECT_TRUE(QDir(scratch).entryList(QDir::Files | QDir::Hidden).isEmpty()); // nothing left behind
+  // with the writer's reason (as root the file opens, the write fails)
+  ASSERT_EQ(MessageTexts().size(), 1);
+  EXPECT_TRUE(MessageTexts()[0].startsWith("ERROR: Couldn't write yfl-file: " + file + " (status=-2)\ncannot "))
+      << MessageTexts()[0].toStdString();
+  EXPECT_TRUE(MessageTexts()[0].contains("'/proc/version': ")) << MessageTexts()[0].toStdString();
 }
 
 // While a fit (or the t0 setter) holds the fit description's lock, the save
@@ -280,7 +438,8 @@ TEST_F(StepDialogTest, AFileGoneBeforeTheSaveIsReported)
   QDir().mkpath(file);
   Press(step.get(), "fSaveAndQuit_pushButton");
   EXPECT_TRUE(step->isVisible());
-  EXPECT_EQ(MessageTexts(), QStringList{"ERROR: Couldn't write yfl-file: " + file + " (status=-1)"});
+  EXPECT_EQ(MessageTexts(), QStringList{"ERROR: Couldn't write yfl-file: " + file + " (status=-1)\ncannot read '" +
+                                        file + "': file to open is a directory"});
 }
 
 TEST_F(StepDialogTest, FilesThatCannotBeRead)

@@ -108,6 +108,18 @@ protected:
     Choose(Find<QComboBox>("fTypeOfMeasure_comboBox", 0), measure);
     Choose(Find<QComboBox>("fT0_comboBox", 0), t0);
   }
+
+  // A new wizard led to its fit-info page (page 5), the theory a bare
+  // asymmetry.
+  void ToFitInfoPage()
+  {
+    Start();
+    Intro(42, "ZF", "Single Histo");
+    Next();
+    Type(Find<QPlainTextEdit>("fTheo_plainTextEdit"), "asymmetry 1");
+    Next();
+    Next();
+  }
 };
 
 } // namespace wiztest

@@ -10,6 +10,8 @@
 #include "PTheoPage.h"
 #include "PXeloWizMain.h"
 #include "PYflWriter.h"
+#include "TypedNumbers.h"
+#include "Unprivileged.h"
 #include "WizardDriver.h"
 
 using namespace wiztest;
@@ -255,6 +257,11 @@ TEST_F(WizardTest, FunctionsMapsAndParameterPages)
   Type(params->rows()[1].boundLow, "0");
   Type(params->rows()[1].boundHigh, "1e-6");
   Next();
+  // an emptied value is no 0.0: refused with the field's message
+  ASSERT_EQ(wiz->currentId(), 4);
+  EXPECT_EQ(MessageTexts().last(), "ERROR: Value of Asym_0: a number is needed.");
+  Type(params->rows()[0].value, "0");
+  Next();
   EXPECT_EQ(data->getParam(0).getValue(), 0.0);
   EXPECT_EQ(data->getParam(1).getValue(), 1.5e-7);
   EXPECT_EQ(data->getParam(1).getBoundHigh(), "1e-6");
@@ -262,7 +269,7 @@ TEST_F(WizardTest, FunctionsMapsAndParameterPages)
   // Back shows the page as it was left; the next entry with Next builds
   // the rows anew from the answers, typed bounds kept
   Back();
-  EXPECT_EQ(RowTexts(params), (QStringList{"Asym_0||0.02||", "par12|1.5e-7|0.1|0|1e-6"}));
+  EXPECT_EQ(RowTexts(params), (QStringList{"Asym_0|0|0.02||", "par12|1.5e-7|0.1|0|1e-6"}));
   Back();
   ASSERT_EQ(wiz->currentId(), 2);
   Next();
@@ -289,12 +296,7 @@ TEST_F(WizardTest, FunctionsMapsAndParameterPages)
 
 TEST_F(WizardTest, FitInfoPage)
 {
-  Start();
-  Intro(42, "ZF", "Single Histo");
-  Next();
-  Type(Find<QPlainTextEdit>("fTheo_plainTextEdit"), "asymmetry 1");
-  Next();
-  Next();
+  ToFitInfoPage();
   ASSERT_EQ(wiz->currentId(), 5);
   EXPECT_EQ(Find<QPlainTextEdit>("fCmd_plainTextEdit")->toPlainText(),
             "#MAX_LIKELIHOOD\nPRINT_LEVEL 2\nMINIMIZE\nMINOS\nSAVE");
@@ -302,10 +304,75 @@ TEST_F(WizardTest, FitInfoPage)
   Type(Find<QLineEdit>("fFitRangeStart_lineEdit"), "1e");
   Type(Find<QLineEdit>("fFitRangeEnd_lineEdit"), "8.5");
   Next();
+  // not a number: refused with the field's message, the page stays
+  EXPECT_EQ(wiz->currentId(), 5);
+  EXPECT_EQ(MessageTexts().last(), "ERROR: Fit Range start: '1e' is no number.");
+  Type(Find<QLineEdit>("fFitRangeStart_lineEdit"), "0.5");
+  Next();
   EXPECT_EQ(data->getPacking(), 4);
-  EXPECT_EQ(data->getFitStart(), 0.0); // not a number: as it was
+  EXPECT_EQ(data->getFitStart(), 0.5);
   EXPECT_EQ(data->getFitEnd(), 8.5);
   EXPECT_EQ(wiz->currentId(), 6);
+}
+
+// What a user types into the fit range and the packing, in the C and a
+// comma-decimal locale: taken exactly, or refused with the field's message
+// and the user kept on the page ("9,5" once became the default 10, packing
+// 0 went into the file).
+TEST_F(WizardTest, TypedFitRangeAndPackingAreTakenExactlyOrRefused)
+{
+  using typednumbers::Kind;
+  for (const char* name : typednumbers::kLocales) {
+    typednumbers::ScopedLocale locale(name);
+    ASSERT_TRUE(locale.ok());
+    ToFitInfoPage();
+    ASSERT_EQ(wiz->currentId(), 5);
+    auto* start = Find<QLineEdit>("fFitRangeStart_lineEdit");
+    auto* end = Find<QLineEdit>("fFitRangeEnd_lineEdit");
+    auto* packing = Find<QLineEdit>("fPacking_lineEdit");
+    const struct {
+      QLineEdit* field;
+      Kind kind;
+      QString name;
+    } fields[] = {
+        {start, Kind::Real, "Fit Range start"}, {end, Kind::Real, "Fit Range end"}, {packing, Kind::Whole, "Packing"}};
+    for (const auto& f : fields) {
+      for (const typednumbers::Typed& t : typednumbers::kTyped) {
+        SCOPED_TRACE(std::string(name) + " " + f.name.toStdString() + " '" + t.typed.toStdString() + "'");
+        dialogs.requests.clear();
+        Type(start, "0.25");
+        Type(end, "9.5");
+        Type(packing, "3");
+        Type(f.field, t.typed);
+        EXPECT_EQ(f.field->text(), t.shown);
+        Next();
+        const QString message = t.message(f.kind, f.name);
+        if (!message.isEmpty()) {
+          EXPECT_EQ(wiz->currentId(), 5);
+          EXPECT_EQ(MessageTexts(), QStringList{"ERROR: " + message});
+          continue;
+        }
+        EXPECT_TRUE(MessageTexts().isEmpty());
+        ASSERT_EQ(wiz->currentId(), 6);
+        const double typed = t.typed.toDouble();
+        EXPECT_EQ(data->getFitStart(), f.field == start ? typed : 0.25);
+        EXPECT_EQ(data->getFitEnd(), f.field == end ? typed : 9.5);
+        EXPECT_EQ(data->getPacking(), f.field == packing ? static_cast<int>(typed) : 3);
+        Back();
+      }
+    }
+    // a packing of no bin is refused too; a negative one is its size
+    dialogs.requests.clear();
+    Type(packing, "0");
+    Next();
+    EXPECT_EQ(wiz->currentId(), 5);
+    EXPECT_EQ(MessageTexts(), QStringList{"ERROR: Packing: '0' packs no bins; at least 1 is needed."});
+    Type(packing, "-4");
+    Next();
+    EXPECT_EQ(wiz->currentId(), 6);
+    EXPECT_EQ(data->getPacking(), 4);
+    wiz.reset();
+  }
 }
 
 // A TF run on VUQ from the first page to Finish.
@@ -436,6 +503,37 @@ TEST_F(WizardTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo)
   dialogs.buttons.push_back(QMessageBox::Yes);
   EXPECT_EQ(wiz->writeYflFile(1), kWritten);
   EXPECT_TRUE(ReadText(Work("mine.yfl")).startsWith("mine.yfl\n"));
+}
+
+// A template saved by an unprivileged user into a function-definition file
+// in a folder the user cannot write to, with another hard link to it: the
+// template goes into that very file (the replacement once failed there and
+// would have broken the link).
+TEST_F(WizardTest, ATemplateIsSavedInPlaceWhereAReplacementWouldNotKeepTheFile)
+{
+  ToFitInfoPage();
+  Next();
+  ASSERT_EQ(wiz->currentId(), 6);
+  const QString funcs = User("xelofit_funcs.xml");
+  const QString link = home.filePath("funcs-link.xml");
+  ASSERT_EQ(::link(QFile::encodeName(funcs).constData(), QFile::encodeName(link).constData()), 0);
+  chmod(QFile::encodeName(home.path()).constData(), 0755);
+  unprivileged::OwnTree(home.path().toStdString());
+  chmod(QFile::encodeName(QFileInfo(funcs).path()).constData(), 0555);
+  const unprivileged::FileId before = unprivileged::IdOf(QFile::encodeName(funcs).toStdString());
+  {
+    unprivileged::Scope saver;
+    dialogs.texts.push_back("<new>");
+    dialogs.texts.push_back("Mine");
+    Press("fSaveAsTemplate_pushButton");
+  }
+  chmod(QFile::encodeName(QFileInfo(funcs).path()).constData(), 0755);
+  EXPECT_TRUE(Messages().empty()) << MessageTexts().join("|").toStdString();
+  EXPECT_TRUE(ReadText(funcs).contains("<pre_def_name>T: Mine</pre_def_name>"));
+  EXPECT_EQ(ReadText(link), ReadText(funcs));
+  const unprivileged::FileId after = unprivileged::IdOf(QFile::encodeName(funcs).toStdString());
+  EXPECT_EQ(after.ino, before.ino);
+  EXPECT_EQ(after.links, 2u);
 }
 
 // Saved in one run, offered in the next with its parameters and bounds.

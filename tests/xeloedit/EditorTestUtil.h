@@ -19,12 +19,19 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "PDialogs.h"
 #include "PSubTextEdit.h"
 #include "PTextEdit.h"
+
+// Readable texts in failed expectations.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+  *os << '"' << s.toStdString() << '"';
+}
 
 namespace edtest
 {

@@ -18,12 +18,6 @@
 #include "POutputHandlers.h"
 #include "PProcess.h"
 
-// Readable failure messages.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-  *os << '"' << s.toStdString() << '"';
-}
-
 namespace edtest
 {
 

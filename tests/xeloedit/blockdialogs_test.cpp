@@ -17,6 +17,7 @@
 #include "PGetTitleBlockDialog.h"
 #include "PRunBlockDialogs.h"
 #include "PTheory.h"
+#include "TypedNumbers.h"
 
 using namespace edtest;
 using xelo::gui::BoxKind;
@@ -273,6 +274,68 @@ TEST_F(BlockDialogTest, ParameterBlockLineByLine)
     if (p[i].fUpperBoundaryPresent) {
       EXPECT_DOUBLE_EQ(p[i].fUpperBoundary, std::stod(in.upper));
     }
+  }
+}
+
+// What a user types into the value, step and boundary fields, in the C and
+// a comma-decimal locale: added exactly as typed, or refused with the
+// field's own message ("1e400" once went into the block, and xelofit
+// refuses the line).
+TEST_F(BlockDialogTest, TypedParameterEntriesAreTakenExactlyOrRefused)
+{
+  const struct {
+    const char* field;
+    bool validated; // the field has a number validator
+    const char* empty;
+    const char* invalid;
+  } fields[] = {
+      {"fValue_lineEdit", true, "empty parameter value not allowed!", "invalid parameter value! Must be a double"},
+      {"fStep_lineEdit", true, "empty parameter step not allowed!", "invalid parameter step! Must be a double"},
+      {"fLower_lineEdit", false, "invalid lower boundary! Must be a double are the key word 'none'",
+       "invalid lower boundary! Must be a double are the key word 'none'"},
+      {"fUpper_lineEdit", false, "invalid upper boundary! Must be a double are the key word 'none'",
+       "invalid upper boundary! Must be a double are the key word 'none'"},
+  };
+  for (const char* name : typednumbers::kLocales) {
+    typednumbers::ScopedLocale locale(name);
+    ASSERT_TRUE(locale.ok());
+    Yfl y;
+    Insert<PGetParameterBlockDialog>(y, &Yfl::params, &PSubTextEdit::insertParameterBlock, [&](auto* d) {
+      auto* text = Find<QPlainTextEdit>(d, "fParam_plainTextEdit");
+      int added = 0;
+      for (const auto& f : fields) {
+        for (const typednumbers::Typed& t : typednumbers::kTyped) {
+          SCOPED_TRACE(std::string(name) + " " + f.field + " '" + S(t.typed) + "'");
+          dialogs.requests.clear();
+          const std::string entry = "p" + std::to_string(added + 1);
+          EnterParam(d, {entry.c_str(), "1", "0.1", "none", "none"});
+          TypeInto(d, f.field, t.typed);
+          const QString shown = f.validated ? t.shown : t.typed;
+          EXPECT_EQ(Find<QLineEdit>(d, f.field)->text(), shown);
+          const QString before = text->toPlainText();
+          Click(d, "fAdd_pushButton");
+          const bool taken = t.message(typednumbers::Kind::Real, "").isEmpty();
+          if (taken) {
+            ++added;
+            EXPECT_TRUE(Messages().empty());
+            EXPECT_TRUE(text->toPlainText().section('\n', -1).contains(" " + t.typed + " "))
+                << S(text->toPlainText().section('\n', -1));
+          } else {
+            ASSERT_EQ(Messages().size(), 1u);
+            EXPECT_EQ(S(Messages()[0].text), shown.isEmpty() ? f.empty : f.invalid);
+            EXPECT_EQ(text->toPlainText(), before);
+          }
+        }
+      }
+      // the theory's parameters up to 10
+      for (; added < 10; ++added) {
+        EnterParam(d, {("p" + std::to_string(added + 1)).c_str(), "1", "0.1", "none", "none"});
+        Click(d, "fAdd_pushButton");
+      }
+      Click(d, "fOk_pushButton");
+    });
+    // what was added reads back
+    EXPECT_TRUE(ReadTab()) << S(tab->toPlainText());
   }
 }
 
@@ -579,21 +642,24 @@ TEST_F(RunBlockTest, AsymmetryBlocks)
 const std::string kRunSingle = "RUN data/2023/run_001234 B1 KXN ROOT-NPP   (name beamline institute data-file-format)\n"
                                "fittype         0         (single histogram fit)\n";
 
+// Every field of the single-histogram dialog filled.
+const Form kSingleFull = Join(kAsymHeader, {{{"fForwardHistoNo_lineEdit", "3"},
+                                             {"fNorm_lineEdit", "6"},
+                                             {"fDataStart_lineEdit", "120"},
+                                             {"fDataEnd_lineEdit", "6000"},
+                                             {"fBackgroundStart_lineEdit", "20"},
+                                             {"fBackgroundEnd_lineEdit", "95"},
+                                             {"fT0_lineEdit", "110"},
+                                             {"fLifetime_lineEdit", "9"},
+                                             {"fFitRangeStart_lineEdit", "0.05"},
+                                             {"fFitRangeEnd_lineEdit", "12"},
+                                             {"fPacking_lineEdit", "8"}},
+                                            {},
+                                            {}});
+
 TEST_F(RunBlockTest, SingleHistogramBlocks)
 {
-  const Form full = Join(kAsymHeader, {{{"fForwardHistoNo_lineEdit", "3"},
-                                        {"fNorm_lineEdit", "6"},
-                                        {"fDataStart_lineEdit", "120"},
-                                        {"fDataEnd_lineEdit", "6000"},
-                                        {"fBackgroundStart_lineEdit", "20"},
-                                        {"fBackgroundEnd_lineEdit", "95"},
-                                        {"fT0_lineEdit", "110"},
-                                        {"fLifetime_lineEdit", "9"},
-                                        {"fFitRangeStart_lineEdit", "0.05"},
-                                        {"fFitRangeEnd_lineEdit", "12"},
-                                        {"fPacking_lineEdit", "8"}},
-                                       {},
-                                       {}});
+  const Form& full = kSingleFull;
   const std::string fullBlock = kRunSingle + "map             0  0  0  0  0  0  0  0  0\n"
                                              "forward         3\nnorm            6\nlifetime        9\n"
                                              "lifetimecorrection\n"
@@ -672,6 +738,57 @@ TEST_F(RunBlockTest, SingleHistogramBlocks)
             {BoxKind::Critical, kPacking}},
            nullptr},
       });
+}
+
+// What a user types into a RUN dialog's real and whole-number fields, in
+// the C and a comma-decimal locale: written exactly as typed, an empty field
+// is an entry not given (the default line and its message), anything else is
+// refused with the field's message and the dialog stays.
+TEST_F(RunBlockTest, TypedNumbersAreTakenExactlyOrRefused)
+{
+  const struct {
+    const char* field;
+    typednumbers::Kind kind;
+    const char* name;
+    const char* written; // %1 the text typed
+    const char* missing; // the message of an entry not given
+  } fields[] = {
+      {"fFitRangeStart_lineEdit", typednumbers::Kind::Real, "Fit Range Start", "fit             %1   12\n", kFit},
+      {"fPacking_lineEdit", typednumbers::Kind::Whole, "Packing", "packing         %1\n", kPacking},
+  };
+  for (const char* name : typednumbers::kLocales) {
+    typednumbers::ScopedLocale locale(name);
+    ASSERT_TRUE(locale.ok());
+    for (const auto& f : fields) {
+      for (const typednumbers::Typed& t : typednumbers::kTyped) {
+        SCOPED_TRACE(std::string(name) + " " + f.field + " '" + S(t.typed) + "'");
+        dialogs.requests.clear();
+        const QString message = t.message(f.kind, f.name);
+        Yfl y;
+        const QString got = Insert<PGetSingleHistoRunBlockDialog>(
+            y, &Yfl::run, &PSubTextEdit::insertSingleHistRunBlock, [&](PGetSingleHistoRunBlockDialog* d) {
+              Fill(d, kSingleFull);
+              TypeInto(d, f.field, t.typed);
+              EXPECT_EQ(Find<QLineEdit>(d, f.field)->text(), t.shown);
+              Click(d, "fOk_pushButton");
+              if (!t.shown.isEmpty() && !message.isEmpty()) {
+                EXPECT_TRUE(d->isVisible());
+                EXPECT_EQ(Boxes(), (std::vector<std::pair<BoxKind, std::string>>{{BoxKind::Critical, S(message)}}));
+                Click(d, "fCancel_pushButton");
+              }
+            });
+        if (t.shown.isEmpty()) {
+          EXPECT_EQ(Boxes(), (std::vector<std::pair<BoxKind, std::string>>{{BoxKind::Critical, f.missing}}));
+        } else if (message.isEmpty()) {
+          EXPECT_TRUE(Messages().empty());
+          EXPECT_TRUE(got.contains(QString(f.written).arg(t.typed))) << S(got);
+          EXPECT_TRUE(ReadTab());
+        } else {
+          EXPECT_EQ(got, ""); // nothing inserted
+        }
+      }
+    }
+  }
 }
 
 TEST_F(RunBlockTest, NonXeloBlocks)

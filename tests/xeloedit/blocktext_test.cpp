@@ -7,6 +7,7 @@
 
 #include "PAdmin.h"
 #include "PBlockText.h"
+#include "PNumberFields.h"
 #include "PXeloFTArguments.h"
 
 using namespace blocktext;
@@ -37,9 +38,9 @@ TEST(BlockText, NumberChecksFollowTheReader)
   const struct {
     const char* text;
     bool number;
-  } cases[] = {{"0.2", true}, {"-1.5e-3", true}, {"1E5", true},   {".5", true},   {"7", true},
-               {"-", false},  {"1e", false},     {"+", false},    {".", false},   {"", false},
-               {"  ", false}, {"1,5", false},    {"0x10", false}, {"inf", false}, {"nan", false}};
+  } cases[] = {{"0.2", true},   {"-1.5e-3", true}, {"1E5", true},  {".5", true},     {"7", true},       {"-", false},
+               {"1e", false},   {"+", false},      {".", false},   {"", false},      {"  ", false},     {"1,5", false},
+               {"0x10", false}, {"inf", false},    {"nan", false}, {"1e400", false}, {"-1e999", false}, {"1 2", false}};
   for (const auto& c : cases)
     EXPECT_EQ(IsNumber(c.text), c.number) << c.text;
 }
@@ -48,8 +49,8 @@ TEST(BlockText, ValidatorsUseThePointAsDecimalMark)
 {
   const QLocale old;
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  std::unique_ptr<QValidator> real(NewRealValidator(nullptr));
-  std::unique_ptr<QValidator> integer(NewIntValidator(nullptr));
+  std::unique_ptr<QValidator> real(new xelo::gui::PNumberValidator(xelo::gui::NumberKind::Real, nullptr));
+  std::unique_ptr<QValidator> integer(new xelo::gui::PNumberValidator(xelo::gui::NumberKind::Whole, nullptr));
   QLocale::setDefault(old);
   int pos = 0;
   QString t = "0.25";

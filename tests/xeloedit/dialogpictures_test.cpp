@@ -1,6 +1,9 @@
 // Each block and option dialog filled with a realistic example, written as
 // a PNG into the build tree for a look by eye.
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QPlainTextEdit>
+#include <QSet>
 
 #include "BlockTestUtil.h"
 #include "PAdmin.h"
@@ -36,6 +39,47 @@ protected:
     EXPECT_TRUE(dialogs.requests.empty()) << S(name); // the example raised no box
   }
 };
+
+// Every theory function of the list shows a picture of its formula, 250 x
+// 20 and named as the table names it (every name was once empty, and no
+// picture ever appeared); the open list is written for a look.
+TEST_F(DialogPictureTest, TheTheoryListShowsEachFormula)
+{
+  PAdmin admin;
+  PGetTheoryBlockDialog theory(&admin, "");
+  auto* box = Find<QComboBox>(&theory, "fTheoryFunction_comboBox");
+  ASSERT_EQ(static_cast<unsigned>(box->count()), admin.getTheoryItemCount());
+  ASSERT_EQ(box->count(), 30);
+  EXPECT_EQ(box->iconSize(), QSize(250, 20));
+  QSet<QByteArray> pictures;
+  for (int i = 0; i < box->count(); ++i) {
+    const PTheoryItem* item = admin.getTheoryItem(static_cast<unsigned>(i));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->pixmapName, item->name + ".png");
+    const QIcon icon = box->itemIcon(i);
+    ASSERT_FALSE(icon.isNull()) << S(item->name);
+    const QImage image = icon.pixmap(QSize(250, 20)).toImage();
+    EXPECT_EQ(image.size(), QSize(250, 20)) << S(item->name);
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        ink += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+    EXPECT_GT(ink, 5) << S(item->name); // a formula was drawn
+    QByteArray bytes(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+    pictures.insert(bytes);
+  }
+  EXPECT_EQ(pictures.size(), 30); // one picture per function
+
+  Choose(&theory, "fTheoryFunction_comboBox", "Static Gauss Kubo-Toyabe");
+  Save(theory, "theory-dialog-formula");
+  box->showPopup();
+  QAbstractItemView* view = box->view();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+  view->window()->resize(view->window()->width(), 640);
+  QTest::qWait(50);
+  ASSERT_TRUE(view->window()->grab().save(QString(PICTURE_DIR) + "/xeloedit-theory-formula-list.png"));
+  box->hidePopup();
+}
 
 TEST_F(DialogPictureTest, BlockDialogs)
 {

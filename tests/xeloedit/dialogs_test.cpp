@@ -19,6 +19,7 @@
 #include "PHelp.h"
 #include "PPrefsDialog.h"
 #include "PXeloEditAbout.h"
+#include "Unprivileged.h"
 #include "XeloBuildInfo.h"
 
 using namespace edtest;
@@ -296,6 +297,37 @@ TEST_F(DataPathsTest, DialogEditsAndRewritesTheStartupFileAtomically)
   EXPECT_TRUE(Messages().empty());
 }
 
+// The search paths rewritten by an unprivileged user into a startup file in
+// a folder the user cannot write to, with another hard link: written into
+// that file (a replacement once failed there and would break the link).
+TEST_F(DataPathsTest, TheRewriteWritesInPlaceWhereAReplacementWouldNotKeepTheFile)
+{
+  const QString dir = home.filePath(".xelofit");
+  QDir().mkpath(dir);
+  const QString path = dir + "/xelofit_startup.xml";
+  WriteText(path, kStartup);
+  ASSERT_EQ(link(QFile::encodeName(path).constData(), QFile::encodeName(home.filePath("startup-link.xml")).constData()),
+            0);
+  chmod(QFile::encodeName(home.path()).constData(), 0755);
+  unprivileged::OwnTree(home.path().toStdString());
+  chmod(QFile::encodeName(dir).constData(), 0555);
+  const unprivileged::FileId before = unprivileged::IdOf(QFile::encodeName(path).toStdString());
+  {
+    unprivileged::Scope saver;
+    PChangeDefaultPathsDialog d;
+    ASSERT_TRUE(d.isValid());
+    dialogs.files.push_back({"/data/new"});
+    Child<QPushButton>(&d, "fAdd_pushButton")->click();
+    Child<QDialogButtonBox>(&d, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+  }
+  chmod(QFile::encodeName(dir).constData(), 0755);
+  EXPECT_TRUE(Messages().empty()) << (Messages().empty() ? "" : Messages()[0].text.toStdString());
+  EXPECT_TRUE(ReadText(path).contains("<data_path>/data/new</data_path>"));
+  EXPECT_EQ(ReadText(home.filePath("startup-link.xml")), ReadText(path));
+  EXPECT_EQ(unprivileged::IdOf(QFile::encodeName(path).toStdString()).ino, before.ino);
+}
+
 TEST_F(DataPathsTest, FailuresAreReportedAndKeepTheDialogOpen)
 {
   // A broken file: the reader's message, then the parse message; no form.
@@ -341,7 +373,8 @@ TEST_F(DataPathsTest, FailuresAreReportedAndKeepTheDialogOpen)
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   Child<QDialogButtonBox>(&big, "buttonBox")->button(QDialogButtonBox::Ok)->click();
   setrlimit(RLIMIT_FSIZE, &saved);
-  EXPECT_EQ(Messages().back().text, "Cannot write to './xelofit_startup.xml'.");
+  EXPECT_EQ(Messages().back().text,
+            "Cannot write to './xelofit_startup.xml'.\ncannot write './xelofit_startup.xml': File too large");
   EXPECT_EQ(ReadText(path), full);
   EXPECT_EQ(QDir(work.path()).entryList(QDir::Files), QStringList{"xelofit_startup.xml"});
 

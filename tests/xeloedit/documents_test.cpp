@@ -9,6 +9,7 @@
 
 #include "EditorTestUtil.h"
 #include "PAdmin.h"
+#include "Unprivileged.h"
 
 using namespace edtest;
 using xelo::gui::BoxKind;
@@ -259,7 +260,8 @@ TEST_F(DocumentsTest, FailedSaveKeepsTheOldFileAndSaysSo)
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0].kind, BoxKind::Critical);
   EXPECT_EQ(Messages()[0].title, "ERROR");
-  EXPECT_EQ(Messages()[0].text, "Couldn't save the file!\nDisk full?\nNo write access?");
+  // the real reason, not a guess
+  EXPECT_EQ(Messages()[0].text, "Couldn't save the file!\ncannot write '" + path + "': File too large");
   EXPECT_EQ(Titles(*w), QStringList{"run.yfl*"});
   QDir dir(work.path());
   EXPECT_EQ(dir.entryList(QDir::Files), QStringList{"run.yfl"}); // no temporary file left
@@ -269,6 +271,76 @@ TEST_F(DocumentsTest, FailedSaveKeepsTheOldFileAndSaysSo)
   w->fileSaveAs();
   EXPECT_EQ(w->filePath(w->currentEditor()), path);
   EXPECT_EQ(Messages().size(), 2u);
+}
+
+// Saves by an unprivileged user where a replacement would not keep the
+// file: in a folder the user cannot write to (the file is writable), of a
+// file with another hard link, of another user's writable file (needs root
+// to make). The text is written into the same file: links, owner and the
+// folder's entries stay. (A replacement once failed in the folder with
+// "Couldn't save the file!", left the other link with the old text and
+// gave another user's file a new owner.)
+TEST_F(DocumentsTest, SavesWriteInPlaceWhereAReplacementWouldNotKeepTheFile)
+{
+  QTemporaryDir shared;
+  ASSERT_TRUE(shared.isValid());
+  chmod(QFile::encodeName(shared.path()).constData(), 0755);
+  unprivileged::Own(home.path().toStdString());
+  const struct {
+    const char* name;
+    bool folderWritable;
+    bool hardLink;
+    bool rootsFile;
+  } cases[] = {
+      {"read-only folder", false, false, false},
+      {"hard link", true, true, false},
+      {"other owner", true, false, true},
+  };
+  struct Made {
+    QString file;
+    unprivileged::FileId id;
+  };
+  std::vector<Made> made;
+  for (const auto& c : cases) {
+    if (c.rootsFile && !unprivileged::IsRoot())
+      continue;
+    const QString dir = shared.filePath(c.name);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString file = dir + "/run.yfl";
+    WriteText(file, "title old\n");
+    const std::string f = QFile::encodeName(file).toStdString();
+    chmod(f.c_str(), c.rootsFile ? 0666 : 0644);
+    if (!c.rootsFile)
+      unprivileged::Own(f);
+    if (c.hardLink) {
+      ASSERT_EQ(link(f.c_str(), QFile::encodeName(dir + "/other.yfl").constData()), 0);
+    }
+    unprivileged::Own(QFile::encodeName(dir).toStdString());
+    chmod(QFile::encodeName(dir).constData(), c.folderWritable ? 0755 : 0555);
+    made.push_back({file, unprivileged::IdOf(f)});
+  }
+
+  unprivileged::Scope saver;
+  for (const Made& m : made) {
+    SCOPED_TRACE(m.file.toStdString());
+    dialogs.requests.clear();
+    auto w = Start({m.file});
+    Type(*w, "x");
+    w->fileSave();
+    EXPECT_TRUE(Messages().empty()) << (Messages().empty() ? "" : Messages()[0].text.toStdString());
+    EXPECT_EQ(Titles(*w), QStringList{"run.yfl"});
+    EXPECT_EQ(ReadText(m.file), "title old\nx");
+    const unprivileged::FileId after = unprivileged::IdOf(QFile::encodeName(m.file).toStdString());
+    EXPECT_EQ(after.ino, m.id.ino);
+    EXPECT_EQ(after.uid, m.id.uid);
+    EXPECT_EQ(after.links, m.id.links);
+    const QString other = QFileInfo(m.file).path() + "/other.yfl";
+    if (QFileInfo::exists(other)) {
+      EXPECT_EQ(ReadText(other), "title old\nx");
+    }
+    EXPECT_EQ(QDir(QFileInfo(m.file).path()).entryList(QDir::Files | QDir::Hidden).size(),
+              QFileInfo::exists(other) ? 2 : 1);
+  }
 }
 
 TEST_F(DocumentsTest, SaveKeepsTheModeAndTheSymbolicLink)
@@ -301,6 +373,85 @@ TEST_F(DocumentsTest, ExitAndWindowCloseAskForUnsavedChanges)
   EXPECT_FALSE(w->QWidget::close()); // Cancel
   dialogs.buttons.push_back(QMessageBox::Close);
   EXPECT_TRUE(w->QWidget::close());
+}
+
+// File > Exit with unsaved changes, in the running event loop as the user
+// meets it: one question; Cancel keeps the editor, Close ends the loop
+// (the window's close event once asked a second time).
+TEST_F(DocumentsTest, ExitAsksOnceInTheRunningEventLoop)
+{
+  WriteText(Work("a.yfl"), "a\n");
+  auto w = Start({Work("a.yfl")});
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  Type(*w, "x");
+
+  dialogs.buttons = {QMessageBox::Cancel, QMessageBox::Close};
+  bool timedOut = false;
+  int questionsAfterCancel = -1;
+  bool visibleAfterCancel = false;
+  QTimer::singleShot(0, w.get(), [&]() {
+    QTest::keyClick(w.get(), Qt::Key_Q, Qt::ControlModifier); // File > Exit, answered Cancel
+    questionsAfterCancel = static_cast<int>(Messages().size());
+    visibleAfterCancel = w->isVisible();
+    QTimer::singleShot(0, w.get(), [&]() { QTest::keyClick(w.get(), Qt::Key_Q, Qt::ControlModifier); });
+  });
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&]() {
+    timedOut = true;
+    QCoreApplication::exit(1);
+  });
+  watchdog.start(20000);
+  const int rc = QApplication::exec();
+  EXPECT_FALSE(timedOut) << "the event loop did not end";
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(questionsAfterCancel, 1);
+  EXPECT_TRUE(visibleAfterCancel);
+  ASSERT_EQ(Messages().size(), 2u); // one per Exit
+  for (const auto& m : Messages())
+    EXPECT_EQ(m.text, "Do you really want to exit from the applcation.\nChanges will be lost");
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(ReadText(Work("a.yfl")), "a\n"); // nothing saved
+}
+
+// Tab titles show the file's name as it is ("&" is no accelerator, "*" in a
+// name no mark); the mark of unsaved changes is the document's state.
+TEST_F(DocumentsTest, TabTitlesShowTheNameAndTheDocumentsState)
+{
+  WriteText(Work("a&b.yfl"), "a\n");
+  WriteText(Work("run*1.yfl"), "r\n");
+  auto w = Start({Work("a&b.yfl"), Work("run*1.yfl")});
+  EXPECT_EQ(Titles(*w), (QStringList{"a&&b.yfl", "run*1.yfl"})); // "&&" draws one "&"
+
+  // an unchanged run*1.yfl closes without a question
+  w->fileClose(true);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Titles(*w), QStringList{"a&&b.yfl"});
+
+  w->load(Work("run*1.yfl"), -1);
+  Type(*w, "x");
+  EXPECT_EQ(Titles(*w), (QStringList{"a&&b.yfl", "run*1.yfl*"}));
+  w->currentEditor()->undo(); // back to the saved text
+  EXPECT_EQ(Titles(*w), (QStringList{"a&&b.yfl", "run*1.yfl"}));
+  w->currentEditor()->redo();
+  w->fileSave();
+  EXPECT_EQ(Titles(*w), (QStringList{"a&&b.yfl", "run*1.yfl"}));
+  EXPECT_EQ(ReadText(Work("run*1.yfl")), "r\nx");
+  w->fileClose(true);
+  EXPECT_TRUE(Messages().empty());
+
+  // a changed a&b.yfl asks, and its name is shown as it is
+  w->tabWidget()->setCurrentIndex(0);
+  Type(*w, "y");
+  EXPECT_EQ(Titles(*w), QStringList{"a&&b.yfl*"});
+  w->show();
+  QTest::qWait(30);
+  QDir().mkpath(PICTURE_DIR);
+  EXPECT_TRUE(w->grab().save(QString(PICTURE_DIR) + "/xeloedit-tab-title-ampersand.png"));
+  w->fileClose(true); // Cancel, the default
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Titles(*w), QStringList{"a&&b.yfl*"});
 }
 
 // The text pdftotext reads from each page of a PDF.

@@ -185,7 +185,8 @@ TEST_F(Launch, ChangesAreSavedFirstAndAnUnsavedTabStopsTheLaunch)
   dialogs.files.push_back({Work("no/such/folder/x.yfl")});
   other->action("xeloview")->trigger();
   ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(Messages()[0].text, "Couldn't save the file!\nDisk full?\nNo write access?");
+  EXPECT_EQ(Messages()[0].text, "Couldn't save the file!\ncannot create a temporary file beside '" +
+                                    Work("no/such/folder/x.yfl") + "': No such file or directory");
   QTest::qWait(200);
   EXPECT_FALSE(QFile::exists(Record("xeloview")));
   EXPECT_EQ(Titles(*other), QStringList{"noname*"});

@@ -1,5 +1,7 @@
 // The output windows on their own: live output, the end of the child, the
 // button, and ending a child that will not stop.
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -205,6 +207,24 @@ TEST_F(Output, HeaderDumpWindow)
   EXPECT_EQ(w.output()->toPlainText(), "<i>run</i> 1\nerr 1");
   // The editor's own working directory.
   EXPECT_EQ(ReadRecord(Record("child")).cwd, Canonical(work.path()));
+}
+
+// The header dump in the system's fixed font: runpeek's columns line up
+// (a proportional font once drew them ragged).
+TEST_F(Output, HeaderDumpWindowUsesTheFixedFont)
+{
+  Stub("child", "say Run Title     : Ag 10K TF\nsay Field         : 100 G\nsay Temp(meas)    : 10.012 +- 0.004 K\n");
+  QList<QString> cmd = Cmd("child") << "-fn"
+                                    << "x.bin";
+  PDumpOutputHandler w(cmd, 300);
+  EXPECT_TRUE(QTest::qWaitFor([&]() { return w.output()->toPlainText().contains("Temp(meas)"); }, 5000));
+  EXPECT_TRUE(QFontInfo(w.output()->font()).fixedPitch()) << w.output()->font().family().toStdString();
+  const QFontMetrics m(w.output()->font());
+  EXPECT_EQ(m.horizontalAdvance("iiiiiiiiii"), m.horizontalAdvance("WWWWWWWWWW"));
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QDir().mkpath(PICTURE_DIR);
+  EXPECT_TRUE(w.grab().save(QString(PICTURE_DIR) + "/xeloedit-header-dump.png"));
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #define PYFL_READ_UTIL_H
 
 #include <climits>
-#include <cmath>
 #include <string_view>
 
 #include "StrUtil.h"
@@ -12,12 +11,10 @@ namespace yflread
 {
 
 // A real number of the fit description: a word strutil::IsFloat accepts
-// that reads as a finite value. A number beyond the range of double
-// ("1e400") is none: read as infinity it would be written back as "inf",
-// which no reader takes.
+// that reads as a finite value (strutil::IsFiniteFloat).
 inline bool IsNumber(std::string_view s)
 {
-  return strutil::IsFloat(s) && std::isfinite(strutil::Atof(s));
+  return strutil::IsFiniteFloat(s);
 }
 
 // A count, index or number of the fit description: a word strutil::IsDigit

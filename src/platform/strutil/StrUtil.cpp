@@ -109,6 +109,11 @@ bool IsFloat(std::string_view s)
   return n > 0 && n == t.size();
 }
 
+bool IsFiniteFloat(std::string_view s)
+{
+  return IsFloat(s) && std::isfinite(Atof(s));
+}
+
 int Atoi(std::string_view s)
 {
   std::string t = DropBlanks(s);

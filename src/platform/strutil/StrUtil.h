@@ -20,6 +20,11 @@ bool IsDigit(std::string_view s);
 // optional blanks around it. Every string passing IsDigit passes too.
 bool IsFloat(std::string_view s);
 
+// IsFloat, and read with Atof the number is finite: "1e400", beyond the
+// range of double, is none (read as infinity it would be written back as
+// "inf", which no reader takes).
+bool IsFiniteFloat(std::string_view s);
+
 // Blanks inside are dropped, then the leading integer (with sign) is read;
 // text after it is ignored; no digits give 0. Saturates at the int range.
 int Atoi(std::string_view s);

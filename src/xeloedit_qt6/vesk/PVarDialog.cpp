@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QFile>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
@@ -260,6 +261,7 @@ PVarErrorDialog::PVarErrorDialog(QString errMsg)
 {
   fErrMsg = new QPlainTextEdit(errMsg);
   fErrMsg->setReadOnly(true);
+  fErrMsg->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)); // "^~~" stands under its place
   fDone = new QPushButton("Done");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(fErrMsg);

@@ -1,7 +1,6 @@
 #include "PXeloStep.h"
 
 #include <QCheckBox>
-#include <QDoubleValidator>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,6 +13,7 @@
 
 #include "PDialogs.h"
 #include "PFileUtil.h"
+#include "PNumberFields.h"
 
 namespace xelostep
 {
@@ -48,7 +48,7 @@ PModSelect::PModSelect(QWidget* parent) : QDialog(parent)
   fFactorLabel = new QLabel("Factor", this);
   fFactor = new QLineEdit("0.01", this);
   fFactor->setObjectName("fFactor_lineEdit");
-  fFactor->setValidator(new QDoubleValidator(fFactor));
+  xelo::gui::SetNumberField(fFactor, xelo::gui::NumberKind::Real);
   fAbsVal = new QCheckBox("Absolute Value", this);
   fAbsVal->setObjectName("fAbsVal_checkBox");
   fAbsVal->setToolTip(
@@ -91,7 +91,14 @@ void PModSelect::scaleAuto()
 
 void PModSelect::getFactor()
 {
-  emit scale(false, fFactor->text().toDouble(), fAbsVal->isChecked());
+  // a factor that is no number would set every checked step to something
+  // else than asked for (0 fixes the parameter)
+  const QString error = xelo::gui::NumberError(fFactorLabel->text(), fFactor->text(), xelo::gui::NumberKind::Real);
+  if (!error.isEmpty()) {
+    xelo::gui::Dialogs().Critical(this, "ERROR", error);
+    return;
+  }
+  emit scale(false, xelo::gui::RealValue(fFactor->text()), fAbsVal->isChecked());
   accept();
 }
 
@@ -194,20 +201,27 @@ int PXeloStep::readYflFile()
   return ReadParams(QString::fromUtf8(f.readAll()), fParam);
 }
 
-int PXeloStep::writeYflFile()
+int PXeloStep::writeYflFile(QString* error)
 {
   // the read and the rewrite under the lock a fit holds too
   pxelo::PFileLock lock;
   if (lock.Acquire(QFile::encodeName(fPath).toStdString()) == pxelo::PFileLock::EResult::kBusy)
     return -3;
   QFile f(fPath);
-  if (!f.open(QIODevice::ReadOnly))
+  if (!f.open(QIODevice::ReadOnly)) {
+    if (error)
+      *error = QString("cannot read '%1': %2").arg(fPath, f.errorString());
     return -1;
+  }
   const QByteArray content = f.readAll();
   f.close();
   const QByteArray out = Rewrite(content, fParam);
-  if (!pxelo::WriteFileAtomic(QFile::encodeName(fPath).toStdString(), out.toStdString()))
+  std::string why;
+  if (!pxelo::WriteFileAtomic(QFile::encodeName(fPath).toStdString(), out.toStdString(), &why)) {
+    if (error)
+      *error = QString::fromStdString(why);
     return -2;
+  }
   return 1;
 }
 
@@ -225,12 +239,20 @@ void PXeloStep::handleCellChanged(int row, int column)
   if (item == nullptr)
     return;
   if (column == 2) {
-    bool ok = false;
-    item->text().toDouble(&ok);
-    if (ok)
-      fParam[row].step = item->text();
-    else if (item->text() != fParam[row].step)
-      item->setText(fParam[row].step);
+    const QString typed = item->text();
+    if (typed == fParam[row].step)
+      return;
+    const QString error =
+        xelo::gui::NumberError(QString("step of %1").arg(fParam[row].name), typed, xelo::gui::NumberKind::Real);
+    if (error.isEmpty()) {
+      fParam[row].step = typed.trimmed();
+      if (typed != fParam[row].step)
+        item->setText(fParam[row].step);
+      return;
+    }
+    // what xelofit would refuse ("inf", "0,5", "1e400") is not kept
+    item->setText(fParam[row].step);
+    xelo::gui::Dialogs().Critical(this, "ERROR", error);
   } else if (column == 0) {
     if (item->checkState() == Qt::Checked && IsFixed(fParam[row].step)) {
       item->setCheckState(Qt::Unchecked);
@@ -292,7 +314,8 @@ void PXeloStep::handleModSelect(bool automatic, double factor, bool absolute)
 
 void PXeloStep::saveAndQuit()
 {
-  const int status = writeYflFile();
+  QString why;
+  const int status = writeYflFile(&why);
   if (status == -3) {
     xelo::gui::Dialogs().Critical(
         this, "ERROR",
@@ -302,8 +325,8 @@ void PXeloStep::saveAndQuit()
   }
   if (status != 1) {
     // nothing written: the dialog stays, so that the steps are not lost
-    xelo::gui::Dialogs().Critical(this, "ERROR",
-                                  QString("Couldn't write yfl-file: %1 (status=%2)").arg(fPath).arg(status));
+    xelo::gui::Dialogs().Critical(
+        this, "ERROR", QString("Couldn't write yfl-file: %1 (status=%2)\n%3").arg(fPath).arg(status).arg(why));
     return;
   }
   accept();

@@ -58,9 +58,9 @@ public:
   // neither five nor seven columns.
   int readYflFile();
   // 1 written, -1 the file cannot be read, -2 not written (the file is
-  // then as it was), -3 another program fitting or rewriting it holds its
-  // lock (nothing written).
-  int writeYflFile();
+  // then as it was; error receives the reason), -3 another program fitting
+  // or rewriting it holds its lock (nothing written).
+  int writeYflFile(QString* error = nullptr);
 
 public slots:
   void handleCellChanged(int row, int column);

@@ -94,8 +94,9 @@ void PConclusionPage::saveAsTemplate()
   const QString backup = path + ".backup";
   if (!QFileInfo::exists(backup))
     QFile::copy(path, backup);
-  if (!pxelo::WriteFileAtomic(QFile::encodeName(path).toStdString(), content.toUtf8().toStdString()))
-    error("Couldn't open xelofit_funcs.xml for writing.");
+  std::string why;
+  if (!pxelo::WriteFileAtomic(QFile::encodeName(path).toStdString(), content.toUtf8().toStdString(), &why))
+    error("Couldn't open xelofit_funcs.xml for writing.\n" + QString::fromStdString(why));
 }
 
 } // namespace xelowiz

@@ -3,12 +3,12 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFormLayout>
-#include <QIntValidator>
 #include <QLineEdit>
 
 #include <climits>
 
 #include "PDialogs.h"
+#include "PNumberFields.h"
 
 namespace xelowiz
 {
@@ -26,14 +26,14 @@ PIntroPage::PIntroPage(PAdmin* admin, PYflData* data, QWidget* parent) : QWizard
 
   fYear = new QLineEdit(QString("%1").arg(QDate::currentDate().year()), this);
   fYear->setObjectName("fYear_lineEdit");
-  fYear->setValidator(new QIntValidator(fYear));
+  xelo::gui::SetNumberField(fYear, xelo::gui::NumberKind::Whole, "Year");
   fYear->setToolTip("year when the run took place.");
   fYear->setWhatsThis(
       "The year is used to generate\nthe RUN header information where\nxelofit will look for the data.");
 
   fRunNumber = new QLineEdit(QString("%1").arg(fData->getRunNumber()), this);
   fRunNumber->setObjectName("fRunNumber_lineEdit");
-  fRunNumber->setValidator(new QIntValidator(fRunNumber));
+  xelo::gui::SetNumberField(fRunNumber, xelo::gui::NumberKind::Whole, "Run Number");
   fRunNumber->setToolTip("enter the run number here.");
   registerField("runNumber*", fRunNumber);
 
@@ -153,11 +153,20 @@ void PIntroPage::handleT0(int index)
 
 bool PIntroPage::validatePage()
 {
+  // a run number that is none would become run 0
+  for (QLineEdit* field : {fYear, fRunNumber}) {
+    const QString error = xelo::gui::NumberFieldError(field, false);
+    if (!error.isEmpty()) {
+      xelo::gui::Dialogs().Critical(this, "ERROR", error);
+      field->setFocus();
+      return false;
+    }
+  }
   fData->setYflFileName(fYflFileName->text());
-  fData->setYear(fYear->text());
-  bool ok = false;
-  const int run = fRunNumber->text().toInt(&ok, 10);
-  fData->setRunNumber(ok ? run : 0);
+  fData->setYear(fYear->text().trimmed());
+  int run = 0;
+  xelo::gui::IsWholeNumber(fRunNumber->text(), &run);
+  fData->setRunNumber(run);
   if (fInstitute->currentIndex() < 1)
     return false;
   fData->setInstitute(fInstitute->currentText());

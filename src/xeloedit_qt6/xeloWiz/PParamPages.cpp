@@ -1,17 +1,19 @@
 #include "PParamPages.h"
 
-#include <QDoubleValidator>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <climits>
 #include <cstdlib>
+#include <initializer_list>
 
+#include "PDialogs.h"
+#include "PNumberFields.h"
 #include "PTheoPage.h"
 #include "PYflWriter.h"
 
@@ -42,11 +44,27 @@ QString BoundText(const QString& bound)
   return bound == "UnDef" ? QString() : bound;
 }
 
-double Number(const QLineEdit* e)
+using xelo::gui::NumberKind;
+
+// A boundary: none given, "none", or a number.
+bool IsBound(const QString& text)
 {
-  bool ok = false;
-  const double v = e->text().toDouble(&ok);
-  return ok ? v : 0.0;
+  return text.trimmed().isEmpty() || text.trimmed() == "none" || xelo::gui::IsRealNumber(text);
+}
+
+// The message of the first of fields that holds no number of its kind is
+// shown over page; true when every one holds one.
+bool NumbersOk(QWidget* page, std::initializer_list<QLineEdit*> fields)
+{
+  for (QLineEdit* field : fields) {
+    const QString error = xelo::gui::NumberFieldError(field, false);
+    if (!error.isEmpty()) {
+      xelo::gui::Dialogs().Critical(page, "ERROR", error);
+      field->setFocus();
+      return false;
+    }
+  }
+  return true;
 }
 
 void OpenTheoryWindow(QWidget* parent, const QString& theory, const QString& functions)
@@ -147,6 +165,8 @@ void PParamTablePage::initializePage()
              BoundText(p.getBoundLow()), BoundText(p.getBoundHigh())},
             false, e);
     row->setObjectName(QString("fRow%1_widget").arg(i + 1));
+    xelo::gui::SetNumberField(e[1], NumberKind::Real);
+    xelo::gui::SetNumberField(e[2], NumberKind::Real);
     fRows << PParamGui{e[0], e[1], e[2], e[3], e[4]};
     form->addRow(maps ? QString("map%1").arg(i + 1) : QString("%1").arg(i + 1), row);
   }
@@ -155,13 +175,35 @@ void PParamTablePage::initializePage()
 
 bool PParamTablePage::validatePage()
 {
+  // every row first: a field that is no number keeps the user on the page
+  for (int i = 0; i < fRows.size(); ++i) {
+    const PParamGui& r = fRows[i];
+    const QString who = r.name->text().isEmpty() ? QString("row %1").arg(i + 1) : r.name->text();
+    for (const auto& [field, what] : {std::pair{r.value, "Value"}, std::pair{r.step, "Step"}}) {
+      const QString error = xelo::gui::NumberError(QString("%1 of %2").arg(what, who), field->text(), NumberKind::Real);
+      if (!error.isEmpty()) {
+        xelo::gui::Dialogs().Critical(this, "ERROR", error);
+        field->setFocus();
+        return false;
+      }
+    }
+    for (QLineEdit* bound : {r.boundLow, r.boundHigh}) {
+      if (!IsBound(bound->text())) {
+        xelo::gui::Dialogs().Critical(this, "ERROR",
+                                      QString("%1 of %2: '%3' is no number (leave it empty for none).")
+                                          .arg(bound == r.boundLow ? "BoundLow" : "BoundHigh", who, bound->text()));
+        bound->setFocus();
+        return false;
+      }
+    }
+  }
   for (int i = 0; i < fRows.size(); ++i) {
     const PParamGui& r = fRows[i];
     PParam p;
     p.setNumber(entry(i).getNumber());
     p.setName(r.name->text());
-    p.setValue(Number(r.value));
-    p.setStep(Number(r.step));
+    p.setValue(xelo::gui::RealValue(r.value->text()));
+    p.setStep(xelo::gui::RealValue(r.step->text()));
     p.setPosErr("none");
     p.setBoundLow(r.boundLow->text());
     p.setBoundHigh(r.boundHigh->text());
@@ -280,16 +322,16 @@ PFitInfoPage::PFitInfoPage(PYflData* data, QWidget* parent) : QWizardPage(parent
   setTitle("<h2>Fit Info</h2>");
   fFitRangeStart = new QLineEdit("0.0", this);
   fFitRangeStart->setObjectName("fFitRangeStart_lineEdit");
-  fFitRangeStart->setValidator(new QDoubleValidator(fFitRangeStart));
+  xelo::gui::SetNumberField(fFitRangeStart, NumberKind::Real, "Fit Range start");
   fFitRangeEnd = new QLineEdit("9.0", this);
   fFitRangeEnd->setObjectName("fFitRangeEnd_lineEdit");
-  fFitRangeEnd->setValidator(new QDoubleValidator(fFitRangeEnd));
+  xelo::gui::SetNumberField(fFitRangeEnd, NumberKind::Real, "Fit Range end");
   auto* range = new QHBoxLayout;
   range->addWidget(fFitRangeStart);
   range->addWidget(fFitRangeEnd);
   fPacking = new QLineEdit("1", this);
   fPacking->setObjectName("fPacking_lineEdit");
-  fPacking->setValidator(new QIntValidator(fPacking));
+  xelo::gui::SetNumberField(fPacking, NumberKind::Whole, "Packing");
   fCmd = new QPlainTextEdit("#MAX_LIKELIHOOD\nPRINT_LEVEL 2\nMINIMIZE\nMINOS\nSAVE", this);
   fCmd->setObjectName("fCmd_plainTextEdit");
   auto* layout = new QFormLayout(this);
@@ -305,16 +347,21 @@ void PFitInfoPage::initializePage()
 
 bool PFitInfoPage::validatePage()
 {
-  bool ok = false;
-  const int packing = fPacking->text().toInt(&ok, 10);
-  if (ok)
-    fData->setPacking(std::abs(packing));
-  const double start = fFitRangeStart->text().toDouble(&ok);
-  if (ok)
-    fData->setFitStart(start);
-  const double end = fFitRangeEnd->text().toDouble(&ok);
-  if (ok)
-    fData->setFitEnd(end);
+  // what is typed is written, or the user stays on the page with the
+  // field's message
+  if (!NumbersOk(this, {fFitRangeStart, fFitRangeEnd, fPacking}))
+    return false;
+  int packing = 0;
+  xelo::gui::IsWholeNumber(fPacking->text(), &packing);
+  if (packing == 0 || packing == INT_MIN) {
+    xelo::gui::Dialogs().Critical(this, "ERROR",
+                                  QString("Packing: '%1' packs no bins; at least 1 is needed.").arg(fPacking->text()));
+    fPacking->setFocus();
+    return false;
+  }
+  fData->setPacking(std::abs(packing));
+  fData->setFitStart(xelo::gui::RealValue(fFitRangeStart->text()));
+  fData->setFitEnd(xelo::gui::RealValue(fFitRangeEnd->text()));
   fData->setCmd(fCmd->toPlainText());
   return true;
 }

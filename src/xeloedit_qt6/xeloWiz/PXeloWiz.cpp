@@ -110,8 +110,9 @@ int PXeloWiz::write(bool asymmetry)
       xelo::gui::Dialogs().Question(this, "WARNING", QString("The file '%1' exists already.\nReplace it?").arg(path),
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
     return kKeptExisting;
-  if (!pxelo::WriteFileAtomic(QFile::encodeName(path).toStdString(), text.toUtf8().toStdString())) {
-    xelo::gui::Dialogs().Critical(this, "ERROR", "Cannot open file for writting.");
+  std::string why;
+  if (!pxelo::WriteFileAtomic(QFile::encodeName(path).toStdString(), text.toUtf8().toStdString(), &why)) {
+    xelo::gui::Dialogs().Critical(this, "ERROR", "Cannot open file for writting.\n" + QString::fromStdString(why));
     return kCannotWrite;
   }
   return kWritten;

@@ -13,6 +13,13 @@
 // - A target that exists and is no regular file (a device such as
 //   /dev/full, a pipe) is written in place: there is nothing to rename over
 //   it, and its write errors are reported like any other.
+// - An existing regular file that a replacement would not keep whole is
+//   written in place too: its folder is not writable by us (only the file
+//   is), it has other hard links, or it belongs to another user. The new
+//   content then goes to a temporary file in $TMPDIR (else /tmp); Commit()
+//   copies the old content aside, writes the new one over the file, syncs
+//   and checks it, and puts the old content back when any of it fails, so
+//   links, owner and mode stay and a failed save leaves the old text.
 // Without Commit() (or when Commit() fails) the temporary file is removed
 // and the target is left as it was.
 #ifndef XELO_FILEIO_ATOMIC_FILE_H
@@ -52,12 +59,16 @@ public:
   const std::string& Error() const { return fError; }
 
 private:
-  enum class EKind { kNone, kUnnamed, kNamed, kInPlace };
+  enum class EKind { kNone, kUnnamed, kNamed, kDevice };
   bool OpenUnnamed(const std::string& dir);
-  bool OpenNamed();
+  bool OpenNamed(const std::string& dir, const std::string& what, const std::string& about);
+  bool OpenInPlace();
+  bool CommitInPlace();
+  bool ReplaceInPlace();
   bool Fail(const std::string& what, const std::string& path);
 
-  int fFd = -1;
+  int fFd = -1;     // what the writer writes to
+  int fTarget = -1; // the target itself, open while it is written in place
   EKind fKind = EKind::kNone;
   std::string fTemp;
   std::string fFinal;
