@@ -226,7 +226,8 @@ TEST(DataHandlerText, CrLfLineEnds)
 }
 
 // An endless line (here 2 GiB without a line end, a sparse file) is refused
-// once it passes the reader's limit, never read whole: each reader in a child
+// once it passes the reader's limit, never read whole (QHT read the whole
+// file first, the others the whole line): each reader in a child
 // whose memory is bounded far below the line. A line of exactly the limit
 // with a CR LF end is still read.
 TEST(DataHandlerText, AnEndlessLineIsRefusedAtTheLimit)
@@ -237,17 +238,20 @@ TEST(DataHandlerText, AnEndlessLineIsRefusedAtTheLimit)
     Reader reader;
     const char* fn;
     size_t limit;
+    const char* end; // of the first line, as long as the limit allows
   };
   const Case cases[] = {
-      {"x.dat", &TestDataHandler::ReadAsciiFile, "ReadAsciiFile", 511},
-      {"x.rqva", &TestDataHandler::ReadRqvAsciiFile, "ReadRqvAsciiFile", 511},
-      {"x.db", &TestDataHandler::ReadDBFile, "ReadDBFile", 511},
-      {"x.dat", &TestDataHandler::ReadDatFile, "ReadDatFile", 4095},
+      {"x.dat", &TestDataHandler::ReadAsciiFile, "ReadAsciiFile", 511, "\r\n"},
+      {"x.rqva", &TestDataHandler::ReadRqvAsciiFile, "ReadRqvAsciiFile", 511, "\r\n"},
+      {"x.db", &TestDataHandler::ReadDBFile, "ReadDBFile", 511, "\r\n"},
+      {"x.dat", &TestDataHandler::ReadDatFile, "ReadDatFile", 4095, "\r\n"},
+      // its carriage returns are part of the line
+      {"x.qht", &TestDataHandler::ReadQhtFile, "ReadQhtFile():", 511, "\n"},
   };
   TempTree tree("endless");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fn);
-    const std::string path = tree.Touch(c.name, "# " + std::string(c.limit - 2, 'c') + "\r\n");
+    const std::string path = tree.Touch(c.name, "# " + std::string(c.limit - 2, 'c') + c.end);
     fs::resize_file(path, fs::file_size(path) + (size_t(2) << 30));
     const bounded::Outcome o = bounded::RunCode(
         [&](std::string& report) {
