@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "PStringNumberList.h"
 #include "PXeloTypes.h"
 
 class PYflHandler;
@@ -41,13 +42,19 @@ public:
   PYfl2Data& operator=(const PYfl2Data&) = delete;
 
   // --- run list --------------------------------------------------------
+  // Most runs a list may hold, whatever its form (the run-list parser's
+  // limit); a longer one is refused with 1 before it is built.
+  static constexpr unsigned int kMaxRuns = PStringNumberList::kMaxExpansion;
   // 1 for run 0 (list unchanged), else 0.
   int SetRunNumbers(unsigned int runNo);
-  // 1 when either is 0; counts down when last < first.
+  // 1 when either is 0 or the range holds more than kMaxRuns runs (list
+  // unchanged); counts down when last < first.
   int SetRunNumbers(unsigned int first, unsigned int last);
-  // -1 empty, 1 a 0 among them (list unchanged in both cases), else 0.
+  // -1 empty, 1 a 0 among them or more than kMaxRuns (list unchanged in
+  // these cases), else 0.
   int SetRunNumbers(const std::vector<unsigned int>& runs);
-  // Run-list file: 0, -1 not readable, 1 a data line without a run number > 0.
+  // Run-list file: 0, -1 not readable, 1 a data line without a run number > 0
+  // or more than kMaxRuns runs.
   int SetRunNumbers(const std::string& runListFileName);
 
   // The run being processed; 0 when all runs are done.

@@ -18,7 +18,7 @@ constexpr int YFL2DATA_EXIT_DONE = 1;         // normal end
 constexpr int YFL2DATA_EXIT_ERROR = -1;       // command line, generation or table failure
 constexpr int YFL2DATA_EXIT_FIT_OPTIONS = -2; // more than one fitting option
 constexpr int YFL2DATA_EXIT_TEMPLATE = -3;    // template of "fit-"/"yfl-" not a run number
-constexpr int YFL2DATA_EXIT_RUN_RANGE = -4;   // a run number 0 (or not a number in the run-list file)
+constexpr int YFL2DATA_EXIT_RUN_RANGE = -4;   // a run number 0 (or not a number in the run-list file), too many runs
 constexpr int YFL2DATA_EXIT_FIT_FAILED = -6;  // at least one fit failed; the table holds the others
 
 using PArgList = std::vector<std::string>;

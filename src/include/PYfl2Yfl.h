@@ -16,6 +16,7 @@ constexpr int YFL2YFL_EXIT_DONE = 1;
 constexpr int YFL2YFL_EXIT_INPUT = -1;      // input not readable
 constexpr int YFL2YFL_EXIT_OUTPUT = -2;     // output not writable, or the input itself
 constexpr int YFL2YFL_EXIT_CONVERSION = -3; // a RUN, THEORY or STATISTIC line cannot be converted
+constexpr int YFL2YFL_EXIT_OPTION = -4;     // an unknown option (never taken as a file name)
 
 void yfl2yfl_syntax();
 // The rules of the blocks; each rewrites the line in place and reports

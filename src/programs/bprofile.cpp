@@ -1,6 +1,7 @@
 // bprofile: writes the field profile B(z) that the nonlocal Pippard user
 // function computes for the parameters of a fit description, as a table
 // of depth (nm) and field (G).
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -18,6 +19,8 @@ namespace
 {
 
 constexpr int kExitCommandLine = -1;
+// Most rows a table may have; a step that gives more is refused.
+constexpr long kMaxRows = 1000000;
 constexpr int kExitYfl = -2;
 constexpr int kExitOutput = -3;
 
@@ -215,22 +218,22 @@ int main(int argc, char* argv[])
     return kExitYfl;
   }
 
-  if (outName.empty() || pxelo::SameFile(outName, yflName))
-    return CannotWrite(outName);
-  pxelo::PAtomicFile out;
-  if (!out.Open(outName))
-    return CannotWrite(outName);
-
   std::string table = "% z (nm), field (G)\n";
   char buf[64];
+  long rows = 0;
+  // false once the table would have more than kMaxRows rows
   const auto row = [&](double z, double b) {
+    if (++rows > kMaxRows)
+      return false;
     std::snprintf(buf, sizeof(buf), "%g, %g\n", z, b);
     table += buf;
+    return true;
   };
   const double b0 = params[6], dead = params[8];
   double z = 0.0;
-  for (; z < dead; z += step)
-    row(z, b0);
+  bool complete = true;
+  for (; z < dead && complete; z += step)
+    complete = row(z, b0);
   // The table ends after the line whose b differs from the previous one by
   // less than 1e-10. Two samples in the same cell of the computed profile
   // (a step below its resolution dz) are always equal, and so are two in
@@ -240,10 +243,13 @@ int main(int argc, char* argv[])
   double prevB = 0.0;
   long prevCell = -1;
   bool first = true;
-  const auto cellOf = [&](double zz) { return zz <= 0.0 ? 0L : static_cast<long>(zz / profile->dz); };
-  for (;; z += step) {
+  const auto cellOf = [&](double zz) {
+    const double c = zz / profile->dz;
+    return c <= 0.0 ? 0L : (c < 9.0e18 ? static_cast<long>(c) : LONG_MAX);
+  };
+  for (; complete; z += step) {
     const double b = profile->At(z - dead);
-    row(z, b0 * b);
+    complete = row(z, b0 * b);
     const long cell = cellOf(z - dead);
     if ((first || cell != prevCell) && z - dead >= filmEnd && std::fabs(b - prevB) < 1.0e-10)
       break;
@@ -251,7 +257,19 @@ int main(int argc, char* argv[])
     prevB = b;
     prevCell = cell;
   }
+  if (!complete) {
+    std::cerr << std::endl
+              << "bprofile: **ERROR** a step of " << step << " nm gives more than " << kMaxRows
+              << " rows; choose a larger <stepVal>." << std::endl;
+    tesk_syntax();
+    return kExitCommandLine;
+  }
 
+  if (outName.empty() || pxelo::SameFile(outName, yflName))
+    return CannotWrite(outName);
+  pxelo::PAtomicFile out;
+  if (!out.Open(outName))
+    return CannotWrite(outName);
   if (!out.Write(table) || !out.Commit())
     return CannotWrite(outName);
   return 0;

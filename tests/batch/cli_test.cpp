@@ -1,6 +1,9 @@
 // yfl2data's command line: the option functions, the exit codes, and the
 // driver's modes with a stand-in xelofit (its arguments, failures, chained
 // generation, fits spread over several processes).
+#include <sys/stat.h>
+
+#include "../common/BoundedRun.h"
 #include "BatchTestUtil.h"
 #include "PYfl2DataMain.h"
 #include "StrUtil.h"
@@ -233,6 +236,44 @@ TEST(BatchCli, ExitCodes)
     const Output o = Yfl2Data(c.args);
     EXPECT_EQ(o.rc, c.rc) << o.out << o.err;
     EXPECT_NE((o.out + o.err).find(c.message), std::string::npos) << o.out << o.err;
+    EXPECT_FALSE(fs::exists("out.db"));
+  }
+}
+
+// Run lists beyond the cap and outputs that are no regular files are refused
+// before anything is built or read: each case in a child with bounded memory
+// and a watchdog (the old reads of /dev/zero took 7.7 GB, a pipe hung).
+TEST(BatchCli, HugeRunListsAndOutputsThatAreNoFilesAreRefused)
+{
+  WorkDir dir("bounded");
+  Spit("2047_tf.yfl", FitDescription(2047));
+  ASSERT_EQ(mkfifo("fifo.db", 0644), 0);
+  const std::string noFile = " is not a regular file! Quitting...";
+  const struct Case {
+    std::vector<std::string> args;
+    int rc;
+    std::string message;
+  } cases[] = {
+      {{"2041", "-2041", "_tf"}, -4, "The run range 2041 to 4294965255 holds more than 1000000 runs!"},
+      {{"[1-600000", "600001-1200000]", "_tf"},
+       -1,
+       ">> yfl2data: **ERROR** the list would hold more than 1000000 numbers: 600001-1200000 - Quitting now."},
+      {{"2047", "_tf", "nosummary", "-o", "/dev/zero"}, -1, "The output file /dev/zero" + noFile},
+      {{"2047", "_tf", "nosummary", "-o/dev/full", "new"}, -1, "The output file /dev/full" + noFile},
+      {{"2047", "_tf", "nosummary", "-o", "fifo.db"}, -1, "The output file fifo.db" + noFile},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const bounded::Outcome o = bounded::RunCode(
+        [&](std::string& report) {
+          const Output out = Yfl2Data(c.args);
+          report = out.out + out.err;
+          return out.rc & 0xff;
+        },
+        512 * bounded::kMiB, 30);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.exitCode, c.rc & 0xff) << o.output;
+    EXPECT_NE(o.output.find(c.message), std::string::npos) << o.output;
     EXPECT_FALSE(fs::exists("out.db"));
   }
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <functional>
 
+#include "../common/BoundedRun.h"
 #include "BatchTestUtil.h"
 #include "PYfl2Data.h"
 
@@ -59,6 +60,50 @@ TEST(BatchRunList, SetRunNumbersForms)
     EXPECT_EQ(b.GetRunVector(), c.runs);
     EXPECT_EQ(b.GetPresentRun(), c.runs.front());
     EXPECT_FALSE(b.IsFromRunListFile());
+  }
+}
+
+// A list longer than the cap is refused before it is built, in every form:
+// a minus sign makes -2041 the run 4294965255, 4.3e9 runs (16.8 GB).
+TEST(BatchRunList, EveryFormIsCappedBeforeTheListIsBuilt)
+{
+  WorkDir dir("runcap");
+  std::string lines = "RUN T\n";
+  for (unsigned int r = 1; r <= PYfl2Data::kMaxRuns + 1; ++r)
+    lines += std::to_string(r) + " 5\n";
+  Spit("many.txt", lines);
+  const std::string range = "holds more than 1000000 runs!";
+  const struct Case {
+    const char* what;
+    std::function<int(PYfl2Data&)> set;
+    int result;
+    size_t size;
+    std::string message;
+  } cases[] = {
+      {"range over the wrap", [](PYfl2Data& b) { return b.SetRunNumbers(2041u, 4294965255u); }, 1, 1,
+       "\n>> yfl2data: **ERROR** The run range 2041 to 4294965255 " + range + "\n"},
+      {"range down, one too many", [](PYfl2Data& b) { return b.SetRunNumbers(1000001u, 1u); }, 1, 1,
+       "\n>> yfl2data: **ERROR** The run range 1000001 to 1 " + range + "\n"},
+      {"range at the cap", [](PYfl2Data& b) { return b.SetRunNumbers(1u, 1000000u); }, 0, 1000000, ""},
+      {"vector, one too many", [](PYfl2Data& b) { return b.SetRunNumbers(Runs(PYfl2Data::kMaxRuns + 1, 5)); }, 1, 1,
+       "\n>> yfl2data: **ERROR** The run list " + range + "\n"},
+      {"run-list file, one too many", [](PYfl2Data& b) { return b.SetRunNumbers(std::string("many.txt")); }, 1, 0,
+       "\n>> yfl2data: **ERROR** The runlist file many.txt " + range + " Please check!\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bounded::Outcome o = bounded::RunCode(
+        [&](std::string& report) {
+          PYfl2Data b("_tf");
+          b.SetRunNumbers(77u);
+          const Output out = Capture([&] { return c.set(b); });
+          report = std::to_string(out.rc) + " " + std::to_string(b.GetRunVector().size()) + out.err;
+          return 0;
+        },
+        512 * bounded::kMiB);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.output, std::to_string(c.result) + " " + std::to_string(c.size) + c.message);
   }
 }
 

@@ -1,9 +1,12 @@
 // The parameter tables: number formats, the DB and column forms in every
 // header mode (byte comparisons), run-list values, run summaries, skipped
 // runs and the layout checks of a global fit description.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <limits>
 
+#include "../common/BoundedRun.h"
 #include "BatchTestUtil.h"
 #include "PYfl2Data.h"
 #include "PYflHandler.h"
@@ -244,6 +247,37 @@ TEST_F(BatchTable, ParameterListAndNoTable)
   ASSERT_EQ(b.SetRunNumbers(1u), 0);
   EXPECT_EQ(b.WriteOutput("none", {7}, true, 2, false, 0), 0);
   EXPECT_EQ(b.GetPresentRun(), 0u);
+}
+
+// The table is read back before the run is added: only a regular file (also
+// behind a link) is; a device or a pipe would never end, or never begin.
+TEST_F(BatchTable, OnlyARegularFileIsReadBack)
+{
+  ASSERT_EQ(mkfifo("fifo.db", 0644), 0);
+  fs::create_directory("folder.db");
+  Spit("real.db", "");
+  fs::create_symlink("real.db", "link.db");
+  for (const std::string name : {"/dev/zero", "/dev/full", "fifo.db", "folder.db", "link.db"}) {
+    SCOPED_TRACE(name);
+    const bounded::Outcome o = bounded::RunCode(
+        [&](std::string& report) {
+          PYfl2Data b("_t");
+          b.SetRunNumbers(std::vector<unsigned int>{1, 2});
+          Capture([&] { return b.ReadYflFile("1_t.yfl"); });
+          const Output out = Capture([&] { return b.WriteOutput(name, {}, true, 2, false, 0); });
+          report = std::to_string(out.rc) + " " + std::to_string(b.GetPresentRun()) + out.err;
+          return 0;
+        },
+        512 * bounded::kMiB, 30);
+    EXPECT_EQ(o.signal, 0);
+    if (name == "link.db")
+      EXPECT_EQ(o.output, "0 2");
+    else
+      EXPECT_EQ(o.output,
+                "-1 0\n>> yfl2data: **ERROR** The output file " + name + " is not a regular file! Please check!\n");
+  }
+  EXPECT_TRUE(fs::is_symlink("link.db"));
+  EXPECT_EQ(Slurp("real.db"), kDbHeader + DbRun(1, "First run"));
 }
 
 TEST_F(BatchTable, SkippedAndSpecialRuns)

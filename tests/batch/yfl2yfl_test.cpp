@@ -239,6 +239,20 @@ TEST(Yfl2Yfl, ProgramOutcomes)
   EXPECT_EQ(o.rc, pxelo::YFL2YFL_EXIT_USAGE);
   EXPECT_NE(o.out.find("usage: yfl2yfl <yfl-file-in> <yfl-file-out> | [--help]"), std::string::npos);
   EXPECT_EQ(Yfl2Yfl({"--help"}).rc, 0);
+  // an argument beginning with '-' is an option, never a file
+  o = Yfl2Yfl({"--version"});
+  EXPECT_EQ(o.rc, 0);
+  EXPECT_EQ(o.out.rfind("\nyfl2yfl version: ", 0), 0u) << o.out;
+  o = Yfl2Yfl({"old.yfl", "--help"});
+  EXPECT_EQ(o.rc, pxelo::YFL2YFL_EXIT_USAGE);
+  EXPECT_NE(o.out.find("usage: yfl2yfl"), std::string::npos);
+  EXPECT_FALSE(fs::exists("--help"));
+  o = Yfl2Yfl({"-old.yfl", "new.yfl"});
+  EXPECT_EQ(o.rc, pxelo::YFL2YFL_EXIT_OPTION);
+  EXPECT_EQ(o.err, "\n>> yfl2yfl: **ERROR** unknown option '-old.yfl' (a file whose name begins with '-' is given as "
+                   "./-old.yfl).\n");
+  EXPECT_NE(o.out.find("usage: yfl2yfl"), std::string::npos);
+  EXPECT_FALSE(fs::exists("new.yfl"));
 
   o = Yfl2Yfl({"old.yfl", "new.yfl"});
   EXPECT_EQ(o.rc, pxelo::YFL2YFL_EXIT_DONE);

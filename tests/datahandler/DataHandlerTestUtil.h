@@ -26,6 +26,7 @@ public:
   using PRunDataHandler::ReadDBFile;
   using PRunDataHandler::ReadKxnBinFile;
   using PRunDataHandler::ReadNexusFile;
+  using PRunDataHandler::ReadQhtFile;
   using PRunDataHandler::ReadRootFile;
   using PRunDataHandler::ReadRqvAsciiFile;
   using PRunDataHandler::TestFileName;

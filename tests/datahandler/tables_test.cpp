@@ -1,4 +1,5 @@
 // Readers of the DB and DAT parameter tables.
+#include "../common/BoundedRun.h"
 #include "DataHandlerTestUtil.h"
 
 namespace
@@ -222,6 +223,56 @@ TEST(DataHandlerText, CrLfLineEnds)
     for (unsigned int k = 0; k < a->GetNoOfHistos(); ++k)
       EXPECT_EQ(*a->GetDataSet(k, false)->GetData(), *b->GetDataSet(k, false)->GetData());
   }
+}
+
+// An endless line (here 2 GiB without a line end, a sparse file) is refused
+// once it passes the reader's limit, never read whole (QHT read the whole
+// file first, the others the whole line): each reader in a child
+// whose memory is bounded far below the line. A line of exactly the limit
+// with a CR LF end is still read.
+TEST(DataHandlerText, AnEndlessLineIsRefusedAtTheLimit)
+{
+  using Reader = bool (TestDataHandler::*)();
+  struct Case {
+    const char* name;
+    Reader reader;
+    const char* fn;
+    size_t limit;
+    const char* end; // of the first line, as long as the limit allows
+  };
+  const Case cases[] = {
+      {"x.dat", &TestDataHandler::ReadAsciiFile, "ReadAsciiFile", 511, "\r\n"},
+      {"x.rqva", &TestDataHandler::ReadRqvAsciiFile, "ReadRqvAsciiFile", 511, "\r\n"},
+      {"x.db", &TestDataHandler::ReadDBFile, "ReadDBFile", 511, "\r\n"},
+      {"x.dat", &TestDataHandler::ReadDatFile, "ReadDatFile", 4095, "\r\n"},
+      // its carriage returns are part of the line
+      {"x.qht", &TestDataHandler::ReadQhtFile, "ReadQhtFile():", 511, "\n"},
+  };
+  TempTree tree("endless");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fn);
+    const std::string path = tree.Touch(c.name, "# " + std::string(c.limit - 2, 'c') + c.end);
+    fs::resize_file(path, fs::file_size(path) + (size_t(2) << 30));
+    const bounded::Outcome o = bounded::RunCode(
+        [&](std::string& report) {
+          TestDataHandler h;
+          h.SetRun(path, "x");
+          testing::internal::CaptureStderr();
+          const bool ok = (h.*c.reader)();
+          report = (ok ? "read" : "refused") + testing::internal::GetCapturedStderr();
+          return 0;
+        },
+        256 * bounded::kMiB, 60);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.output, "refused\n>> PRunDataHandler::" + std::string(c.fn) + " **ERROR** line no 2 is longer than " +
+                            std::to_string(c.limit) + " characters, cannot be handled.\n");
+    fs::remove(path);
+  }
+  // the limit itself, with CR LF, is a line
+  const std::string path = tree.Touch("ok.dat", "# " + std::string(509, 'c') + "\r\nDATA\n1 2\n");
+  TestDataHandler h;
+  h.SetRun(path, "ok");
+  EXPECT_TRUE(h.ReadAsciiFile());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/BoundedRun.h"
 #include "PNL_PippardFitter.h"
 #include "PProcess.h"
 #include "PluginFixtures.h"
@@ -163,6 +164,28 @@ TEST_F(Bprofile, CommandLineAndExitCodes)
   EXPECT_EQ(r.code, 254) << r.out;
   EXPECT_NE(r.out.find("PNL_StartupHandler(): **WARNING** Couldn't find nonlocal_startup.xml"), std::string::npos);
   EXPECT_NE(r.out.find("bprofile: **ERROR** the field profile cannot be computed"), std::string::npos) << r.out;
+}
+
+// A step that gives more rows than the table may have is refused before
+// anything is written: 1e-6 nm grew the table without bound, 1e-300 never
+// moved the depth on; a dead layer of 1e9 nm does it with the default step.
+TEST_F(Bprofile, StepsThatGiveTooManyRowsAreRefused)
+{
+  const std::string& d = fDir.Path();
+  WriteText("deep.yfl", NonlocalYfl("150", "1 2 3 4 5 6 7 8 10", "       10 dead        1e9       0         none\n"));
+  const std::string tail = " nm gives more than 1000000 rows; choose a larger <stepVal>.\n\nusage: bprofile";
+  for (const auto& c : {std::make_pair(std::vector<std::string>{"film.yfl", "--step", "1e-6"}, "1e-06"),
+                        std::make_pair(std::vector<std::string>{"film.yfl", "--step", "1e-300"}, "1e-300"),
+                        std::make_pair(std::vector<std::string>{"deep.yfl"}, "0.1")}) {
+    std::vector<std::string> args = {kBprofile, "--out", "B.dat"};
+    args.insert(args.end(), c.first.begin(), c.first.end());
+    const bounded::Outcome o = bounded::RunProgram(args, d, 1024 * bounded::kMiB, 60);
+    EXPECT_EQ(o.signal, 0) << o.output;
+    EXPECT_EQ(o.exitCode, 255) << o.output;
+    EXPECT_NE(o.output.find("\nbprofile: **ERROR** a step of " + std::string(c.second) + tail), std::string::npos)
+        << o.output;
+    EXPECT_FALSE(fs::exists("B.dat"));
+  }
 }
 
 TEST_F(Bprofile, TableOfTheFilm)

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "../kxn/KxnFixtures.h"
+#include "PXeloVersion.h"
 #include "TXeloRunHeader.h"
 #include "TZgoRunHeader.h"
 #include "TZgoRunHeaderIO.h"
@@ -596,14 +597,37 @@ std::string Yfl(const Spec& s, const Stored& st)
 
 } // namespace
 
+static void Usage(std::ostream& out)
+{
+  out << "usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp|xelo-root] "
+         "[--histos n] [--bins n] "
+         "[--seed s] [--commands text] [--asymmetry] [--maxlh] [--fixbkg] [--freq MHz] [--rrf MHz packing]\n"
+         "       [--sigma 1/us] [--temp K] [--t0 bin] [--prompt counts] [--runs n]\n"
+         "       formats ascii, db, dat: x/y data\n"
+         "       xelo_make_example --help | --version\n";
+}
+
 int main(int argc, char* argv[])
 {
+  // the folder and the run name are never options
+  for (int i = 1; i < argc && i < 3; ++i) {
+    switch (PXeloOptionKind(argv[i])) {
+    case PXeloOption::kHelp:
+      Usage(std::cout);
+      return 0;
+    case PXeloOption::kVersion:
+      std::cout << PXeloVersionString("xelo_make_example") << "\n";
+      return 0;
+    case PXeloOption::kUnknown:
+      std::cerr << PXeloUnknownOption("xelo_make_example", argv[i]) << "\n";
+      Usage(std::cerr);
+      return 2;
+    case PXeloOption::kNone:
+      break;
+    }
+  }
   if (argc < 3) {
-    std::cerr << "usage: xelo_make_example <out-dir> <run-name> [--format kxn-bin|kxn-rqv|root-npp|xelo-root] "
-                 "[--histos n] [--bins n] "
-                 "[--seed s] [--commands text] [--asymmetry] [--maxlh] [--fixbkg] [--freq MHz] [--rrf MHz packing]\n"
-                 "       [--sigma 1/us] [--temp K] [--t0 bin] [--prompt counts] [--runs n]\n"
-                 "       formats ascii, db, dat: x/y data\n";
+    Usage(std::cerr);
     return 2;
   }
   Spec s;

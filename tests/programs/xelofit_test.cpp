@@ -444,6 +444,36 @@ TEST(Xelofit, ReadmeListsTheExitStatuses)
     EXPECT_EQ(statuses["xelofit"].count(status), 1u) << "xelofit " << status;
 }
 
+// The example generator's folder and run name are never options: "--help"
+// and "--version" are answered, any other option is refused; nothing is
+// written then.
+TEST(ExampleGenerator, OptionsAreNeverTheFolderOrTheRunName)
+{
+  const std::string dir = TempDir("genoptions");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* text;
+  } cases[] = {
+      {{"--help"}, 0, "usage: xelo_make_example <out-dir> <run-name>"},
+      {{"--help", "run"}, 0, "usage: xelo_make_example <out-dir> <run-name>"},
+      {{"out", "--version"}, 0, "xelo_make_example version: "},
+      {{"out", "-run"},
+       2,
+       ">> xelo_make_example: **ERROR** unknown option '-run' (a file whose name begins with '-' is given as "
+       "./-run).\nusage: xelo_make_example"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {GEN_BIN};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string out;
+    EXPECT_EQ(proc::Run(args, dir, &out), c.status) << c.args[0];
+    EXPECT_NE(out.find(c.text), std::string::npos) << out;
+  }
+  fs::remove(dir + "/.run_output.txt");
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
 // A fit stopped by the watchdog, or killed at any moment, leaves the fit
 // description either as it was or complete with the results.
 TEST(Xelofit, SwapNeverLosesTheFitDescription)

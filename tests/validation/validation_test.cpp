@@ -478,6 +478,39 @@ TEST(SampleRunHeader, FailuresLeaveNoFile)
   EXPECT_TRUE(Has(cap.Err(), "**ERROR** couldn't write " + (dir / "no/such/dir/x.root"))) << cap.Err();
 }
 
+// A tool's run in dir (also its HOME), standard output and error into out.
+static pxelo::PProcessOptions InDir(const TempDir& dir, std::string& out)
+{
+  pxelo::PProcessOptions opt;
+  opt.workingDir = dir.Str();
+  opt.setEnv = {{"HOME", dir.Str()}};
+  opt.captureStdout = &out;
+  opt.stderrToStdout = true;
+  return opt;
+}
+
+// An argument beginning with '-' is an option, never the file to write
+// ("--help" wrote a ROOT file of that name and ended with 0); a file of such
+// a name is given as "./-name".
+TEST(SampleRunHeader, OptionsAreNeverTheFileName)
+{
+  TempDir dir("sampleoptions");
+  std::string out;
+  const pxelo::PProcessOptions opt = InDir(dir, out);
+  const std::string usage = "\nusage: write_xeloRoot_runHeader [<fileName>] | --version\n";
+  EXPECT_EQ(pxelo::RunProcess({WRITE_BIN, "--help"}, opt).exitCode, 0);
+  EXPECT_EQ(out.substr(0, usage.size()), usage) << out;
+  out.clear();
+  EXPECT_EQ(pxelo::RunProcess({WRITE_BIN, "-x.root"}, opt).exitCode, 1);
+  EXPECT_TRUE(Has(out, "\n>> write_xeloRoot_runHeader: **ERROR** unknown option '-x.root' (a file whose name begins "
+                       "with '-' is given as ./-x.root).\n" +
+                           usage))
+      << out;
+  EXPECT_TRUE(fs::is_empty(dir.Str()));
+  EXPECT_EQ(pxelo::RunProcess({WRITE_BIN, "./-x.root"}, opt).exitCode, 0);
+  EXPECT_TRUE(fs::exists(dir / "-x.root"));
+}
+
 // The programs one after another: the sample header, its dump, its
 // validation against the shipped schema.
 TEST(DataToolsRoundTrip, SampleHeaderDumpedAndValidated)
@@ -544,12 +577,8 @@ TEST(DataToolsRoundTrip, ExampleFilesValidate)
 TEST(DataToolsRoundTrip, ConvallFilesValidate)
 {
   TempDir dir("convall");
-  pxelo::PProcessOptions opt;
-  opt.workingDir = dir.Str();
-  opt.setEnv = {{"HOME", dir.Str()}};
   std::string out;
-  opt.captureStdout = &out;
-  opt.stderrToStdout = true;
+  const pxelo::PProcessOptions opt = InDir(dir, out);
   const struct Case {
     std::string input, format, written;
   } cases[] = {

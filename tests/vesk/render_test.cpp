@@ -10,9 +10,12 @@
 #include <QXmlStreamReader>
 
 #include <gif_lib.h>
+#include <qcustomplot.h>
 
 #include <regex>
 
+#include "PCanvas.h"
+#include "PveskPlotDraw.h"
 #include "PveskQcpRenderer.h"
 #include "PveskScript.h"
 #include "PveskScriptCheck.h"
@@ -249,4 +252,29 @@ TEST(VeskScriptPlot, TitleMarkup)
   };
   for (const auto& [markup, text] : cases)
     EXPECT_EQ(PveskLatexToUnicode(QString::fromUtf8(markup)).toStdString(), text) << markup;
+}
+
+// Every y line of a script is a graph of the plot: the work per graph stays
+// the same however many there are. QCustomPlot's own legend, which no pad
+// shows, is left empty (each entry searched all the earlier ones: 400 y
+// lines took 2.7 s, 3000 more than a minute).
+TEST(VeskScriptPlot, ManyGraphsLeaveTheHiddenLegendEmpty)
+{
+  PveskPlotSpec spec;
+  const int graphs = 500;
+  for (int i = 0; i < graphs; ++i) {
+    PveskPlotGraph g;
+    g.name = QString("g_0_%1").arg(i);
+    g.x = {1.0, 2.0};
+    g.y = {double(i), double(i) + 0.5};
+    g.yNegErr = g.yPosErr = {0.1, 0.1};
+    spec.graphs.append(g);
+  }
+  spec.yMax = graphs;
+  xcanvas::PCanvas canvas("many", "many", 0, 0, 600, 700, true);
+  PveskDrawPlot(canvas.AddPad("pad", "pad", 0.0, 0.0, 1.0, 1.0), spec, false);
+  canvas.Update();
+  EXPECT_GE(canvas.Plot()->plottableCount(), graphs);
+  EXPECT_EQ(canvas.Plot()->legend->itemCount(), 0);
+  ExpectDrawn(canvas.Render(), 600, 700);
 }

@@ -344,7 +344,9 @@ TEST(VeskPlotProgram, ArgumentsGiveTheExitCodes)
     QStringList args;
     int code;
   };
-  const std::vector<Case> cases = {{{}, 255}, {{"1", "2"}, 255}, {{"256"}, 254}, {{"-1"}, 254}};
+  // an option is never the instance number ("--help" served instance 0)
+  const std::vector<Case> cases = {{{}, 255},       {{"1", "2"}, 255},  {{"256"}, 254}, {{"-1"}, 254},
+                                   {{"--help"}, 0}, {{"--version"}, 0}, {{"-x"}, 255}};
   // without a display it says so and ends normally
   QProcess noDisplay;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -358,9 +360,26 @@ TEST(VeskPlotProgram, ArgumentsGiveTheExitCodes)
   for (const Case& c : cases) {
     QProcess p;
     p.start(VESK_PLOT_BIN, c.args);
-    ASSERT_TRUE(p.waitForFinished(10000));
+    if (!p.waitForFinished(10000)) {
+      p.kill();
+      p.waitForFinished();
+      ADD_FAILURE() << c.args.join(' ').toStdString() << ": still running";
+      continue;
+    }
     EXPECT_EQ(p.exitCode(), c.code) << c.args.join(' ').toStdString();
+    const QByteArray out = p.readAllStandardOutput(), err = p.readAllStandardError();
+    EXPECT_FALSE(err.contains("couldn't open")) << err.toStdString();
+    if (c.args.size() == 1 && c.args[0].startsWith("--")) {
+      EXPECT_TRUE(out.startsWith(c.args[0] == "--help" ? "\nusage: vesk_plot <instance> | --help | --version\n"
+                                                       : "\nvesk_plot version: "))
+          << out.toStdString();
+    }
   }
+  QProcess unknown;
+  unknown.start(VESK_PLOT_BIN, {"-x"});
+  ASSERT_TRUE(unknown.waitForFinished(10000));
+  EXPECT_TRUE(unknown.readAllStandardError().contains("\n>> vesk_plot: **ERROR** unknown option '-x'.\n"));
+  EXPECT_TRUE(unknown.readAllStandardOutput().contains("usage: vesk_plot"));
 }
 
 // A plotter (this test) writes the data and key files, claims its instance

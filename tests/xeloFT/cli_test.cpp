@@ -28,6 +28,15 @@ std::string WarningLine(const std::string& m)
   return "\n>> xeloFT **WARNING** " + m + "\n";
 }
 
+// The histogram numbers of a parsed "--histo" list, without a file to bound it.
+PIntVector Expanded(Param p)
+{
+  int tooLarge = 0;
+  EXPECT_TRUE(xeloFT_expandHistos(p, 1000, tooLarge));
+  EXPECT_TRUE(p.histoRanges.empty());
+  return p.histoNumbers;
+}
+
 const std::vector<Case>& Cases()
 {
   static const std::vector<Case> cases = {
@@ -160,31 +169,39 @@ const std::vector<Case>& Cases()
        0,
        "",
        [](const Param& p) {
-         EXPECT_EQ(p.histoNumbers, (PIntVector{1, 2, 3, 5}));
+         EXPECT_EQ(Expanded(p), (PIntVector{1, 2, 3, 5}));
        }},
       {{"-df", "x.root", "--histo", "1--3"},
        0,
        "",
        [](const Param& p) {
-         EXPECT_EQ(p.histoNumbers, (PIntVector{1, 2, 3}));
+         EXPECT_EQ(Expanded(p), (PIntVector{1, 2, 3}));
        }},
       {{"-df", "x.root", "--histo", "2", "3", "6", "3"},
        0,
        "",
        [](const Param& p) {
-         EXPECT_EQ(p.histoNumbers, (PIntVector{2, 3, 6, 3}));
+         EXPECT_EQ(Expanded(p), (PIntVector{2, 3, 6, 3}));
+       }},
+      // a range is kept as its ends: nothing is allocated before a file bounds it
+      {{"-df", "x.root", "--histo", "1-2000000000", "99999999999"},
+       0,
+       "",
+       [](const Param& p) {
+         EXPECT_EQ(p.histoRanges, (PIntPairVector{{1, 2000000000}, {2147483647, 2147483647}}));
+         EXPECT_TRUE(p.histoNumbers.empty());
        }},
       {{"-df", "x.root", "--histo", "-a"},
        0,
        "",
        [](const Param& p) {
-         EXPECT_TRUE(p.histoNumbers.empty());
+         EXPECT_TRUE(p.histoRanges.empty());
          EXPECT_TRUE(p.averageAll);
        }},
       {{"-df", "x.root", "--histo", "3-1"},
        2,
        ErrorLine("found --histo argument of the form <h0>-<hN> with h0=3 > hN=1."),
-       [](const Param& p) { EXPECT_TRUE(p.histoNumbers.empty()); }},
+       [](const Param& p) { EXPECT_TRUE(p.histoRanges.empty()); }},
       {{"-df", "x.root", "--histo", "3-"},
        2,
        ErrorLine("found --histo argument '3-' which is not of the form <h0>-<hN>."),

@@ -260,6 +260,32 @@ TEST_F(XeloFTDataFileSets, RefusesHistogramsTheFileLacks)
   EXPECT_NE(last.err.find("couldn't obtain the raw run data set for e.bin"), std::string::npos);
 }
 
+// A "--histo" range is expanded only after the first file has bounded it;
+// the numbers then serve the later files, and the list has a limit of its own.
+TEST_F(XeloFTDataFileSets, HistoRangesAreBoundedByTheFirstFile)
+{
+  FakeDataHandler four = File("f4.bin", 4), eight = File("f8.bin", 8);
+  param.histoRanges = {{2, 2000000000}};
+  EXPECT_EQ(Add(four, "f4.bin"), XELOFT_EXIT_DATA);
+  EXPECT_EQ(last.err, "\n>> xeloFT **ERROR** found histo no 5 > # of histo in the file (f4.bin // # histo: 4).\n");
+  EXPECT_TRUE(param.histoNumbers.empty());
+  EXPECT_EQ(prep.GetNoOfDataSets(), 0u);
+
+  param.histoRanges = {{3, 4}, {1, 1}};
+  EXPECT_EQ(Add(four, "f4.bin"), 0);
+  EXPECT_EQ(Add(eight, "f8.bin"), 0);
+  EXPECT_EQ(param.histoNumbers, (PIntVector{3, 4, 1}));
+  EXPECT_TRUE(param.histoRanges.empty());
+  EXPECT_EQ(prep.GetNoOfDataSets(), 6u);
+
+  // within the file but longer than the list may be
+  param.histoRanges.assign(XELOFT_MAX_HISTOS / 4 + 1, PIntPair(1, 4));
+  param.histoNumbers.clear();
+  EXPECT_EQ(Add(four, "f4.bin"), XELOFT_EXIT_DATA);
+  EXPECT_EQ(last.err, "\n>> xeloFT **ERROR** found --histo list of more than 10000 histograms.\n");
+  EXPECT_TRUE(param.histoNumbers.empty());
+}
+
 TEST_F(XeloFTDataFileSets, T0GivenOnceByPositionOrEstimated)
 {
   param.histoNumbers = {1, 3};

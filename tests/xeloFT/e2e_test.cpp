@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 
+#include "../common/BoundedRun.h"
 #include "../programs/ProcessUtil.h"
 #include "PRunDataHandler.h"
 #include "PXeloTypes.h"
@@ -239,6 +240,22 @@ TEST_F(XeloFTEndToEnd, ExitStatusesAndProtectedData)
   EXPECT_EQ(Run({"missing.yfl"}, &out), 256 - 3);
   EXPECT_EQ(Run({"a.yfl", "-fp", "21"}, &out), 256 - 2);
   EXPECT_EQ(Run({"-df", kRun3526, "--histo", "6"}, &out), 256 - 9);
+
+  // a histogram range is bounded by the file (or, for a template, by the
+  // list's limit) before anything is allocated: 2e9 numbers took 8 GB
+  for (const auto& c : {std::make_pair(std::vector<std::string>{"--dump", "d.dat"},
+                                       "found histo no 6 > # of histo in the file (" + kRun3526 + " // # histo: 5)."),
+                        std::make_pair(std::vector<std::string>{"--create-yfl-file", "t.yfl"},
+                                       std::string("found --histo list of more than 10000 histograms."))}) {
+    std::vector<std::string> args = {XELOFT_BIN, "-df", kRun3526, "--histo", "1-2000000000"};
+    args.insert(args.end(), c.first.begin(), c.first.end());
+    const bounded::Outcome o = bounded::RunProgram(args, dir, 1024 * bounded::kMiB, 60);
+    EXPECT_EQ(o.signal, 0) << o.output;
+    EXPECT_EQ(o.exitCode, c.first[0] == "--dump" ? 256 - 9 : 256 - 2) << o.output;
+    EXPECT_NE(o.output.find("\n>> xeloFT **ERROR** " + c.second + "\n"), std::string::npos) << o.output;
+  }
+  EXPECT_FALSE(fs::exists(dir + "/d.dat"));
+  EXPECT_FALSE(fs::exists(dir + "/t.yfl"));
 
   MakeExample({"--format", "xelo-root"});
   const std::string data = proc::Slurp(dir + "/tf_100G.root");

@@ -507,6 +507,12 @@ TEST(StepCommandLine, UsageVersionAndExitCodes)
   EXPECT_EQ(v.rc, 0);
   EXPECT_TRUE(v.out.startsWith("\nxeloStep - git-branch: ")) << v.out.toStdString();
   EXPECT_TRUE(v.out.contains(", git-rev: "));
+  // any other option is refused, never opened as the file
+  const ProgramRun x = Program({"-x.yfl"});
+  EXPECT_EQ(x.rc, 1);
+  EXPECT_EQ(x.out, "\n>> xeloStep: **ERROR** unknown option '-x.yfl' (a file whose name begins with '-' is given as "
+                   "./-x.yfl).\n" +
+                       usage);
 }
 
 } // namespace

@@ -439,6 +439,17 @@ TEST_F(WindowTest, WizardStartsFromTheProgramsFolderWithTheChildEnvironment)
 namespace
 {
 
+// Starts the program under the offscreen platform in work, with home as HOME.
+void StartEditor(QProcess& editor, const QString& home, const QString& work, const QStringList& args)
+{
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("HOME", home);
+  editor.setProcessEnvironment(env);
+  editor.setWorkingDirectory(work);
+  editor.start(XELOEDIT_BIN, args);
+}
+
 // The program itself: started with a file under the offscreen platform, it
 // opens the file (which lands in the recent files of the preferences) and
 // runs until it is ended.
@@ -446,12 +457,7 @@ TEST_F(WindowTest, ProgramStartsOffscreenWithAFile)
 {
   WriteText(Work("run.yfl"), "title\n");
   QProcess editor;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("HOME", home.path());
-  editor.setProcessEnvironment(env);
-  editor.setWorkingDirectory(work.path());
-  editor.start(XELOEDIT_BIN, {"run.yfl"});
+  StartEditor(editor, home.path(), work.path(), {"run.yfl"});
   ASSERT_TRUE(editor.waitForStarted(30000));
   const QString prefs = home.filePath(".xelofit/xeloedit/xeloedit_startup.xml");
   EXPECT_TRUE(QTest::qWaitFor([&]() { return ReadText(prefs).contains("run.yfl"); }, 30000));
@@ -462,6 +468,42 @@ TEST_F(WindowTest, ProgramStartsOffscreenWithAFile)
   EXPECT_TRUE(ReadText(prefs).contains("<path_file_name>" + QDir(work.path()).absoluteFilePath("run.yfl") +
                                        "</path_file_name>"))
       << ReadText(prefs).toStdString();
+}
+
+// An argument beginning with '-' is an option, never a file to open:
+// "--help" and "--version" are answered without a window, any other is
+// refused with the usage; Qt's own options are Qt's ("--help" opened the
+// editor on a file of that name). No preferences are written in any case.
+TEST_F(WindowTest, ProgramAnswersOptionsWithoutAWindow)
+{
+  const struct Case {
+    QStringList args;
+    int rc;
+    QString text;
+  } cases[] = {
+      {{"--help"}, 0, "\nusage: xeloedit [<files>] | --help | --version\n"},
+      {{"run.yfl", "--version"}, 0, "\nxeloedit version: "},
+      {{"-platform", "offscreen", "-x"},
+       1,
+       "\n>> xeloedit: **ERROR** unknown option '-x' (a file whose name begins with '-' is given as ./-x).\n"
+       "\nusage: xeloedit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    QProcess editor;
+    editor.setProcessChannelMode(QProcess::MergedChannels);
+    StartEditor(editor, home.path(), work.path(), c.args);
+    if (!editor.waitForFinished(20000)) {
+      editor.kill();
+      editor.waitForFinished();
+      ADD_FAILURE() << "still running: the option was taken as a file";
+      continue;
+    }
+    EXPECT_EQ(editor.exitCode(), c.rc);
+    const QString out = QString::fromUtf8(editor.readAll());
+    EXPECT_TRUE(out.contains(c.text)) << out.toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(home.filePath(".xelofit/xeloedit/xeloedit_startup.xml")));
 }
 
 } // namespace

@@ -81,6 +81,39 @@ TEST(YflRunList, Table)
   }
 }
 
+// Every range within the limit, the whole list beyond it: the token that
+// would pass it is refused, the rest is read.
+TEST(YflRunList, TheWholeListIsBounded)
+{
+  const struct Case {
+    const char* text;
+    bool ok;
+    size_t size;
+    const char* error;
+  } cases[] = {
+      {"1-999999 5", true, 1000000, ""},
+      {"1-1000000 5 6", false, 1000000, "**ERROR** the list would hold more than 1000000 numbers: 6"},
+      {"1-600000 600001-1200000 7", false, 600001,
+       "**ERROR** the list would hold more than 1000000 numbers: 600001-1200000"},
+      {"1:1999999:2 3:1999999:2", false, 1000000,
+       "**ERROR** the list would hold more than 1000000 numbers: 3:1999999:2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    PStringNumberList list(c.text);
+    std::string err;
+    EXPECT_EQ(list.Parse(err), c.ok);
+    EXPECT_EQ(list.GetList().size(), c.size);
+    EXPECT_EQ(err, c.error);
+  }
+  // a second parse appends within the same bound
+  PStringNumberList twice("1-600000");
+  std::string err;
+  EXPECT_TRUE(twice.Parse(err));
+  EXPECT_FALSE(twice.Parse(err));
+  EXPECT_EQ(twice.GetList().size(), 600000u);
+}
+
 TEST(YflRunList, SwapWarningText)
 {
   PStringNumberList list("5-3");

@@ -2,10 +2,13 @@
 
 #include "PYflHandler.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 namespace pbatch
 {
@@ -100,17 +103,39 @@ bool ReplaceLast(std::string& s, const std::string& what, const std::string& wit
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content)
+bool ReadWholeFile(const std::string& path, std::string& content, bool regularOnly)
 {
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open())
+  // the kind is that of the file opened, not of a name looked at before;
+  // a pipe without a writer is not waited for
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0));
+  if (fd < 0)
     return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad())
-    return false;
-  content = s.str();
-  return true;
+  struct stat st;
+  bool ok = !regularOnly || (fstat(fd, &st) == 0 && S_ISREG(st.st_mode));
+  std::string text;
+  char buf[65536];
+  while (ok) {
+    const ssize_t n = read(fd, buf, sizeof(buf));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    text.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  if (ok)
+    content = std::move(text);
+  return ok;
+}
+
+PPathKind PathKind(const std::string& path)
+{
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0)
+    return PPathKind::kAbsent;
+  return S_ISREG(st.st_mode) ? PPathKind::kRegular : PPathKind::kOther;
 }
 
 std::vector<std::string> SplitLines(const std::string& text)

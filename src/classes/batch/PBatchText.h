@@ -24,8 +24,13 @@ bool ParseUnsigned(const std::string& s, unsigned int& value);
 bool ParseInt(const std::string& s, int& value);
 // Replaces the last occurrence of what by with; false when what does not occur.
 bool ReplaceLast(std::string& s, const std::string& what, const std::string& with);
-// Whole text of a file; false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& content);
+// Whole text of a file; false when it cannot be read, or with regularOnly
+// when it is no regular file (a device or pipe may never end; a pipe is
+// not even waited for).
+bool ReadWholeFile(const std::string& path, std::string& content, bool regularOnly = false);
+// What a path names, through symbolic links.
+enum class PPathKind { kAbsent, kRegular, kOther };
+PPathKind PathKind(const std::string& path);
 // The lines of a text (without their line ends); a last line without a line
 // end counts, a trailing line end adds no empty line.
 std::vector<std::string> SplitLines(const std::string& text);

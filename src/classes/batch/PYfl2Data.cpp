@@ -44,6 +44,13 @@ int PYfl2Data::SetRunNumbers(unsigned int first, unsigned int last)
 {
   if (first == 0 || last == 0)
     return 1;
+  // checked before anything is built: -2041 reads as 4294965255
+  const unsigned long long count = (last >= first ? last - first : first - last) + 1ULL;
+  if (count > kMaxRuns) {
+    std::cerr << "\n>> yfl2data: **ERROR** The run range " << first << " to " << last << " holds more than " << kMaxRuns
+              << " runs!" << std::endl;
+    return 1;
+  }
   fRunVector.clear();
   if (last >= first) {
     for (unsigned int r = first;; ++r) {
@@ -68,6 +75,10 @@ int PYfl2Data::SetRunNumbers(const std::vector<unsigned int>& runs)
 {
   if (runs.empty())
     return -1;
+  if (runs.size() > kMaxRuns) {
+    std::cerr << "\n>> yfl2data: **ERROR** The run list holds more than " << kMaxRuns << " runs!" << std::endl;
+    return 1;
+  }
   for (unsigned int r : runs)
     if (r == 0)
       return 1;
@@ -111,6 +122,13 @@ int PYfl2Data::SetRunNumbers(const std::string& runListFileName)
     unsigned int run = 0;
     if (words.empty() || !ParseUnsigned(words[0], run) || run == 0)
       return 1;
+    if (fRunVector.size() >= kMaxRuns) {
+      std::cerr << "\n>> yfl2data: **ERROR** The runlist file " << runListFileName << " holds more than " << kMaxRuns
+                << " runs! Please check!" << std::endl;
+      fRunVector.clear();
+      fRunListLines.clear();
+      return 1;
+    }
     fRunVector.push_back(run);
     fRunListLines.push_back(line);
   }

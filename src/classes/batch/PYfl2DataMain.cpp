@@ -620,6 +620,12 @@ int Yfl2DataMain(int argc, char* argv[])
   s.db = yfl2data_useOption(args, "data");
   s.outFile = yfl2data_outputfile(args, s.db);
   s.write = strutil::ToLower(s.outFile) != "none";
+  // the table is read back: a device or pipe may never end
+  if (s.write && PathKind(s.outFile) == PPathKind::kOther) {
+    std::cerr << "\n>> yfl2data: **ERROR** The output file " << s.outFile << " is not a regular file! Quitting..."
+              << std::endl;
+    return YFL2DATA_EXIT_ERROR;
+  }
 
   // 7. fitting and generation
   s.templateCode = yfl2data_doFitting(args, s.chain);
@@ -682,7 +688,7 @@ int Yfl2DataMain(int argc, char* argv[])
     s.summary = yfl2data_useOption(args, "nosummary");
     if (!yfl2data_useOption(args, "new")) {
       std::string content;
-      if (ReadWholeFile(s.outFile, content)) {
+      if (ReadWholeFile(s.outFile, content, true)) {
         std::cout << "\n>> yfl2data: **INFO** Deleting output file " << s.outFile << std::endl;
         std::string error;
         if (!WriteFileAtomic(s.outFile, "", &error)) {
@@ -707,7 +713,7 @@ int Yfl2DataMain(int argc, char* argv[])
   // 14. closing
   if (s.write) {
     std::string content;
-    if (ReadWholeFile(s.outFile, content)) {
+    if (ReadWholeFile(s.outFile, content, true)) {
       std::string error;
       if (!WriteFileAtomic(s.outFile, content + "\n\n", &error))
         std::cerr << "\n>> yfl2data: **ERROR** The output file " << s.outFile << " cannot be opened! Please check!"

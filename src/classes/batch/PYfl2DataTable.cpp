@@ -1,7 +1,6 @@
 // PYfl2Data: the parameter tables. One call of WriteOutput appends the
 // present run (run summary, run-list values, parameters, fit statistics)
 // in the DB form or the column form.
-#include <sys/stat.h>
 
 #include <cmath>
 #include <iomanip>
@@ -102,12 +101,6 @@ bool Known(double v)
 bool EndsWithRunText(const std::string& name, const std::string& runText, unsigned int digits)
 {
   return name.size() > digits && strutil::EndsWith(name, runText);
-}
-
-bool FileExists(const std::string& path)
-{
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
 }
 
 // Position after the last line that is not blank; npos when the whole
@@ -318,9 +311,17 @@ int PYfl2Data::WriteOutput(const std::string& outFileName, const std::vector<uns
   }
 
   // 8. where the entries go
+  // only a regular file is read back: a device or pipe may never end
   std::string content;
-  const bool exists = FileExists(outFileName);
-  if (exists && !ReadWholeFile(outFileName, content)) {
+  const PPathKind kind = PathKind(outFileName);
+  const bool exists = kind != PPathKind::kAbsent;
+  if (kind == PPathKind::kOther) {
+    std::cerr << "\n>> yfl2data: **ERROR** The output file " << outFileName << " is not a regular file! Please check!"
+              << std::endl;
+    fCurrentRun = fRunVector.size();
+    return -1;
+  }
+  if (exists && !ReadWholeFile(outFileName, content, true)) {
     std::cerr << "\n>> yfl2data: **ERROR** The output file " << outFileName << " cannot be opened! Please check!"
               << std::endl;
     fCurrentRun = fRunVector.size();

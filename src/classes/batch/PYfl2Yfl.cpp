@@ -12,6 +12,7 @@
 
 #include "PBatchText.h"
 #include "PFileUtil.h"
+#include "PXeloVersion.h"
 #include "StrUtil.h"
 
 namespace pxelo
@@ -328,6 +329,22 @@ bool yfl2yfl_convert(const std::string& in, std::string& out)
 
 int Yfl2YflMain(int argc, char* argv[])
 {
+  for (int i = 1; i < argc; ++i) {
+    switch (PXeloOptionKind(argv[i])) {
+    case PXeloOption::kHelp:
+      yfl2yfl_syntax();
+      return YFL2YFL_EXIT_USAGE;
+    case PXeloOption::kVersion:
+      std::cout << "\n" << PXeloVersionString("yfl2yfl") << "\n" << std::endl;
+      return YFL2YFL_EXIT_USAGE;
+    case PXeloOption::kUnknown:
+      std::cerr << "\n" << PXeloUnknownOption("yfl2yfl", argv[i]) << std::endl;
+      yfl2yfl_syntax();
+      return YFL2YFL_EXIT_OPTION;
+    case PXeloOption::kNone:
+      break;
+    }
+  }
   if (argc != 3) {
     yfl2yfl_syntax();
     return YFL2YFL_EXIT_USAGE;

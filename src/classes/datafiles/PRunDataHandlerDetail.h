@@ -24,7 +24,8 @@ bool StartsWithKeyword(const std::string& text, const char* keyword);
 
 // Reads a text data file line by line, without the line ends (LF or CR LF).
 // A line is at most maxLen characters; a longer one is reported and ends
-// reading, so nothing is ever read as a line that is not one. With
+// reading as soon as it passes the limit (an endless line is never read
+// whole), so nothing is ever read as a line that is not one. With
 // emptyLastLine a line end at the very end of the file (and an empty file)
 // gives one more, empty, line. The diagnostics name the reader
 // ("ReadAsciiFile", ...): the file that cannot be opened and the line that

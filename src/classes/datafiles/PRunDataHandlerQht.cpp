@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string_view>
 
 #include "PRunDataHandlerDetail.h"
@@ -94,9 +93,17 @@ bool PRunDataHandler::ReadQhtFile()
               << ") file for reading, sorry ...\n";
     return false;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const std::string text = buffer.str();
+  // Read in pieces: a line that passes the limit (an endless one) ends the
+  // reading at once, and the line check below reports it.
+  std::string text;
+  char piece[65536];
+  size_t open = 0; // characters of the last line read so far
+  while (open <= kMaxLineLength && (in.read(piece, sizeof(piece)) || in.gcount() > 0)) {
+    const std::string_view got(piece, static_cast<size_t>(in.gcount()));
+    text.append(got);
+    const size_t nl = got.rfind('\n');
+    open = nl == std::string_view::npos ? open + got.size() : got.size() - nl - 1;
+  }
 
   // Lines split at the line breaks only: a carriage return stays part of
   // its line. The last line may lack its line break.

@@ -112,17 +112,32 @@ bool LineReader::Next(std::string& line)
 {
   if (fDone)
     return false;
-  if (!std::getline(fIn, line)) {
+  // Read at most what a line may hold: an endless line (a file without line
+  // ends, a device) is refused after maxLen characters, never read whole.
+  // The carriage returns of CR LF ends are not counted, within reason.
+  std::streambuf* in = fIn.rdbuf();
+  line.clear();
+  bool any = false, newline = false;
+  for (int c = in->sbumpc(); c != std::char_traits<char>::eof(); c = in->sbumpc()) {
+    any = true;
+    if (c == '\n') {
+      newline = true;
+      break;
+    }
+    line.push_back(static_cast<char>(c));
+    if ((line.size() > fMaxLen && c != '\r') || line.size() > 2 * fMaxLen + 2)
+      break;
+  }
+  if (!any) {
     fDone = true;
     if (fEmptyLastLine && fEndedWithNewline) {
-      line.clear();
       ++fLineNo;
       return true;
     }
     return false;
   }
   ++fLineNo;
-  fEndedWithNewline = !fIn.eof();
+  fEndedWithNewline = newline;
   while (!line.empty() && line.back() == '\r') // files written with CR LF line ends
     line.pop_back();
   if (line.size() > fMaxLen) {
@@ -130,6 +145,7 @@ bool LineReader::Next(std::string& line)
               << fMaxLen << " characters, cannot be handled.\n";
     fTooLong = true;
     fDone = true;
+    line.clear();
     return false;
   }
   return true;

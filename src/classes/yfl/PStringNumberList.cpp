@@ -1,5 +1,6 @@
 // Run-list parser. Numbers are unsigned 32-bit; digit strings beyond that
-// range are refused rather than wrapped, and expansions are bounded.
+// range are refused rather than wrapped, and expansions and the whole list
+// are bounded.
 #include "PStringNumberList.h"
 
 #include <cstdint>
@@ -39,6 +40,13 @@ bool ToUInt(const std::string& digits, unsigned int& value)
 void SwapWarning(unsigned int start, unsigned int end)
 {
   std::cerr << "**WARNING** start=" << start << " > end=" << end << ", hence I will swap them" << std::endl;
+}
+
+// The message of a list that would grow beyond its limit at token tok.
+void TooLong(std::string& errorMsg, const std::string& tok)
+{
+  errorMsg = "**ERROR** the list would hold more than " + std::to_string(PStringNumberList::kMaxExpansion) +
+             " numbers: " + tok;
 }
 
 } // namespace
@@ -121,6 +129,11 @@ bool PStringNumberList::Parse(std::string& errorMsg, bool ignoreFirstToken)
         result = false;
         continue;
       }
+      if (count > kMaxExpansion - fList.size()) {
+        TooLong(errorMsg, tok);
+        result = false;
+        continue;
+      }
       // 64-bit counter: a bound near 2^32 cannot wrap around.
       for (uint64_t v = lo; v <= hi; v += step)
         fList.push_back(static_cast<unsigned int>(v));
@@ -133,6 +146,9 @@ bool PStringNumberList::Parse(std::string& errorMsg, bool ignoreFirstToken)
       result = false;
     } else if (!ToUInt(tok, v)) {
       errorMsg = "**ERROR** number out of range: " + tok;
+      result = false;
+    } else if (fList.size() >= kMaxExpansion) {
+      TooLong(errorMsg, tok);
       result = false;
     } else {
       fList.push_back(v);

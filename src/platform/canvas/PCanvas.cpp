@@ -903,7 +903,10 @@ PCanvas::PCanvas(const std::string& name, const std::string& title, int wtopx, i
     a->setVisible(false);
   canvasRect->axis(QCPAxis::atBottom)->setRange(0.0, 1.0);
   canvasRect->axis(QCPAxis::atLeft)->setRange(0.0, 1.0);
+  // legends are the pads' own primitives; QCustomPlot's legend stays empty
+  // (filling it costs time quadratic in the number of graphs)
   fPlot->legend->setVisible(false);
+  fPlot->setAutoAddPlottableToLegend(false);
   fPlot->addLayer("primitives", fPlot->layer("main"), QCustomPlot::limAbove);
   fPlot->setBackground(Qt::white);
   fCanvasPad.reset(new PPad(this, canvasRect, name, title, 0.0, 0.0, 1.0, 1.0, false));

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "PDataToolsVersion.h"
+#include "PXeloVersion.h"
 #include "TXeloRunHeader.h"
 #include "rootio/TFile.h"
 #include "rootio/TFolder.h"
@@ -149,10 +150,21 @@ int write_xeloRoot_runHeader_main(int argc, const char* const argv[])
     Usage();
     return 1;
   }
+  // an option is never taken as the file name
   const std::string arg = argv[1];
-  if (arg == "--version") {
+  switch (PXeloOptionKind(arg)) {
+  case PXeloOption::kVersion:
     std::cout << "\n" << PDataToolVersion("write_xeloRoot_runHeader") << "\n\n" << std::flush;
     return 0;
+  case PXeloOption::kHelp:
+    Usage();
+    return 0;
+  case PXeloOption::kUnknown:
+    std::cerr << "\n" << PXeloUnknownOption("write_xeloRoot_runHeader", arg) << "\n" << std::flush;
+    Usage();
+    return 1;
+  case PXeloOption::kNone:
+    break;
   }
   TXeloRunHeader header(arg.c_str(), false);
   PSetSampleRunHeader(header);

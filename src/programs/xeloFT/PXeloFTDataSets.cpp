@@ -2,6 +2,7 @@
 #include "PXeloFTDataSets.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -223,6 +224,18 @@ int xeloFT_addDataFileSets(xeloFT_startup_param& param, unsigned int fileIdx, PR
   PRawRunData* raw = dataHandler.GetRunData(0u);
 
   const size_t noOfHistos = raw->GetNoOfHistos();
+  auto tooLarge = [&](int h) {
+    Error("found histo no " + std::to_string(h) + " > # of histo in the file (" + fileName +
+          " // # histo: " + std::to_string(noOfHistos) + ").");
+    return XELOFT_EXIT_DATA;
+  };
+  // a "--histo" range is bounded by what the first file holds before it is
+  // expanded; the list then serves every later file
+  if (!param.histoRanges.empty()) {
+    int h = 0;
+    if (!xeloFT_expandHistos(param, static_cast<int>(std::min<size_t>(noOfHistos, INT_MAX)), h))
+      return h != 0 ? tooLarge(h) : XELOFT_EXIT_DATA;
+  }
   if (param.histoNumbers.empty()) {
     // All histograms of the file; the list then serves every later file.
     for (size_t i = 0; i < noOfHistos; ++i) {
@@ -231,11 +244,8 @@ int xeloFT_addDataFileSets(xeloFT_startup_param& param, unsigned int fileIdx, PR
     }
   }
   for (int h : param.histoNumbers) {
-    if (h > static_cast<int>(noOfHistos)) {
-      Error("found histo no " + std::to_string(h) + " > # of histo in the file (" + fileName +
-            " // # histo: " + std::to_string(noOfHistos) + ").");
-      return XELOFT_EXIT_DATA;
-    }
+    if (h > static_cast<int>(noOfHistos))
+      return tooLarge(h);
     if (raw->GetDataBin(h) == nullptr) {
       Error("found histo no " + std::to_string(h) + ", which is not present in the file (" + fileName + ").");
       return XELOFT_EXIT_DATA;

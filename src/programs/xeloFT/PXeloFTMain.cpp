@@ -2,6 +2,7 @@
 #include "PXeloFTMain.h"
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -125,6 +126,10 @@ int xeloFT_main(int argc, char* argv[], const xeloFT_canvasRunner& canvas)
     return XELOFT_EXIT_OK;
 
   if (!param.templateFileName.empty()) {
+    // no file bounds the histogram numbers here, only the list's own limit
+    int tooLarge = 0;
+    if (!xeloFT_expandHistos(param, INT_MAX, tooLarge))
+      return XELOFT_EXIT_OPTIONS;
     if (!OutputAllowed(param.templateFileName, "template fit description", param, {}, {}))
       return XELOFT_EXIT_WRITE;
     // the template is a new file: a fit description it replaced would lose

@@ -2,6 +2,7 @@
 // histogram lists and the usage text.
 #include "PXeloFTOptions.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <iostream>
 #include <sstream>
@@ -158,6 +159,7 @@ void xeloFT_init(xeloFT_startup_param& param)
   param.fourierWindow[1] = -1.0;
   param.timeWindow[0] = -1.0;
   param.timeWindow[1] = -1.0;
+  param.histoRanges.clear();
   param.histoNumbers.clear();
   param.averageAll = false;
   param.averagePerSet = false;
@@ -181,7 +183,7 @@ bool xeloFT_filter_histo(int& i, int argc, char* argv[], xeloFT_startup_param& p
   auto endsList = [](const char* a) { return a[0] == '-' && a[1] != '\0' && !(a[1] >= '0' && a[1] <= '9'); };
   auto fail = [&param](const std::string& msg) {
     std::cerr << std::endl << ">> xeloFT **ERROR** " << msg << std::endl;
-    param.histoNumbers.clear();
+    param.histoRanges.clear();
     return false;
   };
 
@@ -190,7 +192,8 @@ bool xeloFT_filter_histo(int& i, int argc, char* argv[], xeloFT_startup_param& p
     if (element.find('-') == std::string::npos) {
       if (!strutil::IsDigit(element))
         return fail("found --histo argument '" + element + "' which is not a number.");
-      param.histoNumbers.push_back(strutil::Atoi(element));
+      const int h = strutil::Atoi(element);
+      param.histoRanges.emplace_back(h, h);
       continue;
     }
     const PStringVector tok = strutil::Tokenize(element, "-");
@@ -206,9 +209,35 @@ bool xeloFT_filter_histo(int& i, int argc, char* argv[], xeloFT_startup_param& p
     if (h0 > hN)
       return fail("found --histo argument of the form <h0>-<hN> with h0=" + std::to_string(h0) +
                   " > hN=" + std::to_string(hN) + ".");
-    for (int h = h0; h <= hN; ++h)
-      param.histoNumbers.push_back(h);
+    param.histoRanges.emplace_back(h0, hN);
   }
+  return true;
+}
+
+bool xeloFT_expandHistos(xeloFT_startup_param& param, int maxHisto, int& tooLarge)
+{
+  tooLarge = 0;
+  size_t count = 0;
+  for (const PIntPair& r : param.histoRanges) {
+    if (r.second > maxHisto) {
+      tooLarge = std::max(r.first, maxHisto + 1);
+      return false;
+    }
+    count += static_cast<size_t>(r.second - r.first) + 1;
+    if (count > XELOFT_MAX_HISTOS) {
+      std::cerr << std::endl
+                << ">> xeloFT **ERROR** found --histo list of more than " << XELOFT_MAX_HISTOS << " histograms."
+                << std::endl;
+      return false;
+    }
+  }
+  PIntVector numbers;
+  numbers.reserve(count);
+  for (const PIntPair& r : param.histoRanges)
+    for (int h = r.first; h <= r.second; ++h)
+      numbers.push_back(h);
+  param.histoNumbers = std::move(numbers);
+  param.histoRanges.clear();
   return true;
 }
 

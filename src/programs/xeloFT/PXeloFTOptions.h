@@ -25,7 +25,8 @@ struct xeloFT_startup_param {
   double startPhase;                // "-ph"
   double fourierWindow[2];          // "-fr": in the chosen unit
   double timeWindow[2];             // "-tr": in microseconds
-  PIntVector histoNumbers;          // "--histo"
+  PIntPairVector histoRanges;       // "--histo" as given: first and last number of each element
+  PIntVector histoNumbers;          // the histograms used: "--histo" expanded, or all of the first file
   bool averageAll;                  // "-a"
   bool averagePerSet;               // "-ad"
   PIntVector t0Bins;                // "--t0"
@@ -51,9 +52,20 @@ constexpr int XELOFT_PARSE_ERROR = 2; // an error was reported
 void xeloFT_syntax();
 void xeloFT_init(xeloFT_startup_param& param);
 int xeloFT_parse_options(int argc, char* argv[], xeloFT_startup_param& param);
-// Reads the list after "--histo" at index i; i is left on the last
-// argument of the list. False (and an empty list) after an error.
+// Reads the list after "--histo" at index i into histoRanges (a range is
+// kept as its two ends: it is expanded only against the histograms a file
+// holds); i is left on the last argument of the list. False (and an empty
+// list) after an error.
 bool xeloFT_filter_histo(int& i, int argc, char* argv[], xeloFT_startup_param& param);
+
+// Most histogram numbers the "--histo" list may give.
+constexpr size_t XELOFT_MAX_HISTOS = 10000;
+// Replaces histoNumbers by the numbers of histoRanges (which is emptied)
+// when none is above maxHisto and they are at most XELOFT_MAX_HISTOS; true.
+// Otherwise nothing is allocated or changed and the result is false:
+// tooLarge holds the first number above maxHisto (for the caller to
+// report), or 0 for a list too long (reported here).
+bool xeloFT_expandHistos(xeloFT_startup_param& param, int maxHisto, int& tooLarge);
 
 // The version line of "--version".
 std::string xeloFT_version();

@@ -2,10 +2,10 @@
 
 #include <QApplication>
 
-#include <cstring>
 #include <iostream>
 
 #include "PXeloStep.h"
+#include "PXeloVersion.h"
 #include "XeloBuildInfo.h"
 
 // The compiled-in icons; the macro must stand outside a namespace.
@@ -39,13 +39,19 @@ int XeloStepMain(int argc, char* argv[])
     std::cout << StepUsage().toStdString() << std::flush;
     return 1;
   }
-  if (!strcmp(argv[1], "--version") || !strcmp(argv[1], "-v")) {
+  switch (PXeloOptionKind(argv[1], true)) {
+  case PXeloOption::kVersion:
     std::cout << StepVersion().toStdString() << std::flush;
     return 0;
-  }
-  if (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h")) {
+  case PXeloOption::kHelp:
     std::cout << StepUsage().toStdString() << std::flush;
     return 0;
+  case PXeloOption::kUnknown: // never taken as the file name
+    std::cerr << "\n" << PXeloUnknownOption("xeloStep", argv[1]) << "\n" << std::flush;
+    std::cout << StepUsage().toStdString() << std::flush;
+    return 1;
+  case PXeloOption::kNone:
+    break;
   }
   const QString path = QString::fromLocal8Bit(argv[1]);
   InitResources();

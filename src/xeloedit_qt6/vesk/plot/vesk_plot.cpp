@@ -5,6 +5,7 @@
 #include "PUserFcnBase.h"
 #include "PVeskCanvas.h"
 #include "PVeskStartupHandler.h"
+#include "PXeloVersion.h"
 #include "XmlSax.h"
 
 #include <QtGlobal>
@@ -12,11 +13,45 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string>
+
+namespace
+{
+
+void Usage()
+{
+  std::cout << "\nusage: vesk_plot <instance> | --help | --version\n"
+               "       <instance>: the instance number (0..255) of the vesk whose plots are drawn;\n"
+               "                   vesk starts vesk_plot with it.\n"
+               "       --help    : display this help and exit.\n"
+               "       --version : output version information and exit.\n\n"
+            << std::flush;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
   if (argc != 2)
     return -1;
+  // an option is never taken as the instance number (which "--help" read as 0)
+  const std::string arg = argv[1];
+  switch (PXeloOptionKind(arg)) {
+  case PXeloOption::kHelp:
+    Usage();
+    return 0;
+  case PXeloOption::kVersion:
+    std::cout << "\n" << PXeloVersionString("vesk_plot") << "\n\n" << std::flush;
+    return 0;
+  case PXeloOption::kUnknown:
+    if (arg.size() > 1 && arg[1] >= '0' && arg[1] <= '9')
+      return -2; // a negative number: outside 0..255
+    std::cerr << "\n" << PXeloUnknownOption("vesk_plot", arg, false) << "\n" << std::flush;
+    Usage();
+    return -1;
+  case PXeloOption::kNone:
+    break;
+  }
   const unsigned long instance = std::strtoul(argv[1], nullptr, 10);
   // strtol semantics: a minus sign makes the unsigned value huge
   if (std::strtol(argv[1], nullptr, 10) < 0 || instance > 255)
