@@ -440,7 +440,7 @@ TEST(Xelofit, ReadmeListsTheExitStatuses)
        {"xelofit", "xeloview", "xelot0", "xeloFT", "convall", "runpeek", "yfl2data", "yfl2yfl", "bprofile",
         "xeloRootValidation", "write_xeloRoot_runHeader", "xeloedit", "xeloWiz", "xeloStep", "vesk", "vesk_plot"})
     EXPECT_FALSE(statuses[program].empty()) << program << " has no exit status in the README";
-  for (const char* status : {"0", "-2", "-3", "-5", "-6", "-7", "-9", "-10", "-11", "-12", "-13", "killed"})
+  for (const char* status : {"0", "-2", "-3", "-5", "-6", "-7", "-9", "-10", "-11", "-12", "-13", "-14", "killed"})
     EXPECT_EQ(statuses["xelofit"].count(status), 1u) << "xelofit " << status;
 }
 
