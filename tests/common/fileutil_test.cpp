@@ -273,185 +273,187 @@ TEST(FileLock, SecondHolderRefusedUntilReleased)
   ASSERT_EQ(mkfifo((d.path / "pipe.yfl").c_str(), 0644), 0);
   EXPECT_EQ(a.Acquire((d.path / "pipe.yfl").string()), R::kUnavailable);
   EXPECT_FALSE(a.Held());
-  namespace
-  {
+}
 
-  struct FileId {
-    ino_t ino = 0;
-    uid_t uid = 0;
-    nlink_t links = 0;
+namespace
+{
+
+struct FileId {
+  ino_t ino = 0;
+  uid_t uid = 0;
+  nlink_t links = 0;
+};
+
+FileId IdOf(const fs::path& p)
+{
+  struct stat st {
   };
+  stat(p.c_str(), &st);
+  return {st.st_ino, st.st_uid, st.st_nlink};
+}
 
-  FileId IdOf(const fs::path& p)
-  {
-    struct stat st {
-    };
-    stat(p.c_str(), &st);
-    return {st.st_ino, st.st_uid, st.st_nlink};
-  }
+// The user a save runs as: nobody when the tests run as root (as in CI),
+// else the user running them.
+uid_t SaverUid()
+{
+  return geteuid() == 0 ? 65534 : geteuid();
+}
+gid_t SaverGid()
+{
+  return geteuid() == 0 ? 65534 : getegid();
+}
 
-  // The user a save runs as: nobody when the tests run as root (as in CI),
-  // else the user running them.
-  uid_t SaverUid()
-  {
-    return geteuid() == 0 ? 65534 : geteuid();
-  }
-  gid_t SaverGid()
-  {
-    return geteuid() == 0 ? 65534 : getegid();
-  }
-
-  // Runs save in a child process as the saver (privileges dropped for good)
-  // and returns its error text; "" when it succeeded.
-  std::string SaveAsSaver(const std::function<std::string()>& save)
-  {
-    int fds[2];
-    if (pipe(fds) != 0)
-      return "<no pipe>";
-    const pid_t pid = fork();
-    if (pid < 0)
-      return "<no fork>";
-    if (pid == 0) {
-      close(fds[0]);
-      std::string result;
-      if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(SaverGid()) != 0 || setuid(SaverUid()) != 0))
-        result = "<cannot drop privileges>";
-      else
-        result = save();
-      if (result.empty())
-        result = "ok";
-      (void)!write(fds[1], result.data(), result.size());
-      close(fds[1]);
-      _exit(0);
-    }
-    close(fds[1]);
-    std::string out;
-    char buf[512];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof(buf))) > 0;)
-      out.append(buf, static_cast<size_t>(n));
+// Runs save in a child process as the saver (privileges dropped for good)
+// and returns its error text; "" when it succeeded.
+std::string SaveAsSaver(const std::function<std::string()>& save)
+{
+  int fds[2];
+  if (pipe(fds) != 0)
+    return "<no pipe>";
+  const pid_t pid = fork();
+  if (pid < 0)
+    return "<no fork>";
+  if (pid == 0) {
     close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      return "<child died>";
-    return out == "ok" ? std::string() : out;
+    std::string result;
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(SaverGid()) != 0 || setuid(SaverUid()) != 0))
+      result = "<cannot drop privileges>";
+    else
+      result = save();
+    if (result.empty())
+      result = "ok";
+    (void)!write(fds[1], result.data(), result.size());
+    close(fds[1]);
+    _exit(0);
   }
+  close(fds[1]);
+  std::string out;
+  char buf[512];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof(buf))) > 0;)
+    out.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "<child died>";
+  return out == "ok" ? std::string() : out;
+}
 
-  void OwnBy(const fs::path& p, uid_t uid, gid_t gid)
-  {
-    if (geteuid() == 0) {
-      ASSERT_EQ(chown(p.c_str(), uid, gid), 0) << p;
+void OwnBy(const fs::path& p, uid_t uid, gid_t gid)
+{
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(p.c_str(), uid, gid), 0) << p;
+  }
+}
+
+} // namespace
+
+// Where a replacement would not keep the file whole (a folder the user
+// cannot write to, other hard links, another user's file) the file is
+// written in place: text, inode, owner and links stay; elsewhere it is
+// replaced atomically as before.
+TEST(AtomicFile, WritesInPlaceWhereAReplacementWouldNotKeepTheFile)
+{
+  TempDir d;
+  chmod(d.path.c_str(), 0755);
+  const uid_t saver = SaverUid();
+  const gid_t group = SaverGid();
+
+  struct Case {
+    const char* name;
+    bool folderWritable;
+    bool hardLink;
+    bool rootOwnsFile; // a file made by root in the saver's folder
+    bool sameInode;    // written in place
+  } cases[] = {
+      {"read-only folder", false, false, false, true},
+      {"hard link", true, true, false, true},
+      {"other owner", true, false, true, true},
+      {"normal", true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.rootOwnsFile && geteuid() != 0) {
+      std::cout << "[ info ] '" << c.name << "' needs root to make another user's file\n";
+      continue;
     }
-  }
-
-  } // namespace
-
-  // Where a replacement would not keep the file whole (a folder the user
-  // cannot write to, other hard links, another user's file) the file is
-  // written in place: text, inode, owner and links stay; elsewhere it is
-  // replaced atomically as before.
-  TEST(AtomicFile, WritesInPlaceWhereAReplacementWouldNotKeepTheFile)
-  {
-    TempDir d;
-    chmod(d.path.c_str(), 0755);
-    const uid_t saver = SaverUid();
-    const gid_t group = SaverGid();
-
-    struct Case {
-      const char* name;
-      bool folderWritable;
-      bool hardLink;
-      bool rootOwnsFile; // a file made by root in the saver's folder
-      bool sameInode;    // written in place
-    } cases[] = {
-        {"read-only folder", false, false, false, true},
-        {"hard link", true, true, false, true},
-        {"other owner", true, false, true, true},
-        {"normal", true, false, false, false},
-    };
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.name);
-      if (c.rootOwnsFile && geteuid() != 0) {
-        std::cout << "[ info ] '" << c.name << "' needs root to make another user's file\n";
-        continue;
-      }
-      const fs::path dir = d.path / c.name;
-      fs::create_directory(dir);
-      const fs::path file = dir / "run.yfl";
-      std::ofstream(file) << "old text\n";
-      chmod(file.c_str(), c.rootOwnsFile ? 0666 : 0644);
-      if (!c.rootOwnsFile)
-        OwnBy(file, saver, group);
-      if (c.hardLink) {
-        ASSERT_EQ(link(file.c_str(), (dir / "other-name.yfl").c_str()), 0);
-      }
-      OwnBy(dir, saver, group);
-      chmod(dir.c_str(), c.folderWritable ? 0755 : 0555);
-      const FileId before = IdOf(file);
-      const size_t entries = Entries(dir);
-
-      const std::string error = SaveAsSaver([&]() {
-        std::string why;
-        return pxelo::WriteFileAtomic(file.string(), "new text\n", &why) ? std::string() : why;
-      });
-      EXPECT_EQ(error, "");
-      EXPECT_EQ(Slurp(file), "new text\n");
-      const FileId after = IdOf(file);
-      EXPECT_EQ(after.ino == before.ino, c.sameInode);
-      EXPECT_EQ(after.uid, c.rootOwnsFile ? 0u : saver);
-      EXPECT_EQ(after.links, before.links);
-      if (c.hardLink) {
-        EXPECT_EQ(Slurp(dir / "other-name.yfl"), "new text\n");
-      }
-      EXPECT_EQ(Entries(dir), entries); // nothing left beside it
-      chmod(dir.c_str(), 0755);
-    }
-  }
-
-  // A write in place that fails puts the old text back and says why; a file
-  // that cannot be written at all is refused with its own reason.
-  TEST(AtomicFile, FailedWriteInPlaceKeepsTheOldTextAndGivesTheReason)
-  {
-    TempDir d;
-    chmod(d.path.c_str(), 0755);
-    const fs::path scratch = d.path / "tmp";
-    fs::create_directory(scratch);
-    OwnBy(scratch, SaverUid(), SaverGid());
-    const fs::path dir = d.path / "shared";
+    const fs::path dir = d.path / c.name;
     fs::create_directory(dir);
     const fs::path file = dir / "run.yfl";
     std::ofstream(file) << "old text\n";
-    OwnBy(file, SaverUid(), SaverGid());
-    const fs::path locked = dir / "locked.yfl";
-    std::ofstream(locked) << "locked\n";
-    OwnBy(locked, SaverUid(), SaverGid());
-    chmod(locked.c_str(), 0444);
-    chmod(dir.c_str(), 0555);
-    setenv("TMPDIR", scratch.c_str(), 1);
-
-    // the disk fills while the new text goes over the old one
-    const std::string error = SaveAsSaver([&]() {
-      pxelo::PAtomicFile f;
-      if (!f.Open(file.string()) || !f.Write(std::string(200000, 'x')))
-        return "<not written: " + f.Error() + ">";
-      std::signal(SIGXFSZ, SIG_IGN);
-      rlimit limit{65536, 65536};
-      setrlimit(RLIMIT_FSIZE, &limit);
-      return f.Commit() ? std::string() : f.Error();
-    });
-    EXPECT_EQ(Slurp(file), "old text\n");
-    EXPECT_NE(error.find("cannot write '" + file.string() + "': File too large"), std::string::npos) << error;
-    EXPECT_NE(error.find("the old content is kept"), std::string::npos) << error;
-    EXPECT_EQ(Entries(scratch), 0u);
-
-    const std::string refused = SaveAsSaver([&]() {
-      std::string why;
-      return pxelo::WriteFileAtomic(locked.string(), "new\n", &why) ? std::string() : why;
-    });
-    if (geteuid() == 0 || access(locked.c_str(), W_OK) != 0) {
-      EXPECT_EQ(refused, "cannot open for writing '" + locked.string() + "': Permission denied");
-      EXPECT_EQ(Slurp(locked), "locked\n");
+    chmod(file.c_str(), c.rootOwnsFile ? 0666 : 0644);
+    if (!c.rootOwnsFile)
+      OwnBy(file, saver, group);
+    if (c.hardLink) {
+      ASSERT_EQ(link(file.c_str(), (dir / "other-name.yfl").c_str()), 0);
     }
-    unsetenv("TMPDIR");
+    OwnBy(dir, saver, group);
+    chmod(dir.c_str(), c.folderWritable ? 0755 : 0555);
+    const FileId before = IdOf(file);
+    const size_t entries = Entries(dir);
+
+    const std::string error = SaveAsSaver([&]() {
+      std::string why;
+      return pxelo::WriteFileAtomic(file.string(), "new text\n", &why) ? std::string() : why;
+    });
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(Slurp(file), "new text\n");
+    const FileId after = IdOf(file);
+    EXPECT_EQ(after.ino == before.ino, c.sameInode);
+    EXPECT_EQ(after.uid, c.rootOwnsFile ? 0u : saver);
+    EXPECT_EQ(after.links, before.links);
+    if (c.hardLink) {
+      EXPECT_EQ(Slurp(dir / "other-name.yfl"), "new text\n");
+    }
+    EXPECT_EQ(Entries(dir), entries); // nothing left beside it
     chmod(dir.c_str(), 0755);
   }
+}
+
+// A write in place that fails puts the old text back and says why; a file
+// that cannot be written at all is refused with its own reason.
+TEST(AtomicFile, FailedWriteInPlaceKeepsTheOldTextAndGivesTheReason)
+{
+  TempDir d;
+  chmod(d.path.c_str(), 0755);
+  const fs::path scratch = d.path / "tmp";
+  fs::create_directory(scratch);
+  OwnBy(scratch, SaverUid(), SaverGid());
+  const fs::path dir = d.path / "shared";
+  fs::create_directory(dir);
+  const fs::path file = dir / "run.yfl";
+  std::ofstream(file) << "old text\n";
+  OwnBy(file, SaverUid(), SaverGid());
+  const fs::path locked = dir / "locked.yfl";
+  std::ofstream(locked) << "locked\n";
+  OwnBy(locked, SaverUid(), SaverGid());
+  chmod(locked.c_str(), 0444);
+  chmod(dir.c_str(), 0555);
+  setenv("TMPDIR", scratch.c_str(), 1);
+
+  // the disk fills while the new text goes over the old one
+  const std::string error = SaveAsSaver([&]() {
+    pxelo::PAtomicFile f;
+    if (!f.Open(file.string()) || !f.Write(std::string(200000, 'x')))
+      return "<not written: " + f.Error() + ">";
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{65536, 65536};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    return f.Commit() ? std::string() : f.Error();
+  });
+  EXPECT_EQ(Slurp(file), "old text\n");
+  EXPECT_NE(error.find("cannot write '" + file.string() + "': File too large"), std::string::npos) << error;
+  EXPECT_NE(error.find("the old content is kept"), std::string::npos) << error;
+  EXPECT_EQ(Entries(scratch), 0u);
+
+  const std::string refused = SaveAsSaver([&]() {
+    std::string why;
+    return pxelo::WriteFileAtomic(locked.string(), "new\n", &why) ? std::string() : why;
+  });
+  if (geteuid() == 0 || access(locked.c_str(), W_OK) != 0) {
+    EXPECT_EQ(refused, "cannot open for writing '" + locked.string() + "': Permission denied");
+    EXPECT_EQ(Slurp(locked), "locked\n");
+  }
+  unsetenv("TMPDIR");
+  chmod(dir.c_str(), 0755);
+}
