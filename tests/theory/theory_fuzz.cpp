@@ -1,6 +1,7 @@
 // Random THEORY blocks: construction, the rewrite and evaluation must never
 // read out of range, whatever the lines hold. Lines that would load a user
 // function are left out (the fuzzer must not open libraries).
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -70,8 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       for (int k = 0; same && k < 6; ++k) {
         const double v = theory.Func(times[k], par, fun);
         const double w = again.Func(times[k], par, fun);
+        // relative to the larger value, but never finer than 1e-12 absolute:
+        // a value near zero may come from terms of order one that cancel
         const auto differ = [](double a, double b) {
-          return !(a == b || (std::isnan(a) && std::isnan(b)) || std::fabs(a - b) <= 1e-12 * std::fabs(b));
+          return !(a == b || (std::isnan(a) && std::isnan(b)) ||
+                   std::fabs(a - b) <= 1e-12 * std::max({1.0, std::fabs(a), std::fabs(b)}));
         };
         if (differ(v, values[k]) || differ(v, w)) {
           std::cerr.rdbuf(err);
