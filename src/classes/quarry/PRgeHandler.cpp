@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "StrUtil.h"
@@ -332,7 +333,7 @@ bool PRgeHandler::ReadRgeFile(const std::string& fileName, PRgeData& data)
 // Unit area: bin i reaches from depth[i-1] (the surface for i = 0) to
 // depth[i]. A profile needs at least two depths (the first bin's density is
 // interpolated towards the surface), increasing depths (the lookup divides
-// by their differences) and a positive area.
+// by their differences), none beyond kMaxDepth, and a positive area.
 bool PRgeHandler::Normalise(const std::string& fileName, PRgeData& data)
 {
   const std::size_t n = data.depth.size();
@@ -350,6 +351,13 @@ bool PRgeHandler::Normalise(const std::string& fileName, PRgeData& data)
     }
     sum += data.amplitude[i];
     area += data.amplitude[i] * (data.depth[i] - prev);
+  }
+  if (data.depth.back() > kMaxDepth) {
+    std::ostringstream text;
+    text << "**ERROR** rge-file: " << fileName << ": the deepest depth (" << data.depth.back()
+         << " nm) lies beyond the " << kMaxDepth << " nm a profile may reach.";
+    Report(text.str());
+    return false;
   }
   if (!(area > 0.0) || !std::isfinite(area)) {
     Report("**ERROR** rge-file: " + fileName + ": the profile holds no particles (area 0).");
