@@ -189,6 +189,14 @@ TEST_F(Quarry, RgeFiles)
     EXPECT_NE(l.err.find(c.message), std::string::npos) << c.text << "\n" << l.err;
   }
 
+  // a profile kept after a bad number (its later energies are looked up) is bounded too
+  WriteText("prof/Syn_E7000.rge", "10 1\n1e13 2x\n");
+  Loaded kept = Load(Section("<energy>7000</energy>"));
+  EXPECT_FALSE(kept.handler->IsValid());
+  EXPECT_NE(kept.err.find("the deepest depth (1e+12 nm) lies beyond"), std::string::npos) << kept.err;
+  for (unsigned int i = 0; i < kept.handler->GetNoOfRgeDataSets(); ++i)
+    EXPECT_LE(kept.handler->GetZmax(static_cast<int>(i)), PRgeHandler::kMaxDepth);
+
   // a profile down to the deepest depth allowed is read
   WriteText("prof/Syn_E7000.rge", "10 1\n1000000 2\n");
   Loaded deep = Load(Section("<energy>7000</energy>"));

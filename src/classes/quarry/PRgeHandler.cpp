@@ -275,6 +275,16 @@ PRgeHandler::PRgeHandler(const std::string& fileName)
       fValid = false;
       break;
     }
+    // also a profile kept after a bad number: the per-nm tables follow its depths
+    const auto deepest = std::max_element(data.depth.begin(), data.depth.end());
+    if (deepest != data.depth.end() && *deepest > kMaxDepth) {
+      std::ostringstream text;
+      text << "**ERROR** rge-file: " << rgeName << ": the deepest depth (" << *deepest << " nm) lies beyond the "
+           << kMaxDepth << " nm a profile may reach.";
+      Report(text.str());
+      fValid = false;
+      break;
+    }
     // after a bad number the later profiles are only looked up
     if (fValid && !Normalise(rgeName, data)) {
       fValid = false;
@@ -333,7 +343,7 @@ bool PRgeHandler::ReadRgeFile(const std::string& fileName, PRgeData& data)
 // Unit area: bin i reaches from depth[i-1] (the surface for i = 0) to
 // depth[i]. A profile needs at least two depths (the first bin's density is
 // interpolated towards the surface), increasing depths (the lookup divides
-// by their differences), none beyond kMaxDepth, and a positive area.
+// by their differences) and a positive area.
 bool PRgeHandler::Normalise(const std::string& fileName, PRgeData& data)
 {
   const std::size_t n = data.depth.size();
@@ -351,13 +361,6 @@ bool PRgeHandler::Normalise(const std::string& fileName, PRgeData& data)
     }
     sum += data.amplitude[i];
     area += data.amplitude[i] * (data.depth[i] - prev);
-  }
-  if (data.depth.back() > kMaxDepth) {
-    std::ostringstream text;
-    text << "**ERROR** rge-file: " << fileName << ": the deepest depth (" << data.depth.back()
-         << " nm) lies beyond the " << kMaxDepth << " nm a profile may reach.";
-    Report(text.str());
-    return false;
   }
   if (!(area > 0.0) || !std::isfinite(area)) {
     Report("**ERROR** rge-file: " + fileName + ": the profile holds no particles (area 0).");
