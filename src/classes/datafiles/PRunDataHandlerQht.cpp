@@ -181,31 +181,31 @@ bool PRunDataHandler::ReadQhtFile()
     runData.SetDataSet(dataSet);
     counts.clear();
   };
-  auto readCounts = [&](std::string_view line) {
-    for (const auto& token : strutil::Tokenize(line, " ")) {
-      const int ival = ToInt(token, ok);
-      if (!ok) {
-        std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR** while reading data: data line contains "
-                     "non-integer values.\n";
+  auto blank = [](std::string_view line) {
+    for (char c : line)
+      if (!pxelo_detail::IsCWhitespace(static_cast<unsigned char>(c)))
         return false;
-      }
-      counts.push_back(static_cast<double>(ival));
-    }
     return true;
   };
   const size_t ended = lastLineOpen ? lines.size() - 1 : lines.size();
   for (; idx < ended; ++idx) {
     const std::string_view line = lines[idx];
-    bool blank = true;
-    for (size_t i = 0; blank && i < line.size(); ++i)
-      blank = pxelo_detail::IsCWhitespace(static_cast<unsigned char>(line[i]));
-    if (blank)
+    if (blank(line))
       closeHisto();
     else if (IsDataLine(line))
       AppendDataLine(line, counts);
   }
-  if (lastLineOpen && idx < lines.size() && !lines[idx].empty() && !readCounts(lines[idx]))
-    return false;
+  // the last line without its line break holds counts as every data line
+  // does (digits and spaces: no count below 0, which the writer could not
+  // write so that it reads back); any other text there is refused
+  if (lastLineOpen && idx < lines.size() && !blank(lines[idx])) {
+    if (!IsDataLine(lines[idx])) {
+      std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR** while reading data: data line contains "
+                   "non-integer values.\n";
+      return false;
+    }
+    AppendDataLine(lines[idx], counts);
+  }
   if (!counts.empty())
     closeHisto();
 
