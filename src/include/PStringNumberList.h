@@ -9,7 +9,8 @@
 class PStringNumberList
 {
 public:
-  // Largest count of numbers one range or sequence may give.
+  // Largest count of numbers the list may hold (so also one range or
+  // sequence); a token that would make it longer is refused.
   static constexpr unsigned int kMaxExpansion = 1000000;
 
   explicit PStringNumberList(std::string str) : fString(std::move(str)) {}

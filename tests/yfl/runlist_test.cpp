@@ -81,6 +81,32 @@ TEST(YflRunList, Table)
   }
 }
 
+// Ranges of a million numbers each, or single numbers after them, cannot
+// make the list grow without bound.
+TEST(YflRunList, TheWholeListIsBounded)
+{
+  struct Case {
+    std::string text;
+    bool ok;
+    size_t size;
+    const char* error;
+  };
+  const std::string twice = "1-600000 1-600000";
+  const Case cases[] = {
+      {twice, false, 600000, "**ERROR** the list would hold more than 1000000 numbers: 1-600000"},
+      {"1-1000000 7", false, 1000000, "**ERROR** the list would hold more than 1000000 numbers: 7"},
+      {"1:2000000:2 1-500000 3", false, 1000000, "**ERROR** the list would hold more than 1000000 numbers: 3"},
+      {"1-999999 7", true, 1000000, ""},
+  };
+  for (const Case& c : cases) {
+    PStringNumberList list(c.text);
+    std::string err;
+    EXPECT_EQ(list.Parse(err), c.ok) << c.text;
+    EXPECT_EQ(list.GetList().size(), c.size) << c.text;
+    EXPECT_EQ(err, c.error) << c.text;
+  }
+}
+
 TEST(YflRunList, SwapWarningText)
 {
   PStringNumberList list("5-3");

@@ -1,5 +1,5 @@
 // Run-list parser. Numbers are unsigned 32-bit; digit strings beyond that
-// range are refused rather than wrapped, and expansions are bounded.
+// range are refused rather than wrapped, and the list is bounded.
 #include "PStringNumberList.h"
 
 #include <cstdint>
@@ -34,6 +34,12 @@ bool ToUInt(const std::string& digits, unsigned int& value)
   }
   value = static_cast<unsigned int>(v);
   return true;
+}
+
+std::string TooLong(const std::string& token)
+{
+  return "**ERROR** the list would hold more than " + std::to_string(PStringNumberList::kMaxExpansion) +
+         " numbers: " + token;
 }
 
 void SwapWarning(unsigned int start, unsigned int end)
@@ -121,6 +127,11 @@ bool PStringNumberList::Parse(std::string& errorMsg, bool ignoreFirstToken)
         result = false;
         continue;
       }
+      if (count > kMaxExpansion - fList.size()) {
+        errorMsg = TooLong(tok);
+        result = false;
+        continue;
+      }
       // 64-bit counter: a bound near 2^32 cannot wrap around.
       for (uint64_t v = lo; v <= hi; v += step)
         fList.push_back(static_cast<unsigned int>(v));
@@ -133,6 +144,9 @@ bool PStringNumberList::Parse(std::string& errorMsg, bool ignoreFirstToken)
       result = false;
     } else if (!ToUInt(tok, v)) {
       errorMsg = "**ERROR** number out of range: " + tok;
+      result = false;
+    } else if (fList.size() >= kMaxExpansion) {
+      errorMsg = TooLong(tok);
       result = false;
     } else {
       fList.push_back(v);
