@@ -158,6 +158,8 @@ TEST(StepRewrite, TheLinesReadAreTheLinesWritten)
       {"a tab before the keyword", "t\n\tFITPARAMETER\r\n1 a 1 0.1 none\r\nTHEORY\r\n"},
       {"parameter-like lines after THEORY", "FITPARAMETER\n1 a 1 0.1 none\nTHEORY\n1 a 1 0.1 none\n"},
       {"a carriage return inside a line", "FITPARAMETER\n1 a\r 1 0.1 none\n2 b 2 0.2 none\r\nTHEORY\n"},
+      // no THEORY line: the last line is a parameter line that only looks like a fit result
+      {"a parameter line like a result", "STATISTIC\nFITPARAMETER\n1 a 1 0.1 none\nchisq = 1 0.1 none\n"},
   };
   // the file as the tool reads it: opened as text, which drops every CR
   const auto seen = [](QByteArray bytes) {
@@ -183,7 +185,9 @@ TEST(StepRewrite, TheLinesReadAreTheLinesWritten)
       EXPECT_EQ(back[i].boundHigh, params[i].boundHigh) << c.what << " " << i;
     }
     EXPECT_EQ(out.count('\n'), c.text.count('\n')) << c.what;
-    EXPECT_TRUE(out.endsWith(c.text.mid(c.text.lastIndexOf("THEORY")))) << c.what << ":\n" << out.toStdString();
+    if (c.text.contains("THEORY")) {
+      EXPECT_TRUE(out.endsWith(c.text.mid(c.text.lastIndexOf("THEORY")))) << c.what << ":\n" << out.toStdString();
+    }
   }
 }
 

@@ -162,6 +162,7 @@ QByteArray Rewrite(const QByteArray& content, const QList<PParam>& params)
   PBlockWalk block;
   QList<bool> taken(params.size(), false);
   bool statistic = false;
+  bool lastIsParam = false;
   for (QByteArray& line : lines) {
     if (line.startsWith("STATISTIC"))
       statistic = true;
@@ -170,7 +171,8 @@ QByteArray Rewrite(const QByteArray& content, const QList<PParam>& params)
     QByteArray seen = line;
     seen.removeIf([](char c) { return c == '\r'; });
     const QString text = QString::fromUtf8(seen).trimmed();
-    if (block.Next(text) != EBlockLine::kParam)
+    lastIsParam = block.Next(text) == EBlockLine::kParam;
+    if (!lastIsParam)
       continue;
     const QStringList w = text.split(' ', Qt::SkipEmptyParts);
     for (qsizetype k = 0; k < params.size(); ++k) {
@@ -183,8 +185,9 @@ QByteArray Rewrite(const QByteArray& content, const QList<PParam>& params)
   }
 
   bool endsWithLineFeed = terminated;
-  if (!lines.isEmpty() && statistic && IsStatisticResult(lines.last())) {
-    // the fit's result no longer belongs to these steps
+  if (!lines.isEmpty() && statistic && !lastIsParam && IsStatisticResult(lines.last())) {
+    // the fit's result no longer belongs to these steps (a parameter line
+    // that looks like one stays a parameter line)
     lines.last() = kNotConverged;
     endsWithLineFeed = true;
   }
