@@ -52,6 +52,8 @@ function(xelo_add_fuzz)
   endif()
   add_executable(${F_NAME} ${F_SOURCES})
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  # FuzzScratch.h: the private scratch folder of a target
+  target_include_directories(${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/fuzz)
   if(XELO_LIBFUZZER)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
     # the seed directory of each target, for scripts/fuzz.sh

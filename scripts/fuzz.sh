@@ -14,8 +14,10 @@ if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: clang++ not found (Debian packages clang and libclang-rt-dev)" >&2
   exit 2
 fi
-if [ ! -f "$dir/build.ninja" ]; then
-  CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DXELO_FUZZ=ON -DXELO_SANITIZE=ON -DXELO_BUILD_GUI=OFF \
+# The Qt programs' readers are fuzzed too: their libraries are built here
+# with clang like the rest (no display is needed, none is opened).
+if [ ! -f "$dir/build.ninja" ] || ! grep -q '^XELO_BUILD_GUI:BOOL=ON' "$dir/CMakeCache.txt"; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DXELO_FUZZ=ON -DXELO_SANITIZE=ON -DXELO_BUILD_GUI=ON \
     -DXELO_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 if [ "${1:-}" = "--list" ]; then

@@ -84,6 +84,10 @@ public:
   // The file of one energy: path, "/" unless the path ends with it, prefix, energy, ".rge".
   static std::string RgeFileName(const std::string& path, const std::string& prefix, int energy);
 
+  // Deepest depth a profile may reach (nm, 100 um): the per-nm tables of
+  // the plug-ins hold one value per nm of it.
+  static constexpr double kMaxDepth = 1.0e5;
+
 private:
   bool ReadRgeFile(const std::string& fileName, PRgeData& data);
   bool Normalise(const std::string& fileName, PRgeData& data);

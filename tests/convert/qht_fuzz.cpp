@@ -2,8 +2,6 @@
 // is written again as QHT and read back with the same counts; it is also
 // written as ASCII, KXN-BIN and XeloRoot, which must refuse or write it,
 // never crash.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "PRunDataHandler.h"
 
 namespace
@@ -36,15 +35,14 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  static const std::string dir =
-      (std::filesystem::temp_directory_path() / ("qht_fuzz_" + std::to_string(getpid()))).string();
   static bool quiet = [] {
-    std::filesystem::create_directories(dir);
     std::cerr.rdbuf(nullptr); // the diagnostics are not of interest here
     std::cout.rdbuf(nullptr);
     return true;
   }();
   (void)quiet;
+  // a folder of this process only, empty for each input
+  const std::string dir = fuzz::FreshDir("run");
   const std::string in = dir + "/in.qht";
   {
     std::ofstream out(in, std::ios::binary | std::ios::trunc);

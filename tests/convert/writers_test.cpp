@@ -806,6 +806,9 @@ TEST(ConvertQht, ReaderCases)
       {"carriage returns", "Groups: 1\r\nChannels: 2\r\nResolution: 0.1\r\n\r\n1 2\r\n",
        "**ERROR**\n>> expected 1 histos, but found 0"},
       {"bad token", header + "\n5 9 9 2\n\n1 2 3 x", "while reading data: data line contains non-integer values."},
+      // a count below 0 in the last line, also without its line break (it would not read back once written)
+      {"negative count", header + "\n5 9 9 2\n\n1 2 3 -4",
+       "while reading data: data line contains non-integer values."},
       {"long line", header + "\n" + std::string(600, '1'), "line no 12 is longer than 511 characters"},
       // one rule for the last line without its line break: a negative count
       // is no count there either

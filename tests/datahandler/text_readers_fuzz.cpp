@@ -2,14 +2,13 @@
 // RQV-ASCII, DB and DAT tables) on arbitrary file contents. Each reader
 // either appends one run or nothing; it must never crash or read out of
 // range.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "PRunDataHandler.h"
 
 namespace
@@ -36,7 +35,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  static const std::string path = "text_readers_fuzz_" + std::to_string(getpid()) + ".txt";
+  static const std::string path = fuzz::ScratchDir() + "/table.txt";
   static bool quiet = [] {
     std::cerr.rdbuf(nullptr); // the readers' diagnostics are not of interest here
     return true;

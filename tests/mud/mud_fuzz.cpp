@@ -2,8 +2,6 @@
 // with every getter, and through the data-file handler's ReadMudFile. A
 // damaged file may be refused or read in part; it must never crash the
 // reader or make it allocate more than the file can describe.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzScratch.h"
 #include "PRunDataHandler.h"
 #include "mud/mud.h"
 
@@ -30,7 +29,7 @@ public:
 
 std::string ImagePath()
 {
-  static const std::string path = "/tmp/xelo_mud_fuzz_" + std::to_string(getpid()) + ".msr";
+  static const std::string path = fuzz::ScratchDir() + "/image.msr";
   return path;
 }
 

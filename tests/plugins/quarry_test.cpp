@@ -178,6 +178,9 @@ TEST_F(Quarry, RgeFiles)
       // no particles: the normalisation would divide by zero
       {"10 0\n20 0\n", "the profile holds no particles (area 0)."},
       {"10 1\n10 2\n", "the depths do not increase from the surface on (data line 2)."},
+      // the plug-ins' per-nm tables would grow with the depth
+      {"10 1\n1000010 2\n", "the deepest depth (100001 nm) lies beyond the 100000 nm a profile may reach."},
+      {"10 1\n1e13 2\n", "the deepest depth (1e+12 nm) lies beyond the 100000 nm a profile may reach."},
   };
   for (const auto& c : cases) {
     WriteText("prof/Syn_E7000.rge", c.text);
@@ -185,6 +188,20 @@ TEST_F(Quarry, RgeFiles)
     EXPECT_FALSE(l.handler->IsValid()) << c.text;
     EXPECT_NE(l.err.find(c.message), std::string::npos) << c.text << "\n" << l.err;
   }
+
+  // a profile kept after a bad number (its later energies are looked up) is bounded too
+  WriteText("prof/Syn_E7000.rge", "10 1\n1e13 2x\n");
+  Loaded kept = Load(Section("<energy>7000</energy>"));
+  EXPECT_FALSE(kept.handler->IsValid());
+  EXPECT_NE(kept.err.find("the deepest depth (1e+12 nm) lies beyond"), std::string::npos) << kept.err;
+  for (unsigned int i = 0; i < kept.handler->GetNoOfRgeDataSets(); ++i)
+    EXPECT_LE(kept.handler->GetZmax(static_cast<int>(i)), PRgeHandler::kMaxDepth);
+
+  // a profile down to the deepest depth allowed is read
+  WriteText("prof/Syn_E7000.rge", "10 1\n1000000 2\n");
+  Loaded deep = Load(Section("<energy>7000</energy>"));
+  ASSERT_TRUE(deep.handler->IsValid()) << deep.err;
+  EXPECT_EQ(deep.handler->GetDensitiesPerNm(0).size(), 100002u);
 
   // after a bad number the later profiles are only looked up: a missing one is still reported
   WriteText("prof/Syn_E7000.rge", "10 1\n20x 2\n30 1\n");

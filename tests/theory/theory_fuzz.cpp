@@ -1,9 +1,11 @@
 // Random THEORY blocks: construction, the rewrite and evaluation must never
 // read out of range, whatever the lines hold. Lines that would load a user
 // function are left out (the fuzzer must not open libraries).
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iomanip>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -67,16 +69,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       bool same = again.IsValid();
       if (same)
         again.Prepare(par, fun);
+      double point[6], rewritten[6];
+      // the largest value met: terms of that size may cancel at any time
+      // (near zero too), so the values agree to 1e-10 of it, never finer
+      // than 1e-10 absolute; a wrong model differs by far more
+      double scale = 1.0;
+      for (int k = 0; k < 6; ++k) {
+        point[k] = theory.Func(times[k], par, fun);
+        rewritten[k] = same ? again.Func(times[k], par, fun) : point[k];
+        for (double x : {point[k], values[k]})
+          if (std::isfinite(x))
+            scale = std::max(scale, std::fabs(x));
+      }
+      const auto differ = [scale](double a, double b) {
+        return !(a == b || (std::isnan(a) && std::isnan(b)) || std::fabs(a - b) <= 1e-10 * scale);
+      };
       for (int k = 0; same && k < 6; ++k) {
-        const double v = theory.Func(times[k], par, fun);
-        const double w = again.Func(times[k], par, fun);
-        const auto differ = [](double a, double b) {
-          return !(a == b || (std::isnan(a) && std::isnan(b)) || std::fabs(a - b) <= 1e-12 * std::fabs(b));
-        };
-        if (differ(v, values[k]) || differ(v, w)) {
+        if (differ(point[k], values[k]) || differ(point[k], rewritten[k])) {
           std::cerr.rdbuf(err);
-          std::cerr << "per-point " << v << ", block " << values[k] << ", rewritten " << w << " at " << times[k]
-                    << "\ninput:\n"
+          std::cerr << std::setprecision(17) << "per-point " << point[k] << ", block " << values[k] << ", rewritten "
+                    << rewritten[k] << " at " << times[k] << "\ninput:\n"
                     << text << std::endl;
           __builtin_trap();
         }

@@ -7,8 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
+#include "FuzzScratch.h"
 #include "PParamDataHandler.h"
 #include "PVarHandler.h"
 
@@ -32,13 +31,10 @@ std::shared_ptr<PveskCollection> Collection()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  // deeper nesting than a person writes only measures the stack
-  if (size > 2048)
-    return 0;
   static const auto coll = Collection();
   static const std::string table = [] {
     unsetenv("HOME"); // no error log: the reports stay in memory
-    return "/tmp/vesk_fuzz_" + std::to_string(::getpid()) + ".tab";
+    return fuzz::ScratchDir() + "/table.tab";
   }();
   const std::string text(reinterpret_cast<const char*>(data), size);
   PVarHandler h(coll, text, "x");

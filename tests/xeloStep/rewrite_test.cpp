@@ -142,4 +142,53 @@ TEST(StepRewrite, EveryLineButTheParametersStays)
   EXPECT_EQ(Rewrite("", params), "");
 }
 
+// What the tool reads is what it rewrites: every parameter line it showed
+// gets its own new step, also in a block whose keyword is indented (the fit
+// reads such a block), when a line is repeated and when a line holds a CR
+// (which the tool's reading drops).
+TEST(StepRewrite, TheLinesReadAreTheLinesWritten)
+{
+  struct Case {
+    const char* what;
+    QByteArray text;
+  };
+  const std::vector<Case> cases = {
+      {"a repeated line", "t\nFITPARAMETER\n 6 Bkg 5 0.1 none\n 6 Bkg 5.12 0 none\n 7 c 1 0.1 none\nTHEORY\n"},
+      {"an indented keyword", "t\n  FITPARAMETER\n 1 a 1 0.1 none\n 2 b 2 0.2 none 0 5\n  THEORY\nasymmetry 1\n"},
+      {"a tab before the keyword", "t\n\tFITPARAMETER\r\n1 a 1 0.1 none\r\nTHEORY\r\n"},
+      {"parameter-like lines after THEORY", "FITPARAMETER\n1 a 1 0.1 none\nTHEORY\n1 a 1 0.1 none\n"},
+      {"a carriage return inside a line", "FITPARAMETER\n1 a\r 1 0.1 none\n2 b 2 0.2 none\r\nTHEORY\n"},
+      // no THEORY line: the last line is a parameter line that only looks like a fit result
+      {"a parameter line like a result", "STATISTIC\nFITPARAMETER\n1 a 1 0.1 none\nchisq = 1 0.1 none\n"},
+  };
+  // the file as the tool reads it: opened as text, which drops every CR
+  const auto seen = [](QByteArray bytes) {
+    bytes.removeIf([](char c) { return c == '\r'; });
+    return QString::fromUtf8(bytes);
+  };
+  for (const Case& c : cases) {
+    QList<PParam> params;
+    ASSERT_EQ(ReadParams(seen(c.text), params), 1) << c.what;
+    ASSERT_FALSE(params.isEmpty()) << c.what;
+    for (PParam& p : params)
+      if (!IsFixed(p.step))
+        p.step = p.step + "7";
+    const QByteArray out = Rewrite(c.text, params);
+    QList<PParam> back;
+    ASSERT_EQ(ReadParams(seen(out), back), 1) << c.what;
+    ASSERT_EQ(back.size(), params.size()) << c.what;
+    for (qsizetype i = 0; i < params.size(); ++i) {
+      EXPECT_EQ(back[i].number, params[i].number) << c.what;
+      EXPECT_EQ(back[i].value, params[i].value) << c.what << " " << i;
+      EXPECT_EQ(back[i].step, params[i].step) << c.what << " " << i;
+      EXPECT_EQ(back[i].posErr, params[i].posErr) << c.what << " " << i;
+      EXPECT_EQ(back[i].boundHigh, params[i].boundHigh) << c.what << " " << i;
+    }
+    EXPECT_EQ(out.count('\n'), c.text.count('\n')) << c.what;
+    if (c.text.contains("THEORY")) {
+      EXPECT_TRUE(out.endsWith(c.text.mid(c.text.lastIndexOf("THEORY")))) << c.what << ":\n" << out.toStdString();
+    }
+  }
+}
+
 } // namespace

@@ -97,6 +97,8 @@ TEST(YflRunList, TheWholeListIsBounded)
        "**ERROR** the list would hold more than 1000000 numbers: 600001-1200000"},
       {"1:1999999:2 3:1999999:2", false, 1000000,
        "**ERROR** the list would hold more than 1000000 numbers: 3:1999999:2"},
+      {"1-600000 1-600000", false, 600000, "**ERROR** the list would hold more than 1000000 numbers: 1-600000"},
+      {"1:2000000:2 1-500000 3", false, 1000000, "**ERROR** the list would hold more than 1000000 numbers: 3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "StrUtil.h"
@@ -271,6 +272,16 @@ PRgeHandler::PRgeHandler(const std::string& fileName)
     data.amplitude.clear();
     if (!ReadRgeFile(rgeName, data)) {
       Report("**ERROR** read error in rge-file: " + rgeName + " not found.");
+      fValid = false;
+      break;
+    }
+    // also a profile kept after a bad number: the per-nm tables follow its depths
+    const auto deepest = std::max_element(data.depth.begin(), data.depth.end());
+    if (deepest != data.depth.end() && *deepest > kMaxDepth) {
+      std::ostringstream text;
+      text << "**ERROR** rge-file: " << rgeName << ": the deepest depth (" << *deepest << " nm) lies beyond the "
+           << kMaxDepth << " nm a profile may reach.";
+      Report(text.str());
       fValid = false;
       break;
     }

@@ -18,6 +18,53 @@ bool IsStatisticResult(const QByteArray& line)
          s.startsWith("expected chisq") || s.startsWith("expected maxLH") || s.startsWith("run block");
 }
 
+// The FITPARAMETER block as ReadParams finds it, line by line (trimmed):
+// kParam for each of its parameter lines.
+enum class EBlockLine { kOutside, kParam };
+
+class PBlockWalk
+{
+public:
+  EBlockLine Next(const QString& line)
+  {
+    if (fDone || line.isEmpty() || line.startsWith("#"))
+      return EBlockLine::kOutside;
+    if (line.startsWith("FITPARAMETER")) {
+      fInBlock = true;
+      return EBlockLine::kOutside;
+    }
+    if (line.startsWith("THEORY")) {
+      fDone = true;
+      return EBlockLine::kOutside;
+    }
+    return fInBlock ? EBlockLine::kParam : EBlockLine::kOutside;
+  }
+  bool Done() const { return fDone; }
+
+private:
+  bool fInBlock = false;
+  bool fDone = false;
+};
+
+bool Names(const QStringList& words, const PParam& p)
+{
+  return words.size() >= 2 && p.number == words[0] && p.name == words[1];
+}
+
+QString ParamLine(const PParam& p)
+{
+  // a text as wide as its column keeps one blank before the next
+  const auto column = [](const QString& s, int width) {
+    return s.size() >= width ? s + " " : s.leftJustified(width, ' ');
+  };
+  QString out = (p.number + " ").rightJustified(10, ' ');
+  out += column(p.name, 12);
+  out += column(p.value, 11) + column(p.step, 11) + column(p.posErr, 11);
+  if (!p.boundLow.isEmpty())
+    out += column(p.boundLow, 11) + column(p.boundHigh, 11);
+  return out;
+}
+
 } // namespace
 
 void initParam(PParam& p)
@@ -28,19 +75,14 @@ void initParam(PParam& p)
 int ReadParams(const QString& text, QList<PParam>& params)
 {
   params.clear();
-  bool inBlock = false;
+  PBlockWalk block;
   for (const QString& raw : text.split('\n')) {
     const QString line = raw.trimmed();
-    if (line.isEmpty() || line.startsWith("#"))
-      continue;
-    if (line.startsWith("FITPARAMETER")) {
-      inBlock = true;
+    if (block.Next(line) != EBlockLine::kParam) {
+      if (block.Done())
+        return 1;
       continue;
     }
-    if (line.startsWith("THEORY"))
-      return 1;
-    if (!inBlock)
-      continue;
     const QStringList w = line.split(' ', Qt::SkipEmptyParts);
     if (w.size() != 5 && w.size() != 7)
       return -2;
@@ -98,22 +140,9 @@ bool IsFixed(const QString& step)
 QString updateParamLine(const QString& line, const QList<PParam>& params)
 {
   const QStringList w = line.trimmed().split(' ', Qt::SkipEmptyParts);
-  if (w.size() < 2)
-    return QString();
-  for (const PParam& p : params) {
-    if (p.number != w[0] || p.name != w[1])
-      continue;
-    // a text as wide as its column keeps one blank before the next
-    const auto column = [](const QString& s, int width) {
-      return s.size() >= width ? s + " " : s.leftJustified(width, ' ');
-    };
-    QString out = (p.number + " ").rightJustified(10, ' ');
-    out += column(p.name, 12);
-    out += column(p.value, 11) + column(p.step, 11) + column(p.posErr, 11);
-    if (!p.boundLow.isEmpty())
-      out += column(p.boundLow, 11) + column(p.boundHigh, 11);
-    return out;
-  }
+  for (const PParam& p : params)
+    if (Names(w, p))
+      return ParamLine(p);
   return QString();
 }
 
@@ -126,26 +155,39 @@ QByteArray Rewrite(const QByteArray& content, const QList<PParam>& params)
   if (terminated)
     lines.removeLast();
 
-  bool inBlock = false;
+  // The parameter lines are those ReadParams reads from the file opened as
+  // text (so an indented block keyword counts too); each takes the first
+  // parameter of its number and name not taken yet, so that a repeated line
+  // keeps its own texts.
+  PBlockWalk block;
+  QList<bool> taken(params.size(), false);
   bool statistic = false;
+  bool lastIsParam = false;
   for (QByteArray& line : lines) {
-    if (line.startsWith("FITPARAMETER"))
-      inBlock = true;
-    else if (line.startsWith("THEORY"))
-      inBlock = false;
     if (line.startsWith("STATISTIC"))
       statistic = true;
-    if (!inBlock)
-      continue;
     const bool cr = line.endsWith('\r');
-    const QString updated = updateParamLine(QString::fromUtf8(cr ? line.chopped(1) : line), params);
-    if (!updated.isEmpty())
-      line = updated.toUtf8() + (cr ? "\r" : "");
+    // as ReadParams sees the line: the file read as text drops every CR
+    QByteArray seen = line;
+    seen.removeIf([](char c) { return c == '\r'; });
+    const QString text = QString::fromUtf8(seen).trimmed();
+    lastIsParam = block.Next(text) == EBlockLine::kParam;
+    if (!lastIsParam)
+      continue;
+    const QStringList w = text.split(' ', Qt::SkipEmptyParts);
+    for (qsizetype k = 0; k < params.size(); ++k) {
+      if (taken[k] || !Names(w, params[k]))
+        continue;
+      taken[k] = true;
+      line = ParamLine(params[k]).toUtf8() + (cr ? "\r" : "");
+      break;
+    }
   }
 
   bool endsWithLineFeed = terminated;
-  if (!lines.isEmpty() && statistic && IsStatisticResult(lines.last())) {
-    // the fit's result no longer belongs to these steps
+  if (!lines.isEmpty() && statistic && !lastIsParam && IsStatisticResult(lines.last())) {
+    // the fit's result no longer belongs to these steps (a parameter line
+    // that looks like one stays a parameter line)
     lines.last() = kNotConverged;
     endsWithLineFeed = true;
   }
