@@ -1,7 +1,5 @@
 #include "PXeloViewProgram.h"
 
-#include <QtGlobal>
-
 #include <algorithm>
 #include <iostream>
 #include <memory>
@@ -149,8 +147,7 @@ int XeloViewMain(int argc, char** argv)
     inputs.Add(in);
 
   // batch exports need no display; windows do (Qt would abort without one)
-  if (!opt.Batch() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+  if (!opt.Batch() && !xcanvas::PApplication::HasDisplay()) {
     std::cerr << "\n>> xeloview **ERROR** no display found (DISPLAY is not set), no canvas can be shown."
               << "\n>> Batch output needs no display: e.g. xeloview " << opt.yflPath << " --png" << std::endl;
     return XELOVIEW_CANVAS_INVALID;
@@ -185,7 +182,7 @@ int XeloViewMain(int argc, char** argv)
       exitCode = XELOVIEW_CANVAS_INVALID;
       break;
     }
-    QObject::connect(canvas.get(), &PXeloCanvas::Done, &app, &xcanvas::PApplication::Terminate);
+    canvas->EndsApplication(app);
     // every requested export is written before the program ends
     std::string file;
     if (opt.graphics) {
