@@ -28,6 +28,7 @@
 #include "PRunListCollection.h"
 #include "PStartupHandler.h"
 #include "PUserFcnRegistry.h"
+#include "PXeloExit.h"
 #include "PXeloVersion.h"
 #include "PYflHandler.h"
 #include "StrUtil.h"
@@ -36,18 +37,6 @@
 
 namespace
 {
-
-// Exit codes of failures after a successful read (the reader's own codes
-// -3, -5, ... are passed on).
-constexpr int kExitUsage = -2;
-constexpr int kExitNoBackupName = -6;
-constexpr int kExitBackupWrite = -7;
-constexpr int kExitDataMissing = -9;
-constexpr int kExitRunRefused = -10;
-constexpr int kExitCommands = -11;
-constexpr int kExitSwap = -12;
-constexpr int kExitOutput = -13; // a report, dump or kept copy not written
-constexpr int kExitLocked = -14; // another program fits or rewrites the fit description
 
 int gTimeout = 3600;
 
@@ -130,7 +119,7 @@ int SingleArgument(int argc, char* argv[])
 {
   if (argc == 1) {
     Usage();
-    return kExitUsage;
+    return pxelo::kExitUsage;
   }
   if (argc != 2)
     return kGoOn;
@@ -153,7 +142,7 @@ int SingleArgument(int argc, char* argv[])
   }
   if (a == "--help") {
     Usage();
-    return kExitUsage;
+    return pxelo::kExitUsage;
   }
   return kGoOn;
 }
@@ -257,14 +246,14 @@ int ScanArguments(int argc, char* argv[], Options& o)
     if (o.path.empty())
       std::cout << "\n>> xelofit **ERROR** no yfl-file present!\n";
     Usage();
-    return kExitUsage;
+    return pxelo::kExitUsage;
   }
   if (!o.dumpType.empty()) {
     o.dumpType = strutil::ToLower(o.dumpType);
     if (o.dumpType.find("ascii") == std::string::npos && o.dumpType.find("root") == std::string::npos) {
       std::cerr << "\n>> xelofit: **ERROR** found option --dump with unsupported <type> = " << o.dumpType << "\n";
       Usage();
-      return kExitUsage;
+      return pxelo::kExitUsage;
     }
   }
   return kGoOn;
@@ -290,25 +279,12 @@ bool ReadStartupFile(PStringVector& dataPaths, std::string& startupPath)
   return true;
 }
 
-// The reader's result as the program reports it; 0 to go on.
-int ReadFitDescription(PYflHandler& yfl, const std::string& path)
-{
-  const int status = yfl.ReadYflFile();
-  if (status == PYFL_SYNTAX_ERROR)
-    std::cout << "\n>> xelofit **SYNTAX ERROR** in file " << path << ", full stop here.\n\n";
-  else if (status == PYFL_FILE_NOT_FOUND)
-    std::cout << "\n>> xelofit **ERROR** couldn't find " << path << "\n\n";
-  else if (status != PYFL_SUCCESS)
-    std::cout << "\n>> xelofit **UNKOWN ERROR** when trying to read the yfl-file\n\n";
-  return status;
-}
-
 // The run models of every RUN block; 0, or the exit code of the failure.
 int BuildRuns(PYflHandler& yfl, PRunDataHandler& data, const Options& o, std::unique_ptr<PRunListCollection>& runs)
 {
   if (!data.IsAllDataAvailable()) {
     std::cout << "\n>> xelofit **ERROR** Couldn't read all data files, will quit ...\n";
-    return kExitDataMissing;
+    return pxelo::kExitDataMissing;
   }
   if (o.titleFromData && yfl.GetNoOfRuns() > 0) {
     const std::string* runName = (*yfl.GetYflRunList())[0].GetRunName(0);
@@ -322,7 +298,7 @@ int BuildRuns(PYflHandler& yfl, PRunDataHandler& data, const Options& o, std::un
       const std::string* runName = (*yfl.GetYflRunList())[i].GetRunName(0);
       std::cout << "\n>> xelofit **ERROR** Couldn't handle run no " << i + 1 << ": "
                 << (runName != nullptr ? *runName : std::string()) << std::endl;
-      return kExitRunRefused;
+      return pxelo::kExitRunRefused;
     }
   }
   return 0;
@@ -512,13 +488,13 @@ int WriteBackup(PYflHandler& yfl)
     return 0;
   if (status == PYFL_NO_BACKUP_NAME) {
     std::cout << "\n>> xelofit **ERROR** couldn't generate ybak-file name\n";
-    return kExitNoBackupName;
+    return pxelo::kExitNoBackupName;
   }
   if (status == PYFL_FILE_OPEN_ERROR)
     std::cout << "\n>> xelofit **ERROR** couldn't write ybak-file\n";
   else
     std::cout << "\n>> xelofit **UNKOWN ERROR** when trying to write the ybak-file\n";
-  return kExitBackupWrite;
+  return pxelo::kExitBackupWrite;
 }
 
 // The fit and what follows it: the pre-fit copy, the dumps, the kept
@@ -532,12 +508,12 @@ int Fit(PYflHandler& yfl, PRunListCollection& runs, const Options& o, const pxel
     if (!fitter.IsScanOnly())
       yfl.SetYflStatisticConverged(fitter.HasConverged());
     if (fitter.HasReportError())
-      exitCode = kExitOutput;
+      exitCode = pxelo::kExitOutput;
   } else {
-    exitCode = kExitCommands;
+    exitCode = pxelo::kExitCommands;
   }
 
-  const bool writeBack = !fitter.IsScanOnly() && !o.chisqOnly && exitCode != kExitCommands;
+  const bool writeBack = !fitter.IsScanOnly() && !o.chisqOnly && exitCode != pxelo::kExitCommands;
   bool backupWritten = false;
   if (writeBack) {
     const int status = WriteBackup(yfl);
@@ -551,18 +527,18 @@ int Fit(PYflHandler& yfl, PRunListCollection& runs, const Options& o, const pxel
     const bool ok = o.dumpType.find("ascii") != std::string::npos ? DumpAscii(o.path, runs, inputs)
                                                                   : DumpRoot(o.path, runs, inputs);
     if (!ok && exitCode == 0)
-      exitCode = kExitOutput;
+      exitCode = pxelo::kExitOutput;
   }
 
   if (o.keep && writeBack && !KeepReports(o.path, fitter, inputs) && exitCode == 0)
-    exitCode = kExitOutput;
+    exitCode = pxelo::kExitOutput;
 
   if (backupWritten) {
     std::cout << "\n>> swapping yfl-, ybak-file ...\n";
     std::string error;
     if (!PYflSwapWithBackup(o.path, error)) {
       std::cerr << "\n>> xelofit **ERROR** couldn't swap the yfl- and the ybak-file: " << error << "\n";
-      exitCode = kExitSwap;
+      exitCode = pxelo::kExitSwap;
     }
   }
   return exitCode;
@@ -588,7 +564,7 @@ int main(int argc, char* argv[])
   if (!o.chisqOnly && lock.Acquire(o.path) == pxelo::PFileLock::EResult::kBusy) {
     std::cerr << "\n>> xelofit **ERROR** " << o.path
               << " is locked by another program that fits or rewrites it; nothing is done.\n";
-    return kExitLocked;
+    return pxelo::kExitLocked;
   }
 
   // the timeout covers the reading of the fit description and the data too
@@ -599,8 +575,12 @@ int main(int argc, char* argv[])
   std::string startupPath;
   const bool startupRead = ReadStartupFile(dataPaths, startupPath);
   PYflHandler yfl(o.path.c_str(), startupRead ? &o.startup : nullptr, false);
-  code = ReadFitDescription(yfl, o.path);
-  if (code != PYFL_SUCCESS)
+  code = pxelo::ReadFitDescription(yfl,
+                                   {"\n>> xelofit **SYNTAX ERROR** in file " + o.path + ", full stop here.\n\n",
+                                    "\n>> xelofit **ERROR** couldn't find " + o.path + "\n\n",
+                                    "\n>> xelofit **UNKOWN ERROR** when trying to read the yfl-file\n\n"},
+                                   std::cout);
+  if (code != pxelo::kExitOk)
     return code;
 
   PRunDataHandler data(&yfl, dataPaths);

@@ -19,9 +19,9 @@ constexpr int kDataFileT0Color = 797;
 
 } // namespace
 
-PXeloT0::PXeloT0() : fTimeoutTimer(std::make_unique<PSingleShot>()) {}
+PXeloT0::PXeloT0() = default;
 
-PXeloT0::PXeloT0(const PXeloT0Data& data) : fXeloT0Data(data), fTimeoutTimer(std::make_unique<PSingleShot>())
+PXeloT0::PXeloT0(const PXeloT0Data& data) : fXeloT0Data(data)
 {
   fValid = true;
   const PXeloT0Histogram h = XeloT0Histogram(fXeloT0Data);
@@ -89,14 +89,7 @@ PXeloT0::PXeloT0(const PXeloT0Data& data) : fXeloT0Data(data), fTimeoutTimer(std
 
 PXeloT0::~PXeloT0()
 {
-  fTimeoutTimer.reset();
   fMainCanvas.reset(); // its pads and what they draw
-}
-
-void PXeloT0::SetTimeout(int seconds)
-{
-  fTimeout = seconds;
-  fTimeoutTimer->Start(seconds, [this]() { Quit(); });
 }
 
 void PXeloT0::Redraw()

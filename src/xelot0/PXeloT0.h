@@ -10,10 +10,9 @@
 #ifndef PXELOT0_H
 #define PXELOT0_H
 
-#include <QObject>
-
 #include <memory>
 
+#include "PProgramCanvas.h"
 #include "PXeloT0Data.h"
 #include "rootio/TH1.h"
 
@@ -25,10 +24,9 @@ class PCanvas;
 class PPad;
 class PLatex;
 class PLine;
-class PSingleShot;
 } // namespace xcanvas
 
-class PXeloT0 : public QObject
+class PXeloT0 : public xcanvas::PProgramCanvas
 {
   Q_OBJECT
 
@@ -43,8 +41,8 @@ public:
   PXeloT0& operator=(const PXeloT0&) = delete;
 
   virtual bool IsValid() const { return fValid; }
-  // seconds >= 1: the canvas quits by itself (status 2) after that time.
-  virtual void SetTimeout(int seconds);
+  // After SetTimeout(seconds), seconds >= 1, the canvas quits by itself
+  // (status 2).
   // Receives every value marked; set before any key is handled.
   virtual void SetYflHandler(PYflHandler* yflHandler) { fYflHandler = yflHandler; }
   // The t0 line at the RUN block's t0 (or addt0) entry.
@@ -71,14 +69,14 @@ public:
   bool IsT0Enabled() const { return fT0Enabled; }
   bool IsDataAndBkgEnabled() const { return fDataAndBkgEnabled; }
 
-signals:
-  void Done(int status = 0);
-
 public slots:
   // The canvas's key presses and mouse positions (ROOT's event codes).
   virtual void HandleCmdKey(int event, int x, int y, QObject* selected);
   // The window was closed or the timeout came.
   virtual void Quit();
+
+protected:
+  void TimedOut() override { Quit(); }
 
 private:
   enum class ERange { kDataFirst, kDataLast, kBkgFirst, kBkgLast };
@@ -106,7 +104,6 @@ private:
   void Redraw();
 
   PYflHandler* fYflHandler = nullptr; // not owned
-  int fTimeout = 0;
   bool fValid = false;
   int fStatus = 0;
   PXeloT0Data fXeloT0Data;
@@ -114,7 +111,6 @@ private:
   bool fT0Enabled = false;
   int fT0Estimated = 0;
   bool fShowT0DataChannel = false;
-  std::unique_ptr<xcanvas::PSingleShot> fTimeoutTimer;
   std::unique_ptr<xcanvas::PCanvas> fMainCanvas;
   xcanvas::PPad* fPad = nullptr; // the pad over the whole canvas, owned by fMainCanvas
   std::shared_ptr<rootio::TH1F> fHisto;

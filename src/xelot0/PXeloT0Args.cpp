@@ -70,7 +70,7 @@ PXeloT0Command ParseXeloT0Args(const std::vector<std::string>& args)
     if (!haveFile)
       cmd.messages.push_back("**ERROR** yfl-file missing!");
     cmd.action = PXeloT0Action::kUsage;
-    cmd.exitCode = XELOT0_USAGE;
+    cmd.exitCode = pxelo::kExitUsage;
   }
   return cmd;
 }

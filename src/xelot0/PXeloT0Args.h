@@ -6,20 +6,10 @@
 #include <string>
 #include <vector>
 
-// Exit codes of xelot0. 'q' through all canvases, 'Q', a closed window and
-// the timeout end with 0; every failure with a code of its own.
-constexpr int XELOT0_OK = 0;
-constexpr int XELOT0_USAGE = -2;
-constexpr int XELOT0_FILE_NOT_FOUND = -3;
-constexpr int XELOT0_SYNTAX_ERROR = -5;
-constexpr int XELOT0_NO_BACKUP_NAME = -6;
-constexpr int XELOT0_BACKUP_WRITE = -7;
-constexpr int XELOT0_DATA_MISSING = -9;
-constexpr int XELOT0_NON_XELO_FIT = -10; // a RUN block of fit type 8
-constexpr int XELOT0_CANVAS_INVALID = -11;
-constexpr int XELOT0_SWAP_FAILED = -12;
-constexpr int XELOT0_OUTSIDE_HISTOGRAM = -13; // -g: a first good bin outside its histogram
-constexpr int XELOT0_LOCKED = -14;            // another program fits or rewrites the fit description
+// The exit statuses (PXeloExit.h): 'q' through all canvases, 'Q', a closed
+// window and the timeout end with kExitOk; every failure with a code of its
+// own (kExitRunRefused: a RUN block of fit type 8, which has no t0).
+#include "PXeloExit.h"
 
 struct PXeloT0Options {
   std::string yflPath;
@@ -38,7 +28,7 @@ enum class PXeloT0Action {
 
 struct PXeloT0Command {
   PXeloT0Action action = PXeloT0Action::kRun;
-  int exitCode = XELOT0_OK;
+  int exitCode = pxelo::kExitOk;
   std::vector<std::string> messages; // on standard output, before the usage
   PXeloT0Options options;
 };

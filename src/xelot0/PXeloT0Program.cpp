@@ -1,7 +1,5 @@
 #include "PXeloT0Program.h"
 
-#include <QtGlobal>
-
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -33,7 +31,7 @@ PXeloT0ItemResult xelot0_item(xcanvas::PApplication& app, PYflHandler& yfl, cons
     t0->InitT0();
   if (record.GetCmdTag() != PXELOT0_GET_T0)
     t0->InitDataAndBkg();
-  QObject::connect(t0.get(), &PXeloT0::Done, &app, &xcanvas::PApplication::Terminate);
+  t0->EndsApplication(app);
   app.Run();
   const int status = t0->GetStatus();
   t0->disconnect();
@@ -47,8 +45,7 @@ int XeloT0ProgramMain(int argc, char** argv)
   int appArgc = argc;
   return XeloT0Main(args, [&]() -> PXeloT0Item {
     // Qt would abort without a display
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    if (!xcanvas::PApplication::HasDisplay()) {
       std::cerr << "\n>> xelot0 **ERROR** no display found (DISPLAY is not set), no canvas can be shown."
                 << "\n>> Without a display the t0s can be taken from the prompt peaks: xelot0 <yfl-file> -g"
                 << std::endl;

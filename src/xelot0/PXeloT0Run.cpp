@@ -144,22 +144,22 @@ int XeloT0WriteBack(PYflHandler& yfl)
   // a copy that would be the fit description itself: nothing is written
   if (PYflBackupName(path, error).empty()) {
     std::cout << "\n>> xelot0 **ERROR** couldn't generate ybak-file name\n" << std::endl;
-    return XELOT0_NO_BACKUP_NAME;
+    return pxelo::kExitNoBackupName;
   }
   const int status = yfl.WriteYflLogFile(false);
   if (status == PYFL_NO_BACKUP_NAME) {
     std::cout << "\n>> xelot0 **ERROR** couldn't generate ybak-file name\n" << std::endl;
-    return XELOT0_NO_BACKUP_NAME;
+    return pxelo::kExitNoBackupName;
   }
   if (status != 0) {
     std::cout << "\n>> xelot0 **ERROR** couldn't write ybak-file\n" << std::endl;
-    return XELOT0_BACKUP_WRITE;
+    return pxelo::kExitBackupWrite;
   }
   if (!PYflSwapWithBackup(path, error)) {
     std::cout << "\n>> xelot0 **ERROR** couldn't swap yfl- and ybak-file: " << error << "\n" << std::endl;
-    return XELOT0_SWAP_FAILED;
+    return pxelo::kExitSwap;
   }
-  return XELOT0_OK;
+  return pxelo::kExitOk;
 }
 
 int XeloT0Main(const std::vector<std::string>& args, const std::function<PXeloT0Item()>& makeItem)
@@ -168,10 +168,10 @@ int XeloT0Main(const std::vector<std::string>& args, const std::function<PXeloT0
   switch (cmd.action) {
   case PXeloT0Action::kVersion:
     PrintVersion();
-    return XELOT0_OK;
+    return pxelo::kExitOk;
   case PXeloT0Action::kShowDynamicPath:
     PrintDynamicPath();
-    return XELOT0_OK;
+    return pxelo::kExitOk;
   case PXeloT0Action::kUsage:
     for (const auto& m : cmd.messages)
       std::cout << "\n" << m << "\n";
@@ -203,24 +203,18 @@ int XeloT0Main(const std::vector<std::string>& args, const std::function<PXeloT0
     std::cout << "\n>> xelot0 **ERROR** " << opt.yflPath
               << " is locked by another program that fits or rewrites it; nothing is done.\n"
               << std::endl;
-    return XELOT0_LOCKED;
+    return pxelo::kExitLocked;
   }
 
   // the fit description
   auto yfl = std::make_unique<PYflHandler>(opt.yflPath.c_str(), nullptr, false);
-  const int status = yfl->ReadYflFile();
-  if (status == PYFL_SYNTAX_ERROR) {
-    std::cout << "\n**SYNTAX ERROR** in file " << opt.yflPath << ", full stop here.\n" << std::endl;
-    return XELOT0_SYNTAX_ERROR;
-  }
-  if (status == PYFL_FILE_NOT_FOUND) {
-    std::cout << "\n>> xelot0 **ERROR** couldn't find '" << opt.yflPath << "'\n" << std::endl;
-    return XELOT0_FILE_NOT_FOUND;
-  }
-  if (status != PYFL_SUCCESS) {
-    std::cout << "\n**UNKNOWN ERROR** when trying to read the yfl-file\n" << std::endl;
+  const int status = pxelo::ReadFitDescription(*yfl,
+                                               {"\n**SYNTAX ERROR** in file " + opt.yflPath + ", full stop here.\n\n",
+                                                "\n>> xelot0 **ERROR** couldn't find '" + opt.yflPath + "'\n\n",
+                                                "\n**UNKNOWN ERROR** when trying to read the yfl-file\n\n"},
+                                               std::cout);
+  if (status != pxelo::kExitOk)
     return status;
-  }
   yfl->CopyYflStatisticBlock();
 
   // x/y data have no t0; nothing is read and nothing written
@@ -228,7 +222,7 @@ int XeloT0Main(const std::vector<std::string>& args, const std::function<PXeloT0
     if (XeloT0FitType(run, *yfl->GetYflGlobal()) == PXELO_FITTYPE_NON_MUSR) {
       std::cout << "\n>> xelot0 **ERROR** t0 setting for NonXelo fit type doesn't make any sense, will quit ..."
                 << std::endl;
-      return XELOT0_NON_XELO_FIT;
+      return pxelo::kExitRunRefused;
     }
   }
 
@@ -237,21 +231,21 @@ int XeloT0Main(const std::vector<std::string>& args, const std::function<PXeloT0
   data->ReadData();
   if (!data->IsAllDataAvailable()) {
     std::cout << "\n>> xelot0 **ERROR** Couldn't read all data files, will quit ..." << std::endl;
-    return XELOT0_DATA_MISSING;
+    return pxelo::kExitDataMissing;
   }
 
   if (opt.promptPeak) {
     if (!XeloT0PromptPeak(*yfl, *data, opt.offsetGiven, opt.firstGoodBinOffset, std::cerr))
-      return XELOT0_OUTSIDE_HISTOGRAM;
+      return pxelo::kExitOutsideHistogram;
   } else {
     const PXeloT0Item item = makeItem ? makeItem() : PXeloT0Item();
     if (!item)
-      return XELOT0_CANVAS_INVALID;
+      return pxelo::kExitCanvas;
     const PXeloT0ItemResult result = XeloT0Interactive(*yfl, *data, opt.timeout, item);
     if (result == PXeloT0ItemResult::kQuit)
-      return XELOT0_OK; // the user's choice: nothing is written
+      return pxelo::kExitOk; // the user's choice: nothing is written
     if (result == PXeloT0ItemResult::kInvalid)
-      return XELOT0_CANVAS_INVALID;
+      return pxelo::kExitCanvas;
   }
   return XeloT0WriteBack(*yfl);
 }

@@ -94,14 +94,14 @@ void PXeloCanvas::ResetSharedState()
 // Construction
 //-----------------------------------------------------------------------------
 
-PXeloCanvas::PXeloCanvas() : fTimeoutTimer(std::make_unique<PSingleShot>()), fFourier(DefaultFourier())
+PXeloCanvas::PXeloCanvas() : fFourier(DefaultFourier())
 {
   CurrentStyle().histMinimumZero = true;
 }
 
 PXeloCanvas::PXeloCanvas(int number, const char* title, int wtopx, int wtopy, int ww, int wh, bool batch, bool fourier,
                          bool avg, bool theoAsData)
-    : fTimeoutTimer(std::make_unique<PSingleShot>()), fFourier(DefaultFourier())
+    : fFourier(DefaultFourier())
 {
   Construct(number, title, wtopx, wtopy, ww, wh, batch, fourier, avg, theoAsData);
 }
@@ -109,8 +109,7 @@ PXeloCanvas::PXeloCanvas(int number, const char* title, int wtopx, int wtopy, in
 PXeloCanvas::PXeloCanvas(int number, const char* title, int wtopx, int wtopy, int ww, int wh,
                          const PYflFourierStructure fourierDefault, const PIntVector markerList,
                          const PIntVector colorList, bool batch, bool fourier, bool avg, bool theoAsData)
-    : fTimeoutTimer(std::make_unique<PSingleShot>()), fFourier(fourierDefault), fMarkerList(markerList),
-      fColorList(colorList)
+    : fFourier(fourierDefault), fMarkerList(markerList), fColorList(colorList)
 {
   InitAverage();
   Construct(number, title, wtopx, wtopy, ww, wh, batch, fourier, avg, theoAsData);
@@ -124,7 +123,6 @@ void PXeloCanvas::Construct(int number, const char* title, int wtopx, int wtopy,
   fStartWithFourier = fourier;
   fStartWithAvg = avg;
   fTheoAsData = theoAsData;
-  fTimeout = 0;
   CreateStyle();
   InitXeloCanvas(title != nullptr ? title : "", wtopx, wtopy, ww, wh);
   fFrame = PXeloFrameRange();
@@ -137,7 +135,6 @@ void PXeloCanvas::Construct(int number, const char* title, int wtopx, int wtopy,
 
 PXeloCanvas::~PXeloCanvas()
 {
-  fTimeoutTimer.reset();
   for (auto& s : fData)
     CleanupDataSet(s);
   for (auto& s : fNonXeloData)
@@ -187,9 +184,8 @@ void PXeloCanvas::InitXeloCanvas(const char* title, int wtopx, int wtopy, int ww
 
   const std::string name = "fMainCanvas" + std::to_string(fPlotNumber);
   fMainCanvas = std::make_unique<PCanvas>(name, title, wtopx, wtopy, ww, wh, fBatchMode);
-  connect(fMainCanvas.get(), &PCanvas::closed, this, &PXeloCanvas::LastCanvasClosed);
+  WatchCanvas(fMainCanvas.get(), !fBatchMode);
   if (!fBatchMode) {
-    connect(fMainCanvas.get(), &PCanvas::closeWindow, this, &PXeloCanvas::WindowClosed);
     BuildMenu();
     connect(&PMenuHub::Instance(), &PMenuHub::activated, this, &PXeloCanvas::HandleMenuPopup);
   }
@@ -296,12 +292,6 @@ void PXeloCanvas::SetYflHandler(PYflHandler* yflHandler)
     fRRFLatexText.reset();
     fRRFText.clear();
   }
-}
-
-void PXeloCanvas::SetTimeout(int seconds)
-{
-  fTimeout = seconds;
-  fTimeoutTimer->Start(seconds, [this]() { emit Done(0); });
 }
 
 //-----------------------------------------------------------------------------
@@ -1278,19 +1268,6 @@ void PXeloCanvas::HandleMenuPopup(int id)
 //-----------------------------------------------------------------------------
 // Ending and exports
 //-----------------------------------------------------------------------------
-
-void PXeloCanvas::LastCanvasClosed()
-{
-  if (PCanvas::ListOfCanvases().empty())
-    emit Done(0);
-}
-
-void PXeloCanvas::WindowClosed()
-{
-  if (fMainCanvas)
-    fMainCanvas->RemoveFromList();
-  LastCanvasClosed();
-}
 
 bool PXeloCanvas::SaveGraphicsAndQuit(const char* fileName, const char* graphicsFormat)
 {

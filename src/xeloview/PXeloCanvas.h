@@ -10,11 +10,10 @@
 #ifndef PXELOCANVAS_H
 #define PXELOCANVAS_H
 
-#include <QObject>
-
 #include <memory>
 #include <string>
 
+#include "PProgramCanvas.h"
 #include "PXeloTypes.h"
 #include "PXeloViewFourier.h"
 #include "PXeloViewModel.h"
@@ -31,10 +30,9 @@ class PLegend;
 class PLatex;
 class PMultiGraph;
 class PPopupMenu;
-class PSingleShot;
 } // namespace xcanvas
 
-class PXeloCanvas : public QObject
+class PXeloCanvas : public xcanvas::PProgramCanvas
 {
   Q_OBJECT
 
@@ -53,7 +51,6 @@ public:
   virtual bool IsValid() const { return fValid; }
   virtual void SetYflHandler(PYflHandler* yflHandler);
   virtual void SetRunListCollection(PRunListCollection* runList) { fRunList = runList; }
-  virtual void SetTimeout(int seconds);
   virtual void UpdateParamTheoryPad();
   virtual void UpdateDataTheoryPad();
   virtual void UpdateInfoPad();
@@ -99,14 +96,9 @@ public:
   static int GetLastKeySwitch() { return fgLastKeySwitch; }
   static void ResetSharedState();
 
-signals:
-  void Done(int status = 0);
-
 public slots:
   virtual void HandleCmdKey(int event, int x, int y, QObject* selected);
   virtual void HandleMenuPopup(int id);
-  virtual void LastCanvasClosed();
-  virtual void WindowClosed();
 
 protected:
   virtual void CreateStyle();
@@ -169,7 +161,6 @@ private:
   bool fTheoAsData = false;
   bool fStartWithFourier = false;
   bool fStartWithAvg = false;
-  int fTimeout = 0;
   bool fScaleN0AndBkg = true;
   bool fBatchMode = false;
   bool fValid = false;
@@ -187,7 +178,6 @@ private:
   std::string fRRFText;
   std::shared_ptr<xcanvas::PLatex> fRRFLatexText;
   std::string fStyleName;
-  std::unique_ptr<xcanvas::PSingleShot> fTimeoutTimer;
   std::unique_ptr<xcanvas::PPopupMenu> fPopupFourier;
   std::unique_ptr<xcanvas::PPopupMenu> fPopupMain;
   std::unique_ptr<xcanvas::PCanvas> fMainCanvas;

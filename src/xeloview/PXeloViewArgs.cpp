@@ -10,12 +10,12 @@ PXeloViewCommand ParseXeloViewArgs(const std::vector<std::string>& args)
   PXeloViewCommand cmd;
   if (args.empty()) {
     cmd.action = PXeloViewAction::kUsage;
-    cmd.exitCode = XELOVIEW_NO_ARGUMENTS;
+    cmd.exitCode = pxelo::kExitNoArguments;
     return cmd;
   }
   auto usage = [&cmd](const std::string& error = std::string()) {
     cmd.action = PXeloViewAction::kUsage;
-    cmd.exitCode = XELOVIEW_USAGE;
+    cmd.exitCode = pxelo::kExitUsage;
     cmd.error = error;
     return cmd;
   };

@@ -6,18 +6,7 @@
 #include <string>
 #include <vector>
 
-// Exit codes of xeloview.
-constexpr int XELOVIEW_OK = 0;
-constexpr int XELOVIEW_NO_ARGUMENTS = -1;
-constexpr int XELOVIEW_USAGE = -2;
-constexpr int XELOVIEW_FILE_NOT_FOUND = -3;
-constexpr int XELOVIEW_SYNTAX_ERROR = -5;
-constexpr int XELOVIEW_DATA_MISSING = -9;
-constexpr int XELOVIEW_RUN_NOT_HANDLED = -10;
-// A canvas that cannot be set up or becomes invalid.
-constexpr int XELOVIEW_CANVAS_INVALID = -11;
-// A requested export could not be written.
-constexpr int XELOVIEW_EXPORT_FAILED = -12;
+#include "PXeloExit.h"
 
 struct PXeloViewOptions {
   std::string yflPath;
@@ -40,7 +29,7 @@ enum class PXeloViewAction {
 
 struct PXeloViewCommand {
   PXeloViewAction action = PXeloViewAction::kRun;
-  int exitCode = XELOVIEW_OK;
+  int exitCode = pxelo::kExitOk;
   std::string error; // printed on the error stream before the usage
   PXeloViewOptions options;
 };

@@ -1,7 +1,5 @@
 #include "PXeloViewProgram.h"
 
-#include <QtGlobal>
-
 #include <algorithm>
 #include <iostream>
 #include <memory>
@@ -64,10 +62,10 @@ int XeloViewMain(int argc, char** argv)
   switch (cmd.action) {
   case PXeloViewAction::kVersion:
     PrintVersion();
-    return XELOVIEW_OK;
+    return pxelo::kExitOk;
   case PXeloViewAction::kShowDynamicPath:
     PrintDynamicPath();
-    return XELOVIEW_OK;
+    return pxelo::kExitOk;
   case PXeloViewAction::kUsage:
     if (!cmd.error.empty())
       std::cerr << "\n" << cmd.error << "\n" << std::endl;
@@ -98,19 +96,14 @@ int XeloViewMain(int argc, char** argv)
 
   // the fit description
   auto yfl = std::make_unique<PYflHandler>(opt.yflPath.c_str(), nullptr, false);
-  const int status = yfl->ReadYflFile();
-  if (status == PYFL_SYNTAX_ERROR) {
-    std::cerr << "\n>> xeloview **SYNTAX ERROR** in file " << opt.yflPath << ", full stop here." << std::endl;
-    return XELOVIEW_SYNTAX_ERROR;
-  }
-  if (status == PYFL_FILE_NOT_FOUND) {
-    std::cerr << "\n>> xeloview **ERROR** couldn't find '" << opt.yflPath << "'" << std::endl;
-    return XELOVIEW_FILE_NOT_FOUND;
-  }
-  if (status != PYFL_SUCCESS) {
-    std::cerr << "\n>> xeloview **UNKNOWN ERROR** when trying to read the yfl-file" << std::endl;
+  const int status =
+      pxelo::ReadFitDescription(*yfl,
+                                {"\n>> xeloview **SYNTAX ERROR** in file " + opt.yflPath + ", full stop here.\n",
+                                 "\n>> xeloview **ERROR** couldn't find '" + opt.yflPath + "'\n",
+                                 "\n>> xeloview **UNKNOWN ERROR** when trying to read the yfl-file\n"},
+                                std::cerr);
+  if (status != pxelo::kExitOk)
     return status;
-  }
 
   // the runs the PLOT blocks show, each once
   std::vector<int> viewRuns;
@@ -124,7 +117,7 @@ int XeloViewMain(int argc, char** argv)
   data->ReadData();
   if (!data->IsAllDataAvailable()) {
     std::cerr << "\n>> xeloview **ERROR** Couldn't read all data files, will quit ..." << std::endl;
-    return XELOVIEW_DATA_MISSING;
+    return pxelo::kExitDataMissing;
   }
 
   auto runList = std::make_unique<PRunListCollection>(yfl.get(), data.get(), opt.theoAsData);
@@ -136,7 +129,7 @@ int XeloViewMain(int argc, char** argv)
       // (no line break after the name)
       std::cerr << "\n>> xeloview **ERROR** Couldn't handle run no " << i << " " << (name ? *name : std::string())
                 << std::flush;
-      return XELOVIEW_RUN_NOT_HANDLED;
+      return pxelo::kExitRunRefused;
     }
   }
 
@@ -149,17 +142,16 @@ int XeloViewMain(int argc, char** argv)
     inputs.Add(in);
 
   // batch exports need no display; windows do (Qt would abort without one)
-  if (!opt.Batch() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+  if (!opt.Batch() && !xcanvas::PApplication::HasDisplay()) {
     std::cerr << "\n>> xeloview **ERROR** no display found (DISPLAY is not set), no canvas can be shown."
               << "\n>> Batch output needs no display: e.g. xeloview " << opt.yflPath << " --png" << std::endl;
-    return XELOVIEW_CANVAS_INVALID;
+    return pxelo::kExitCanvas;
   }
   int appArgc = argc;
   xcanvas::PApplication app(appArgc, argv, opt.Batch());
 
   std::vector<std::unique_ptr<PXeloCanvas>> canvases;
-  int exitCode = XELOVIEW_OK;
+  int exitCode = pxelo::kExitOk;
   const size_t plots = yfl->GetYflPlotList()->size();
   for (size_t i = 0; i < plots; ++i) {
     const int pos = 10 + 100 * int(i);
@@ -172,7 +164,7 @@ int XeloViewMain(int argc, char** argv)
                                                       opt.averaged, opt.theoAsData);
     if (!canvas->IsValid()) {
       std::cerr << "\n>> xeloview **SEVERE ERROR** Couldn't invoke all necessary objects, will quit." << std::endl;
-      exitCode = XELOVIEW_CANVAS_INVALID;
+      exitCode = pxelo::kExitCanvas;
       break;
     }
     canvas->SetTimeout(opt.timeout);
@@ -182,24 +174,24 @@ int XeloViewMain(int argc, char** argv)
     canvas->UpdateDataTheoryPad();
     canvas->UpdateInfoPad();
     if (!canvas->IsValid()) {
-      exitCode = XELOVIEW_CANVAS_INVALID;
+      exitCode = pxelo::kExitCanvas;
       break;
     }
-    QObject::connect(canvas.get(), &PXeloCanvas::Done, &app, &xcanvas::PApplication::Terminate);
+    canvas->EndsApplication(app);
     // every requested export is written before the program ends
     std::string file;
     if (opt.graphics) {
       const bool named = GraphicsFileName(opt.yflPath, int(i), opt.fourier, opt.graphicsFormat, file);
       if ((named && !MayExport(inputs, file, "graphics file")) ||
           !canvas->SaveGraphicsAndQuit(opt.yflPath.c_str(), opt.graphicsFormat.c_str()))
-        exitCode = XELOVIEW_EXPORT_FAILED;
+        exitCode = pxelo::kExitExport;
     }
     if (opt.ascii && i == 0) {
       if (!ViewerDerivedFileName(opt.yflPath, ".dat", file)) {
         std::cerr << "\n>> xeloview **ERROR** no ASCII export file name for " << opt.yflPath << "." << std::endl;
-        exitCode = XELOVIEW_EXPORT_FAILED;
+        exitCode = pxelo::kExitExport;
       } else if (!MayExport(inputs, file, "ASCII export") || !canvas->ExportData(file.c_str())) {
-        exitCode = XELOVIEW_EXPORT_FAILED;
+        exitCode = pxelo::kExitExport;
       }
       emit canvas->Done(0);
     }
@@ -209,7 +201,7 @@ int XeloViewMain(int argc, char** argv)
       break;
   }
 
-  if (!opt.Batch() && exitCode == XELOVIEW_OK) {
+  if (!opt.Batch() && exitCode == pxelo::kExitOk) {
     const int loopStatus = app.Run();
     if (loopStatus != 0)
       exitCode = loopStatus;

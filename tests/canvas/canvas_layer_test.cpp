@@ -1,7 +1,8 @@
 // The canvas layer under Qt's offscreen platform: ROOT's text markup,
 // colours, markers and alignments mapped to Qt; pads, ranges and mouse zoom;
 // keys and mouse events; menus and their broadcast; the application object
-// before and inside its event loop; the run headers' canvases.
+// before and inside its event loop; how a program's canvas ends it; the run
+// headers' canvases.
 #include <qcustomplot.h>
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include "PCanvas.h"
 #include "PCanvasHeader.h"
 #include "PMenu.h"
+#include "PProgramCanvas.h"
 #include "TXeloRunHeader.h"
 #include "TZgoRunHeader.h"
 
@@ -350,6 +352,90 @@ TEST(CanvasWindows, ClosingTellsAndLeavesTheList)
   EXPECT_EQ(closed.count(), 1);
   EXPECT_EQ(PCanvas::FindCanvas("closing"), nullptr);
   delete c;
+}
+
+namespace
+{
+
+// A program's canvas as the programs make one: its window watched, Done
+// handed to the application.
+class ProgramCanvas : public PProgramCanvas
+{
+public:
+  ProgramCanvas(const std::string& name, bool window)
+      : fCanvas(std::make_unique<PCanvas>(name, name, 0, 0, 300, 200, false))
+  {
+    WatchCanvas(fCanvas.get(), window);
+    fCanvas->Show();
+  }
+  PCanvas* Canvas() const { return fCanvas.get(); }
+  void DropCanvas() { fCanvas.reset(); }
+
+private:
+  std::unique_ptr<PCanvas> fCanvas;
+};
+
+} // namespace
+
+TEST(ProgramCanvasEnd, TheTimeoutAndTheLastClosedWindowEndTheRunningLoop)
+{
+  PApplication& app = canvastest::App();
+  ASSERT_TRUE(PCanvas::ListOfCanvases().empty());
+  QTimer watchdog; // only against a hang
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, &app, [&app]() { app.Terminate(99); });
+
+  // the timeout: below one second nothing, then Done(0) from the loop
+  {
+    ProgramCanvas c("timed", true);
+    c.EndsApplication(app);
+    QSignalSpy done(&c, &PProgramCanvas::Done);
+    c.SetTimeout(0);
+    c.SetTimeout(-1);
+    c.SetTimeout(1);
+    EXPECT_EQ(done.count(), 0);
+    watchdog.start(20000);
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(done.count(), 1);
+  }
+  ASSERT_TRUE(PCanvas::ListOfCanvases().empty());
+
+  // two windows: closing the first goes on, closing the last ends; a
+  // canvas without its window watched ends as well
+  for (const bool window : {true, false}) {
+    SCOPED_TRACE(window ? "window watched" : "canvas only");
+    ProgramCanvas first("first", window), last("last", window);
+    first.EndsApplication(app);
+    last.EndsApplication(app);
+    QSignalSpy firstDone(&first, &PProgramCanvas::Done), lastDone(&last, &PProgramCanvas::Done);
+    size_t leftAfterFirst = 0;
+    QTimer::singleShot(10, &app, [&]() {
+      first.Canvas()->Close();
+      leftAfterFirst = PCanvas::ListOfCanvases().size();
+      QTimer::singleShot(10, &app, [&]() { last.Canvas()->Close(); });
+    });
+    watchdog.start(20000);
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(leftAfterFirst, 1u);
+    EXPECT_EQ(firstDone.count(), 0);
+    EXPECT_GE(lastDone.count(), 1);
+    EXPECT_TRUE(PCanvas::ListOfCanvases().empty());
+  }
+
+  // Done before the loop runs (a batch export): the program ends at once
+  ProgramCanvas batch("batch", false);
+  batch.EndsApplication(app);
+  emit batch.Done(5);
+  EXPECT_TRUE(app.IsTerminated());
+  EXPECT_EQ(app.Run(), 5);
+
+  // a window closing after its canvas is gone touches nothing of it
+  QSignalSpy done(&batch, &PProgramCanvas::Done);
+  batch.DropCanvas();
+  batch.WindowClosed();
+  EXPECT_EQ(done.count(), 1);
+  EXPECT_TRUE(app.IsTerminated());
+  EXPECT_EQ(app.Run(), 0);
 }
 
 TEST(CanvasHeaders, RunHeadersDrawTheirCanvasWithAnApplication)

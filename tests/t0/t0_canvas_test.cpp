@@ -580,7 +580,7 @@ TEST(T0Canvas, TheProgramWalksTheCanvasesOfEveryRunBlock)
   script.push_back(Marks({{360, 'd'}, {1760, 'D'}, {16, 'b'}, {170, 'B'}}));
   User user(script);
   std::string out;
-  ASSERT_EQ(RunProgram({path, "--timeout", "60"}, out), XELOT0_OK) << out;
+  ASSERT_EQ(RunProgram({path, "--timeout", "60"}, out), pxelo::kExitOk) << out;
   ASSERT_EQ(user.titles.size(), 14u);
   EXPECT_EQ(user.titles[0], "ra : 3 (f), yfl runNo = 1");
   EXPECT_EQ(user.todos[0], "");
@@ -661,7 +661,7 @@ TEST(T0Canvas, LeavingEarlyWritesNothing)
     std::vector<std::string> args = {path};
     args.insert(args.end(), c.args.begin(), c.args.end());
     std::string out;
-    EXPECT_EQ(RunProgram(args, out), XELOT0_OK) << c.name << "\n" << out;
+    EXPECT_EQ(RunProgram(args, out), pxelo::kExitOk) << c.name << "\n" << out;
     EXPECT_EQ(user.titles.size(), 2u) << c.name;
     EXPECT_EQ(Slurp(path), text) << c.name;
     EXPECT_FALSE(fs::exists(RunsDir() + "/early_" + std::string(c.name) + ".ybak")) << c.name;

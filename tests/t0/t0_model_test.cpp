@@ -602,7 +602,7 @@ TEST(T0PromptPeak, EntriesWrittenBackAreTheFirstHighestChannels)
   Write(path, text);
   fs::remove(RunsDir() + "/peak.ybak");
   std::string out;
-  ASSERT_EQ(Main({path, "-g", "10"}, nullptr, &out), XELOT0_OK) << out;
+  ASSERT_EQ(Main({path, "-g", "10"}, nullptr, &out), pxelo::kExitOk) << out;
   // the prompt peaks of the generated runs are at their t0s
   EXPECT_EQ(Peak("ra", 1), 250);
   EXPECT_EQ(Peak("rb", 4), 262);
@@ -635,7 +635,7 @@ TEST(T0PromptPeak, EntriesWrittenBackAreTheFirstHighestChannels)
 
   // without an offset only t0 is set
   Write(path, text);
-  ASSERT_EQ(Main({path, "--getT0FromPromptPeak"}, nullptr, &out), XELOT0_OK) << out;
+  ASSERT_EQ(Main({path, "--getT0FromPromptPeak"}, nullptr, &out), pxelo::kExitOk) << out;
   const std::vector<Entries> t0Only = ReadBack(path);
   EXPECT_EQ(t0Only[2].t0, got[2].t0);
   EXPECT_EQ(t0Only[2].data, (std::vector<int>{120, 1900, 120, 1900}));
@@ -657,7 +657,7 @@ TEST(T0PromptPeak, MissingHistogramsAndRotatingFrameBlocks)
   const std::string path = RunsDir() + "/missing.yfl";
   Write(path, text);
   std::string out;
-  ASSERT_EQ(Main({path, "-g", "5"}, nullptr, &out), XELOT0_OK) << out;
+  ASSERT_EQ(Main({path, "-g", "5"}, nullptr, &out), pxelo::kExitOk) << out;
   EXPECT_NE(out.find(">> xelot0 **WARNING** histogram number 7 is not present in the data file of run ra"),
             std::string::npos)
       << out;
@@ -690,7 +690,7 @@ TEST(T0PromptPeak, FirstGoodBinOutsideTheHistogramWritesNothing)
     std::string out;
     const int status = Main({path, "-g", std::to_string(c.offset)}, nullptr, &out);
     if (c.first < 0) {
-      EXPECT_EQ(status, XELOT0_OUTSIDE_HISTOGRAM) << out;
+      EXPECT_EQ(status, pxelo::kExitOutsideHistogram) << out;
       EXPECT_NE(out.find(">> xelot0 **ERROR** the first good bin t0 + offset = " + std::to_string(p) + " + " +
                          std::to_string(c.offset) + " = " + std::to_string(p + c.offset) +
                          " of histogram 3 of run ra lies outside the histogram (bins 1 to " + std::to_string(n - 1) +
@@ -700,7 +700,7 @@ TEST(T0PromptPeak, FirstGoodBinOutsideTheHistogramWritesNothing)
       EXPECT_EQ(Slurp(path), text);
       EXPECT_FALSE(fs::exists(RunsDir() + "/outside.ybak"));
     } else {
-      ASSERT_EQ(status, XELOT0_OK) << out;
+      ASSERT_EQ(status, pxelo::kExitOk) << out;
       EXPECT_EQ(ReadBack(path)[0].data, (std::vector<int>{c.first, n, -1, -1}));
     }
   }
@@ -717,7 +717,7 @@ TEST(T0WriteBack, LockedFitDescriptionIsRefused)
   pxelo::PFileLock other;
   ASSERT_EQ(other.Acquire(path), pxelo::PFileLock::EResult::kLocked);
   std::string out;
-  EXPECT_EQ(Main({path, "-g", "10"}, nullptr, &out), XELOT0_LOCKED) << out;
+  EXPECT_EQ(Main({path, "-g", "10"}, nullptr, &out), pxelo::kExitLocked) << out;
   EXPECT_NE(out.find(">> xelot0 **ERROR** " + path +
                      " is locked by another program that fits or rewrites it; nothing is done."),
             std::string::npos)
@@ -725,7 +725,7 @@ TEST(T0WriteBack, LockedFitDescriptionIsRefused)
   EXPECT_EQ(Slurp(path), text);
   EXPECT_FALSE(fs::exists(RunsDir() + "/locked.ybak"));
   other.Release();
-  EXPECT_EQ(Main({path, "-g", "10"}, nullptr, &out), XELOT0_OK) << out;
+  EXPECT_EQ(Main({path, "-g", "10"}, nullptr, &out), pxelo::kExitOk) << out;
   EXPECT_EQ(Slurp(RunsDir() + "/locked.ybak"), text);
 }
 
@@ -815,7 +815,7 @@ TEST(T0Walk, CanvasesPerRunBlockAndTheValuesWrittenBack)
   Write(path, text);
   ScriptedUser user;
   std::string out;
-  ASSERT_EQ(Main({path, "--timeout", "7"}, user.Factory(), &out), XELOT0_OK) << out;
+  ASSERT_EQ(Main({path, "--timeout", "7"}, user.Factory(), &out), pxelo::kExitOk) << out;
   // 1 + (6 + 1) + (4 + 2) + (4 + 2) canvases
   ASSERT_EQ(user.seen.size(), 20u);
   std::vector<std::string> kinds;
@@ -879,12 +879,12 @@ TEST(T0Walk, EndsThatWriteNothing)
     const char* says;
   };
   const Case cases[] = {
-      {"quit", three, 1, -1, true, XELOT0_OK, 2, ""},
-      {"invalid", three, -1, 1, true, XELOT0_CANVAS_INVALID, 2, ""},
-      {"nodisplay", three, -1, -1, false, XELOT0_CANVAS_INVALID, 0, ""},
-      {"xy", xy, -1, -1, true, XELOT0_NON_XELO_FIT, 0,
+      {"quit", three, 1, -1, true, pxelo::kExitOk, 2, ""},
+      {"invalid", three, -1, 1, true, pxelo::kExitCanvas, 2, ""},
+      {"nodisplay", three, -1, -1, false, pxelo::kExitCanvas, 0, ""},
+      {"xy", xy, -1, -1, true, pxelo::kExitRunRefused, 0,
        ">> xelot0 **ERROR** t0 setting for NonXelo fit type doesn't make any sense, will quit ..."},
-      {"gone", gone, -1, -1, true, XELOT0_DATA_MISSING, 0,
+      {"gone", gone, -1, -1, true, pxelo::kExitDataMissing, 0,
        ">> xelot0 **ERROR** Couldn't read all data files, will quit ..."},
   };
   for (const Case& c : cases) {
@@ -912,10 +912,10 @@ TEST(T0Walk, ReadErrorsOfTheFitDescription)
   const std::string syntax = RunsDir() + "/syntax.yfl";
   Write(syntax, "title\nFITPARAMETER\n        1 a\n");
   std::string out;
-  EXPECT_EQ(Main({syntax}, nullptr, &out), XELOT0_SYNTAX_ERROR);
+  EXPECT_EQ(Main({syntax}, nullptr, &out), pxelo::kExitSyntaxError);
   EXPECT_NE(out.find("\n**SYNTAX ERROR** in file " + syntax + ", full stop here.\n\n"), std::string::npos) << out;
   const std::string nowhere = RunsDir() + "/nowhere.yfl";
-  EXPECT_EQ(Main({nowhere}, nullptr, &out), XELOT0_FILE_NOT_FOUND);
+  EXPECT_EQ(Main({nowhere}, nullptr, &out), pxelo::kExitFileNotFound);
   EXPECT_NE(out.find("\n>> xelot0 **ERROR** couldn't find '" + nowhere + "'\n\n"), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(RunsDir() + "/nowhere.ybak"));
 }
@@ -934,7 +934,7 @@ TEST(T0Swap, AtomicReplacementsThatKeepLinksAndModes)
   ::chmod((dir + "/real/147.yfl").c_str(), 0640);
   fs::create_symlink("real/147.yfl", dir + "/147.yfl");
   std::string out;
-  ASSERT_EQ(Main({dir + "/147.yfl", "-g"}, nullptr, &out), XELOT0_OK) << out;
+  ASSERT_EQ(Main({dir + "/147.yfl", "-g"}, nullptr, &out), pxelo::kExitOk) << out;
   EXPECT_TRUE(fs::is_symlink(dir + "/147.yfl"));
   struct stat st;
   ASSERT_EQ(::stat((dir + "/real/147.yfl").c_str(), &st), 0);
@@ -998,12 +998,12 @@ TEST(T0Swap, CopyNamesOfTheWriteBack)
     std::string out;
     const int status = Main({c.path, "-g"}, nullptr, &out);
     if (c.copy.empty()) {
-      EXPECT_EQ(status, XELOT0_NO_BACKUP_NAME) << out;
+      EXPECT_EQ(status, pxelo::kExitNoBackupName) << out;
       EXPECT_NE(out.find(">> xelot0 **ERROR** couldn't generate ybak-file name"), std::string::npos) << out;
       EXPECT_EQ(Slurp(c.path), text);
       continue;
     }
-    ASSERT_EQ(status, XELOT0_OK) << out;
+    ASSERT_EQ(status, pxelo::kExitOk) << out;
     EXPECT_EQ(Slurp(c.copy), text);
     EXPECT_EQ(ReadBack(c.path)[0].t0, (std::vector<double>{Peak("ra", 1)}));
     if (!c.notMade.empty()) {

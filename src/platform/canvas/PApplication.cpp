@@ -41,6 +41,12 @@ PApplication* PApplication::Instance()
   return TheInstance();
 }
 
+bool PApplication::HasDisplay()
+{
+  return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 int PApplication::Run()
 {
   if (fPending) {

@@ -37,6 +37,10 @@ public:
 
   // The instance alive, or null.
   static PApplication* Instance();
+  // True when windows can be shown: the environment names a Qt platform
+  // (QT_QPA_PLATFORM) or a display (DISPLAY, WAYLAND_DISPLAY). Without one
+  // Qt would abort; batch exports need none.
+  static bool HasDisplay();
 
   bool IsBatch() const { return fBatch; }
   // Runs an event loop until Terminate(); returns its status. Loops may

@@ -53,14 +53,14 @@ std::vector<const rootio::TH1F*> Spectra(const PFourierCanvasDataList& list, PFo
 // Construction
 //-----------------------------------------------------------------------------
 
-PFourierCanvas::PFourierCanvas() : fTimeoutTimer(std::make_unique<PSingleShot>()) {}
+PFourierCanvas::PFourierCanvas() = default;
 
 PFourierCanvas::PFourierCanvas(std::vector<PFourier*>& fourier, PIntVector dataSetTag, const char* title,
                                bool showAverage, bool showAveragePerDataSet, int fourierPlotOpt,
                                double fourierXrange[2], double phase, int wtopx, int wtopy, int ww, int wh, bool batch)
     : fBatchMode(batch), fAveragedView(showAverage), fAveragedViewPerDataSet(showAveragePerDataSet),
       fDataSetTag(std::move(dataSetTag)), fCurrentPlotView(fourierPlotOpt), fTitle(title != nullptr ? title : ""),
-      fFourier(fourier), fCurrentFourierPhase(phase), fTimeoutTimer(std::make_unique<PSingleShot>())
+      fFourier(fourier), fCurrentFourierPhase(phase)
 {
   fInitialXRange[0] = fourierXrange[0];
   fInitialXRange[1] = fourierXrange[1];
@@ -74,8 +74,7 @@ PFourierCanvas::PFourierCanvas(std::vector<PFourier*>& fourier, PIntVector dataS
                                const PIntVector markerList, const PIntVector colorList, bool batch)
     : fBatchMode(batch), fAveragedView(showAverage), fAveragedViewPerDataSet(showAveragePerDataSet),
       fDataSetTag(std::move(dataSetTag)), fCurrentPlotView(fourierPlotOpt), fTitle(title != nullptr ? title : ""),
-      fFourier(fourier), fCurrentFourierPhase(phase), fTimeoutTimer(std::make_unique<PSingleShot>()),
-      fMarkerList(markerList), fColorList(colorList)
+      fFourier(fourier), fCurrentFourierPhase(phase), fMarkerList(markerList), fColorList(colorList)
 {
   fInitialXRange[0] = fourierXrange[0];
   fInitialXRange[1] = fourierXrange[1];
@@ -94,7 +93,6 @@ void PFourierCanvas::Construct(const char* title, int wtopx, int wtopy, int ww, 
 
 PFourierCanvas::~PFourierCanvas()
 {
-  fTimeoutTimer.reset();
   fCurrentFourierPhaseText.reset();
   fMainCanvas.reset(); // pads and what they draw
   fPopupMain.reset();
@@ -150,11 +148,9 @@ void PFourierCanvas::InitFourierCanvas(const char* title, int wtopx, int wtopy, 
 {
   fValid = false;
   fMainCanvas = std::make_unique<PCanvas>("fMainCanvas", title, wtopx, wtopy, ww, wh, fBatchMode);
-  connect(fMainCanvas.get(), &PCanvas::closed, this, &PFourierCanvas::LastCanvasClosed);
-  if (!fBatchMode) {
-    connect(fMainCanvas.get(), &PCanvas::closeWindow, this, &PFourierCanvas::WindowClosed);
+  WatchCanvas(fMainCanvas.get(), !fBatchMode);
+  if (!fBatchMode)
     BuildMenu();
-  }
 
   const int white = GetColor(255, 255, 255);
   fTitlePad = std::make_shared<PPaveText>(0.0, 0.95, 1.0, 1.0, "NDC");
@@ -575,25 +571,6 @@ void PFourierCanvas::HandleMenuPopup(int id)
 // Ending, pictures and export
 //-----------------------------------------------------------------------------
 
-void PFourierCanvas::SetTimeout(int seconds)
-{
-  fTimeout = seconds;
-  fTimeoutTimer->Start(seconds, [this]() { emit Done(0); });
-}
-
-void PFourierCanvas::LastCanvasClosed()
-{
-  if (PCanvas::ListOfCanvases().empty())
-    emit Done(0);
-}
-
-void PFourierCanvas::WindowClosed()
-{
-  if (fMainCanvas)
-    fMainCanvas->RemoveFromList();
-  LastCanvasClosed();
-}
-
 bool PFourierCanvas::SaveGraphicsAndQuit(const char* fileName)
 {
   const std::string name = fileName != nullptr ? fileName : "";
@@ -656,8 +633,7 @@ int xeloFT_runCanvas(const xeloFT_canvasRequest& r)
 {
   const bool batch = !r.graphicsFile.empty();
   // Windows need a display (Qt would abort without one); pictures do not.
-  if (!batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+  if (!batch && !PApplication::HasDisplay()) {
     std::cerr << std::endl
               << ">> xeloFT **ERROR** no display found (DISPLAY is not set), no canvas can be shown." << std::endl
               << ">> Pictures need no display: e.g. xeloFT ... -g png" << std::endl;
@@ -685,7 +661,7 @@ int xeloFT_runCanvas(const xeloFT_canvasRequest& r)
   }
 
   canvas->SetTimeout(r.timeoutSec);
-  QObject::connect(canvas.get(), &PFourierCanvas::Done, &app, &PApplication::Terminate);
+  canvas->EndsApplication(app);
   if (batch)
     return canvas->SaveGraphicsAndQuit(r.graphicsFile.c_str()) ? XELOFT_EXIT_OK : XELOFT_EXIT_WRITE;
   return app.Run();

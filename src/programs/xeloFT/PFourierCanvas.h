@@ -12,14 +12,13 @@
 #ifndef PFOURIERCANVAS_H
 #define PFOURIERCANVAS_H
 
-#include <QObject>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "PCanvasStyle.h"
 #include "PFourierCanvasModel.h"
+#include "PProgramCanvas.h"
 #include "PXeloTypes.h"
 
 class PFourier;
@@ -32,10 +31,9 @@ class PPaveText;
 class PLegend;
 class PLatex;
 class PPopupMenu;
-class PSingleShot;
 } // namespace xcanvas
 
-class PFourierCanvas : public QObject
+class PFourierCanvas : public xcanvas::PProgramCanvas
 {
   Q_OBJECT
 
@@ -71,7 +69,6 @@ public:
   virtual void UpdateFourierPad();
   virtual void UpdateInfoPad();
   virtual bool IsValid() const { return fValid; }
-  virtual void SetTimeout(int seconds);
   // Saves the whole canvas (format by the name's extension) and emits Done;
   // false, after a message, when the file could not be written.
   virtual bool SaveGraphicsAndQuit(const char* fileName);
@@ -98,17 +95,12 @@ public:
   xcanvas::PPopupMenu* GetPopupMain() const { return fPopupMain.get(); }
   xcanvas::PPopupMenu* GetPopupFourier() const { return fPopupFourier.get(); }
 
-signals:
-  void Done(int status = 0);
-
 public slots:
   virtual void HandleCmdKey(int event, int x, int y, QObject* selected);
   virtual void HandleMenuPopup(int id);
-  virtual void LastCanvasClosed();
 
 private:
   void Construct(const char* title, int wtopx, int wtopy, int ww, int wh);
-  void WindowClosed();
   void BuildMenu();
   // Switches one averaged view (the per-group one with perGroup) on or off
   // and the other off, as the menu entries and the keys "a" and "d" do.
@@ -131,7 +123,6 @@ private:
   virtual void IncrementFourierPhase();
   virtual void DecrementFourierPhase();
 
-  int fTimeout = 0;
   bool fBatchMode = false;
   bool fValid = false;
   bool fAveragedView = false;
@@ -147,7 +138,6 @@ private:
   double fCurrentFourierPhase = 0.0;
   std::shared_ptr<xcanvas::PLatex> fCurrentFourierPhaseText;
   xcanvas::PStyle fStyle;
-  std::unique_ptr<xcanvas::PSingleShot> fTimeoutTimer;
   PIntVector fMarkerList;
   PIntVector fColorList;
   std::unique_ptr<xcanvas::PPopupMenu> fPopupFourier;

@@ -3,60 +3,13 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <type_traits>
+
 namespace xelowiz
 {
 
 namespace
 {
-
-// The pull loop shared by the three readers: start tags, text and end tags
-// go to the handlers; text counts only between a start tag and the next
-// tag (the text of one element arrives as one piece, also when the reader
-// delivers it in several). Comments, processing instructions and document
-// type declarations are skipped.
-template <class H> bool RunEventLoop(QXmlStreamReader& xml, QIODevice* device, H& handler, PMessageSink& sink)
-{
-  xml.setDevice(device);
-  bool expectText = false;
-  QString text;
-  auto flush = [&]() {
-    if (!text.isEmpty())
-      handler.characters(text);
-    text.clear();
-  };
-  while (!xml.atEnd()) {
-    switch (xml.readNext()) {
-    case QXmlStreamReader::StartDocument:
-      handler.startDocument();
-      break;
-    case QXmlStreamReader::StartElement:
-      flush();
-      handler.startElement(xml.name(), xml.attributes());
-      expectText = true;
-      break;
-    case QXmlStreamReader::Characters:
-      if (expectText)
-        text += xml.text();
-      break;
-    case QXmlStreamReader::EndElement:
-      flush();
-      handler.endElement(xml.name());
-      expectText = false;
-      break;
-    case QXmlStreamReader::EndDocument:
-      handler.endDocument();
-      break;
-    default:
-      break;
-    }
-  }
-  if (xml.hasError()) {
-    sink.Message(BoxKind::Critical, "ERROR",
-                 QString("%1 Line %2, column %3").arg(xml.errorString()).arg(xml.lineNumber()).arg(xml.columnNumber()));
-    return false;
-  }
-  return true;
-}
 
 // A histogram list: numbers separated by single blanks. False when an item
 // (also an empty one between two blanks) is no integer.
@@ -73,119 +26,134 @@ bool HistoList(const QString& text, QList<int>& list)
   return true;
 }
 
-// Hands the opened file to parse; a file that cannot be opened reads as
-// an empty (malformed) document.
-template <class Parse> bool ReadFile(const QString& fileName, Parse parse)
+// A text handler that hands its text to set as a number of type T (int or
+// double); a text that is no such number is dropped.
+template <class T, class Set> std::function<void(const QString&)> Number(Set set)
 {
-  QFile file(fileName);
-  if (file.open(QIODevice::ReadOnly | QIODevice::Text))
-    return parse(&file);
-  QBuffer nothing;
-  nothing.open(QIODevice::ReadOnly);
-  return parse(&nothing);
+  return [set](const QString& text) {
+    bool ok = false;
+    T value;
+    if constexpr (std::is_same_v<T, int>)
+      value = text.toInt(&ok);
+    else
+      value = text.toDouble(&ok);
+    if (ok)
+      set(value);
+  };
 }
 
 } // namespace
 
-// --- xeloWiz.xml -----------------------------------------------------------
+// --- the skeleton ------------------------------------------------------------
 
-PXeloWizDefaultXMLParser::PXeloWizDefaultXMLParser(const QString& fileName, PAdmin* admin, PMessageSink& sink)
-    : fAdmin(admin), fSink(sink)
+void PXeloWizXmlReader::read(const QString& fileName)
 {
-  fValid = ReadFile(fileName, [this](QIODevice* device) { return parse(device); });
+  QFile file(fileName);
+  if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    fValid = parse(&file);
+    return;
+  }
+  QBuffer nothing;
+  nothing.open(QIODevice::ReadOnly);
+  fValid = parse(&nothing);
 }
 
-bool PXeloWizDefaultXMLParser::parse(QIODevice* device)
+bool PXeloWizXmlReader::parse(QIODevice* device)
 {
-  return RunEventLoop(fXml, device, *this, fSink);
-}
-
-bool PXeloWizDefaultXMLParser::startElement(QStringView name, const QXmlStreamAttributes&)
-{
-  if (name == u"institute")
-    fKey = Key::institute;
-  else if (name == u"instrument")
-    fKey = Key::instrument;
-  else if (name == u"fit_type")
-    fKey = Key::fitType;
-  return true;
-}
-
-bool PXeloWizDefaultXMLParser::characters(const QString& text)
-{
-  if (text.isEmpty())
-    return true;
-  switch (fKey) {
-  case Key::institute:
-    fDefault.setInstitute(text);
-    break;
-  case Key::instrument:
-    fDefault.setInstrument(text);
-    break;
-  case Key::fitType:
-    fDefault.setFitType(text);
-    break;
-  case Key::none:
-    break;
+  fXml.setDevice(device);
+  // text counts only between a start tag and the next tag; the reader may
+  // deliver it in several pieces
+  bool expectText = false;
+  QString text;
+  auto flush = [&]() {
+    if (!text.isEmpty() && fText)
+      fText(text);
+    text.clear();
+  };
+  while (!fXml.atEnd()) {
+    switch (fXml.readNext()) {
+    case QXmlStreamReader::StartElement: {
+      flush();
+      const QString name = fXml.name().toString();
+      const auto start = fStarts.constFind(name);
+      if (start != fStarts.constEnd())
+        (*start)(fXml.attributes());
+      const auto selected = fTexts.constFind(name);
+      if (selected != fTexts.constEnd())
+        fText = *selected;
+      expectText = true;
+      break;
+    }
+    case QXmlStreamReader::Characters:
+      if (expectText)
+        text += fXml.text();
+      break;
+    case QXmlStreamReader::EndElement: {
+      flush();
+      const auto end = fEnds.constFind(fXml.name().toString());
+      if (end != fEnds.constEnd())
+        (*end)();
+      fText = nullptr;
+      expectText = false;
+      break;
+    }
+    case QXmlStreamReader::EndDocument:
+      if (fEndDocument)
+        fEndDocument();
+      break;
+    default:
+      break;
+    }
+  }
+  if (fXml.hasError()) {
+    fSink.Message(
+        BoxKind::Critical, "ERROR",
+        QString("%1 Line %2, column %3").arg(fXml.errorString()).arg(fXml.lineNumber()).arg(fXml.columnNumber()));
+    return false;
   }
   return true;
 }
 
-bool PXeloWizDefaultXMLParser::endElement(QStringView)
+// --- xeloWiz.xml -------------------------------------------------------------
+
+PXeloWizDefaultXMLParser::PXeloWizDefaultXMLParser(const QString& fileName, PAdmin* admin, PMessageSink& sink)
+    : PXeloWizXmlReader(admin, sink)
 {
-  fKey = Key::none;
-  return true;
+  onText("institute", [this](const QString& text) { fDefault.setInstitute(text); });
+  onText("instrument", [this](const QString& text) { fDefault.setInstrument(text); });
+  onText("fit_type", [this](const QString& text) { fDefault.setFitType(text); });
+  onEndDocument([this]() { fAdmin->fDefault = fDefault; });
+  read(fileName);
 }
 
-bool PXeloWizDefaultXMLParser::endDocument()
-{
-  fAdmin->fDefault = fDefault;
-  return true;
-}
+// --- xelofit_funcs.xml -------------------------------------------------------
 
-// --- xelofit_funcs.xml -----------------------------------------------------
-
-PFuncXMLParser::PFuncXMLParser(const QString& fileName, PAdmin* admin, PMessageSink& sink) : fAdmin(admin), fSink(sink)
+PFuncXMLParser::PFuncXMLParser(const QString& fileName, PAdmin* admin, PMessageSink& sink)
+    : PXeloWizXmlReader(admin, sink)
 {
-  fValid = ReadFile(fileName, [this](QIODevice* device) { return parse(device); });
-}
-
-bool PFuncXMLParser::parse(QIODevice* device)
-{
-  return RunEventLoop(fXml, device, *this, fSink);
-}
-
-bool PFuncXMLParser::startElement(QStringView name, const QXmlStreamAttributes& attributes)
-{
-  if (name == u"theo_template")
-    fTheoTemplate.init();
-  else if (name == u"pre_def_name")
-    fKey = Key::preDefName;
-  else if (name == u"theory")
-    fKey = Key::theory;
-  else if (name == u"theo_fun")
-    fKey = Key::theoFun;
-  else if (name == u"theo_map")
-    theoMap(attributes);
-  else if (name == u"template_param")
-    templateParam(attributes);
-  else if (name == u"func")
-    fFunc.initFunc();
-  else if (name == u"name")
-    fKey = Key::name;
-  else if (name == u"abbrv")
-    fKey = Key::abbrv;
-  else if (name == u"no_of_parameters")
-    fKey = Key::noOfParam;
-  else if (name == u"parameter")
-    fFuncParam = PFuncParam();
-  else if (name == u"param_name")
-    fKey = Key::parName;
-  else if (name == u"param_value")
-    fKey = Key::parValue;
-  else if (name == u"param_is_map")
-    fKey = Key::parIsMap;
-  return true;
+  // a theory template
+  onStart("theo_template", [this](const QXmlStreamAttributes&) { fTheoTemplate.init(); });
+  onText("pre_def_name", [this](const QString& text) { fTheoTemplate.setPreDefName(text); });
+  onText("theory", [this](const QString& text) { fTheoTemplate.setTheory(text); });
+  onText("theo_fun", [this](const QString& text) { fTheoTemplate.appendFunc(text); });
+  onStart("theo_map", [this](const QXmlStreamAttributes& attributes) { theoMap(attributes); });
+  onStart("template_param", [this](const QXmlStreamAttributes& attributes) { templateParam(attributes); });
+  onEnd("theo_template", [this]() { fAdmin->fTheoTemplates.push_back(fTheoTemplate); });
+  // a function and its parameters
+  onStart("func", [this](const QXmlStreamAttributes&) { fFunc.initFunc(); });
+  onText("name", [this](const QString& text) { fFunc.setName(text); });
+  onText("abbrv", [this](const QString& text) { fFunc.setAbbrv(text); });
+  onText("no_of_parameters", Number<int>([this](int n) { fFunc.setNoOfParam(n); }));
+  onStart("parameter", [this](const QXmlStreamAttributes&) { fFuncParam = PFuncParam(); });
+  onText("param_name", [this](const QString& text) { fFuncParam.setName(text); });
+  onText("param_value", Number<double>([this](double v) { fFuncParam.setValue(v); }));
+  onText("param_is_map", [this](const QString& text) {
+    if (text == "y" || text == "yes" || text == "1")
+      fFuncParam.setMap(true);
+  });
+  onEnd("parameter", [this]() { fFunc.addFuncParam(fFuncParam); });
+  onEnd("func", [this]() { fAdmin->fXelofitFuncs.push_back(fFunc); });
+  read(fileName);
 }
 
 void PFuncXMLParser::theoMap(const QXmlStreamAttributes& attributes)
@@ -252,117 +220,81 @@ void PFuncXMLParser::templateParam(const QXmlStreamAttributes& attributes)
   fTheoTemplate.appendParam(param);
 }
 
-bool PFuncXMLParser::characters(const QString& text)
-{
-  if (text.isEmpty())
-    return true;
-  bool ok = false;
-  switch (fKey) {
-  case Key::preDefName:
-    fTheoTemplate.setPreDefName(text);
-    break;
-  case Key::theory:
-    fTheoTemplate.setTheory(text);
-    break;
-  case Key::theoFun:
-    fTheoTemplate.appendFunc(text);
-    break;
-  case Key::name:
-    fFunc.setName(text);
-    break;
-  case Key::abbrv:
-    fFunc.setAbbrv(text);
-    break;
-  case Key::noOfParam: {
-    const int n = text.toInt(&ok);
-    if (ok)
-      fFunc.setNoOfParam(n);
-    break;
-  }
-  case Key::parName:
-    fFuncParam.setName(text);
-    break;
-  case Key::parValue: {
-    const double v = text.toDouble(&ok);
-    if (ok)
-      fFuncParam.setValue(v);
-    break;
-  }
-  case Key::parIsMap:
-    if (text == "y" || text == "yes" || text == "1")
-      fFuncParam.setMap(true);
-    break;
-  case Key::none:
-    break;
-  }
-  return true;
-}
-
-bool PFuncXMLParser::endElement(QStringView name)
-{
-  if (name == u"theo_template")
-    fAdmin->fTheoTemplates.push_back(fTheoTemplate);
-  else if (name == u"func")
-    fAdmin->fXelofitFuncs.push_back(fFunc);
-  else if (name == u"parameter")
-    fFunc.addFuncParam(fFuncParam);
-  fKey = Key::none;
-  return true;
-}
-
-// --- instrument_def_<key>.xml ----------------------------------------------
+// --- instrument_def_<key>.xml ------------------------------------------------
 
 PInstrumentDefXMLParser::PInstrumentDefXMLParser(const QString& fileName, PAdmin* admin, PMessageSink& sink)
-    : fAdmin(admin), fSink(sink)
+    : PXeloWizXmlReader(admin, sink)
 {
-  fValid = ReadFile(fileName, [this](QIODevice* device) { return parse(device); });
-}
-
-bool PInstrumentDefXMLParser::parse(QIODevice* device)
-{
-  return RunEventLoop(fXml, device, *this, fSink);
-}
-
-bool PInstrumentDefXMLParser::startElement(QStringView name, const QXmlStreamAttributes& attributes)
-{
-  if (name == u"institute") {
-    fKey = Key::institute;
-  } else if (name == u"instrument") {
+  onText("institute", [this](const QString& text) { fInstituteName = text; });
+  // an instrument
+  onStart("instrument", [this](const QXmlStreamAttributes& attributes) { instrument(attributes); });
+  auto instrumentText = [this](void (PInstrument::*set)(const QString&)) {
+    return [this, set](const QString& text) {
+      if (fInstrument != nullptr)
+        (fInstrument.get()->*set)(text);
+    };
+  };
+  onText("run_name_template", instrumentText(&PInstrument::setRunNameTemplate));
+  onText("beamline", instrumentText(&PInstrument::setBeamline));
+  onText("data_file_format", instrumentText(&PInstrument::setDataFileFormat));
+  onEnd("instrument", [this]() {
+    if (fInstrument != nullptr)
+      fAdmin->addInstrument(fInstituteName, *fInstrument);
     fInstrument.reset();
-    if (attributes.size() != 1) {
-      fSink.Message(BoxKind::Critical, "ERROR",
-                    QString("instrument should have 1 attribute, called 'name', found %1").arg(attributes.size()));
-    } else if (fInstituteName.isEmpty()) {
-      fSink.Message(BoxKind::Critical, "ERROR", "found instrument without institute set.");
-    } else {
-      fInstrument = std::make_unique<PInstrument>();
-      fInstrument->setInstitute(fInstituteName);
-      fInstrument->setName(attributes.value("name").toString());
-    }
-  } else if (name == u"run_name_template") {
-    fKey = Key::runNameTemplate;
-  } else if (name == u"beamline") {
-    fKey = Key::beamline;
-  } else if (name == u"data_file_format") {
-    fKey = Key::dataFileFormat;
-  } else if (name == u"zf" || name == u"tf" || name == u"lf") {
-    fSetup = std::make_unique<PSetup>();
-    fSetup->setName(attributes.size() == 1 ? attributes.value("name").toString() : QString("Default"));
-    fKey = name == u"zf" ? Key::zf : name == u"tf" ? Key::tf : Key::lf;
-  } else if (name == u"no_of_detectors") {
-    fKey = Key::noOfDetectors;
-  } else if (name == u"fgb_offset") {
-    fKey = Key::fgbOffset;
-  } else if (name == u"lgb") {
-    fKey = Key::lgb;
-  } else if (name == u"asym_bkg_range") {
-    fKey = Key::bkgRange;
-  } else if (name == u"logic_detector") {
-    detector(attributes, false);
-  } else if (name == u"logic_asym_detector") {
-    detector(attributes, true);
+  });
+  // its setups (their text is dropped)
+  const std::pair<const char*, void (PInstrument::*)(const PSetup&)> setups[] = {
+      {"zf", &PInstrument::addZFSetup}, {"tf", &PInstrument::addTFSetup}, {"lf", &PInstrument::addLFSetup}};
+  for (const auto& [name, add] : setups) {
+    onStart(name, [this](const QXmlStreamAttributes& attributes) { setup(attributes); });
+    onText(name, nullptr);
+    onEnd(name, [this, add = add]() { addSetup(add); });
   }
-  return true;
+  onText("no_of_detectors", [this](const QString& text) { noOfDetectors(text); });
+  auto setupNumber = [this](void (PSetup::*set)(int)) {
+    return Number<int>([this, set](int n) {
+      if (fSetup != nullptr)
+        (fSetup.get()->*set)(n);
+    });
+  };
+  onText("fgb_offset", setupNumber(&PSetup::setFgbOffset));
+  onText("lgb", setupNumber(&PSetup::setLgb));
+  onText("asym_bkg_range", [this](const QString& text) { bkgRange(text); });
+  onStart("logic_detector", [this](const QXmlStreamAttributes& attributes) { detector(attributes, false); });
+  onStart("logic_asym_detector", [this](const QXmlStreamAttributes& attributes) { detector(attributes, true); });
+  onEndDocument([this]() {
+    if (fInstituteName.isEmpty())
+      fSink.Message(BoxKind::Critical, "FATAL ERROR", "Didn't find any institute name in the instrument definitions.");
+  });
+  read(fileName);
+}
+
+void PInstrumentDefXMLParser::instrument(const QXmlStreamAttributes& attributes)
+{
+  fInstrument.reset();
+  if (attributes.size() != 1) {
+    fSink.Message(BoxKind::Critical, "ERROR",
+                  QString("instrument should have 1 attribute, called 'name', found %1").arg(attributes.size()));
+  } else if (fInstituteName.isEmpty()) {
+    fSink.Message(BoxKind::Critical, "ERROR", "found instrument without institute set.");
+  } else {
+    fInstrument = std::make_unique<PInstrument>();
+    fInstrument->setInstitute(fInstituteName);
+    fInstrument->setName(attributes.value("name").toString());
+  }
+}
+
+void PInstrumentDefXMLParser::setup(const QXmlStreamAttributes& attributes)
+{
+  fSetup = std::make_unique<PSetup>();
+  fSetup->setName(attributes.size() == 1 ? attributes.value("name").toString() : QString("Default"));
+}
+
+void PInstrumentDefXMLParser::addSetup(void (PInstrument::*add)(const PSetup&))
+{
+  if (fSetup != nullptr && fInstrument != nullptr)
+    (fInstrument.get()->*add)(*fSetup);
+  fSetup.reset();
 }
 
 void PInstrumentDefXMLParser::detector(const QXmlStreamAttributes& attributes, bool asymmetry)
@@ -394,101 +326,33 @@ void PInstrumentDefXMLParser::detector(const QXmlStreamAttributes& attributes, b
   fSetup->addAsymDetector(d);
 }
 
-bool PInstrumentDefXMLParser::characters(const QString& text)
+void PInstrumentDefXMLParser::noOfDetectors(const QString& text)
 {
-  if (text.isEmpty())
-    return true;
+  if (fSetup == nullptr) {
+    fSink.Message(BoxKind::Critical, "ERROR", "setup object not found.");
+    return;
+  }
   bool ok = false;
-  switch (fKey) {
-  case Key::institute:
-    fInstituteName = text;
-    break;
-  case Key::runNameTemplate:
-    if (fInstrument != nullptr)
-      fInstrument->setRunNameTemplate(text);
-    break;
-  case Key::beamline:
-    if (fInstrument != nullptr)
-      fInstrument->setBeamline(text);
-    break;
-  case Key::dataFileFormat:
-    if (fInstrument != nullptr)
-      fInstrument->setDataFileFormat(text);
-    break;
-  case Key::noOfDetectors: {
-    if (fSetup == nullptr) {
-      fSink.Message(BoxKind::Critical, "ERROR", "setup object not found.");
-      break;
-    }
-    const int n = text.toInt(&ok);
-    if (!ok)
-      fSink.Message(BoxKind::Critical, "ERROR",
-                    QString("Setup Error: No of Detectors = '%1', which is not an int.").arg(text));
-    else
-      fSetup->setNoOfDetectors(n);
-    break;
-  }
-  case Key::fgbOffset: {
-    const int n = text.toInt(&ok);
-    if (fSetup != nullptr && ok)
-      fSetup->setFgbOffset(n);
-    break;
-  }
-  case Key::lgb: {
-    const int n = text.toInt(&ok);
-    if (fSetup != nullptr && ok)
-      fSetup->setLgb(n);
-    break;
-  }
-  case Key::bkgRange: {
-    const QStringList items = text.split(' ', Qt::SkipEmptyParts);
-    if (items.size() != 2) {
-      fSink.Message(BoxKind::Critical, "ERROR", QString("Found wrong Asymmetry background range: '%1'").arg(text));
-      break;
-    }
-    bool ok2 = false;
-    const int start = items[0].toInt(&ok);
-    const int end = items[1].toInt(&ok2);
-    if (ok && ok2 && fSetup != nullptr)
-      fSetup->setBkgRange(start, end);
-    break;
-  }
-  case Key::none:
-  case Key::instrument:
-  case Key::tf:
-  case Key::zf:
-  case Key::lf:
-    break;
-  }
-  return true;
+  const int n = text.toInt(&ok);
+  if (!ok)
+    fSink.Message(BoxKind::Critical, "ERROR",
+                  QString("Setup Error: No of Detectors = '%1', which is not an int.").arg(text));
+  else
+    fSetup->setNoOfDetectors(n);
 }
 
-bool PInstrumentDefXMLParser::endElement(QStringView name)
+void PInstrumentDefXMLParser::bkgRange(const QString& text)
 {
-  if (name == u"instrument") {
-    if (fInstrument != nullptr)
-      fAdmin->addInstrument(fInstituteName, *fInstrument);
-    fInstrument.reset();
-  } else if (name == u"zf" || name == u"tf" || name == u"lf") {
-    if (fSetup != nullptr && fInstrument != nullptr) {
-      if (name == u"zf")
-        fInstrument->addZFSetup(*fSetup);
-      else if (name == u"tf")
-        fInstrument->addTFSetup(*fSetup);
-      else
-        fInstrument->addLFSetup(*fSetup);
-    }
-    fSetup.reset();
+  const QStringList items = text.split(' ', Qt::SkipEmptyParts);
+  if (items.size() != 2) {
+    fSink.Message(BoxKind::Critical, "ERROR", QString("Found wrong Asymmetry background range: '%1'").arg(text));
+    return;
   }
-  fKey = Key::none;
-  return true;
-}
-
-bool PInstrumentDefXMLParser::endDocument()
-{
-  if (fInstituteName.isEmpty())
-    fSink.Message(BoxKind::Critical, "FATAL ERROR", "Didn't find any institute name in the instrument definitions.");
-  return true;
+  bool ok = false, ok2 = false;
+  const int start = items[0].toInt(&ok);
+  const int end = items[1].toInt(&ok2);
+  if (ok && ok2 && fSetup != nullptr)
+    fSetup->setBkgRange(start, end);
 }
 
 } // namespace xelowiz

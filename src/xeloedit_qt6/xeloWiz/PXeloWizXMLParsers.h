@@ -8,13 +8,13 @@
 #ifndef XELOWIZ_PXELOWIZXMLPARSERS_H
 #define XELOWIZ_PXELOWIZXMLPARSERS_H
 
+#include <QHash>
 #include <QString>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 
+#include <functional>
 #include <memory>
-
-class QIODevice;
 
 #include "PAdmin.h"
 #include "PMessageSink.h"
@@ -22,103 +22,88 @@ class QIODevice;
 namespace xelowiz
 {
 
-class PXeloWizDefaultXMLParser
+// The skeleton of the three readers: the pull loop over the file, its error
+// (with line and column) to the sink, and the element names dispatched to
+// the handlers a reader registers. An element with a text handler selects
+// it at its start tag (the start tags of other elements leave the
+// selection), every end tag clears it; the text between a start tag and
+// the next tag goes to the selected handler in one piece. Comments,
+// processing instructions and document type declarations are skipped.
+class PXeloWizXmlReader
+{
+public:
+  virtual ~PXeloWizXmlReader() = default;
+  PXeloWizXmlReader(const PXeloWizXmlReader&) = delete;
+  PXeloWizXmlReader& operator=(const PXeloWizXmlReader&) = delete;
+  virtual bool isValid() const { return fValid; }
+
+protected:
+  using TextHandler = std::function<void(const QString& text)>;
+  using StartHandler = std::function<void(const QXmlStreamAttributes& attributes)>;
+  using EndHandler = std::function<void()>;
+
+  PXeloWizXmlReader(PAdmin* admin, PMessageSink& sink) : fAdmin(admin), fSink(sink) {}
+
+  // The text of the element name; an empty handler drops it.
+  void onText(const QString& name, TextHandler handler) { fTexts.insert(name, std::move(handler)); }
+  void onStart(const QString& name, StartHandler handler) { fStarts.insert(name, std::move(handler)); }
+  void onEnd(const QString& name, EndHandler handler) { fEnds.insert(name, std::move(handler)); }
+  void onEndDocument(EndHandler handler) { fEndDocument = std::move(handler); }
+  // Reads the file through the handlers; a file that cannot be opened
+  // reads as an empty (malformed) document. Sets isValid().
+  void read(const QString& fileName);
+
+  PAdmin* fAdmin;
+  PMessageSink& fSink;
+
+private:
+  bool parse(QIODevice* device);
+
+  QXmlStreamReader fXml;
+  bool fValid = false;
+  QHash<QString, TextHandler> fTexts;
+  QHash<QString, StartHandler> fStarts;
+  QHash<QString, EndHandler> fEnds;
+  EndHandler fEndDocument;
+  TextHandler fText; // the selected one
+};
+
+class PXeloWizDefaultXMLParser : public PXeloWizXmlReader
 {
 public:
   PXeloWizDefaultXMLParser(const QString& fileName, PAdmin* admin, PMessageSink& sink);
-  virtual ~PXeloWizDefaultXMLParser() = default;
-  virtual bool isValid() const { return fValid; }
-
-  // The handlers of the event loop.
-  bool startDocument() { return true; }
-  bool startElement(QStringView name, const QXmlStreamAttributes& attributes);
-  bool characters(const QString& text);
-  bool endElement(QStringView name);
-  bool endDocument();
 
 private:
-  enum class Key { none, institute, instrument, fitType };
-
-  bool parse(QIODevice* device);
-
-  QXmlStreamReader fXml;
-  bool fValid = false;
-  Key fKey = Key::none;
-  PAdmin* fAdmin;
-  PMessageSink& fSink;
   PXeloWizDefault fDefault;
 };
 
-class PFuncXMLParser
+class PFuncXMLParser : public PXeloWizXmlReader
 {
 public:
   PFuncXMLParser(const QString& fileName, PAdmin* admin, PMessageSink& sink);
-  virtual ~PFuncXMLParser() = default;
-  virtual bool isValid() const { return fValid; }
-
-  bool startDocument() { return true; }
-  bool startElement(QStringView name, const QXmlStreamAttributes& attributes);
-  bool characters(const QString& text);
-  bool endElement(QStringView name);
-  bool endDocument() { return true; }
 
 private:
-  enum class Key { none, preDefName, theory, theoFun, name, abbrv, noOfParam, parName, parValue, parIsMap };
-
-  bool parse(QIODevice* device);
-
   void theoMap(const QXmlStreamAttributes& attributes);
   void templateParam(const QXmlStreamAttributes& attributes);
 
-  QXmlStreamReader fXml;
-  bool fValid = false;
-  Key fKey = Key::none;
-  PAdmin* fAdmin;
-  PMessageSink& fSink;
   PTheoTemplate fTheoTemplate;
   PXelofitFunc fFunc;
   PFuncParam fFuncParam;
 };
 
-class PInstrumentDefXMLParser
+class PInstrumentDefXMLParser : public PXeloWizXmlReader
 {
 public:
   PInstrumentDefXMLParser(const QString& fileName, PAdmin* admin, PMessageSink& sink);
-  virtual ~PInstrumentDefXMLParser() = default;
-  virtual bool isValid() const { return fValid; }
-
-  bool startDocument() { return true; }
-  bool startElement(QStringView name, const QXmlStreamAttributes& attributes);
-  bool characters(const QString& text);
-  bool endElement(QStringView name);
-  bool endDocument();
 
 private:
-  enum class Key {
-    none,
-    institute,
-    instrument,
-    runNameTemplate,
-    beamline,
-    dataFileFormat,
-    tf,
-    zf,
-    lf,
-    noOfDetectors,
-    fgbOffset,
-    lgb,
-    bkgRange
-  };
-
-  bool parse(QIODevice* device);
-
+  void instrument(const QXmlStreamAttributes& attributes);
+  void setup(const QXmlStreamAttributes& attributes);
+  void addSetup(void (PInstrument::*add)(const PSetup&));
   void detector(const QXmlStreamAttributes& attributes, bool asymmetry);
+  void noOfDetectors(const QString& text);
+  void bkgRange(const QString& text);
 
-  QXmlStreamReader fXml;
-  bool fValid = false;
-  Key fKey = Key::none;
-  PAdmin* fAdmin;
-  PMessageSink& fSink;
   QString fInstituteName;
   std::unique_ptr<PInstrument> fInstrument;
   std::unique_ptr<PSetup> fSetup;

@@ -77,8 +77,7 @@ int main(int argc, char* argv[])
   }
 
   // a window needs a display (Qt would abort without one)
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+  if (!xcanvas::PApplication::HasDisplay()) {
     std::cerr << "\n>> vesk_plot **ERROR** no display found (DISPLAY is not set), no canvas can be shown."
               << "\n>> vesk_plot **SEVERE ERROR** Couldn't invoke all necessary objects, will quit.\n";
     return 0;
