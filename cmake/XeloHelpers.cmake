@@ -1,3 +1,11 @@
+# Output folders of the executables: bin/ holds the suite's programs (the
+# top-level default); the tests, their helper programs and the fuzz targets
+# go to tests/bin, the benchmarks to bench/bin and the developer tools of the
+# platform layers to tools/bin.
+set(XELO_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests/bin)
+set(XELO_BENCH_BIN_DIR ${CMAKE_BINARY_DIR}/bench/bin)
+set(XELO_TOOL_BIN_DIR ${CMAKE_BINARY_DIR}/tools/bin)
+
 # xelo_add_gtest(NAME name SOURCES ... LIBS ... [LABELS ...])
 # One GoogleTest executable; every test case is registered with CTest.
 function(xelo_add_gtest)

@@ -39,5 +39,5 @@ artifacts="$dir/artifacts/$target"
 mkdir -p "$corpus" "$artifacts"
 cd "$artifacts"
 exec env ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  "$dir/bin/$target" -max_total_time="$seconds" -artifact_prefix="$artifacts/" -print_final_stats=1 "$@" \
+  "$dir/tests/bin/$target" -max_total_time="$seconds" -artifact_prefix="$artifacts/" -print_final_stats=1 "$@" \
   "$corpus" "$seeds"

@@ -16,7 +16,7 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 rm -f "$out"/tf_100G.* "$out"/MINUIT2.* "$out"/tf_100G-mn2.* "$out"/tf_100G_*.dat
 rm -f "$out"/tf_100G_*.png
-"$root/build/bin/xelo_make_example" "$out" tf_100G --histos 4 --bins 16000 --prompt 4000 \
+"$root/build/tests/bin/xelo_make_example" "$out" tf_100G --histos 4 --bins 16000 --prompt 4000 \
   --commands $'MIGRAD\nHESSE\nMINOS\nSAVE\n' > /dev/null
 
 cd "$out"

@@ -8,6 +8,7 @@ jobs=${XELO_JOBS:-$(nproc 2>/dev/null || echo 4)}
 
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/check-format.sh"
+bash "$root/scripts/check-layers.sh"
 # The ROOT-file oracle tests read our files back with jsroot (npm). Here it is
 # installed and required: a missing jsroot fails them (run on their own,
 # without XELO_REQUIRE_JSROOT, they are skipped, visibly).

@@ -337,8 +337,9 @@ TEST(VeskPlotCanvas, ReadsRedrawsKeepsDrawingOnErrorsAndExports)
 
 TEST(VeskPlotProgram, ArgumentsGiveTheExitCodes)
 {
-  // the plotter finds the program beside its own executable
-  EXPECT_EQ(vesk::FindPlotProgram(), QFileInfo(VESK_PLOT_BIN).absoluteFilePath());
+  // the plotter finds the program beside its own executable (for the tests a
+  // link to the real one)
+  EXPECT_EQ(QFileInfo(vesk::FindPlotProgram()).canonicalFilePath(), QFileInfo(VESK_PLOT_BIN).canonicalFilePath());
 
   struct Case {
     QStringList args;

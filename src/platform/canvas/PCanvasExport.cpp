@@ -19,7 +19,7 @@
 #include <set>
 
 #include "PCanvasDetail.h"
-#include "PFileUtil.h"
+#include "fileio/AtomicFile.h"
 #include "rootio/TFile.h"
 
 namespace xcanvas
@@ -222,7 +222,7 @@ bool HasDrawnData(const PPad& pad)
 // sub-directories (a TCanvas record would need ROOT's graphics classes).
 bool WriteRoot(PCanvas& canvas, const std::string& path, std::string& error)
 {
-  pxelo::PAtomicFile atomic;
+  fileio::AtomicFile atomic;
   if (!atomic.Open(path)) {
     error = atomic.Error();
     return false;
@@ -321,7 +321,7 @@ bool PCanvas::SaveAs(const std::string& path, const std::string& format, std::st
     else if (!PdfToEps(pdf, bytes, err))
       return fail(err);
   }
-  if (!pxelo::WriteFileAtomic(path, bytes, &err))
+  if (!fileio::WriteFileAtomic(path, bytes, &err))
     return fail(err);
   return true;
 }
