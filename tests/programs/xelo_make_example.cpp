@@ -19,6 +19,8 @@
 // file holds at most 65536 bins in all, and its writer packs larger
 // histograms (bins, t0, good bins and bin width); the fit description then
 // takes the stored values.
+// --asymmetry: the pairs of histograms i and i + nHisto/2 fitted as
+// forward and backward, with one alpha and a phase per pair.
 // --rrf: the asymmetry fitted in the rotating frame (fit type 3, RRF phase
 // 0, N0 equal in all histograms): the fit's frequency is then freq - rrf.
 // --mumin: negative muons (fit type 4), one run per histogram of
@@ -538,14 +540,18 @@ std::string Yfl(const Spec& s, const Stored& st)
     par("Asym", 0.2, 0.01);
     par("Sigma", 0.3, 0.01);
     par("Freq", s.rrfPacking > 0 ? s.freqMHz - s.rrfMHz - 0.005 : 1.35, 0.001);
-    par("Phase", 15.0, 1.0);
+    for (int i = 0; i < h / 2; ++i) {
+      double n0, bkg, phase;
+      Counts(s, i, 0, n0, bkg, phase);
+      par(h == 2 ? "Phase" : "Phase_" + std::to_string(i + 1), phase + 5.0, 1.0);
+    }
   }
   y << "\n###############################################################\n";
   y << "THEORY\n";
   if (!s.asymmetry)
     y << "asymmetry  1\nsimpleGss  2          (rate)\nTFieldCos  map1 3     (phase frequency)\n";
   else
-    y << "asymmetry  2\nsimpleGss  3          (rate)\nTFieldCos  5 4        (phase frequency)\n";
+    y << "asymmetry  2\nsimpleGss  3          (rate)\nTFieldCos  map1 4     (phase frequency)\n";
   y << "\n###############################################################\n";
   const bool rrf = s.asymmetry && s.rrfPacking > 0;
   y << "GLOBAL\nfittype         " << (rrf ? 3 : s.asymmetry ? 2 : 0) << "\n";
@@ -572,7 +578,7 @@ std::string Yfl(const Spec& s, const Stored& st)
       y << "t0              " << st.t0 << ".0\n";
     } else {
       y << "alpha           1\n";
-      y << "map             0 0 0 0 0 0 0 0 0 0\n";
+      y << "map             " << 5 + i << " 0 0 0 0 0 0 0 0 0\n";
       y << "forward         " << i + 1 << "\nbackward        " << i + 1 + h / 2 << "\n";
       y << "background      " << 20 / e << " " << 200 / e << "  " << 20 / e << " " << 200 / e << "\n";
       y << "t0              " << st.t0 << ".0 " << st.t0 << ".0\n";

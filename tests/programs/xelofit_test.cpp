@@ -2,6 +2,7 @@
 // back, recovery of the known parameters, agreement with an independent
 // fit, the report layout, SCAN/CONTOURS/SECTOR outputs, dumps, exit codes
 // and the safety of the swap against a timeout or a kill.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -525,23 +526,68 @@ TEST(Xelofit, SwapNeverLosesTheFitDescription)
   }
 }
 
+// The forward/backward pairs (i, i + n/2) of n detectors lie 360/n apart:
+// with their own phases the fit ends at chisq/NDF near 1 with the
+// generated asymmetry, also with the default four detectors.
 TEST(Xelofit, AsymmetryFitRecoversTheParameters)
 {
-  const std::string dir = TempDir("asym");
-  const std::string yfl = MakeExample(dir, "ta", {"--asymmetry", "--histos", "2", "--bins", "4000"});
-  std::string out;
-  ASSERT_EQ(proc::Run({kXelofit, "ta.yfl", "-u", "1"}, dir, &out), 0) << out;
-  const auto params = ReadParams(Slurp(yfl));
-  ASSERT_EQ(params.size(), 5u);
-  // alpha = N0 backward / N0 forward of the generator's two detectors
-  const double expect[] = {960.0 / 900.0, 0.22, 0.35, 1.3555, 10.0};
-  for (size_t i = 0; i < params.size(); ++i) {
-    SCOPED_TRACE(params[i].name);
-    ASSERT_TRUE(params[i].hasPosError);
-    const double err = 0.5 * (params[i].posError - params[i].step);
-    EXPECT_LT(std::fabs(params[i].value - expect[i]), 4.0 * err) << params[i].value;
+  const Truth truth;
+  struct Expected {
+    std::string name;
+    double value, band; // the band beside four errors
+  };
+  struct Case {
+    const char* id;
+    std::vector<std::string> args;
+    std::vector<Expected> expect; // every parameter of the fit
+  };
+  // alpha = N0 backward / N0 forward of a pair; one alpha for two pairs
+  // lies between theirs
+  const double alpha1 = truth.N0(2) / truth.N0(0), alpha2 = truth.N0(3) / truth.N0(1);
+  const std::vector<Case> cases = {
+      {"two-detectors",
+       {"--histos", "2", "--bins", "4000"},
+       {{"Alpha", truth.N0(1) / truth.N0(0), 0.0},
+        {"Asym", truth.asym, 0.0},
+        {"Sigma", truth.sigma, 0.0},
+        {"Freq", truth.freq, 0.0},
+        {"Phase", truth.Phase(0, 2), 0.0}}},
+      {"default-four-detectors",
+       {},
+       {{"Alpha", 0.5 * (alpha1 + alpha2), 0.5 * std::fabs(alpha1 - alpha2)},
+        {"Asym", truth.asym, 0.0},
+        {"Sigma", truth.sigma, 0.0},
+        {"Freq", truth.freq, 0.0},
+        {"Phase_1", truth.Phase(0, 4), 0.0},
+        {"Phase_2", truth.Phase(1, 4), 0.0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::string dir = TempDir(std::string("asym_") + c.id);
+    std::vector<std::string> args = {"--asymmetry"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const std::string yfl = MakeExample(dir, "ta", args);
+    std::string out;
+    ASSERT_EQ(proc::Run({kXelofit, "ta.yfl", "-u", "1"}, dir, &out), 0) << out;
+    const std::string text = Slurp(yfl);
+    std::smatch m;
+    const std::string statistic = StatisticBlock(text);
+    ASSERT_TRUE(std::regex_search(statistic, m, std::regex(R"(chisq = [0-9.]+, NDF = (\d+), chisq/NDF = ([0-9.]+))")))
+        << statistic;
+    const double ndf = std::stod(m[1]), reduced = std::stod(m[2]);
+    EXPECT_LT(std::fabs(reduced - 1.0), 4.0 * std::sqrt(2.0 / ndf)) << reduced;
+
+    const auto params = ReadParams(text);
+    EXPECT_EQ(params.size(), c.expect.size());
+    for (const Expected& e : c.expect) {
+      SCOPED_TRACE(e.name);
+      auto p = std::find_if(params.begin(), params.end(), [&](const Param& q) { return q.name == e.name; });
+      ASSERT_TRUE(p != params.end()) << "no parameter " << e.name;
+      ASSERT_TRUE(p->hasPosError);
+      const double err = 0.5 * (p->posError - p->step);
+      EXPECT_LT(std::fabs(p->value - e.value), e.band + 4.0 * err) << p->value;
+    }
   }
-  EXPECT_NE(StatisticBlock(Slurp(yfl)).find("chisq = "), std::string::npos);
 }
 
 // The likelihood statistic is twice the negative log-likelihood: with the
