@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Writes the editor's icon sets: a plain set for light desktops and a dark
-set for dark desktops (light strokes), as SVG files beside this script, and
-the small window icons ../images/xelofit.xpm and ../images/xeloyfl2data.xpm.
+"""Writes the icon sets of the Qt programs: a plain set for light desktops and
+a dark set for dark desktops (light strokes), as SVG files beside this script,
+and the editor's small window icons xelofit.xpm and xeloyfl2data.xpm in
+src/programs/xeloedit/images.
 Run it after changing a drawing.
 """
 import math
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+IMAGES = os.path.join(HERE, '..', '..', 'programs', 'xeloedit', 'images')
 
 SETS = {
     'plain': dict(ink='#2b2b2b', paper='#ffffff', soft='#d9dde3', blue='#2a6fdb', green='#2e9e44',
@@ -263,9 +265,9 @@ def main():
         for name, colors in ((dark, SETS['dark']), (plain, SETS['plain'])):
             with open(os.path.join(HERE, name), 'w') as f:
                 f.write(svg(draw(key, colors)))
-    with open(os.path.join(HERE, '..', 'images', 'xelofit.xpm'), 'w') as f:
+    with open(os.path.join(IMAGES, 'xelofit.xpm'), 'w') as f:
         f.write(xpm())
-    with open(os.path.join(HERE, '..', 'images', 'xeloyfl2data.xpm'), 'w') as f:
+    with open(os.path.join(IMAGES, 'xeloyfl2data.xpm'), 'w') as f:
         f.write(xpm_yfl2data())
 
 
