@@ -27,6 +27,7 @@
 #include "PRunDataHandler.h"
 #include "PRunListCollection.h"
 #include "PStartupHandler.h"
+#include "PThreadPolicy.h"
 #include "PUserFcnRegistry.h"
 #include "PXeloVersion.h"
 #include "PYflHandler.h"
@@ -119,6 +120,7 @@ struct Options {
   bool chisqOnly = false;
   bool titleFromData = false;
   bool watchdog = true;
+  int threads = 0;      // threads of the sums; 0: every core
   std::string dumpType; // lower-cased; empty for none
   PStartupOptions startup;
 };
@@ -159,7 +161,7 @@ int SingleArgument(int argc, char* argv[])
 }
 
 // The value of "-u"; false (with the message) when it is missing or wrong.
-bool ThreadsOption(int argc, char* argv[], int& i)
+bool ThreadsOption(int argc, char* argv[], int& i, Options& o)
 {
   if (i + 1 >= argc) {
     std::cerr << "\n>> xelofit: **ERROR** found option --use-no-of-threads without <number>\n";
@@ -182,7 +184,7 @@ bool ThreadsOption(int argc, char* argv[], int& i)
     std::cerr << "\n>> xelofit: **WARNING** found option --use-no-of-threads with <number> > max available "
                  "cores ("
               << CoresAvailable() << ").\n            Will use the max. number of cores.\n";
-  PRunBase::SetNoOfThreads(n > CoresAvailable() ? CoresAvailable() : n);
+  o.threads = n > CoresAvailable() ? CoresAvailable() : n;
 #else
   if (n > 1)
     std::cerr << "\n>> xelofit: **WARNING** option --use-no-of-threads can only be used if OpenMP is "
@@ -246,7 +248,7 @@ int ScanArguments(int argc, char* argv[], Options& o)
 #endif
       return 0;
     } else if (a == "-u" || a == "--use-no-of-threads") {
-      scanError = !ThreadsOption(argc, argv, i);
+      scanError = !ThreadsOption(argc, argv, i, o);
     } else if (a == "--timeout") {
       scanError = !TimeoutOption(argc, argv, i, o);
     } else {
@@ -304,7 +306,8 @@ int ReadFitDescription(PYflHandler& yfl, const std::string& path)
 }
 
 // The run models of every RUN block; 0, or the exit code of the failure.
-int BuildRuns(PYflHandler& yfl, PRunDataHandler& data, const Options& o, std::unique_ptr<PRunListCollection>& runs)
+int BuildRuns(PYflHandler& yfl, PRunDataHandler& data, const Options& o, std::shared_ptr<const PThreadPolicy> threads,
+              std::unique_ptr<PRunListCollection>& runs)
 {
   if (!data.IsAllDataAvailable()) {
     std::cout << "\n>> xelofit **ERROR** Couldn't read all data files, will quit ...\n";
@@ -316,7 +319,7 @@ int BuildRuns(PYflHandler& yfl, PRunDataHandler& data, const Options& o, std::un
     if (raw != nullptr && !raw->GetRunTitle()->empty())
       yfl.SetYflTitle(*raw->GetRunTitle());
   }
-  runs = std::make_unique<PRunListCollection>(&yfl, &data, false);
+  runs = std::make_unique<PRunListCollection>(&yfl, &data, false, std::move(threads));
   for (unsigned int i = 0; i < yfl.GetNoOfRuns(); ++i) {
     if (!runs->Add(static_cast<int>(i), kFit)) {
       const std::string* runName = (*yfl.GetYflRunList())[i].GetRunName(0);
@@ -572,7 +575,6 @@ int Fit(PYflHandler& yfl, PRunListCollection& runs, const Options& o, const pxel
 
 int main(int argc, char* argv[])
 {
-  PRunBase::UseDynamicThreads();
   int code = SingleArgument(argc, argv);
   if (code != kGoOn)
     return code;
@@ -580,6 +582,9 @@ int main(int argc, char* argv[])
   code = ScanArguments(argc, argv, o);
   if (code != kGoOn)
     return code;
+  // the sums on the threads of "-u", else on the cores the load leaves free
+  auto threads = std::make_shared<const PThreadPolicy>(o.threads, true);
+  threads->ApplyToOpenMP();
 
   // one fit (or rewrite) of a fit description at a time: the lock is held
   // until the program ends; a run that only evaluates chisq writes nothing
@@ -606,7 +611,7 @@ int main(int argc, char* argv[])
   PRunDataHandler data(&yfl, dataPaths);
   data.ReadData();
   std::unique_ptr<PRunListCollection> runs;
-  code = BuildRuns(yfl, data, o, runs);
+  code = BuildRuns(yfl, data, o, threads, runs);
   if (code == 0) {
     pxelo::PInputFiles inputs;
     inputs.Add(o.path);

@@ -14,6 +14,7 @@
 #include "PRunDataHandler.h"
 #include "PRunListCollection.h"
 #include "PStartupHandler.h"
+#include "PThreadPolicy.h"
 #include "PUserFcnRegistry.h"
 #include "PXeloCanvas.h"
 #include "PXeloVersion.h"
@@ -127,7 +128,9 @@ int XeloViewMain(int argc, char** argv)
     return XELOVIEW_DATA_MISSING;
   }
 
-  auto runList = std::make_unique<PRunListCollection>(yfl.get(), data.get(), opt.theoAsData);
+  // the sums with the default thread policy (every core)
+  auto runList = std::make_unique<PRunListCollection>(yfl.get(), data.get(), opt.theoAsData,
+                                                      std::make_shared<const PThreadPolicy>());
   for (unsigned int i = 0; i < yfl->GetNoOfRuns(); ++i) {
     if (std::find(viewRuns.begin(), viewRuns.end(), int(i) + 1) == viewRuns.end())
       continue;
