@@ -50,9 +50,10 @@ constexpr int kExitSwap = -12;
 constexpr int kExitOutput = -13; // a report, dump or kept copy not written
 constexpr int kExitLocked = -14; // another program fits or rewrites the fit description
 
-int gTimeout = 3600;
+constexpr int kDefaultTimeout = 3600; // seconds
 
-void Usage()
+// timeout: the watchdog's seconds as the command line has set them so far.
+void Usage(int timeout = kDefaultTimeout)
 {
   std::cout << "\n";
   std::cout << "usage: xelofit [<yfl-file> [-k, --keep-mn2-ouput] [-c, --chisq-only] [-t, --title-from-data-file]\n";
@@ -86,7 +87,7 @@ void Usage()
                "this option.\n";
   std::cout << "       --dump <type> is writing a data file with the fit data and the theory\n";
   std::cout << "              <type> can be 'ascii', 'root'\n";
-  std::cout << "       --timeout <timeout_tag>: overwrites to predefined timeout of " << gTimeout << " (sec).\n";
+  std::cout << "       --timeout <timeout_tag>: overwrites to predefined timeout of " << timeout << " (sec).\n";
   std::cout << "              <timeout_tag> <= 0 means timeout facility is not enabled. <timeout_tag> = nn\n";
   std::cout << "              will set the timeout to nn (sec).\n";
   std::cout << "\n";
@@ -96,9 +97,9 @@ void Usage()
   std::cout << "\n";
 }
 
-void Watchdog(pid_t pid)
+void Watchdog(pid_t pid, int seconds)
 {
-  std::this_thread::sleep_for(std::chrono::seconds(gTimeout));
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
   std::cerr << "\n>> **FATAL ERROR** xelofit_timeout for task pid=" << pid << " called! Will kill it!\n\n";
   std::cerr.flush();
   kill(pid, SIGKILL);
@@ -120,8 +121,9 @@ struct Options {
   bool chisqOnly = false;
   bool titleFromData = false;
   bool watchdog = true;
-  int threads = 0;      // threads of the sums; 0: every core
-  std::string dumpType; // lower-cased; empty for none
+  int timeout = kDefaultTimeout; // seconds of the watchdog
+  int threads = 0;               // threads of the sums; 0: every core
+  std::string dumpType;          // lower-cased; empty for none
   PStartupOptions startup;
 };
 
@@ -206,8 +208,8 @@ bool TimeoutOption(int argc, char* argv[], int& i, Options& o)
     std::cerr << "\n>> xelofit: **ERROR** found option --timeout with unsupported <timeout_tag> = " << v << "\n";
     return false;
   }
-  gTimeout = strutil::Atoi(v);
-  if (gTimeout <= 0) {
+  o.timeout = strutil::Atoi(v);
+  if (o.timeout <= 0) {
     o.watchdog = false;
     std::cout << "\n>> xelofit: timeout disabled.\n";
   }
@@ -258,14 +260,14 @@ int ScanArguments(int argc, char* argv[], Options& o)
   if (scanError || o.path.empty()) {
     if (o.path.empty())
       std::cout << "\n>> xelofit **ERROR** no yfl-file present!\n";
-    Usage();
+    Usage(o.timeout);
     return kExitUsage;
   }
   if (!o.dumpType.empty()) {
     o.dumpType = strutil::ToLower(o.dumpType);
     if (o.dumpType.find("ascii") == std::string::npos && o.dumpType.find("root") == std::string::npos) {
       std::cerr << "\n>> xelofit: **ERROR** found option --dump with unsupported <type> = " << o.dumpType << "\n";
-      Usage();
+      Usage(o.timeout);
       return kExitUsage;
     }
   }
@@ -598,7 +600,7 @@ int main(int argc, char* argv[])
 
   // the timeout covers the reading of the fit description and the data too
   if (o.watchdog)
-    std::thread(Watchdog, ::getpid()).detach();
+    std::thread(Watchdog, ::getpid(), o.timeout).detach();
 
   PStringVector dataPaths;
   std::string startupPath;
