@@ -151,6 +151,9 @@ int XeloViewMain(int argc, char** argv)
   for (const auto& in : data->GetReadFilePaths())
     inputs.Add(in);
 
+  // the key and menu state every canvas of this viewer shares
+  const auto shared = std::make_shared<PXeloCanvasSharedState>();
+
   // batch exports need no display; windows do (Qt would abort without one)
   if (!opt.Batch() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
@@ -181,6 +184,7 @@ int XeloViewMain(int argc, char** argv)
     canvas->SetTimeout(opt.timeout);
     canvas->SetYflHandler(yfl.get());
     canvas->SetRunListCollection(runList.get());
+    canvas->SetSharedState(shared);
     canvas->UpdateParamTheoryPad();
     canvas->UpdateDataTheoryPad();
     canvas->UpdateInfoPad();
