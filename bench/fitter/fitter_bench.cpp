@@ -21,6 +21,7 @@
 #include "PRunBase.h"
 #include "PRunDataHandler.h"
 #include "PRunListCollection.h"
+#include "PThreadPolicy.h"
 #include "PYflHandler.h"
 
 namespace
@@ -50,7 +51,7 @@ void GlobalFit(benchmark::State& state)
     state.SkipWithError("generator failed");
     return;
   }
-  PRunBase::SetNoOfThreads(static_cast<int>(state.range(0)));
+  const auto policy = std::make_shared<const PThreadPolicy>(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
     PStartupOptions options; // as xelofit without "-e": the start values stay
@@ -61,7 +62,7 @@ void GlobalFit(benchmark::State& state)
     }
     PRunDataHandler data(&yfl);
     data.ReadData();
-    PRunListCollection runs(&yfl, &data);
+    PRunListCollection runs(&yfl, &data, false, policy);
     for (unsigned int i = 0; i < yfl.GetNoOfRuns(); ++i)
       runs.Add(static_cast<int>(i), kFit);
     PFitter fitter(&yfl, &runs, false);
@@ -74,7 +75,7 @@ void GlobalFit(benchmark::State& state)
     std::cout.rdbuf(old);
     const double calls = static_cast<double>(fitter.GetFcn()->GetNoOfCalls());
     const double fcn = fitter.GetFcn()->GetSeconds();
-    state.counters["threads"] = PRunBase::GetNoOfThreads();
+    state.counters["threads"] = policy->GetNoOfThreads();
     state.counters["bins"] = runs.GetTotalNoOfBinsFitted();
     state.counters["free_par"] = fitter.GetUserParams().VariableParameters();
     state.counters["fcn_calls"] = calls;

@@ -46,6 +46,7 @@
 #include "PRunBase.h"
 #include "PRunDataHandler.h"
 #include "PRunListCollection.h"
+#include "PThreadPolicy.h"
 #include "PYflHandler.h"
 
 namespace
@@ -175,7 +176,7 @@ void GlobalFit(benchmark::State& state)
     state.SkipWithError("generator failed");
     return;
   }
-  PRunBase::SetNoOfThreads(threads);
+  const auto policy = std::make_shared<const PThreadPolicy>(threads);
   for (auto _ : state) {
     state.PauseTiming();
     PStartupOptions options; // as xelofit without "-e": the start values stay
@@ -186,7 +187,7 @@ void GlobalFit(benchmark::State& state)
     const bool read = yfl.ReadYflFile() == 0;
     PRunDataHandler data(&yfl);
     data.ReadData();
-    PRunListCollection collection(&yfl, &data);
+    PRunListCollection collection(&yfl, &data, false, policy);
     for (unsigned int i = 0; read && i < yfl.GetNoOfRuns(); ++i)
       collection.Add(static_cast<int>(i), kFit);
     collection.SetRunCache(kept);
@@ -223,7 +224,7 @@ void GlobalFit(benchmark::State& state)
     if (kept)
       o.fullPerCall = FullPerCall(collection, sample);
     const double calls = static_cast<double>(o.migradCalls + o.hesseCalls);
-    state.counters["threads"] = PRunBase::GetNoOfThreads();
+    state.counters["threads"] = policy->GetNoOfThreads();
     state.counters["free_par"] = fitter.GetUserParams().VariableParameters();
     state.counters["migrad_calls"] = static_cast<double>(o.migradCalls);
     state.counters["hesse_calls"] = static_cast<double>(o.hesseCalls);

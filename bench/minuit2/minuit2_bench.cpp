@@ -11,15 +11,16 @@
 
 #include "Minuit2/FCNBase.h"
 #include "Minuit2/MnMigrad.h"
-#include "Minuit2/MnPrint.h"
 
 namespace
 {
 
-// Coupled quadratic: sum (x_i - 1)^2 + 0.5 sum (x_i - x_{i+1})^2.
+// Coupled quadratic: sum (x_i - 1)^2 + 0.5 sum (x_i - x_{i+1})^2; the
+// minimiser's messages follow print.
 class Trivial : public mn2::FCNBase
 {
 public:
+  explicit Trivial(const mn2::MnPrintSettings& print = mn2::MnPrintSettings()) : fPrint(print) {}
   double operator()(const std::vector<double>& x) const override
   {
     double s = 0.;
@@ -34,6 +35,10 @@ public:
     return s;
   }
   double Up() const override { return 1.; }
+  mn2::MnPrintSettings PrintSettings() const override { return fPrint; }
+
+private:
+  mn2::MnPrintSettings fPrint;
 };
 
 mn2::MnUserParameters Start(unsigned int n)
@@ -53,11 +58,8 @@ void BM_MigradOverhead(benchmark::State& state)
 
   // iterations and calls of one run (progress lines at info level)
   std::ostringstream log;
-  mn2::MnPrint::SetStream(&log);
-  const int old = mn2::MnPrint::SetGlobalLevel(2);
-  const mn2::FunctionMinimum probe = mn2::MnMigrad(fcn, p, stra)();
-  mn2::MnPrint::SetGlobalLevel(old);
-  mn2::MnPrint::SetStream(nullptr);
+  const Trivial logged(mn2::MnPrintSettings{2, &log});
+  const mn2::FunctionMinimum probe = mn2::MnMigrad(logged, p, stra)();
   unsigned int iterations = 0;
   for (size_t pos = 0; (pos = log.str().find("- FCN =", pos)) != std::string::npos; ++pos)
     ++iterations;

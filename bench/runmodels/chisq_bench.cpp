@@ -42,6 +42,7 @@ extern "C" __m256d _ZGVdN4v_cos(__m256d);
 #include "PRunDataHandler.h"
 #include "PRunListCollection.h"
 #include "PTheoryVecMath.h"
+#include "PThreadPolicy.h"
 #include "PYflHandler.h"
 
 namespace
@@ -247,7 +248,8 @@ void Report(benchmark::State& state, size_t points)
 void BM_Objective(benchmark::State& state, int fitType)
 {
   DataSet& d = Data(fitType);
-  PRunBase::SetNoOfThreads(static_cast<int>(state.range(0)));
+  // the fitting program's dynamic policy with the threads asked for
+  d.coll->SetThreadPolicy(std::make_shared<const PThreadPolicy>(static_cast<int>(state.range(0)), true));
   BusyCores busy(static_cast<int>(state.range(1)));
   double chisq = 0.0;
   for (auto _ : state) {
@@ -255,7 +257,6 @@ void BM_Objective(benchmark::State& state, int fitType)
     benchmark::DoNotOptimize(chisq);
   }
   Report(state, d.points);
-  PRunBase::SetNoOfThreads(0);
 }
 
 // The plain loops read the single-histogram data set's fit points.
@@ -442,7 +443,7 @@ int main(int argc, char** argv)
 {
   benchmark::AddCustomContext("build", XELO_BENCH_BUILD);
   benchmark::AddCustomContext("vector maths", vecmath::Implementation());
-  PRunBase::UseDynamicThreads();
+  PThreadPolicy(0, true).ApplyToOpenMP();
   Register();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -21,6 +21,10 @@ public:
 
   double operator()(const std::vector<double>& par) const override;
   double Up() const override { return fUp; }
+  // The minimiser's messages of this fit, on standard error: errors only
+  // until the fit's PRINT_LEVEL sets the level (0 to 3).
+  mn2::MnPrintSettings PrintSettings() const override { return fPrint; }
+  void SetPrintLevel(int level) { fPrint.level = level; }
 
   // Expected chi-square (or likelihood) in total and per RUN block: perRun
   // has one entry per RUN block (0 for blocks without expectation) when
@@ -37,6 +41,7 @@ private:
   double fUp;
   bool fUseChisq;
   PRunListCollection* fRunListCollection;
+  mn2::MnPrintSettings fPrint;
   mutable unsigned long fCalls = 0;
   mutable double fSeconds = 0.0;
 };

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "PThreadPolicy.h"
 #include "PXeloTypes.h"
 
 class PYflHandler;
@@ -93,21 +94,11 @@ public:
   // (PTheory::Func), on one thread: the reference of the block evaluation.
   double StatisticPerPoint(const PDoubleVector& par, EStatistic what);
 
-  // Threads of the chi-square and likelihood sums (the fitting program's
-  // "-n"/"-u"); 0 or below means every core. Without OpenMP always 1.
-  static void SetNoOfThreads(int n);
-  static int GetNoOfThreads();
-  // Threads a sum may use now: GetNoOfThreads, or under the dynamic policy
-  // (every core asked for) the cores the machine's load leaves free.
-  static int GetSumThreads();
-  // The program's thread policy: with every core asked for, the OpenMP
-  // runtime may use fewer threads when the machine is busy (unless
-  // OMP_DYNAMIC says otherwise). Called by the fitting program at start.
-  static void UseDynamicThreads();
-  // block(k) for k = 0 .. n - 1 on up to threads threads: the run models'
-  // own pool of sleeping worker threads, the blocks handed out one at a
-  // time.
-  static void ParallelBlocks(int n, int threads, const std::function<void(int)>& block);
+  // The threads of the sums (Statistic): the program's policy, handed down
+  // by the run-list collection; a model made alone has a default policy of
+  // its own (every core). A null policy is ignored.
+  void SetThreadPolicy(std::shared_ptr<const PThreadPolicy> policy);
+  const PThreadPolicy& GetThreadPolicy() const { return *fThreadPolicy; }
 
 protected:
   // Function refresh: fFuncValues for par, the RUN block's map and
@@ -170,6 +161,7 @@ protected:
   std::unique_ptr<PTheory> fTheory;
   PDoubleVector fKaiserCoeff;
   bool fThreadSafeTheory = true;
+  std::shared_ptr<const PThreadPolicy> fThreadPolicy = std::make_shared<const PThreadPolicy>();
   bool fRefused = false; // an evaluation was refused (see PrepareTheory)
   unsigned long fStateStamp = 0;
 

@@ -33,7 +33,11 @@ class PRunListCollection
 public:
   enum EDataSwitch { kIndex = 0, kRunNo = 1 };
 
-  PRunListCollection(PYflHandler* yflHandler, PRunDataHandler* dataHandler, bool theoAsData = false);
+  // threads: the program's thread policy of the sums, handed to every run
+  // model; without one the collection has a default policy of its own
+  // (every core).
+  PRunListCollection(PYflHandler* yflHandler, PRunDataHandler* dataHandler, bool theoAsData = false,
+                     std::shared_ptr<const PThreadPolicy> threads = nullptr);
   virtual ~PRunListCollection();
 
   PRunListCollection(const PRunListCollection&) = delete;
@@ -69,6 +73,11 @@ public:
   // value of a single-histogram block, 0 for the others; returns their sum
   // in block order.
   double EvaluateExpected(const PDoubleVector& par, bool chisq, PDoubleVector& perRunBlock);
+
+  // Another thread policy for the collection and its run models (a null
+  // one is ignored).
+  void SetThreadPolicy(std::shared_ptr<const PThreadPolicy> threads);
+  const PThreadPolicy& GetThreadPolicy() const { return *fThreadPolicy; }
 
   // Kept run values on (the default) or off; off also forgets them.
   void SetRunCache(bool on);
@@ -208,6 +217,7 @@ private:
   unsigned long fRunEvaluations = 0;
   unsigned long fRunsKept = 0;
   std::function<void(const PDoubleVector&, double)> fObserver;
+  std::shared_ptr<const PThreadPolicy> fThreadPolicy;
 
   bool fTheoAsData;
   std::vector<std::pair<int, unsigned int>> fPositions; // per RUN block: fit type, position

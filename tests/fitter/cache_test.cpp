@@ -5,7 +5,8 @@
 // likelihood with SECTOR and SAVE; chi-square only; packed runs with their
 // own t0) with and without the kept values: the same calls and the same
 // bits at every call; every change of the fit points reaches them; user
-// functions whose values may depend on other runs are never kept.
+// functions whose values may depend on other runs are never kept. The
+// print level of one fit is not another's.
 #include <unistd.h>
 
 #include <algorithm>
@@ -356,6 +357,30 @@ TEST(KeptRunValues, ChisqOnlyLinesAreTheSame)
   EXPECT_EQ(out[1], out[0]);
   EXPECT_NE(out[0].find(">> Sector 2"), std::string::npos);
   EXPECT_NE(out[0].find("red.chisq_e"), std::string::npos);
+}
+
+// PRINT_LEVEL sets the minimiser's messages of its own fit: MIGRAD's
+// progress of a fit at level 2, and of a fit after it in the same process
+// without PRINT_LEVEL errors only.
+TEST(FitterPrintLevel, EachFitPrintsAtItsOwnLevel)
+{
+  const std::string commands[] = {"PRINT_LEVEL 2\nMIGRAD\n", "MIGRAD\n"};
+  std::string err[2];
+  for (int k = 0; k < 2; ++k) {
+    GlobalSetup s(GlobalYfl(commands[k]), true);
+    ASSERT_TRUE(s.ok);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+      PFitter fitter(s.yfl.get(), s.runs.get(), false);
+      fitter.DoFit();
+      EXPECT_EQ(fitter.GetPrintLevel(), k == 0 ? 2u : 1u);
+    }
+    testing::internal::GetCapturedStdout();
+    err[k] = testing::internal::GetCapturedStderr();
+  }
+  EXPECT_NE(err[0].find("I VariableMetricBuilder"), std::string::npos) << err[0];
+  EXPECT_EQ(err[1].find("VariableMetricBuilder"), std::string::npos) << err[1];
 }
 
 // What the kept values are: a call that changes one run's parameter

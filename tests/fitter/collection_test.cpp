@@ -11,6 +11,7 @@
 #include "PRunAsymmetry.h"
 #include "PRunListCollection.h"
 #include "PRunSingleHisto.h"
+#include "PThreadPolicy.h"
 
 using namespace rmtest;
 
@@ -114,12 +115,12 @@ TEST(RunListCollection, PerTypePositionsSumsAndExpectedPerRunBlock)
   const double listSums = c.GetSingleHistoChisq(par) + c.GetAsymmetryChisq(par);
   c.SetRunCache(false); // every call evaluates every model
   for (int threads : {1, 2, 5, 8}) {
-    PRunBase::SetNoOfThreads(threads);
+    c.SetThreadPolicy(std::make_shared<PThreadPolicy>(threads));
     EXPECT_EQ(chisq(par), listSums) << threads;
     EXPECT_EQ(c.Evaluate(par, false), c.GetSingleHistoMaximumLikelihood(par) + c.GetAsymmetryMaximumLikelihood(par))
         << threads;
   }
-  PRunBase::SetNoOfThreads(0);
+  c.SetThreadPolicy(std::make_shared<PThreadPolicy>());
   c.SetRunCache(true);
 
   // the expected values are indexed by RUN block: block 0 (asymmetry) has none

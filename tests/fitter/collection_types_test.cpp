@@ -17,6 +17,7 @@
 #include "PRunListCollection.h"
 #include "PRunNonXelo.h"
 #include "PRunSingleHistoRRF.h"
+#include "PThreadPolicy.h"
 
 using namespace rmtest;
 
@@ -204,11 +205,11 @@ template <class Model> void CheckType(const TypeCase& tc)
   PFitterFcn chi(&c, true), lh(&c, false);
   c.SetRunCache(false); // every call evaluates every model
   for (int threads : {1, 3, 8}) {
-    PRunBase::SetNoOfThreads(threads);
+    c.SetThreadPolicy(std::make_shared<PThreadPolicy>(threads));
     EXPECT_EQ(chi(par), chisq0 + chisq1) << threads;
     EXPECT_EQ(lh(par), (c.*tc.maxlh)(par)) << threads;
   }
-  PRunBase::SetNoOfThreads(0);
+  c.SetThreadPolicy(std::make_shared<PThreadPolicy>());
   c.SetRunCache(true);
   EXPECT_EQ(chi(par), chisq0 + chisq1);
   EXPECT_EQ(chi(par), chisq0 + chisq1); // kept

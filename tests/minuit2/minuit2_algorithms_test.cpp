@@ -59,6 +59,17 @@ private:
   double (*fF)(const std::vector<double>&);
 };
 
+// The quadratic whose minimisations print with the settings given.
+class PrintedQuadratic : public Quadratic
+{
+public:
+  explicit PrintedQuadratic(const MnPrintSettings& print) : fPrint(print) {}
+  MnPrintSettings PrintSettings() const override { return fPrint; }
+
+private:
+  MnPrintSettings fPrint;
+};
+
 MnUserParameters QuadraticStart()
 {
   MnUserParameters p;
@@ -451,12 +462,9 @@ TEST(Minuit2Plot, CharacterPlotOfPoints)
 TEST(Minuit2Print, LevelsAndStreamOperators)
 {
   std::ostringstream log;
-  MnPrint::SetStream(&log);
-  const int old = MnPrint::SetGlobalLevel(1);
-  MnPrint("Test").Warn("shown", 1);
-  MnPrint("Test").Info("hidden");
-  EXPECT_EQ(MnPrint::SetGlobalLevel(old), 1);
-  MnPrint::SetStream(nullptr);
+  const MnPrintSettings warnings{1, &log};
+  MnPrint("Test", warnings).Warn("shown", 1);
+  MnPrint("Test", warnings).Info("hidden");
   EXPECT_EQ(log.str(), "W Test shown 1\n");
 
   Quadratic fcn;
@@ -471,4 +479,31 @@ TEST(Minuit2Print, LevelsAndStreamOperators)
   std::ostringstream me;
   me << MnMinos(fcn, min).Minos(0u);
   EXPECT_NE(me.str().find("Minos # of function calls"), std::string::npos);
+}
+
+// Every minimisation prints with the settings of its objective: two
+// objectives in one process keep their own level and stream, and so do the
+// minimisations MINOS runs inside.
+TEST(Minuit2Print, EachObjectivePrintsWithItsOwnSettings)
+{
+  std::ostringstream infoLog, errorLog, noneLog;
+  const PrintedQuadratic info(MnPrintSettings{2, &infoLog}), errors(MnPrintSettings{0, &errorLog}),
+      none(MnPrintSettings{-1, &noneLog});
+  const FunctionMinimum min = MnMigrad(info, QuadraticStart())();
+  ASSERT_TRUE(min.IsValid());
+  EXPECT_NE(infoLog.str().find("I VariableMetricBuilder Start iterating"), std::string::npos) << infoLog.str();
+  EXPECT_TRUE(MnMigrad(errors, QuadraticStart())().IsValid());
+  EXPECT_EQ(errorLog.str(), "");
+  // errors at level 0, nothing below it
+  MnMigrad(errors, MnUserParameters())();
+  MnMigrad(none, MnUserParameters())();
+  EXPECT_EQ(errorLog.str(), "E MnMigrad no free parameter\n");
+  EXPECT_EQ(noneLog.str(), "");
+  // the inner minimisations of MINOS
+  infoLog.str("");
+  EXPECT_TRUE(MnMinos(info, min).Minos(0u).IsValid());
+  EXPECT_NE(infoLog.str().find("I VariableMetricBuilder"), std::string::npos);
+  const FunctionMinimum quiet = MnMigrad(errors, QuadraticStart())();
+  EXPECT_TRUE(MnMinos(errors, quiet).Minos(0u).IsValid());
+  EXPECT_EQ(errorLog.str(), "E MnMigrad no free parameter\n");
 }

@@ -1,8 +1,12 @@
 // Run model base: fit-range setter, low-pass filter, refusals of the base
-// constructor.
+// constructor; the thread policy of the sums.
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +14,7 @@
 #include "PRunBase.h"
 #include "PRunMuMinus.h"
 #include "PRunSingleHisto.h"
+#include "PThreadPolicy.h"
 #include "RunModelTestUtil.h"
 
 using namespace rmtest;
@@ -235,6 +240,50 @@ TEST(RunBase, ModelsWithoutTheoryEvaluateToNothing)
   }
   EXPECT_EQ(single.CalcMaxLikelihood(par), 0.0);
   EXPECT_EQ(muMinus.CalcMaxLikelihood(par), 0.0);
+}
+
+// The thread policy a program hands down: the threads it asks for, the
+// share of a busy machine only under the dynamic policy with every core
+// asked for, and its own pool, which runs every block of a job once on at
+// most the threads given.
+TEST(ThreadPolicy, ThreadsAskedForAndTheBlocksOfAJob)
+{
+  const int all = PThreadPolicy().GetNoOfThreads();
+  ASSERT_GE(all, 1);
+  if (PThreadPolicy(3).GetNoOfThreads() == 1)
+    GTEST_SKIP() << "built without OpenMP: every sum on one thread";
+  struct Case {
+    int threads;
+    bool dynamic;
+    int asked;
+  };
+  for (const Case& c :
+       {Case{0, false, all}, Case{-2, false, all}, Case{3, false, 3}, Case{3, true, 3}, Case{0, true, all}}) {
+    SCOPED_TRACE(std::to_string(c.threads) + (c.dynamic ? " dynamic" : ""));
+    const PThreadPolicy policy(c.threads, c.dynamic);
+    EXPECT_EQ(policy.IsDynamic(), c.dynamic);
+    EXPECT_EQ(policy.GetNoOfThreads(), c.asked);
+    const int now = policy.GetSumThreads();
+    if (c.dynamic && c.threads <= 0) {
+      EXPECT_GE(now, 1);
+      EXPECT_LE(now, all);
+    } else {
+      EXPECT_EQ(now, c.asked);
+    }
+  }
+  const PThreadPolicy two(2), four(4);
+  for (const PThreadPolicy* policy : {&two, &four}) {
+    std::mutex m;
+    std::set<std::thread::id> threads;
+    std::vector<int> runs(100, 0);
+    policy->ParallelBlocks(100, policy->GetNoOfThreads(), [&](int k) {
+      std::lock_guard<std::mutex> lock(m);
+      ++runs[static_cast<size_t>(k)];
+      threads.insert(std::this_thread::get_id());
+    });
+    EXPECT_EQ(runs, std::vector<int>(100, 1));
+    EXPECT_LE(threads.size(), static_cast<size_t>(policy->GetNoOfThreads()));
+  }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "PRunSingleHisto.h"
+#include "PThreadPolicy.h"
 #include "RunModelTestUtil.h"
 
 using namespace rmtest;
@@ -610,15 +611,14 @@ TEST(SingleHistoThreads, SumsDoNotDependOnTheThreadCount)
   Built b = Build(yfl, OneRun(dh));
   ASSERT_TRUE(b.run->IsValid()) << b.err;
   const PDoubleVector par = {410.0, 3.5, 0.21, 0.28, 14.0, 2.01};
-  PRunBase::SetNoOfThreads(1);
+  b.run->SetThreadPolicy(std::make_shared<PThreadPolicy>(1));
   const double c1 = b.run->CalcChiSquare(par), m1 = b.run->CalcMaxLikelihood(par);
   // The blocks of the sums are fixed: the same bits on any number of threads.
   for (int n : {2, 4, 7}) {
-    PRunBase::SetNoOfThreads(n);
+    b.run->SetThreadPolicy(std::make_shared<PThreadPolicy>(n));
     EXPECT_EQ(b.run->CalcChiSquare(par), c1) << n;
     EXPECT_EQ(b.run->CalcMaxLikelihood(par), m1) << n;
   }
-  PRunBase::SetNoOfThreads(0);
 }
 
 // A dynamic Kubo-Toyabe theory whose table changes with every parameter
@@ -637,17 +637,16 @@ TEST(SingleHistoThreads, DynamicKuboToyabeTablesAreBuiltBeforeTheThreadsStart)
   Built b1 = Build(yfl, OneRun(dh1));
   ASSERT_TRUE(b8.run->IsValid()) << b8.err;
   ASSERT_TRUE(b1.run->IsValid()) << b1.err;
+  b8.run->SetThreadPolicy(std::make_shared<PThreadPolicy>(8));
+  b1.run->SetThreadPolicy(std::make_shared<PThreadPolicy>(1));
   for (int k = 0; k < 40; ++k) {
     // frequency, width and hopping rate change at every step
     const PDoubleVector par = {410.0, 3.5, 0.21, 0.3 + 0.01 * k, 0.5 + 0.02 * k, 0.05 + 0.003 * k};
-    PRunBase::SetNoOfThreads(8);
     const double c8 = b8.run->CalcChiSquare(par);
-    PRunBase::SetNoOfThreads(1);
     const double c1 = b1.run->CalcChiSquare(par);
     ASSERT_EQ(c8, c1) << k;
     ASSERT_TRUE(std::isfinite(c1));
   }
-  PRunBase::SetNoOfThreads(0);
 }
 
 } // namespace

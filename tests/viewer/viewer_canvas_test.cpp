@@ -1,7 +1,8 @@
 // The viewer canvas under Qt's offscreen platform, driven by keys and menu
 // entries as a user drives it: the view state machine with its d-f-d and
-// f-d-f refusals, the menus of several canvases, the export dialog, x/y
-// plots, invalid PLOT blocks, the timeout and the closing of the window.
+// f-d-f refusals, the key state of several canvases and viewers, the menus
+// of several canvases, the export dialog, x/y plots, invalid PLOT blocks,
+// the timeout and the closing of the window.
 #include <unistd.h>
 
 #include <QMainWindow>
@@ -110,14 +111,14 @@ public:
     }
     testing::internal::GetCapturedStdout();
     fLog = testing::internal::GetCapturedStderr();
-    PXeloCanvas::ResetSharedState();
   }
 
   int Status() const { return fStatus; }
   PYflHandler* Yfl() { return fYfl.get(); }
   const std::string& Path() const { return fPath; }
 
-  // A canvas set up as the program sets it up; errors go to err.
+  // A canvas set up as the program sets it up (sharing the key and menu
+  // state with the other canvases of this viewer); errors go to err.
   PXeloCanvas* Canvas(int plot, bool batch = false, bool fourier = false, std::string* err = nullptr, bool avg = false)
   {
     testing::internal::CaptureStderr();
@@ -125,6 +126,7 @@ public:
     auto c = std::make_unique<PXeloCanvas>(plot, fYfl->GetYflTitle()->c_str(), 10, 10, 800, 600, batch, fourier, avg);
     c->SetYflHandler(fYfl.get());
     c->SetRunListCollection(fRuns.get());
+    c->SetSharedState(fShared);
     c->UpdateParamTheoryPad();
     c->UpdateDataTheoryPad();
     c->UpdateInfoPad();
@@ -142,6 +144,7 @@ private:
   std::unique_ptr<PRunDataHandler> fData;
   std::unique_ptr<PRunListCollection> fRuns;
   std::vector<std::unique_ptr<PXeloCanvas>> fCanvases;
+  std::shared_ptr<PXeloCanvasSharedState> fShared = std::make_shared<PXeloCanvasSharedState>();
   int fStatus = -1;
   std::string fLog;
 };
@@ -226,7 +229,7 @@ TEST(ViewerCanvas, KeysSwitchViewsAndRefuseDfdAndFdf)
   Key(c, 'd');
   EXPECT_TRUE(c->IsDifferenceView());
   EXPECT_EQ(c->GetCurrentPlotView(), PV_DATA);
-  EXPECT_EQ(PXeloCanvas::GetLastKeySwitch(), 2);
+  EXPECT_EQ(c->GetLastKeySwitch(), 2);
   EXPECT_TRUE(main->IsEntryChecked(Id(c, P_MENU_ID_DIFFERENCE)));
   ASSERT_TRUE(c->GetDataList()[1].diff);
   EXPECT_TRUE(Drawn(c, c->GetDataList()[1].diff.get()));
@@ -236,33 +239,33 @@ TEST(ViewerCanvas, KeysSwitchViewsAndRefuseDfdAndFdf)
   Key(c, 'f');
   EXPECT_EQ(c->GetCurrentPlotView(), 1 + FOURIER_PLOT_REAL_AND_IMAG);
   EXPECT_EQ(c->GetPreviousPlotView(), PV_DATA);
-  EXPECT_EQ(PXeloCanvas::GetLastKeySwitch(), 4);
+  EXPECT_EQ(c->GetLastKeySwitch(), 4);
   EXPECT_FALSE(main->IsEntryChecked(Id(c, P_MENU_ID_DATA)));
   EXPECT_TRUE(fourier->IsEntryChecked(FourierId(c, P_MENU_ID_FOURIER_REAL_AND_IMAG)));
   EXPECT_TRUE(fourier->IsEntryEnabled(FourierId(c, P_MENU_ID_FOURIER_PHASE_PLUS)));
   EXPECT_EQ(Key(c, 'd'), "**INFO** d-f-d doesn't make any sense, will ignore 'd' ...\n");
   EXPECT_TRUE(c->IsDifferenceView());
-  EXPECT_EQ(PXeloCanvas::GetLastKeySwitch(), 4);
+  EXPECT_EQ(c->GetLastKeySwitch(), 4);
   // f back to the data view (difference still on), then d off
   Key(c, 'f');
   EXPECT_EQ(c->GetCurrentPlotView(), PV_DATA);
-  EXPECT_EQ(PXeloCanvas::GetLastKeySwitch(), 2);
+  EXPECT_EQ(c->GetLastKeySwitch(), 2);
   EXPECT_TRUE(main->IsEntryChecked(Id(c, P_MENU_ID_DATA)));
   EXPECT_FALSE(fourier->IsEntryChecked(FourierId(c, P_MENU_ID_FOURIER_REAL_AND_IMAG)));
   EXPECT_FALSE(fourier->IsEntryEnabled(FourierId(c, P_MENU_ID_FOURIER_PHASE_MINUS)));
   Key(c, 'd');
   EXPECT_FALSE(c->IsDifferenceView());
-  EXPECT_EQ(PXeloCanvas::GetLastKeySwitch(), 1);
+  EXPECT_EQ(c->GetLastKeySwitch(), 1);
   // f, d: the difference of the spectra (f-d); a further f is refused
   Key(c, 'f');
-  EXPECT_EQ(PXeloCanvas::GetLastKeySwitch(), 3);
+  EXPECT_EQ(c->GetLastKeySwitch(), 3);
   Key(c, 'd');
-  EXPECT_EQ(PXeloCanvas::GetLastKeySwitch(), 5);
+  EXPECT_EQ(c->GetLastKeySwitch(), 5);
   EXPECT_EQ(Key(c, 'f'), "**INFO** f-d-f doesn't make any sense, will ignore 'f' ...\n");
   EXPECT_NE(c->GetCurrentPlotView(), PV_DATA);
   // any other key clears the record of the last switch
   Key(c, 'x');
-  EXPECT_EQ(PXeloCanvas::GetLastKeySwitch(), 0);
+  EXPECT_EQ(c->GetLastKeySwitch(), 0);
   Key(c, 'f');
   EXPECT_EQ(c->GetCurrentPlotView(), PV_DATA);
   Key(c, 'd');
@@ -301,7 +304,7 @@ TEST(ViewerCanvas, KeysSwitchViewsAndRefuseDfdAndFdf)
   EXPECT_TRUE(main->IsEntryChecked(Id(c, P_MENU_ID_AVERAGE)));
   Key(c, 'a');
   EXPECT_FALSE(c->IsAveragedView());
-  EXPECT_EQ(PXeloCanvas::GetLastKeySwitch(), 1);
+  EXPECT_EQ(c->GetLastKeySwitch(), 1);
   // q: done
   QSignalSpy done(c, &PXeloCanvas::Done);
   Key(c, 'q');
@@ -363,6 +366,31 @@ TEST(ViewerCanvas, MenuEntriesOfOtherCanvasesAreIgnored)
   c0->GetPopupMain()->Activate(Id(c0, P_MENU_ID_AVERAGE));
   EXPECT_NE(testing::internal::GetCapturedStdout().find("averaging of a single data set"), std::string::npos);
   EXPECT_FALSE(c0->IsAveragedView());
+}
+
+// The record of the last d/f switch is shared by the canvases of one viewer
+// (a d-f in one refuses the d of another), not by a second viewer in the
+// same process.
+TEST(ViewerCanvas, KeyStateIsSharedByTheCanvasesOfOneViewerOnly)
+{
+  const std::string text = AsymYfl("\nPLOT 2\nruns 1 2\n\nPLOT 2\nruns 1 2\n");
+  Viewer one(text, "one.yfl"), two(text, "two.yfl");
+  ASSERT_EQ(one.Status(), 0);
+  ASSERT_EQ(two.Status(), 0);
+  PXeloCanvas* a = one.Canvas(0);
+  PXeloCanvas* b = one.Canvas(1);
+  PXeloCanvas* c = two.Canvas(0);
+  ASSERT_TRUE(a->IsValid() && b->IsValid() && c->IsValid());
+  Key(a, 'd');
+  Key(a, 'f');
+  EXPECT_EQ(b->GetLastKeySwitch(), 4);
+  EXPECT_EQ(Key(b, 'd'), "**INFO** d-f-d doesn't make any sense, will ignore 'd' ...\n");
+  EXPECT_FALSE(b->IsDifferenceView());
+  EXPECT_EQ(c->GetLastKeySwitch(), 0);
+  EXPECT_EQ(Key(c, 'd'), "");
+  EXPECT_TRUE(c->IsDifferenceView());
+  EXPECT_EQ(c->GetLastKeySwitch(), 2);
+  EXPECT_EQ(a->GetLastKeySwitch(), 4);
 }
 
 TEST(ViewerCanvas, ExportDataAsksForTheFileThroughTheFacade)

@@ -536,6 +536,6 @@ bool PFitter::ExecutePrintLevel(unsigned int lineNo)
     return false;
   }
   fPrintLevel = static_cast<unsigned int>(level);
-  mn2::MnPrint::SetGlobalLevel(level);
+  fFcn->SetPrintLevel(level);
   return true;
 }

@@ -99,8 +99,10 @@ double ParamOrZero(const PDoubleVector& par, unsigned int i)
 
 } // namespace
 
-PRunListCollection::PRunListCollection(PYflHandler* yflHandler, PRunDataHandler* dataHandler, bool theoAsData)
-    : fTheoAsData(theoAsData), fYflHandler(yflHandler), fDataHandler(dataHandler)
+PRunListCollection::PRunListCollection(PYflHandler* yflHandler, PRunDataHandler* dataHandler, bool theoAsData,
+                                       std::shared_ptr<const PThreadPolicy> threads)
+    : fThreadPolicy(threads ? std::move(threads) : std::make_shared<const PThreadPolicy>()), fTheoAsData(theoAsData),
+      fYflHandler(yflHandler), fDataHandler(dataHandler)
 {
   // The effective fit type of every RUN block and its position among the
   // blocks of that type, counted once.
@@ -199,9 +201,21 @@ bool PRunListCollection::Add(int runNo, EPXeloHandleTag tag)
   auto add = [&](auto& list) {
     using Model = typename std::decay_t<decltype(list)>::value_type::element_type;
     list.push_back(std::make_unique<Model>(fYflHandler, fDataHandler, idx, tag, fTheoAsData));
+    list.back()->SetThreadPolicy(fThreadPolicy);
     return list.back()->IsValid();
   };
   return WithList(*this, fitType, add);
+}
+
+void PRunListCollection::SetThreadPolicy(std::shared_ptr<const PThreadPolicy> threads)
+{
+  if (!threads)
+    return;
+  fThreadPolicy = std::move(threads);
+  ForEachList([&](const auto& list) {
+    for (const auto& r : list)
+      r->SetThreadPolicy(fThreadPolicy);
+  });
 }
 
 void PRunListCollection::SetFitRange(PDoublePairVector fitRange)
@@ -376,8 +390,8 @@ void PRunListCollection::EvaluateModels(const PDoubleVector& par, PRunBase::ESta
       fTasks.push_back({run, from, std::min(end, from + PRunBase::kSumBlock)});
   }
   fBlockSums.resize(fTasks.size());
-  const int threads = threadSafe && points >= 4096 ? PRunBase::GetSumThreads() : 1;
-  PRunBase::ParallelBlocks(static_cast<int>(fTasks.size()), threads, [this](int k) {
+  const int threads = threadSafe && points >= 4096 ? fThreadPolicy->GetSumThreads() : 1;
+  fThreadPolicy->ParallelBlocks(static_cast<int>(fTasks.size()), threads, [this](int k) {
     const PBlockTask& t = fTasks[static_cast<size_t>(k)];
     fBlockSums[static_cast<size_t>(k)] = t.run->SumBlock(t.from, t.to);
   });

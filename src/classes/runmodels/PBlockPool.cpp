@@ -1,11 +1,5 @@
 #include "PBlockPool.h"
 
-PBlockPool& PBlockPool::Instance()
-{
-  static PBlockPool pool;
-  return pool;
-}
-
 PBlockPool::~PBlockPool()
 {
   {

@@ -1,8 +1,9 @@
-// The threads of the run models' sums: a fixed set of worker threads that
-// sleep between jobs (no spinning, so a busy machine loses no core to
-// waiting threads and a woken thread gets the processor back at once) and
-// take the blocks of a job one at a time, so a thread that the machine
-// holds back delays the job by one block at most.
+// The threads of the run models' sums (each PThreadPolicy has its own
+// pool): a fixed set of worker threads that sleep between jobs (no
+// spinning, so a busy machine loses no core to waiting threads and a woken
+// thread gets the processor back at once) and take the blocks of a job one
+// at a time, so a thread that the machine holds back delays the job by one
+// block at most.
 #ifndef PBLOCKPOOL_H
 #define PBLOCKPOOL_H
 
@@ -16,9 +17,11 @@
 class PBlockPool
 {
 public:
-  // The process's pool; its threads are started when a job first needs them.
-  static PBlockPool& Instance();
+  // The threads are started when a job first needs them.
+  PBlockPool() = default;
   ~PBlockPool();
+  PBlockPool(const PBlockPool&) = delete;
+  PBlockPool& operator=(const PBlockPool&) = delete;
 
   // block(k) for k = 0 .. n - 1 on up to threads threads (the caller's one
   // among them); returns when every block is done. Jobs of one pool run one
@@ -26,7 +29,6 @@ public:
   void Run(int n, int threads, const std::function<void(int)>& block);
 
 private:
-  PBlockPool() = default;
   void Worker();
   void Work();
 

@@ -2,18 +2,10 @@
 #include "PRunBase.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <iostream>
 #include <mutex>
-#include <stdlib.h>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
-#include "PBlockPool.h"
 #include "PFunctionHandler.h"
 #include "PRunDataHandler.h"
 #include "PRunHistoSteps.h"
@@ -23,10 +15,6 @@
 
 namespace
 {
-
-int gNoOfThreads = 0; // 0: every core
-
-bool gDynamicThreads = false; // set by UseDynamicThreads
 
 // Sums of one block of the statistics; theta are the model values.
 double ChisqSum(const double* val, const double* err, const double* theta, unsigned int n)
@@ -295,33 +283,10 @@ void PRunBase::FilterTheo()
   fData.SetTheoryTimeStart(fData.GetTheoryTimeStart() - fData.GetTheoryTimeStep() * static_cast<double>(nc) / 2.0);
 }
 
-void PRunBase::SetNoOfThreads(int n)
+void PRunBase::SetThreadPolicy(std::shared_ptr<const PThreadPolicy> policy)
 {
-  gNoOfThreads = n;
-#ifdef _OPENMP
-  if (gDynamicThreads && std::getenv("OMP_DYNAMIC") == nullptr)
-    omp_set_dynamic(n <= 0 ? 1 : 0);
-#endif
-}
-
-void PRunBase::UseDynamicThreads()
-{
-  gDynamicThreads = true;
-#ifdef _OPENMP
-  if (std::getenv("OMP_DYNAMIC") == nullptr)
-    omp_set_dynamic(gNoOfThreads <= 0 ? 1 : 0);
-#endif
-}
-
-int PRunBase::GetNoOfThreads()
-{
-#ifdef _OPENMP
-  if (gNoOfThreads <= 0)
-    return omp_get_num_procs();
-  return gNoOfThreads;
-#else
-  return 1;
-#endif
+  if (policy)
+    fThreadPolicy = std::move(policy);
 }
 
 int PRunBase::SumThreads(size_t n) const
@@ -330,37 +295,7 @@ int PRunBase::SumThreads(size_t n) const
   // they save.
   if (!fThreadSafeTheory || n < 4096)
     return 1;
-  return GetSumThreads();
-}
-
-// With every core asked for and the program's dynamic policy, the sums use
-// the cores the machine's load leaves free: the cores less the load of the
-// last minute, this program's own threads of the last sums not counted as
-// load. Looked at again at most every half second.
-int PRunBase::GetSumThreads()
-{
-  const int all = GetNoOfThreads();
-  if (!gDynamicThreads || gNoOfThreads > 0 || all <= 1)
-    return all;
-  static std::mutex m;
-  static int current = 0;
-  static std::chrono::steady_clock::time_point checked;
-  std::lock_guard<std::mutex> lock(m);
-  const auto now = std::chrono::steady_clock::now();
-  if (current == 0 || now - checked > std::chrono::milliseconds(500)) {
-    double load = 0.0;
-    const int own = current == 0 ? 0 : current;
-    current = all;
-    if (getloadavg(&load, 1) == 1)
-      current = std::max(1, std::min(all, all - static_cast<int>(std::lround(load)) + own));
-    checked = now;
-  }
-  return current;
-}
-
-void PRunBase::ParallelBlocks(int n, int threads, const std::function<void(int)>& block)
-{
-  PBlockPool::Instance().Run(n, threads, block);
+  return fThreadPolicy->GetSumThreads();
 }
 
 bool PRunBase::BeginSum(const PDoubleVector& par, EStatistic what)
@@ -437,7 +372,7 @@ double PRunBase::Statistic(const PDoubleVector& par, EStatistic what)
   if (nb == 1)
     return fSumScale * SumBlock(fSumStart, fSumEnd);
   std::vector<double> sums(static_cast<size_t>(nb), 0.0);
-  ParallelBlocks(nb, SumThreads(static_cast<size_t>(n)), [&](int b) {
+  fThreadPolicy->ParallelBlocks(nb, SumThreads(static_cast<size_t>(n)), [&](int b) {
     const int from = fSumStart + b * kSumBlock;
     sums[static_cast<size_t>(b)] = SumBlock(from, std::min(fSumEnd, from + kSumBlock));
   });

@@ -27,6 +27,7 @@
 #include "PRunDataHandler.h"
 #include "PRunListCollection.h"
 #include "PStartupHandler.h"
+#include "PThreadPolicy.h"
 #include "PUserFcnRegistry.h"
 #include "PXeloExit.h"
 #include "PXeloVersion.h"
@@ -38,9 +39,10 @@
 namespace
 {
 
-int gTimeout = 3600;
+constexpr int kDefaultTimeout = 3600; // seconds
 
-void Usage()
+// timeout: the watchdog's seconds as the command line has set them so far.
+void Usage(int timeout = kDefaultTimeout)
 {
   std::cout << "\n";
   std::cout << "usage: xelofit [<yfl-file> [-k, --keep-mn2-ouput] [-c, --chisq-only] [-t, --title-from-data-file]\n";
@@ -74,7 +76,7 @@ void Usage()
                "this option.\n";
   std::cout << "       --dump <type> is writing a data file with the fit data and the theory\n";
   std::cout << "              <type> can be 'ascii', 'root'\n";
-  std::cout << "       --timeout <timeout_tag>: overwrites to predefined timeout of " << gTimeout << " (sec).\n";
+  std::cout << "       --timeout <timeout_tag>: overwrites to predefined timeout of " << timeout << " (sec).\n";
   std::cout << "              <timeout_tag> <= 0 means timeout facility is not enabled. <timeout_tag> = nn\n";
   std::cout << "              will set the timeout to nn (sec).\n";
   std::cout << "\n";
@@ -84,9 +86,9 @@ void Usage()
   std::cout << "\n";
 }
 
-void Watchdog(pid_t pid)
+void Watchdog(pid_t pid, int seconds)
 {
-  std::this_thread::sleep_for(std::chrono::seconds(gTimeout));
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
   std::cerr << "\n>> **FATAL ERROR** xelofit_timeout for task pid=" << pid << " called! Will kill it!\n\n";
   std::cerr.flush();
   kill(pid, SIGKILL);
@@ -108,7 +110,9 @@ struct Options {
   bool chisqOnly = false;
   bool titleFromData = false;
   bool watchdog = true;
-  std::string dumpType; // lower-cased; empty for none
+  int timeout = kDefaultTimeout; // seconds of the watchdog
+  int threads = 0;               // threads of the sums; 0: every core
+  std::string dumpType;          // lower-cased; empty for none
   PStartupOptions startup;
 };
 
@@ -148,7 +152,7 @@ int SingleArgument(int argc, char* argv[])
 }
 
 // The value of "-u"; false (with the message) when it is missing or wrong.
-bool ThreadsOption(int argc, char* argv[], int& i)
+bool ThreadsOption(int argc, char* argv[], int& i, Options& o)
 {
   if (i + 1 >= argc) {
     std::cerr << "\n>> xelofit: **ERROR** found option --use-no-of-threads without <number>\n";
@@ -171,7 +175,7 @@ bool ThreadsOption(int argc, char* argv[], int& i)
     std::cerr << "\n>> xelofit: **WARNING** found option --use-no-of-threads with <number> > max available "
                  "cores ("
               << CoresAvailable() << ").\n            Will use the max. number of cores.\n";
-  PRunBase::SetNoOfThreads(n > CoresAvailable() ? CoresAvailable() : n);
+  o.threads = n > CoresAvailable() ? CoresAvailable() : n;
 #else
   if (n > 1)
     std::cerr << "\n>> xelofit: **WARNING** option --use-no-of-threads can only be used if OpenMP is "
@@ -193,8 +197,8 @@ bool TimeoutOption(int argc, char* argv[], int& i, Options& o)
     std::cerr << "\n>> xelofit: **ERROR** found option --timeout with unsupported <timeout_tag> = " << v << "\n";
     return false;
   }
-  gTimeout = strutil::Atoi(v);
-  if (gTimeout <= 0) {
+  o.timeout = strutil::Atoi(v);
+  if (o.timeout <= 0) {
     o.watchdog = false;
     std::cout << "\n>> xelofit: timeout disabled.\n";
   }
@@ -235,7 +239,7 @@ int ScanArguments(int argc, char* argv[], Options& o)
 #endif
       return 0;
     } else if (a == "-u" || a == "--use-no-of-threads") {
-      scanError = !ThreadsOption(argc, argv, i);
+      scanError = !ThreadsOption(argc, argv, i, o);
     } else if (a == "--timeout") {
       scanError = !TimeoutOption(argc, argv, i, o);
     } else {
@@ -245,14 +249,14 @@ int ScanArguments(int argc, char* argv[], Options& o)
   if (scanError || o.path.empty()) {
     if (o.path.empty())
       std::cout << "\n>> xelofit **ERROR** no yfl-file present!\n";
-    Usage();
+    Usage(o.timeout);
     return pxelo::kExitUsage;
   }
   if (!o.dumpType.empty()) {
     o.dumpType = strutil::ToLower(o.dumpType);
     if (o.dumpType.find("ascii") == std::string::npos && o.dumpType.find("root") == std::string::npos) {
       std::cerr << "\n>> xelofit: **ERROR** found option --dump with unsupported <type> = " << o.dumpType << "\n";
-      Usage();
+      Usage(o.timeout);
       return pxelo::kExitUsage;
     }
   }
@@ -280,7 +284,8 @@ bool ReadStartupFile(PStringVector& dataPaths, std::string& startupPath)
 }
 
 // The run models of every RUN block; 0, or the exit code of the failure.
-int BuildRuns(PYflHandler& yfl, PRunDataHandler& data, const Options& o, std::unique_ptr<PRunListCollection>& runs)
+int BuildRuns(PYflHandler& yfl, PRunDataHandler& data, const Options& o, std::shared_ptr<const PThreadPolicy> threads,
+              std::unique_ptr<PRunListCollection>& runs)
 {
   if (!data.IsAllDataAvailable()) {
     std::cout << "\n>> xelofit **ERROR** Couldn't read all data files, will quit ...\n";
@@ -292,7 +297,7 @@ int BuildRuns(PYflHandler& yfl, PRunDataHandler& data, const Options& o, std::un
     if (raw != nullptr && !raw->GetRunTitle()->empty())
       yfl.SetYflTitle(*raw->GetRunTitle());
   }
-  runs = std::make_unique<PRunListCollection>(&yfl, &data, false);
+  runs = std::make_unique<PRunListCollection>(&yfl, &data, false, std::move(threads));
   for (unsigned int i = 0; i < yfl.GetNoOfRuns(); ++i) {
     if (!runs->Add(static_cast<int>(i), kFit)) {
       const std::string* runName = (*yfl.GetYflRunList())[i].GetRunName(0);
@@ -548,7 +553,6 @@ int Fit(PYflHandler& yfl, PRunListCollection& runs, const Options& o, const pxel
 
 int main(int argc, char* argv[])
 {
-  PRunBase::UseDynamicThreads();
   int code = SingleArgument(argc, argv);
   if (code != kGoOn)
     return code;
@@ -556,6 +560,9 @@ int main(int argc, char* argv[])
   code = ScanArguments(argc, argv, o);
   if (code != kGoOn)
     return code;
+  // the sums on the threads of "-u", else on the cores the load leaves free
+  auto threads = std::make_shared<const PThreadPolicy>(o.threads, true);
+  threads->ApplyToOpenMP();
 
   // one fit (or rewrite) of a fit description at a time: the lock is held
   // until the program ends; a run that only evaluates chisq writes nothing
@@ -569,7 +576,7 @@ int main(int argc, char* argv[])
 
   // the timeout covers the reading of the fit description and the data too
   if (o.watchdog)
-    std::thread(Watchdog, ::getpid()).detach();
+    std::thread(Watchdog, ::getpid(), o.timeout).detach();
 
   PStringVector dataPaths;
   std::string startupPath;
@@ -586,7 +593,7 @@ int main(int argc, char* argv[])
   PRunDataHandler data(&yfl, dataPaths);
   data.ReadData();
   std::unique_ptr<PRunListCollection> runs;
-  code = BuildRuns(yfl, data, o, runs);
+  code = BuildRuns(yfl, data, o, threads, runs);
   if (code == 0) {
     pxelo::PInputFiles inputs;
     inputs.Add(o.path);

@@ -16,8 +16,6 @@
 
 using namespace xcanvas;
 
-int PXeloCanvas::fgLastKeySwitch = 0;
-int PXeloCanvas::fgMenuView = PV_DATA;
 const char* const PXeloCanvas::fgExportDir = ".";
 
 namespace
@@ -84,10 +82,10 @@ PYflFourierStructure DefaultFourier()
 
 } // namespace
 
-void PXeloCanvas::ResetSharedState()
+void PXeloCanvas::SetSharedState(std::shared_ptr<PXeloCanvasSharedState> state)
 {
-  fgLastKeySwitch = 0;
-  fgMenuView = PV_DATA;
+  if (state)
+    fShared = std::move(state);
 }
 
 //-----------------------------------------------------------------------------
@@ -1058,11 +1056,11 @@ void PXeloCanvas::HandleCmdKey(int event, int x, int /*y*/, QObject* /*selected*
     }
     return;
   }
-  if (fgLastKeySwitch == 5 && x == 'f') {
+  if (fShared->lastKeySwitch == 5 && x == 'f') {
     std::cout << "**INFO** f-d-f doesn't make any sense, will ignore 'f' ..." << std::endl;
     return;
   }
-  if (fgLastKeySwitch == 4 && x == 'd') {
+  if (fShared->lastKeySwitch == 4 && x == 'd') {
     std::cout << "**INFO** d-f-d doesn't make any sense, will ignore 'd' ..." << std::endl;
     return;
   }
@@ -1155,7 +1153,7 @@ void PXeloCanvas::HandleCmdKey(int event, int x, int /*y*/, QObject* /*selected*
     fMainCanvas->Update();
     break;
   }
-  fgLastKeySwitch = keySwitch;
+  fShared->lastKeySwitch = keySwitch;
   ClosingStep();
 }
 
@@ -1207,7 +1205,7 @@ void PXeloCanvas::HandleMenuPopup(int id)
     fPopupFourier->CheckEntry(id);
     fPopupFourier->EnableEntry(fourier + P_MENU_ID_FOURIER_PHASE_PLUS);
     fPopupFourier->EnableEntry(fourier + P_MENU_ID_FOURIER_PHASE_MINUS);
-    DrawFourierView(fgMenuView == PV_DATA);
+    DrawFourierView(fShared->menuView == PV_DATA);
     KeepAverage();
   } else if (id == fourier + P_MENU_ID_FOURIER_PHASE_PLUS) {
     IncrementFourierPhase();
@@ -1262,7 +1260,7 @@ void PXeloCanvas::HandleMenuPopup(int id)
       ExportData(name.toStdString().c_str());
   }
   ClosingStep();
-  fgMenuView = fCurrentPlotView;
+  fShared->menuView = fCurrentPlotView;
 }
 
 //-----------------------------------------------------------------------------

@@ -32,6 +32,15 @@ class PMultiGraph;
 class PPopupMenu;
 } // namespace xcanvas
 
+// What the canvases of one viewer share: the last d/f switch of any of them
+// (1 data, 2 difference, 3 Fourier, 4 d-f, 5 f-d; 0 after any other key),
+// which refuses d-f-d and f-d-f, and the view the menu last left. The
+// program makes one and hands it to every canvas it opens.
+struct PXeloCanvasSharedState {
+  int lastKeySwitch = 0;
+  int menuView = PV_DATA;
+};
+
 class PXeloCanvas : public xcanvas::PProgramCanvas
 {
   Q_OBJECT
@@ -91,10 +100,10 @@ public:
   xcanvas::PPopupMenu* GetPopupFourier() const { return fPopupFourier.get(); }
   int MenuId(int id) const { return P_MENU_PLOT_OFFSET * fPlotNumber + id; }
 
-  // The state all canvases of a process share: the last d/f switch, the
-  // view code the menu remembers and the export folder.
-  static int GetLastKeySwitch() { return fgLastKeySwitch; }
-  static void ResetSharedState();
+  // The state the canvases of one viewer share; a canvas made alone has a
+  // state of its own. A null state is ignored.
+  void SetSharedState(std::shared_ptr<PXeloCanvasSharedState> state);
+  int GetLastKeySwitch() const { return fShared->lastKeySwitch; }
 
 public slots:
   virtual void HandleCmdKey(int event, int x, int y, QObject* selected);
@@ -199,9 +208,8 @@ private:
   PYflFourierStructure fFourier;
   PIntVector fMarkerList;
   PIntVector fColorList;
+  std::shared_ptr<PXeloCanvasSharedState> fShared = std::make_shared<PXeloCanvasSharedState>();
 
-  static int fgLastKeySwitch;
-  static int fgMenuView;
   static const char* const fgExportDir;
 };
 

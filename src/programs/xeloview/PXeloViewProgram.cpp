@@ -12,6 +12,7 @@
 #include "PRunDataHandler.h"
 #include "PRunListCollection.h"
 #include "PStartupHandler.h"
+#include "PThreadPolicy.h"
 #include "PUserFcnRegistry.h"
 #include "PXeloCanvas.h"
 #include "PXeloVersion.h"
@@ -120,7 +121,9 @@ int XeloViewMain(int argc, char** argv)
     return pxelo::kExitDataMissing;
   }
 
-  auto runList = std::make_unique<PRunListCollection>(yfl.get(), data.get(), opt.theoAsData);
+  // the sums with the default thread policy (every core)
+  auto runList = std::make_unique<PRunListCollection>(yfl.get(), data.get(), opt.theoAsData,
+                                                      std::make_shared<const PThreadPolicy>());
   for (unsigned int i = 0; i < yfl->GetNoOfRuns(); ++i) {
     if (std::find(viewRuns.begin(), viewRuns.end(), int(i) + 1) == viewRuns.end())
       continue;
@@ -140,6 +143,9 @@ int XeloViewMain(int argc, char** argv)
     inputs.Add(startup->GetStartupFilePath());
   for (const auto& in : data->GetReadFilePaths())
     inputs.Add(in);
+
+  // the key and menu state every canvas of this viewer shares
+  const auto shared = std::make_shared<PXeloCanvasSharedState>();
 
   // batch exports need no display; windows do (Qt would abort without one)
   if (!opt.Batch() && !xcanvas::PApplication::HasDisplay()) {
@@ -170,6 +176,7 @@ int XeloViewMain(int argc, char** argv)
     canvas->SetTimeout(opt.timeout);
     canvas->SetYflHandler(yfl.get());
     canvas->SetRunListCollection(runList.get());
+    canvas->SetSharedState(shared);
     canvas->UpdateParamTheoryPad();
     canvas->UpdateDataTheoryPad();
     canvas->UpdateInfoPad();

@@ -47,7 +47,7 @@ FunctionMinimum MnApplication::operator()(unsigned int maxfcn, double toler)
 {
   const std::string why = CheckInput(fState);
   if (!why.empty()) {
-    MnPrint(Prefix()).Error(why);
+    MnPrint(Prefix(), fFCN).Error(why);
     return FunctionMinimum(fState, fFCN.Up(), why);
   }
   if (!(toler > 0.) || !std::isfinite(toler))
@@ -65,7 +65,7 @@ FunctionMinimum MnMigrad::Minimize(const FCNBase& fcn, const MnUserParameterStat
   detail::MnFcn mfcn(fcn, st.Trafo());
   const MinimumState seed = detail::MigradSeed(mfcn, stra, st);
   FunctionMinimum min = detail::MigradMinimum(mfcn, stra, seed, maxfcn, toler);
-  detail::CheckFinite(min, Prefix());
+  detail::CheckFinite(min, Prefix(), mfcn.Print());
   return min;
 }
 
@@ -75,7 +75,7 @@ FunctionMinimum MnSimplex::Minimize(const FCNBase& fcn, const MnUserParameterSta
   detail::MnFcn mfcn(fcn, st.Trafo());
   const MinimumState seed = detail::SimplexSeed(mfcn, st);
   FunctionMinimum min = detail::SimplexMinimum(mfcn, stra, seed, maxfcn, toler);
-  detail::CheckFinite(min, Prefix());
+  detail::CheckFinite(min, Prefix(), mfcn.Print());
   return min;
 }
 
@@ -84,24 +84,24 @@ FunctionMinimum MnSimplex::Minimize(const FCNBase& fcn, const MnUserParameterSta
 FunctionMinimum MnMinimize::Minimize(const FCNBase& fcn, const MnUserParameterState& st, const MnStrategy& stra,
                                      unsigned int maxfcn, double toler) const
 {
-  MnPrint print(Prefix());
+  MnPrint print(Prefix(), fcn);
   detail::MnFcn mfcn(fcn, st.Trafo());
   const MinimumState seed = detail::MigradSeed(mfcn, stra, st);
   FunctionMinimum min = detail::MigradMinimum(mfcn, stra, seed, maxfcn, toler);
-  detail::CheckFinite(min, Prefix());
+  detail::CheckFinite(min, Prefix(), mfcn.Print());
   if (min.IsValid())
     return min;
   print.Warn("MIGRAD failed, trying SIMPLEX");
   const MnStrategy high(2);
   FunctionMinimum smin = detail::SimplexMinimum(mfcn, high, seed, maxfcn, toler);
-  detail::CheckFinite(smin, Prefix());
+  detail::CheckFinite(smin, Prefix(), mfcn.Print());
   if (!smin.IsValid()) {
     print.Warn("SIMPLEX failed too");
     return smin;
   }
   const MinimumState seed2 = detail::MigradSeed(mfcn, high, smin.UserState());
   FunctionMinimum min2 = detail::MigradMinimum(mfcn, high, seed2, maxfcn, toler);
-  detail::CheckFinite(min2, Prefix());
+  detail::CheckFinite(min2, Prefix(), mfcn.Print());
   if (!min2.IsValid()) {
     print.Warn("MIGRAD after SIMPLEX failed: the SIMPLEX minimum is returned");
     return smin;

@@ -20,7 +20,7 @@ std::vector<std::pair<double, double>> MnContours::operator()(unsigned int px, u
 
 ContoursError MnContours::Contour(unsigned int px, unsigned int py, unsigned int npoints) const
 {
-  MnPrint print("MnContours");
+  MnPrint print("MnContours", fFCN);
   const MnUserParameterState& ust = fMinimum.UserState();
   std::vector<std::pair<double, double>> result;
   if (!fMinimum.IsValid()) {

@@ -381,7 +381,7 @@ std::vector<double> Eigenvalues(const MnSymMatrix& m)
   return d;
 }
 
-bool MakePosDef(MnSymMatrix& m, double* paddOut)
+bool MakePosDef(MnSymMatrix& m, double* paddOut, const MnPrintSettings& print)
 {
   static const MnMachinePrecision prec;
   if (paddOut)
@@ -403,7 +403,7 @@ bool MakePosDef(MnSymMatrix& m, double* paddOut)
   double dg = 0.;
   if (dgmin <= 0.) {
     dg = 0.5 + epspdf - dgmin;
-    MnPrint("MnPosDef").Warn("non-positive diagonal element in covariance matrix");
+    MnPrint("MnPosDef", print).Warn("non-positive diagonal element in covariance matrix");
   }
   std::vector<double> s(n);
   for (unsigned int i = 0; i < n; ++i) {
@@ -426,7 +426,7 @@ bool MakePosDef(MnSymMatrix& m, double* paddOut)
     *paddOut = padd;
   for (unsigned int i = 0; i < n; ++i)
     m(i, i) *= (1. + padd);
-  MnPrint("MnPosDef").Warn("matrix forced pos-def by adding", padd, "to diagonal");
+  MnPrint("MnPosDef", print).Warn("matrix forced pos-def by adding", padd, "to diagonal");
   return true;
 }
 
@@ -525,7 +525,7 @@ MinimumState Hesse(MnFcn& fcn, const MnStrategy& stra, const MinimumState& st, u
   const double up = fcn.Up();
   const unsigned int n = st.Size();
   const unsigned int ncalls0 = fcn.NumOfCalls();
-  MnPrint print("MnHesse");
+  MnPrint print("MnHesse", fcn.Print());
 
   MinimumState res = st;
   std::vector<double> x = st.Vec();
@@ -653,7 +653,7 @@ MinimumState Hesse(MnFcn& fcn, const MnStrategy& stra, const MinimumState& st, u
     x[i] = xi;
   }
 
-  const bool madePosDef = MakePosDef(vhmat, padd);
+  const bool madePosDef = MakePosDef(vhmat, padd, fcn.Print());
   MnSymMatrix v = vhmat;
   if (!Invert(v)) {
     print.Warn("matrix inversion fails; will return diagonal matrix");
@@ -754,7 +754,7 @@ InnerEnd MigradIterations(MnFcn& fcn, const MnStrategy& stra, MinimumState& s0, 
   const double eps = fcn.Trafo().Precision().Eps();
   const double eps2 = fcn.Trafo().Precision().Eps2();
   const unsigned int n = s0.Size();
-  MnPrint print("VariableMetricBuilder");
+  MnPrint print("VariableMetricBuilder", fcn.Print());
   std::vector<double> step(n), work(n), vg(n), dx(n), dg(n);
   double edm = s0.Edm();
   edmNaN = false;
@@ -778,7 +778,7 @@ InnerEnd MigradIterations(MnFcn& fcn, const MnStrategy& stra, MinimumState& s0, 
     }
     if (gdel > 0.) {
       print.Warn("matrix not pos.def, gdel =", gdel, "> 0");
-      if (MakePosDef(v0))
+      if (MakePosDef(v0, nullptr, fcn.Print()))
         s0.Error().SetStatus(MinimumError::MnMadePosDef);
       MatVec(v0, g0, step);
       gdel = 0.;
@@ -813,7 +813,7 @@ InnerEnd MigradIterations(MnFcn& fcn, const MnStrategy& stra, MinimumState& s0, 
     }
     if (edmNew < 0.) {
       print.Warn("edm < 0: matrix not pos.def");
-      if (MakePosDef(v0))
+      if (MakePosDef(v0, nullptr, fcn.Print()))
         s0.Error().SetStatus(MinimumError::MnMadePosDef);
       edmNew = Edm(g1.fGrad, v0);
       if (edmNew < 0.)
@@ -889,7 +889,7 @@ FunctionMinimum MigradMinimum(MnFcn& fcn, const MnStrategy& stra, const MinimumS
   const double eps2 = fcn.Trafo().Precision().Eps2();
   const double up = fcn.Up();
   const double edmval = 0.002 * std::max(toler * up, eps2);
-  MnPrint print("VariableMetricBuilder");
+  MnPrint print("VariableMetricBuilder", fcn.Print());
   FunctionMinimum min(seed, fcn.Trafo(), up);
   MinimumState s0 = seed, s1 = seed;
   double maxfcnEff = maxfcn;
@@ -975,7 +975,7 @@ FunctionMinimum SimplexMinimum(MnFcn& fcn, const MnStrategy&, const MinimumState
   const unsigned int n = seed.Size();
   const double alpha = 1., beta = 0.5, gamma = 2., rhomin = 4., rhomax = 8.;
   const double rho1 = 1. + alpha, rho2 = 1. + alpha * gamma;
-  MnPrint print("SimplexBuilder");
+  MnPrint print("SimplexBuilder", fcn.Print());
 
   std::vector<std::vector<double>> p(n + 1, seed.Vec());
   std::vector<double> y(n + 1, seed.Fval());
@@ -1135,7 +1135,7 @@ FunctionMinimum SimplexMinimum(MnFcn& fcn, const MnStrategy&, const MinimumState
   return min;
 }
 
-void CheckFinite(FunctionMinimum& min, const char* who)
+void CheckFinite(FunctionMinimum& min, const char* who, const MnPrintSettings& print)
 {
   const MinimumState& s = min.State();
   bool ok = std::isfinite(s.Fval());
@@ -1144,7 +1144,7 @@ void CheckFinite(FunctionMinimum& min, const char* who)
   if (ok)
     return;
   const std::string msg = "the objective returned a value that is not a number (NaN or inf) at the minimum";
-  MnPrint(who).Error(msg);
+  MnPrint(who, print).Error(msg);
   min.SetMessage(msg);
 }
 

@@ -19,12 +19,13 @@ namespace detail
 {
 
 // F of the internal variables: transforms to external values into a buffer
-// that is reused for every call, and counts the calls.
+// that is reused for every call, and counts the calls. The messages of the
+// minimisation follow the objective's print settings.
 class MnFcn
 {
 public:
   MnFcn(const FCNBase& fcn, const MnUserTransformation& trafo, unsigned int ncalls = 0)
-      : fFCN(fcn), fTrafo(trafo), fExt(trafo.Params()), fNCalls(ncalls)
+      : fFCN(fcn), fTrafo(trafo), fExt(trafo.Params()), fNCalls(ncalls), fPrint(fcn.PrintSettings())
   {
     for (unsigned int i = 0; i < trafo.NVariableParameters(); ++i)
       fLimited.push_back(trafo.Parameter(trafo.ExtOfInt(i)).HasLimits());
@@ -42,6 +43,7 @@ public:
   double Up() const { return fFCN.Up(); }
   const MnUserTransformation& Trafo() const { return fTrafo; }
   const FCNBase& Fcn() const { return fFCN; }
+  const MnPrintSettings& Print() const { return fPrint; }
 
 private:
   const FCNBase& fFCN;
@@ -49,6 +51,7 @@ private:
   std::vector<double> fExt;
   std::vector<char> fLimited;
   unsigned int fNCalls;
+  MnPrintSettings fPrint;
 };
 
 // Call limit as given, 0 meaning 200 + 100 n + 5 n^2.
@@ -73,7 +76,8 @@ LinePoint LineSearch(MnFcn& fcn, const std::vector<double>& x, double f0, const 
 std::vector<double> Eigenvalues(const MnSymMatrix& m);
 // Forces a symmetric matrix positive definite in place; true when it was changed.
 // padd (if given): the relative amount added to the diagonal (0 if none).
-bool MakePosDef(MnSymMatrix& m, double* padd = nullptr);
+// Its warnings follow print.
+bool MakePosDef(MnSymMatrix& m, double* padd = nullptr, const MnPrintSettings& print = MnPrintSettings());
 // In-place inverse: scaled to unit diagonal, Gauss-Jordan without pivoting.
 bool Invert(MnSymMatrix& m);
 
@@ -97,8 +101,9 @@ FunctionMinimum SimplexMinimum(MnFcn& fcn, const MnStrategy& stra, const Minimum
 // Seed of SIMPLEX: F and the initial gradient only.
 MinimumState SimplexSeed(MnFcn& fcn, const MnUserParameterState& st);
 
-// Marks a minimum invalid when its last state is not finite.
-void CheckFinite(FunctionMinimum& min, const char* who);
+// Marks a minimum invalid when its last state is not finite (the message
+// follows print).
+void CheckFinite(FunctionMinimum& min, const char* who, const MnPrintSettings& print);
 
 } // namespace detail
 } // namespace mn2

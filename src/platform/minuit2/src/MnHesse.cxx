@@ -23,7 +23,7 @@ MnUserParameterState MnHesse::operator()(const FCNBase& fcn, const MnUserParamet
 {
   const std::string why = MnApplication::CheckInput(st);
   if (!why.empty()) {
-    MnPrint("MnHesse").Error(why);
+    MnPrint("MnHesse", fcn).Error(why);
     MnUserParameterState bad = st;
     bad.fValid = false;
     bad.DropCovariance();
@@ -47,7 +47,7 @@ MnUserParameterState MnHesse::operator()(const FCNBase& fcn, const MnUserParamet
 void MnHesse::operator()(const FCNBase& fcn, FunctionMinimum& min, unsigned int maxcalls) const
 {
   if (min.State().Size() == 0 || !min.Message().empty()) {
-    MnPrint("MnHesse").Error("the minimum has no parameters to work on");
+    MnPrint("MnHesse", fcn).Error("the minimum has no parameters to work on");
     return;
   }
   detail::MnFcn mfcn(fcn, min.Trafo(), min.NFcn());

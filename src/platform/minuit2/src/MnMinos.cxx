@@ -37,7 +37,7 @@ MnCross MnFunctionCross::operator()(const std::vector<unsigned int>& par, const 
   const unsigned int maxitr = 15;
   const double aminsv = fFval, aim = aminsv + up;
   const double mgrTlr = 0.5 * toler;
-  MnPrint print("MnFunctionCross");
+  MnPrint print("MnFunctionCross", fFCN);
 
   double aulim = 100.;
   for (unsigned int k = 0; k < npar; ++k) {
@@ -271,7 +271,7 @@ MnCross MnFunctionCross::operator()(const std::vector<unsigned int>& par, const 
 
 MnCross MnMinos::FindCrossValue(int dir, unsigned int par, unsigned int maxcalls, double toler) const
 {
-  MnPrint print("MnMinos");
+  MnPrint print("MnMinos", fFCN);
   const MnUserParameterState& ust = fMinimum.UserState();
   if (!fMinimum.IsValid()) {
     print.Error("the minimum is not valid");

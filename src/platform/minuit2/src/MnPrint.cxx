@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "Minuit2/ContoursError.h"
+#include "Minuit2/FCNBase.h"
 #include "Minuit2/FunctionMinimum.h"
 #include "Minuit2/MinosError.h"
 #include "Minuit2/MnGlobalCorrelationCoeff.h"
@@ -17,9 +18,6 @@ namespace mn2
 
 namespace
 {
-int gLevel = 0;
-std::ostream* gStream = nullptr;
-
 // Keeps the stream's format unchanged outside an operator<<.
 class FormatGuard
 {
@@ -38,27 +36,12 @@ private:
 };
 } // namespace
 
-int MnPrint::SetGlobalLevel(int level)
-{
-  const int old = gLevel;
-  gLevel = level;
-  return old;
-}
-
-int MnPrint::GlobalLevel()
-{
-  return gLevel;
-}
-
-void MnPrint::SetStream(std::ostream* os)
-{
-  gStream = os;
-}
+MnPrint::MnPrint(const char* prefix, const FCNBase& fcn) : MnPrint(prefix, fcn.PrintSettings()) {}
 
 void MnPrint::Emit(Verbosity v, const std::string& text) const
 {
   static const char tag[] = {'E', 'W', 'I', 'D'};
-  std::ostream& os = gStream ? *gStream : std::cerr;
+  std::ostream& os = fStream ? *fStream : std::cerr;
   os << tag[v] << ' ' << fPrefix << text << '\n';
 }
 

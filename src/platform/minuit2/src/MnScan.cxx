@@ -11,7 +11,7 @@ std::vector<std::pair<double, double>> MnScan::Scan(unsigned int par, unsigned i
 {
   std::vector<std::pair<double, double>> result;
   if (par >= fState.NParameters()) {
-    MnPrint("MnScan").Error("no parameter", par);
+    MnPrint("MnScan", fFCN).Error("no parameter", par);
     return result;
   }
   std::vector<double> params = fState.Params();

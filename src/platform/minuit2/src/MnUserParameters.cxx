@@ -95,7 +95,7 @@ namespace
 {
 const MnPrint& Printer()
 {
-  static const MnPrint print("MnUserParameters", 0);
+  static const MnPrint print("MnUserParameters");
   return print;
 }
 } // namespace

@@ -178,7 +178,17 @@ private:
   double fUp;
 };
 
-// Counts the calls made by the minimiser.
+// The print level of the minimiser's messages: MN2_PRINT_LEVEL, else 0.
+mn2::MnPrintSettings PrintSettingsFromEnvironment()
+{
+  mn2::MnPrintSettings print;
+  if (const char* level = std::getenv("MN2_PRINT_LEVEL"))
+    print.level = std::atoi(level);
+  return print;
+}
+
+// Counts the calls made by the minimiser; its messages follow
+// MN2_PRINT_LEVEL.
 class CountingFcn : public mn2::FCNBase
 {
 public:
@@ -195,12 +205,14 @@ public:
     return f;
   }
   double Up() const override { return fF.Up(); }
+  mn2::MnPrintSettings PrintSettings() const override { return fPrint; }
   unsigned long long N() const { return fN; }
 
 private:
   const mn2::FCNBase& fF;
   mutable unsigned long long fN = 0;
   const bool fTrace = std::getenv("MN2_DRIVER_TRACE") != nullptr;
+  const mn2::MnPrintSettings fPrint = PrintSettingsFromEnvironment();
 };
 
 int IndexOf(const std::vector<std::string>& names, const std::string& n)

@@ -15,6 +15,8 @@ namespace mn2tools
 std::unique_ptr<mn2::FCNBase> MakeObjective(const mjson::Value& problem, const std::string& baseDir, std::string& err);
 
 // Runs the commands of the problem. timing adds wall-clock seconds per step.
+// The minimiser's messages are shown up to the level MN2_PRINT_LEVEL (0,
+// errors only, when it is not set).
 bool RunProblem(const mjson::Value& problem, const std::string& baseDir, bool timing, mjson::Value& result,
                 std::string& err);
 

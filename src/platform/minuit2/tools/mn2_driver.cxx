@@ -7,7 +7,6 @@
 #include <iostream>
 #include <string>
 
-#include "Minuit2/MnPrint.h"
 #include "ProblemRunner.h"
 #include "fileio/AtomicFile.h"
 
@@ -15,8 +14,6 @@ int main(int argc, char** argv)
 {
   std::string in, out, base;
   bool timing = true;
-  if (const char* level = std::getenv("MN2_PRINT_LEVEL")) // progress messages for debugging
-    mn2::MnPrint::SetGlobalLevel(std::atoi(level));
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "-o" && i + 1 < argc)

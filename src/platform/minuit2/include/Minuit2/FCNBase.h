@@ -1,6 +1,8 @@
 #pragma once
 #include <vector>
 
+#include "Minuit2/MnPrintSettings.h"
+
 namespace mn2
 {
 
@@ -14,6 +16,9 @@ public:
   // Change of F that defines one standard deviation (1 for chi-square, 0.5 for -ln L).
   virtual double Up() const = 0;
   virtual void SetErrorDef(double) {}
+  // How the minimisations of this objective report (by default errors
+  // only, on standard error).
+  virtual MnPrintSettings PrintSettings() const { return MnPrintSettings(); }
 };
 
 } // namespace mn2

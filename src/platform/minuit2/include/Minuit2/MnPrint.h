@@ -3,9 +3,12 @@
 #include <sstream>
 #include <string>
 
+#include "Minuit2/MnPrintSettings.h"
+
 namespace mn2
 {
 
+class FCNBase;
 class FunctionMinimum;
 class MnUserParameterState;
 class MnUserParameters;
@@ -14,18 +17,20 @@ class MnGlobalCorrelationCoeff;
 class MinosError;
 class ContoursError;
 
-// Messages of the minimiser on standard error, "E|W|I|D <prefix> text",
-// shown up to the global print level: 0 errors, 1 warnings, 2 info, 3 debug.
+// Messages of the minimiser, "E|W|I|D <prefix> text", shown up to the level
+// of the settings (0 errors, 1 warnings, 2 info, 3 debug) on their stream.
 class MnPrint
 {
 public:
   enum Verbosity { eError = 0, eWarn = 1, eInfo = 2, eDebug = 3 };
 
-  explicit MnPrint(const char* prefix, int level = GlobalLevel()) : fPrefix(prefix), fLevel(level) {}
+  explicit MnPrint(const char* prefix, const MnPrintSettings& settings = MnPrintSettings())
+      : fPrefix(prefix), fLevel(settings.level), fStream(settings.stream)
+  {
+  }
+  // With the settings of the objective being minimised.
+  MnPrint(const char* prefix, const FCNBase& fcn);
 
-  // Returns the previous level.
-  static int SetGlobalLevel(int level);
-  static int GlobalLevel();
   int Level() const { return fLevel; }
   int SetLevel(int level)
   {
@@ -33,9 +38,6 @@ public:
     fLevel = level;
     return old;
   }
-  // Where messages go (standard error by default).
-  static void SetStream(std::ostream* os);
-
   template <class... Ts> void Error(const Ts&... args) const { Log(eError, args...); }
   template <class... Ts> void Warn(const Ts&... args) const { Log(eWarn, args...); }
   template <class... Ts> void Info(const Ts&... args) const { Log(eInfo, args...); }
@@ -54,6 +56,7 @@ private:
 
   const char* fPrefix;
   int fLevel;
+  std::ostream* fStream; // standard error when null
 };
 
 std::ostream& operator<<(std::ostream& os, const FunctionMinimum& min);
