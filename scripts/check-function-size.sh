@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Fails when a function in src/ or tests/ is longer than 200 lines, as
-# clang-tidy's readability-function-size counts them, over the compile
+# clang-tidy's readability-function-size counts them (from the line of the
+# opening brace to that of the closing one), over the compile
 # commands of a configured build. Reports each one with file, line,
 # function and length.
-# Usage: scripts/check-function-size.sh [build-dir]   (default: build)
+# Usage: scripts/check-function-size.sh [build-dir [tree]]
+# (default: build, and the repository as the tree holding src/ and tests/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
+root=$(cd "${2:-$root}" && pwd)
 limit=200
 jobs=${XELO_JOBS:-$(nproc 2>/dev/null || echo 4)}
 
@@ -72,6 +75,14 @@ awk '
 ' "$work/out" | sed "s|^$root/||" | sort -u >"$work/long"
 
 failed=0
+# every warning of the check must have been read (another clang-tidy may
+# word its report otherwise)
+reported=$(grep -c 'warning: .*\[readability-function-size\]' "$work/out" || true)
+if [ "$reported" -gt 0 ] && [ ! -s "$work/long" ]; then
+  echo "check-function-size: cannot read clang-tidy's report:"
+  grep -h 'readability-function-size' "$work/out" | head -5
+  failed=1
+fi
 if [ "$status" -ne 0 ]; then
   echo "check-function-size: clang-tidy could not read every file:"
   grep -hE 'error:' "$work/out" "$work/err" | sed "s|$root/||" | sort -u | head -40 || true
