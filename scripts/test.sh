@@ -9,6 +9,7 @@ jobs=${XELO_JOBS:-$(nproc 2>/dev/null || echo 4)}
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/check-format.sh"
 bash "$root/scripts/check-layers.sh"
+bash "$root/scripts/check-no-exit.sh"
 # The ROOT-file oracle tests read our files back with jsroot (npm). Here it is
 # installed and required: a missing jsroot fails them (run on their own,
 # without XELO_REQUIRE_JSROOT, they are skipped, visibly).
@@ -16,6 +17,7 @@ bash "$root/tests/rootio/install-jsroot.sh" || echo "test: jsroot not installed,
 export XELO_REQUIRE_JSROOT=1
 
 bash "$root/scripts/build.sh" "$root/build"
+bash "$root/scripts/check-function-size.sh" "$root/build"
 ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --label-exclude bench
 
 if [ "${XELO_SKIP_ASAN:-0}" != "1" ]; then

@@ -144,6 +144,23 @@ private:
   void CheckError(unsigned int lineNo, const std::string& line, const std::vector<std::string>& text,
                   bool fatal = false);
 
+  // The steps of CheckCommands: one per command that takes arguments. A
+  // wrong line stops the check of the further lines (kStop) or fails it at
+  // once (kFail).
+  enum class ECommandCheck { kGoOn, kStop, kFail };
+  struct CommandLine {
+    unsigned int lineNo;
+    std::string line; // without its comment
+    int pos;          // in the COMMANDS block
+  };
+  ECommandCheck CheckCommand(const std::string& keyword, int code, const CommandLine& command, unsigned int noOfRuns);
+  ECommandCheck CheckFitRangeCommand(const CommandLine& command, unsigned int noOfRuns);
+  void CheckFixReleaseCommand(int code, const CommandLine& command);
+  void CheckScanCommand(int code, bool contours, const CommandLine& command);
+  void ReadStrategyCommand(const std::string& line);
+  ECommandCheck CheckSectorCommand(const CommandLine& command, unsigned int noOfRuns);
+  void WarnMinosAfterRelease() const;
+
   bool fValid = true;
   bool fScanOnly = true;
   bool fHasConverged = false;

@@ -21,6 +21,7 @@
 class PYflHandler;
 class PRunDataHandler;
 class PStartupHandler;
+struct PYfl2DataSummaryEntry;
 
 // Table header modes of WriteOutput.
 constexpr unsigned int YFL2DATA_HEADER_NEVER = 0;
@@ -121,6 +122,19 @@ public:
 
 private:
   void ReleaseHandlers();
+
+  // The steps of WriteOutput; false after the error message.
+  bool ParameterListInRange(const std::vector<unsigned int>& paramList) const;
+  bool CheckGlobalLayout(const PYflParamList& params, const PYflRunList& runs, const std::string& runText);
+  void CountGlobalLayout(const PYflParamList& params, const PYflRunList& runs, const std::string& runText);
+  bool RunListValues(unsigned int present, std::vector<PYfl2DataSummaryEntry>& listValues);
+  bool ReadTable(const std::string& outFileName, unsigned int headerMode, std::string& content, size_t& pos);
+  bool WriteTable(const std::string& outFileName, const std::string& content, size_t pos, const std::string& entries);
+  // The steps of PrepareGlobalInputFile; false after the error message.
+  void ClassifyParameters(PYflParamList& params, const std::string& templateText);
+  bool PreFitRuns(unsigned int tempRun, unsigned int mode, const std::string& globalYflFileName);
+  bool TakeFirstRun(PYflParamList& params, PYflRunList& runs, const std::string& templateText, bool preFit);
+  bool AppendFurtherRuns(PYflParamList& params, PYflRunList& runs, bool preFit);
 
   std::string fFileExtension;
   std::vector<unsigned int> fRunVector;

@@ -154,6 +154,11 @@ protected:
   virtual bool HandleFourierEntry(PYflLines& lines);
   virtual bool HandlePlotEntry(PYflLines& lines);
   virtual bool HandleStatisticEntry(PYflLines& lines);
+  // One line of a PLOT block into plot and runs; false when the line is
+  // wrong, with severe set when the run list cannot be read at all.
+  bool ReadPlotLine(const PYflLineStructure& line, PYflPlotStructure& plot, std::vector<unsigned int>& runs,
+                    bool& severe);
+  bool ReadRRFPhase(const PStringVector& tok, const PYflLineStructure& line, PYflPlotStructure& plot);
 
   virtual void FillParameterInUse(PYflLines& theory, PYflLines& funcs, PYflLines& run);
 

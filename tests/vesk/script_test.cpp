@@ -398,7 +398,7 @@ TEST(VeskMacro, StylesVariablesAndEdges)
   // word counts
   for (const auto& [cmd, count] : {std::pair<QString, int>{"macro", 1}, {"macro a.C b.C", 3}}) {
     PveskScript s({});
-    const Output o = Capture([&] { return s.macro(cmd); });
+    const Output o = Capture([&s, &text = cmd] { return s.macro(text); });
     EXPECT_EQ(o.rc, -1);
     EXPECT_EQ(o.err,
               Message("**ERROR** macro command with wrong number of arguments (" + std::to_string(count) + ")."));

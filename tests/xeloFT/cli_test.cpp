@@ -37,9 +37,10 @@ PIntVector Expanded(Param p)
   return p.histoNumbers;
 }
 
-const std::vector<Case>& Cases()
+// Input, help, version, outputs, background and view.
+std::vector<Case> InputAndOutputCases()
 {
-  static const std::vector<Case> cases = {
+  return {
       // no input, and the scan without arguments
       {{}, 2, ErrorLine("neither <yfl-file> nor <data-file> defined."), nullptr},
       {{"-a"}, 2, ErrorLine("neither <yfl-file> nor <data-file> defined."), nullptr},
@@ -104,6 +105,13 @@ const std::vector<Case>& Cases()
        ErrorLine("found option --fourier-option with unrecognized argument 'Real'."),
        nullptr},
       {{"a.yfl", "-fo"}, 2, ErrorLine("found option --fourier-option without arguments."), nullptr},
+  };
+}
+
+// The transform: apodization, power, units, phase, ranges and averages.
+std::vector<Case> FourierCases()
+{
+  return {
       // apodization
       {{"a.yfl", "-ap", "strong"}, 0, "", [](const Param& p) { EXPECT_EQ(p.apodizationName, "strong"); }},
       {{"a.yfl", "-ap", "hard"},
@@ -164,6 +172,13 @@ const std::vector<Case>& Cases()
        }},
       {{"a.yfl", "--average"}, 0, "", [](const Param& p) { EXPECT_TRUE(p.averageAll); }},
       {{"a.yfl", "-average"}, 2, ErrorLine("unrecognized option '-average' found."), nullptr},
+  };
+}
+
+// Histograms, t0s, title, packing, template, lifetime, timeout and the files.
+std::vector<Case> DataCases()
+{
+  return {
       // histogram lists
       {{"-df", "x.root", "--histo", "1-3", "5"},
        0,
@@ -294,6 +309,18 @@ const std::vector<Case>& Cases()
        }},
       {{"a.yfl", "bogus"}, 2, ErrorLine("unrecognized option 'bogus' found."), nullptr},
   };
+}
+
+const std::vector<Case>& Cases()
+{
+  static const std::vector<Case> cases = [] {
+    std::vector<Case> all;
+    for (auto group : {InputAndOutputCases, FourierCases, DataCases}) {
+      std::vector<Case> g = group();
+      all.insert(all.end(), g.begin(), g.end());
+    }
+    return all;
+  }();
   return cases;
 }
 

@@ -146,65 +146,17 @@ const RunEntry kRunEntries[] = {{"norm", &PYflRunBlock::GetNormParamNo, &PYflRun
                                 {"beta", &PYflRunBlock::GetBetaParamNo, &PYflRunBlock::SetBetaParamNo},
                                 {"lifetime", &PYflRunBlock::GetLifetimeParamNo, &PYflRunBlock::SetLifetimeParamNo}};
 
-} // namespace
-
-bool PYfl2Data::PrepareGlobalInputFile(unsigned int tempRun, const std::string& globalYflFileName, unsigned int mode)
+bool FileIndexError()
 {
-  // 1. the template
-  if (ReadYflFile(YflFileName(tempRun)) != PYFL_SUCCESS)
-    return false;
-  PYflHandler& yfl = *fYflHandler;
-  PYflParamList& params = *yfl.GetYflParamList();
-  PYflRunList& runs = *yfl.GetYflRunList();
-  const unsigned int noOfBlocks = static_cast<unsigned int>(runs.size());
-  fRunBlocksPerRun = noOfBlocks;
-  const unsigned int digits = fRunNumberDigits;
-  const std::string templateText = RunNumberText(tempRun);
-  auto fileIndexError = [] {
-    std::cerr << "\n>> yfl2data: **ERROR** A template run file number does not match the \"file index\""
-              << "\n>> yfl2data: **ERROR** Please check the template file!" << std::endl;
-    return false;
-  };
+  std::cerr << "\n>> yfl2data: **ERROR** A template run file number does not match the \"file index\""
+            << "\n>> yfl2data: **ERROR** Please check the template file!" << std::endl;
+  return false;
+}
 
-  // 2. every RUN block names the template run
-  for (const auto& run : runs) {
-    const std::string* name = run.GetRunName(0);
-    if (!name || name->find(templateText) == std::string::npos)
-      return fileIndexError();
-  }
-
-  // 3. - 4.
-  std::cout << "\n>> yfl2data: **INFO** Generating new global input yfl file " << globalYflFileName << std::endl;
-  std::string title = "Global yfl file for the runs: ";
-  for (unsigned int r : fRunVector)
-    title += std::to_string(r) + " ";
-  yfl.SetYflTitle(title);
-  fCurrentRun = 0;
-
-  // 5. global or run specific
-  fGlobalParamCount = 0;
-  fRunParamCount = 0;
-  for (auto& p : params) {
-    const size_t pos = p.fName.rfind(templateText);
-    const bool runSpecific = p.fName.size() > digits && pos != std::string::npos && pos + digits == p.fName.size();
-    p.fIsGlobal = !runSpecific;
-    ++(runSpecific ? fRunParamCount : fGlobalParamCount);
-  }
-  const unsigned int G = fGlobalParamCount;
-  const unsigned int R = fRunParamCount;
-
-  // 6. - 9. with the list reordered when a run-specific parameter stands
-  // among the first G
-  bool reorder = false;
-  for (size_t i = 0; i < G && i < params.size(); ++i)
-    reorder = reorder || !params[i].fIsGlobal;
-  if (reorder)
-    std::stable_sort(params.begin(), params.end(), compare_parameters);
-  // old number -> new number (unchanged on the in-order path)
-  auto newNumber = [&](int oldNo) { return FindParameter(params, oldNo) + 1; };
-
-  // THEORY
-  PYflLines& theory = *yfl.GetYflTheory();
+// THEORY: run-specific parameters named directly are put behind a map;
+// with reorder, global ones get their new numbers.
+void MapTheoryParameters(PYflLines& theory, const PYflParamList& params, PYflRunList& runs, bool reorder)
+{
   for (auto& line : theory) {
     std::vector<std::string> tokens = SplitEverySeparator(line.fLine);
     bool changed = false;
@@ -233,9 +185,12 @@ bool PYfl2Data::PrepareGlobalInputFile(unsigned int tempRun, const std::string& 
       line.fLine = rebuilt;
     }
   }
+}
 
-  // FUNCTIONS
-  PYflLines& functions = *yfl.GetYflFunctions();
+// FUNCTIONS: the same for their "par<n>"; false (after the message) for a
+// parameter that is no number.
+bool MapFunctionParameters(PYflLines& functions, const PYflParamList& params, PYflRunList& runs, bool reorder)
+{
   for (auto& line : functions) {
     const std::vector<Token> tokens = SplitFunctionLine(line.fLine);
     if (tokens.size() < 2)
@@ -265,58 +220,79 @@ bool PYfl2Data::PrepareGlobalInputFile(unsigned int tempRun, const std::string& 
     }
     ReplaceTokens(line.fLine, edits);
   }
+  return true;
+}
 
-  if (reorder) {
-    // RUN blocks of the template
-    for (auto& run : runs) {
-      for (const auto& e : kRunEntries) {
-        const int v = (run.*e.get)();
-        if (v >= 1 && FindParameter(params, v) >= 0)
-          (run.*e.set)(newNumber(v));
-      }
-      const PIntVector map = *run.GetMap();
-      for (size_t j = 0; j < map.size(); ++j)
-        if (map[j] >= 1 && FindParameter(params, map[j]) >= 0)
-          run.SetMap(newNumber(map[j]), static_cast<int>(j));
+// The number of the parameter numbered oldNo before the list was sorted.
+int NewNumber(const PYflParamList& params, int oldNo)
+{
+  return FindParameter(params, oldNo) + 1;
+}
+
+// COMMANDS that name parameters by number act on the same parameters.
+void RenumberCommandParameters(PYflLines& commands, const PYflParamList& params)
+{
+  for (auto& line : commands) {
+    const std::vector<Token> tokens = SplitCommandLine(line.fLine);
+    if (tokens.empty())
+      continue;
+    const std::string keyword = strutil::ToUpper(tokens[0].text);
+    size_t last = 0; // last token holding a parameter number
+    if (keyword == "FIX" || keyword == "RELEASE")
+      last = tokens.size() - 1;
+    else if (keyword == "SCAN")
+      last = 1;
+    else if (keyword == "CONTOURS")
+      last = 2;
+    std::vector<std::pair<Token, std::string>> edits;
+    for (size_t t = 1; t <= last && t < tokens.size(); ++t) {
+      unsigned int no = 0;
+      if (ParseUnsigned(tokens[t].text, no) && no <= static_cast<unsigned int>(INT32_MAX) &&
+          FindParameter(params, static_cast<int>(no)) >= 0)
+        edits.push_back({tokens[t], std::to_string(NewNumber(params, static_cast<int>(no)))});
     }
-    // PLOT blocks
-    for (auto& plot : *yfl.GetYflPlotList())
-      if (plot.fRRFPhaseParamNo >= 1 && FindParameter(params, plot.fRRFPhaseParamNo) >= 0)
-        plot.fRRFPhaseParamNo = newNumber(plot.fRRFPhaseParamNo);
-    // COMMANDS that name parameters by number act on the same parameters
-    for (auto& line : *yfl.GetYflCommands()) {
-      const std::vector<Token> tokens = SplitCommandLine(line.fLine);
-      if (tokens.empty())
-        continue;
-      const std::string keyword = strutil::ToUpper(tokens[0].text);
-      size_t last = 0; // last token holding a parameter number
-      if (keyword == "FIX" || keyword == "RELEASE")
-        last = tokens.size() - 1;
-      else if (keyword == "SCAN")
-        last = 1;
-      else if (keyword == "CONTOURS")
-        last = 2;
-      std::vector<std::pair<Token, std::string>> edits;
-      for (size_t t = 1; t <= last && t < tokens.size(); ++t) {
-        unsigned int no = 0;
-        if (ParseUnsigned(tokens[t].text, no) && no <= static_cast<unsigned int>(INT32_MAX) &&
-            FindParameter(params, static_cast<int>(no)) >= 0)
-          edits.push_back({tokens[t], std::to_string(newNumber(static_cast<int>(no)))});
-      }
-      ReplaceTokens(line.fLine, edits);
-    }
-    // FOURIER phases given as parameters
-    PYflFourierStructure& fourier = *yfl.GetYflFourierList();
-    for (int& no : fourier.fPhaseParamNo)
-      if (no >= 1 && FindParameter(params, no) >= 0)
-        no = newNumber(no);
-    if (fourier.fPhaseRef >= 1 && FindParameter(params, fourier.fPhaseRef) >= 0)
-      fourier.fPhaseRef = newNumber(fourier.fPhaseRef);
-    for (size_t i = 0; i < params.size(); ++i)
-      params[i].fNo = static_cast<int>(i) + 1;
+    ReplaceTokens(line.fLine, edits);
   }
+}
 
-  // 10. global marks, with the final numbers
+// After the parameters were sorted: every block that names a parameter by
+// its old number gets its new one (its place in the list), and the
+// parameters are numbered anew.
+void RenumberParameters(PYflHandler& yfl, PYflParamList& params)
+{
+  auto newNumber = [&](int oldNo) { return NewNumber(params, oldNo); };
+  // RUN blocks of the template
+  for (auto& run : *yfl.GetYflRunList()) {
+    for (const auto& e : kRunEntries) {
+      const int v = (run.*e.get)();
+      if (v >= 1 && FindParameter(params, v) >= 0)
+        (run.*e.set)(newNumber(v));
+    }
+    const PIntVector map = *run.GetMap();
+    for (size_t j = 0; j < map.size(); ++j)
+      if (map[j] >= 1 && FindParameter(params, map[j]) >= 0)
+        run.SetMap(newNumber(map[j]), static_cast<int>(j));
+  }
+  // PLOT blocks
+  for (auto& plot : *yfl.GetYflPlotList())
+    if (plot.fRRFPhaseParamNo >= 1 && FindParameter(params, plot.fRRFPhaseParamNo) >= 0)
+      plot.fRRFPhaseParamNo = newNumber(plot.fRRFPhaseParamNo);
+  RenumberCommandParameters(*yfl.GetYflCommands(), params);
+  // FOURIER phases given as parameters
+  PYflFourierStructure& fourier = *yfl.GetYflFourierList();
+  for (int& no : fourier.fPhaseParamNo)
+    if (no >= 1 && FindParameter(params, no) >= 0)
+      no = newNumber(no);
+  if (fourier.fPhaseRef >= 1 && FindParameter(params, fourier.fPhaseRef) >= 0)
+    fourier.fPhaseRef = newNumber(fourier.fPhaseRef);
+  for (size_t i = 0; i < params.size(); ++i)
+    params[i].fNo = static_cast<int>(i) + 1;
+}
+
+// The global marks of the RUN blocks' entries and maps, with the final
+// numbers.
+void MarkGlobalParameters(PYflRunList& runs, const PYflParamList& params)
+{
   const int noOfParams = static_cast<int>(params.size());
   auto isGlobal = [&](int no) { return params[static_cast<size_t>(no - 1)].fIsGlobal ? 1 : 0; };
   for (auto& run : runs) {
@@ -330,73 +306,201 @@ bool PYfl2Data::PrepareGlobalInputFile(unsigned int tempRun, const std::string& 
       if (map[j] >= 1 && map[j] <= noOfParams)
         run.SetMapGlobal(static_cast<unsigned int>(j), isGlobal(map[j]));
   }
+}
 
-  // 11. pre-fits: every run fitted on its own first
-  const bool preFit = mode == YFL2DATA_GLOBAL_PLUS_TEMPLATE || mode == YFL2DATA_GLOBAL_PLUS_CHAINED;
-  if (preFit) {
-    for (size_t i = 0; i < fRunVector.size(); ++i) {
-      fCurrentRun = i;
-      const bool fromTemplate = i == 0 || mode == YFL2DATA_GLOBAL_PLUS_TEMPLATE;
-      const bool written =
-          fromTemplate ? PrepareNewSortedInputFile(tempRun) : PrepareNewInputFile(fRunVector[i - 1], true);
-      if (!written) {
-        std::cout << "\n>> yfl2data: **ERROR** Input file generation has not been successful! Quitting..." << std::endl;
-        return false;
-      }
-      const std::string single = YflFileName(fRunVector[i], "-OneRunFit");
-      const PFitOutcome fit = RunXelofit(single, {});
-      if (!fit.ok) {
-        ReportFitFailure(single, fit, false);
-        std::cerr << ">> yfl2data: **WARNING** The start values of run " << fRunVector[i]
-                  << " are taken from the unfitted " << single << "." << std::endl;
-      }
-    }
-    fCurrentRun = 0;
-    std::cout << "\n>> yfl2data: **INFO** Continuing with the generation of the global input yfl file "
-              << globalYflFileName << std::endl;
+// The start values of a parameter from the pre-fit's result, when there is one.
+void TakeStartValues(PYflParamStructure& to, const PYflParamList* from, size_t idx)
+{
+  if (from != nullptr && idx < from->size()) {
+    to.fValue = (*from)[idx].fValue;
+    to.fStep = (*from)[idx].fStep;
   }
+}
 
-  // 12. the first run of the list
-  auto takeValues = [&](PYflParamStructure& to, const PYflParamList* from, size_t idx) {
-    if (from != nullptr && idx < from->size()) {
-      to.fValue = (*from)[idx].fValue;
-      to.fStep = (*from)[idx].fStep;
-    }
-  };
-  const std::string firstText = fRunVector.empty() ? templateText : RunNumberText(fRunVector[0]);
-  if (!fRunVector.empty() && firstText != templateText) {
-    fCurrentRun = 0;
-    std::unique_ptr<PYflHandler> single = preFit ? GetSingleRunYflFile() : nullptr;
-    const PYflParamList* singleParams = single ? single->GetYflParamList() : nullptr;
-    for (size_t i = G; i < params.size(); ++i) {
-      if (!ReplaceLast(params[i].fName, templateText, firstText)) {
-        std::cerr << "\n>> yfl2data: **ERROR** The indices of the run specific parameters do not match the template "
-                     "run number!"
-                  << "\n>> yfl2data: **ERROR** This should not happen! Please report a bug!" << std::endl;
-        continue;
-      }
-      takeValues(params[i], singleParams, i);
-    }
-    single.reset();
-    for (auto& run : runs) {
-      std::string name = *run.GetRunName(0);
-      if (!ReplaceLast(name, templateText, firstText))
-        return fileIndexError();
-      run.SetRunName(name, 0);
-    }
+// A copy of a RUN block of the run before for the next run: its run name,
+// and the run-specific entries and maps moved on by perRun parameters;
+// false (after the message) when the name holds no run number.
+bool NextRunBlock(PYflRunBlock& copy, const std::string& before, const std::string& own, unsigned int perRun)
+{
+  std::string name = *copy.GetRunName(0);
+  if (!ReplaceLast(name, before, own)) {
+    std::cerr << "\n>> yfl2data: **ERROR** Something went wrong when appending new RUN blocks!"
+              << "\n>> yfl2data: **ERROR** This should not happen! Please report a bug!" << std::endl;
+    return false;
   }
+  copy.SetRunName(name, 0);
+  const auto& marks = *copy.GetParGlobal();
+  for (const auto& e : kRunEntries) {
+    auto m = marks.find(e.key);
+    if (m != marks.end() && m->second == 0)
+      (copy.*e.set)((copy.*e.get)() + static_cast<int>(perRun));
+  }
+  const PIntVector mapMarks = *copy.GetMapGlobal();
+  const PIntVector map = *copy.GetMap();
+  for (size_t j = 0; j < map.size() && j < mapMarks.size(); ++j)
+    if (mapMarks[j] == 0)
+      copy.SetMap(map[j] + static_cast<int>(perRun), static_cast<int>(j));
+  return true;
+}
 
-  // 13. comments of the first run
-  PYflCommentMap parComments, runComments;
-  const std::string firstRun = fRunVector.empty() ? std::string() : std::to_string(fRunVector[0]);
+// The comments of the global fit description: where the common
+// parameters, the parameters and the RUN blocks of each run begin.
+void GlobalComments(const std::vector<unsigned int>& runList, unsigned int G, unsigned int R, unsigned int noOfBlocks,
+                    PYflCommentMap& parComments, PYflCommentMap& runComments)
+{
+  const std::string firstRun = runList.empty() ? std::string() : std::to_string(runList[0]);
   if (G > 0)
     parComments[1] = "Common parameters for all runs";
   if (R > 0)
     parComments[G + 1] = "Specific parameters for run " + firstRun;
   if (noOfBlocks > 0)
     runComments[1] = "RUN blocks for run " + firstRun;
+  for (size_t k = 1; k < runList.size(); ++k) {
+    if (R > 0)
+      parComments[G + R * static_cast<unsigned int>(k) + 1] =
+          "Specific parameters for run " + std::to_string(runList[k]);
+    if (noOfBlocks > 0)
+      runComments[noOfBlocks * static_cast<unsigned int>(k) + 1] = "RUN blocks for run " + std::to_string(runList[k]);
+  }
+}
 
-  // 14. the further runs: copies of the run before's parameters and blocks
+} // namespace
+
+bool PYfl2Data::PrepareGlobalInputFile(unsigned int tempRun, const std::string& globalYflFileName, unsigned int mode)
+{
+  // 1. the template
+  if (ReadYflFile(YflFileName(tempRun)) != PYFL_SUCCESS)
+    return false;
+  PYflHandler& yfl = *fYflHandler;
+  PYflParamList& params = *yfl.GetYflParamList();
+  PYflRunList& runs = *yfl.GetYflRunList();
+  fRunBlocksPerRun = static_cast<unsigned int>(runs.size());
+  const std::string templateText = RunNumberText(tempRun);
+
+  // 2. every RUN block names the template run
+  for (const auto& run : runs) {
+    const std::string* name = run.GetRunName(0);
+    if (!name || name->find(templateText) == std::string::npos)
+      return FileIndexError();
+  }
+
+  // 3. - 4.
+  std::cout << "\n>> yfl2data: **INFO** Generating new global input yfl file " << globalYflFileName << std::endl;
+  std::string title = "Global yfl file for the runs: ";
+  for (unsigned int r : fRunVector)
+    title += std::to_string(r) + " ";
+  yfl.SetYflTitle(title);
+  fCurrentRun = 0;
+
+  // 5. - 10. global or run specific, the list reordered when a run-specific
+  // parameter stands among the first global count, run-specific parameters
+  // reached through maps, global marks with the final numbers
+  ClassifyParameters(params, templateText);
+  bool reorder = false;
+  for (size_t i = 0; i < fGlobalParamCount && i < params.size(); ++i)
+    reorder = reorder || !params[i].fIsGlobal;
+  if (reorder)
+    std::stable_sort(params.begin(), params.end(), compare_parameters);
+  MapTheoryParameters(*yfl.GetYflTheory(), params, runs, reorder);
+  if (!MapFunctionParameters(*yfl.GetYflFunctions(), params, runs, reorder))
+    return false;
+  if (reorder)
+    RenumberParameters(yfl, params);
+  MarkGlobalParameters(runs, params);
+
+  // 11. pre-fits: every run fitted on its own first
+  const bool preFit = mode == YFL2DATA_GLOBAL_PLUS_TEMPLATE || mode == YFL2DATA_GLOBAL_PLUS_CHAINED;
+  if (preFit && !PreFitRuns(tempRun, mode, globalYflFileName))
+    return false;
+
+  // 12. - 14. the first run of the list, then the further runs
+  if (!TakeFirstRun(params, runs, templateText, preFit))
+    return false;
+  if (!AppendFurtherRuns(params, runs, preFit))
+    return false;
+  PYflCommentMap parComments, runComments;
+  GlobalComments(fRunVector, fGlobalParamCount, fRunParamCount, fRunBlocksPerRun, parComments, runComments);
+
+  // 15. - 16.
+  yfl.GetYflStatistic()->fValid = false;
+  if (yfl.WriteYflFile(globalYflFileName.c_str(), &parComments, nullptr, nullptr, &runComments) != PYFL_SUCCESS) {
+    std::cerr << "\n>> yfl2data: **ERROR** Writing the new yfl-file has not been successful!" << std::endl;
+    return false;
+  }
+  fCurrentRun = 0;
+  return true;
+}
+
+void PYfl2Data::ClassifyParameters(PYflParamList& params, const std::string& templateText)
+{
+  const unsigned int digits = fRunNumberDigits;
+  fGlobalParamCount = 0;
+  fRunParamCount = 0;
+  for (auto& p : params) {
+    const size_t pos = p.fName.rfind(templateText);
+    const bool runSpecific = p.fName.size() > digits && pos != std::string::npos && pos + digits == p.fName.size();
+    p.fIsGlobal = !runSpecific;
+    ++(runSpecific ? fRunParamCount : fGlobalParamCount);
+  }
+}
+
+bool PYfl2Data::PreFitRuns(unsigned int tempRun, unsigned int mode, const std::string& globalYflFileName)
+{
+  for (size_t i = 0; i < fRunVector.size(); ++i) {
+    fCurrentRun = i;
+    const bool fromTemplate = i == 0 || mode == YFL2DATA_GLOBAL_PLUS_TEMPLATE;
+    const bool written =
+        fromTemplate ? PrepareNewSortedInputFile(tempRun) : PrepareNewInputFile(fRunVector[i - 1], true);
+    if (!written) {
+      std::cout << "\n>> yfl2data: **ERROR** Input file generation has not been successful! Quitting..." << std::endl;
+      return false;
+    }
+    const std::string single = YflFileName(fRunVector[i], "-OneRunFit");
+    const PFitOutcome fit = RunXelofit(single, {});
+    if (!fit.ok) {
+      ReportFitFailure(single, fit, false);
+      std::cerr << ">> yfl2data: **WARNING** The start values of run " << fRunVector[i]
+                << " are taken from the unfitted " << single << "." << std::endl;
+    }
+  }
+  fCurrentRun = 0;
+  std::cout << "\n>> yfl2data: **INFO** Continuing with the generation of the global input yfl file "
+            << globalYflFileName << std::endl;
+  return true;
+}
+
+bool PYfl2Data::TakeFirstRun(PYflParamList& params, PYflRunList& runs, const std::string& templateText, bool preFit)
+{
+  const std::string firstText = fRunVector.empty() ? templateText : RunNumberText(fRunVector[0]);
+  if (fRunVector.empty() || firstText == templateText)
+    return true;
+  fCurrentRun = 0;
+  std::unique_ptr<PYflHandler> single = preFit ? GetSingleRunYflFile() : nullptr;
+  const PYflParamList* singleParams = single ? single->GetYflParamList() : nullptr;
+  for (size_t i = fGlobalParamCount; i < params.size(); ++i) {
+    if (!ReplaceLast(params[i].fName, templateText, firstText)) {
+      std::cerr << "\n>> yfl2data: **ERROR** The indices of the run specific parameters do not match the template "
+                   "run number!"
+                << "\n>> yfl2data: **ERROR** This should not happen! Please report a bug!" << std::endl;
+      continue;
+    }
+    TakeStartValues(params[i], singleParams, i);
+  }
+  single.reset();
+  for (auto& run : runs) {
+    std::string name = *run.GetRunName(0);
+    if (!ReplaceLast(name, templateText, firstText))
+      return FileIndexError();
+    run.SetRunName(name, 0);
+  }
+  return true;
+}
+
+bool PYfl2Data::AppendFurtherRuns(PYflParamList& params, PYflRunList& runs, bool preFit)
+{
+  const unsigned int G = fGlobalParamCount;
+  const unsigned int R = fRunParamCount;
+  const unsigned int noOfBlocks = fRunBlocksPerRun;
   for (size_t k = 1; k < fRunVector.size(); ++k) {
     fCurrentRun = k;
     const std::string before = RunNumberText(fRunVector[k - 1]);
@@ -407,7 +511,7 @@ bool PYfl2Data::PrepareGlobalInputFile(unsigned int tempRun, const std::string& 
       PYflParamStructure copy = params[G + R * (k - 1) + j];
       if (ReplaceLast(copy.fName, before, own)) {
         copy.fNo += static_cast<int>(R);
-        takeValues(copy, singleParams, G + j);
+        TakeStartValues(copy, singleParams, G + j);
       } else {
         std::cerr << "\n>> yfl2data: **ERROR** Something went wrong when appending new parameters!"
                   << "\n>> yfl2data: **ERROR** This should not happen! Please report a bug!" << std::endl;
@@ -417,41 +521,11 @@ bool PYfl2Data::PrepareGlobalInputFile(unsigned int tempRun, const std::string& 
     single.reset();
     for (size_t t = 0; t < noOfBlocks; ++t) {
       PYflRunBlock copy = runs[noOfBlocks * (k - 1) + t];
-      std::string name = *copy.GetRunName(0);
-      if (!ReplaceLast(name, before, own)) {
-        std::cerr << "\n>> yfl2data: **ERROR** Something went wrong when appending new RUN blocks!"
-                  << "\n>> yfl2data: **ERROR** This should not happen! Please report a bug!" << std::endl;
+      if (!NextRunBlock(copy, before, own, R))
         return false;
-      }
-      copy.SetRunName(name, 0);
-      const auto& marks = *copy.GetParGlobal();
-      for (const auto& e : kRunEntries) {
-        auto m = marks.find(e.key);
-        if (m != marks.end() && m->second == 0)
-          (copy.*e.set)((copy.*e.get)() + static_cast<int>(R));
-      }
-      const PIntVector mapMarks = *copy.GetMapGlobal();
-      const PIntVector map = *copy.GetMap();
-      for (size_t j = 0; j < map.size() && j < mapMarks.size(); ++j)
-        if (mapMarks[j] == 0)
-          copy.SetMap(map[j] + static_cast<int>(R), static_cast<int>(j));
       runs.push_back(copy);
     }
-    if (R > 0)
-      parComments[G + R * static_cast<unsigned int>(k) + 1] =
-          "Specific parameters for run " + std::to_string(fRunVector[k]);
-    if (noOfBlocks > 0)
-      runComments[noOfBlocks * static_cast<unsigned int>(k) + 1] =
-          "RUN blocks for run " + std::to_string(fRunVector[k]);
   }
-
-  // 15. - 16.
-  yfl.GetYflStatistic()->fValid = false;
-  if (yfl.WriteYflFile(globalYflFileName.c_str(), &parComments, nullptr, nullptr, &runComments) != PYFL_SUCCESS) {
-    std::cerr << "\n>> yfl2data: **ERROR** Writing the new yfl-file has not been successful!" << std::endl;
-    return false;
-  }
-  fCurrentRun = 0;
   return true;
 }
 

@@ -60,6 +60,16 @@ const Keyword kKeywords[] = {
     {"SECTOR", PMN_SECTOR},
 };
 
+// The first keyword the line holds; null for none.
+const Keyword* FindKeyword(const std::string& line)
+{
+  for (const auto& k : kKeywords) {
+    if (strutil::ContainsNoCase(line, k.word))
+      return &k;
+  }
+  return nullptr;
+}
+
 // The command text as tested: cut at its first '#' unless that is the
 // first character.
 std::string CutComment(const std::string& line)
@@ -164,185 +174,211 @@ bool PFitter::CheckCommands()
 {
   fValid = true;
   fUseChisq = fYflHandler->GetYflStatistic()->fChisq;
-  const int noOfParams = static_cast<int>(fParamList.size());
-  const std::string nStr = std::to_string(noOfParams);
   const unsigned int noOfRuns = fYflHandler->GetNoOfRuns();
 
   for (size_t p = 0; p < fCommandLines.size(); ++p) {
-    const unsigned int lineNo = static_cast<unsigned int>(fCommandLines[p].fLineNo);
-    const std::string line = CutComment(fCommandLines[p].fLine);
-    const int pos = static_cast<int>(p);
-
-    int code = -3;
-    const char* word = nullptr;
-    for (const auto& k : kKeywords) {
-      if (strutil::ContainsNoCase(line, k.word)) {
-        code = k.code;
-        word = k.word;
-        break;
-      }
-    }
-    if (code == -3) { // U: no keyword
-      std::cerr << "\n>> PFitter::CheckCommands(): **FATAL ERROR** in line " << lineNo
+    const CommandLine command{static_cast<unsigned int>(fCommandLines[p].fLineNo), CutComment(fCommandLines[p].fLine),
+                              static_cast<int>(p)};
+    const Keyword* keyword = FindKeyword(command.line);
+    if (keyword == nullptr) { // U: no keyword
+      std::cerr << "\n>> PFitter::CheckCommands(): **FATAL ERROR** in line " << command.lineNo
                 << " an unkown command is found:\n";
-      std::cerr << ">> " << line << "\n>> Will stop ...\n";
+      std::cerr << ">> " << command.line << "\n>> Will stop ...\n";
       fValid = false;
       break;
     }
-    if (code == -1)
+    if (keyword->code == -1)
       continue;
-
-    const std::string keyword(word);
-    bool stopPass = false;
-    if (keyword == "FIT_RANGE") {
-      const auto tok = strutil::Tokenize(line, ", \t");
-      const size_t n = tok.size();
-      if (n == 2) {
-        if (strutil::ContainsNoCase(tok[1], "RESET"))
-          fCommandQueue.emplace_back(PMN_FIT_RANGE, pos);
-        else {
-          CheckError(lineNo, line, {kFitRangeL4, kFitRangeL3, "", ">>         Found " + tok[1] + ", instead of RESET"});
-          stopPass = true;
-        }
-      } else if (n == 1 || (n % 2 == 0 && n > 2)) {
-        CheckError(lineNo, line, {kFitRangeL1, kFitRangeL2, kFitRangeL3});
-        stopPass = true;
-      } else if (n >= 5 && n - 1 != 2 * static_cast<size_t>(noOfRuns)) {
-        CheckError(
-            lineNo, line,
-            {kFitRangeL1, kFitRangeL2, kFitRangeL3,
-             ">>         Found N=" + std::to_string((n - 1) / 2) + ", # runs in yfl-file=" + std::to_string(noOfRuns)});
-        stopPass = true;
-      } else {
-        bool ok = true;
-        for (size_t i = 1; i < n; ++i) {
-          const bool isStart = (i % 2) == 1;
-          if (strutil::IsFloat(tok[i]) || strutil::ContainsNoCase(tok[i], isStart ? "fgb" : "lgb"))
-            continue;
-          CheckError(lineNo, line,
-                     {kFitRangeL1, kFitRangeL2, kFitRangeL3,
-                      ">>         Found token '" + tok[i] + "', which is not a floating point number."});
-          ok = false;
-          stopPass = true;
-          break;
-        }
-        if (ok)
-          fCommandQueue.emplace_back(PMN_FIT_RANGE, pos);
-      }
-    } else if (keyword == "FIX" || keyword == "RELEASE") {
-      const auto tok = strutil::Tokenize(line, ", \t");
-      for (size_t i = 1; i < tok.size(); ++i) {
-        if (strutil::IsDigit(tok[i])) {
-          const int no = strutil::Atoi(tok[i]);
-          if (no < 1 || no > noOfParams) {
-            CheckError(lineNo, line, {">> Parameter " + tok[i] + " is out of the Parameter Range [1," + nStr + "]"});
-            break;
-          }
-        } else if (ParamIndex(tok[i]) < 0) {
-          CheckError(lineNo, line, {">> Parameter '" + tok[i] + "' is NOT present as a parameter name"});
-          break;
-        }
-      }
-      fCommandQueue.emplace_back(code, pos);
-    } else if (keyword == "CONTOURS" || keyword == "SCAN") {
-      const bool contours = keyword == "CONTOURS";
-      const char* syntax = contours ? kContoursSyntax : kScanSyntax;
-      fCommandQueue.emplace_back(code, pos);
-      const auto tok = strutil::Tokenize(line, ", \t");
-      const size_t noOfParamTok = contours ? 2 : 1;
-      for (size_t i = 1; i < tok.size(); ++i) {
-        if (i <= noOfParamTok) {
-          if (!strutil::IsDigit(tok[i])) {
-            CheckError(lineNo, line, {">> parameter number is not number!", syntax});
-            break;
-          }
-          const int no = strutil::Atoi(tok[i]);
-          if (no < 1 || no > noOfParams) {
-            CheckError(lineNo, line, {">> parameter number is out of range [1," + nStr + "]!", syntax});
-            break;
-          }
-          fScanParamIdx[i - 1] = static_cast<unsigned int>(no - 1);
-          fScanAllParams = false;
-        } else if (i == noOfParamTok + 1) {
-          if (!strutil::IsDigit(tok[i])) {
-            CheckError(lineNo, line, {">> number of points is not number!", syntax});
-            break;
-          }
-          const int points = strutil::Atoi(tok[i]);
-          if (points < 1 || points > 100) {
-            CheckError(lineNo, line, {">> number of scan points is out of range [1,100]!", syntax});
-            break;
-          }
-          fScanPoints = static_cast<unsigned int>(points);
-        } else if (!contours && i == 3) {
-          if (!strutil::IsFloat(tok[i])) {
-            CheckError(lineNo, line, {">> low is not a floating point number!", syntax});
-            break;
-          }
-          fScanLow = strutil::Atof(tok[i]);
-        } else if (!contours && i == 4) {
-          if (!strutil::IsFloat(tok[i])) {
-            CheckError(lineNo, line, {">> high is not a floating point number!", syntax});
-            break;
-          }
-          fScanHigh = strutil::Atof(tok[i]);
-        } else {
-          break; // further tokens are ignored
-        }
-      }
-    } else if (keyword == "STRATEGY") {
-      const auto tok = strutil::Tokenize(line, " \t");
-      if (tok.size() == 2) {
-        if (tok[1] == "0" || tok[1] == "LOW")
-          fMinuitStrategy = 0;
-        else if (tok[1] == "1" || tok[1] == "DEFAULT")
-          fMinuitStrategy = 1;
-        else if (tok[1] == "2" || tok[1] == "HIGH")
-          fMinuitStrategy = 2;
-      }
-    } else if (keyword == "SECTOR") {
-      fSectorRequested = true;
-      fCommandQueue.emplace_back(PMN_SECTOR, pos);
-      const auto tok = strutil::Tokenize(line, " ,\t");
-      if (tok.size() < 2) {
-        CheckError(lineNo, line, {">> At least one sector time stamp is expected.", ">> Will stop ..."}, true);
-        fSectorRequested = false;
-        stopPass = true;
-      }
-      for (size_t i = 1; i < tok.size() && !stopPass; ++i) {
-        if (!strutil::IsFloat(tok[i])) {
-          CheckError(lineNo, line, {">> The sector time stamp '" + tok[i] + "' is not a number.", ">> Will stop ..."},
-                     true);
-          fSectorRequested = false;
-          break;
-        }
-        const double t = strutil::Atof(tok[i]);
-        for (size_t j = 0; j < fRunFitRanges.size(); ++j) {
-          if (t > fRunFitRanges[j].second) {
-            std::ostringstream msg;
-            msg << ">> The sector time stamp " << t << " is > as the lgb time stamp (" << fRunFitRanges[j].second
-                << ") of run " << j << ".";
-            CheckError(lineNo, line, {msg.str(), ">> Will stop ..."}, true);
-            fSectorRequested = false;
-            return false;
-          }
-        }
-        PSectorChisq sector(noOfRuns);
-        for (unsigned int j = 0; j < noOfRuns && j < fRunFitRanges.size(); ++j)
-          sector.SetRunFirstTime(fRunFitRanges[j].first, j);
-        sector.SetSectorTime(t);
-        fSectorList.push_back(sector);
-      }
-    } else {
-      fCommandQueue.emplace_back(code, pos);
-      if (code == PMN_HESSE || code == PMN_MIGRAD || code == PMN_MINIMIZE || code == PMN_MINOS || code == PMN_SIMPLEX)
-        fScanOnly = false;
-    }
-    if (stopPass)
+    const ECommandCheck check = CheckCommand(keyword->word, keyword->code, command, noOfRuns);
+    if (check == ECommandCheck::kFail)
+      return false;
+    if (check == ECommandCheck::kStop)
       break;
   }
+  WarnMinosAfterRelease();
+  return fValid;
+}
 
-  // Second pass: a MINOS after RELEASE/RESTORE without a minimiser between.
+PFitter::ECommandCheck PFitter::CheckCommand(const std::string& keyword, int code, const CommandLine& command,
+                                             unsigned int noOfRuns)
+{
+  if (keyword == "FIT_RANGE")
+    return CheckFitRangeCommand(command, noOfRuns);
+  if (keyword == "FIX" || keyword == "RELEASE") {
+    CheckFixReleaseCommand(code, command);
+  } else if (keyword == "CONTOURS" || keyword == "SCAN") {
+    CheckScanCommand(code, keyword == "CONTOURS", command);
+  } else if (keyword == "STRATEGY") {
+    ReadStrategyCommand(command.line);
+  } else if (keyword == "SECTOR") {
+    return CheckSectorCommand(command, noOfRuns);
+  } else {
+    fCommandQueue.emplace_back(code, command.pos);
+    if (code == PMN_HESSE || code == PMN_MIGRAD || code == PMN_MINIMIZE || code == PMN_MINOS || code == PMN_SIMPLEX)
+      fScanOnly = false;
+  }
+  return ECommandCheck::kGoOn;
+}
+
+PFitter::ECommandCheck PFitter::CheckFitRangeCommand(const CommandLine& command, unsigned int noOfRuns)
+{
+  const unsigned int lineNo = command.lineNo;
+  const std::string& line = command.line;
+  const auto tok = strutil::Tokenize(line, ", \t");
+  const size_t n = tok.size();
+  if (n == 2) {
+    if (strutil::ContainsNoCase(tok[1], "RESET")) {
+      fCommandQueue.emplace_back(PMN_FIT_RANGE, command.pos);
+      return ECommandCheck::kGoOn;
+    }
+    CheckError(lineNo, line, {kFitRangeL4, kFitRangeL3, "", ">>         Found " + tok[1] + ", instead of RESET"});
+    return ECommandCheck::kStop;
+  }
+  if (n == 1 || (n % 2 == 0 && n > 2)) {
+    CheckError(lineNo, line, {kFitRangeL1, kFitRangeL2, kFitRangeL3});
+    return ECommandCheck::kStop;
+  }
+  if (n >= 5 && n - 1 != 2 * static_cast<size_t>(noOfRuns)) {
+    CheckError(
+        lineNo, line,
+        {kFitRangeL1, kFitRangeL2, kFitRangeL3,
+         ">>         Found N=" + std::to_string((n - 1) / 2) + ", # runs in yfl-file=" + std::to_string(noOfRuns)});
+    return ECommandCheck::kStop;
+  }
+  for (size_t i = 1; i < n; ++i) {
+    const bool isStart = (i % 2) == 1;
+    if (strutil::IsFloat(tok[i]) || strutil::ContainsNoCase(tok[i], isStart ? "fgb" : "lgb"))
+      continue;
+    CheckError(lineNo, line,
+               {kFitRangeL1, kFitRangeL2, kFitRangeL3,
+                ">>         Found token '" + tok[i] + "', which is not a floating point number."});
+    return ECommandCheck::kStop;
+  }
+  fCommandQueue.emplace_back(PMN_FIT_RANGE, command.pos);
+  return ECommandCheck::kGoOn;
+}
+
+void PFitter::CheckFixReleaseCommand(int code, const CommandLine& command)
+{
+  const int noOfParams = static_cast<int>(fParamList.size());
+  const auto tok = strutil::Tokenize(command.line, ", \t");
+  for (size_t i = 1; i < tok.size(); ++i) {
+    if (strutil::IsDigit(tok[i])) {
+      const int no = strutil::Atoi(tok[i]);
+      if (no < 1 || no > noOfParams) {
+        CheckError(
+            command.lineNo, command.line,
+            {">> Parameter " + tok[i] + " is out of the Parameter Range [1," + std::to_string(noOfParams) + "]"});
+        break;
+      }
+    } else if (ParamIndex(tok[i]) < 0) {
+      CheckError(command.lineNo, command.line, {">> Parameter '" + tok[i] + "' is NOT present as a parameter name"});
+      break;
+    }
+  }
+  fCommandQueue.emplace_back(code, command.pos);
+}
+
+void PFitter::CheckScanCommand(int code, bool contours, const CommandLine& command)
+{
+  const int noOfParams = static_cast<int>(fParamList.size());
+  const char* syntax = contours ? kContoursSyntax : kScanSyntax;
+  auto error = [&](const std::string& what) { CheckError(command.lineNo, command.line, {what, syntax}); };
+  fCommandQueue.emplace_back(code, command.pos);
+  const auto tok = strutil::Tokenize(command.line, ", \t");
+  const size_t noOfParamTok = contours ? 2 : 1;
+  for (size_t i = 1; i < tok.size(); ++i) {
+    if (i <= noOfParamTok) {
+      if (!strutil::IsDigit(tok[i])) {
+        error(">> parameter number is not number!");
+        break;
+      }
+      const int no = strutil::Atoi(tok[i]);
+      if (no < 1 || no > noOfParams) {
+        error(">> parameter number is out of range [1," + std::to_string(noOfParams) + "]!");
+        break;
+      }
+      fScanParamIdx[i - 1] = static_cast<unsigned int>(no - 1);
+      fScanAllParams = false;
+    } else if (i == noOfParamTok + 1) {
+      if (!strutil::IsDigit(tok[i])) {
+        error(">> number of points is not number!");
+        break;
+      }
+      const int points = strutil::Atoi(tok[i]);
+      if (points < 1 || points > 100) {
+        error(">> number of scan points is out of range [1,100]!");
+        break;
+      }
+      fScanPoints = static_cast<unsigned int>(points);
+    } else if (!contours && (i == 3 || i == 4)) {
+      if (!strutil::IsFloat(tok[i])) {
+        error(i == 3 ? ">> low is not a floating point number!" : ">> high is not a floating point number!");
+        break;
+      }
+      double& bound = i == 3 ? fScanLow : fScanHigh;
+      bound = strutil::Atof(tok[i]);
+    } else {
+      break; // further tokens are ignored
+    }
+  }
+}
+
+void PFitter::ReadStrategyCommand(const std::string& line)
+{
+  const auto tok = strutil::Tokenize(line, " \t");
+  if (tok.size() == 2) {
+    if (tok[1] == "0" || tok[1] == "LOW")
+      fMinuitStrategy = 0;
+    else if (tok[1] == "1" || tok[1] == "DEFAULT")
+      fMinuitStrategy = 1;
+    else if (tok[1] == "2" || tok[1] == "HIGH")
+      fMinuitStrategy = 2;
+  }
+}
+
+PFitter::ECommandCheck PFitter::CheckSectorCommand(const CommandLine& command, unsigned int noOfRuns)
+{
+  const unsigned int lineNo = command.lineNo;
+  const std::string& line = command.line;
+  fSectorRequested = true;
+  fCommandQueue.emplace_back(PMN_SECTOR, command.pos);
+  const auto tok = strutil::Tokenize(line, " ,\t");
+  if (tok.size() < 2) {
+    CheckError(lineNo, line, {">> At least one sector time stamp is expected.", ">> Will stop ..."}, true);
+    fSectorRequested = false;
+    return ECommandCheck::kStop;
+  }
+  for (size_t i = 1; i < tok.size(); ++i) {
+    if (!strutil::IsFloat(tok[i])) {
+      CheckError(lineNo, line, {">> The sector time stamp '" + tok[i] + "' is not a number.", ">> Will stop ..."},
+                 true);
+      fSectorRequested = false;
+      break;
+    }
+    const double t = strutil::Atof(tok[i]);
+    for (size_t j = 0; j < fRunFitRanges.size(); ++j) {
+      if (t > fRunFitRanges[j].second) {
+        std::ostringstream msg;
+        msg << ">> The sector time stamp " << t << " is > as the lgb time stamp (" << fRunFitRanges[j].second
+            << ") of run " << j << ".";
+        CheckError(lineNo, line, {msg.str(), ">> Will stop ..."}, true);
+        fSectorRequested = false;
+        return ECommandCheck::kFail;
+      }
+    }
+    PSectorChisq sector(noOfRuns);
+    for (unsigned int j = 0; j < noOfRuns && j < fRunFitRanges.size(); ++j)
+      sector.SetRunFirstTime(fRunFitRanges[j].first, j);
+    sector.SetSectorTime(t);
+    fSectorList.push_back(sector);
+  }
+  return ECommandCheck::kGoOn;
+}
+
+// A MINOS after RELEASE/RESTORE without a minimiser between.
+void PFitter::WarnMinosAfterRelease() const
+{
   bool fixSeen = false, releaseSeen = false, minimiserSeen = false;
   for (const auto& l : fCommandLines) {
     const std::string line = CutComment(l.fLine);
@@ -364,7 +400,6 @@ bool PFitter::CheckCommands()
       fixSeen = releaseSeen = minimiserSeen = false;
     }
   }
-  return fValid;
 }
 
 void PFitter::GetPhaseParams()

@@ -81,6 +81,144 @@ bool AllNumbers(const PStringVector& tok, size_t from)
   return true;
 }
 
+// The PLOT blocks: each begins at a line that holds "PLOT" (the first
+// line begins one in any case).
+std::vector<PYflLines> SplitPlotBlocks(const PYflLines& lines)
+{
+  std::vector<PYflLines> blocks;
+  for (const auto& line : lines) {
+    if (blocks.empty() || strutil::Contains(line.fLine, "PLOT"))
+      blocks.emplace_back();
+    blocks.back().push_back(line);
+  }
+  return blocks;
+}
+
+void ClearPlotRanges(PYflPlotStructure& plot)
+{
+  plot.fTmin.clear();
+  plot.fTmax.clear();
+  plot.fYmin.clear();
+  plot.fYmax.clear();
+}
+
+// "range tmin tmax [ymin ymax]"
+bool ReadPlotRange(const PStringVector& tok, PYflPlotStructure& plot)
+{
+  ClearPlotRanges(plot);
+  const size_t n = tok.size();
+  if (n != 3 && n != 5)
+    return false;
+  if (!AllNumbers(tok, 1))
+    return false;
+  plot.fTmin.push_back(strutil::Atof(tok[1]));
+  plot.fTmax.push_back(strutil::Atof(tok[2]));
+  if (n == 5) {
+    plot.fYmin.push_back(strutil::Atof(tok[3]));
+    plot.fYmax.push_back(strutil::Atof(tok[4]));
+  }
+  return true;
+}
+
+// "sub_ranges tmin1 tmax1 ... tminN tmaxN [ymin ymax]" for the N runs read
+bool ReadPlotSubRanges(const PStringVector& tok, size_t noOfRuns, PYflPlotStructure& plot)
+{
+  ClearPlotRanges(plot);
+  const size_t n = tok.size();
+  const size_t r = noOfRuns;
+  if ((n != 2 * r + 1 && n != 2 * r + 3) || !AllNumbers(tok, 1))
+    return false;
+  for (size_t i = 1; i <= r; ++i) {
+    plot.fTmin.push_back(strutil::Atof(tok[2 * i - 1]));
+    plot.fTmax.push_back(strutil::Atof(tok[2 * i]));
+  }
+  if (n == 2 * r + 3) {
+    plot.fYmin.push_back(strutil::Atof(tok[n - 2]));
+    plot.fYmax.push_back(strutil::Atof(tok[n - 1]));
+  }
+  return true;
+}
+
+// "use_fit_ranges [ymin ymax]"; other forms are ignored with a warning.
+bool ReadUseFitRanges(const PStringVector& tok, const PYflLineStructure& line, PYflPlotStructure& plot)
+{
+  const size_t n = tok.size();
+  if (n == 1) {
+    plot.fUseFitRanges = true;
+  } else if (n == 3) {
+    PDoubleVector y;
+    if (!AppendNumbers(tok, 1, 3, y))
+      return false;
+    plot.fUseFitRanges = true;
+    plot.fYmin.push_back(y[0]);
+    plot.fYmax.push_back(y[1]);
+  } else {
+    std::cerr << std::endl
+              << ">> PYflHandler::HandlePlotEntry: **WARNING** use_fit_ranges with undefined additional "
+                 "parameters in line "
+              << line.fLineNo << std::endl;
+    std::cerr << ">>     Will ignore this PLOT block command line, sorry." << std::endl;
+    std::cerr << ">>     Proper syntax: use_fit_ranges [ymin ymax]" << std::endl;
+    std::cerr << ">>     Found: '" << line.fLine << "'" << std::endl;
+  }
+  return true;
+}
+
+// "rrf_freq value unit"
+bool ReadRRFFreq(const PStringVector& tok, PYflPlotStructure& plot)
+{
+  if (tok.size() != 3 || !yflread::IsNumber(tok[1]))
+    return false;
+  plot.fRRFFreq = strutil::Atof(tok[1]);
+  const char* units[] = {"kHz", "MHz", "Mc/s", "G", "T"};
+  int tag = -1;
+  for (int i = 0; i < 5 && tag < 0; ++i)
+    if (strutil::ContainsNoCase(tok[2], units[i]))
+      tag = i;
+  if (tag < 0)
+    return false;
+  plot.fRRFUnit = tag;
+  return true;
+}
+
+// Lower bounds first.
+void OrderPlotRanges(PYflPlotStructure& plot)
+{
+  for (size_t i = 0; i < plot.fTmin.size() && i < plot.fTmax.size(); ++i)
+    if (plot.fTmin[i] > plot.fTmax[i])
+      std::swap(plot.fTmin[i], plot.fTmax[i]);
+  for (size_t i = 0; i < plot.fYmin.size() && i < plot.fYmax.size(); ++i)
+    if (plot.fYmin[i] > plot.fYmax[i])
+      std::swap(plot.fYmin[i], plot.fYmax[i]);
+}
+
+// An RRF frequency without its packing is dropped.
+void CheckRRFPacking(PYflPlotStructure& plot)
+{
+  if (plot.fRRFFreq != 0.0 && plot.fRRFPacking == 0) {
+    std::cerr << std::endl
+              << ">> PYflHandler::HandlePlotEntry(): **ERROR** found RRF frequency but no required RRF packing.";
+    std::cerr << std::endl << ">> Will ignore the RRF option." << std::endl;
+    plot.fRRFFreq = 0.0;
+  }
+}
+
+// The plot's runs: those of the list that are RUN blocks (1..noOfRuns).
+void TakePlotRuns(const std::vector<unsigned int>& runs, unsigned int noOfRuns, PYflPlotStructure& plot)
+{
+  for (unsigned int v : runs) {
+    if (v > noOfRuns) {
+      std::cerr << std::endl << ">> PYflHandler::HandlePlotEntry(): **WARNING** found plot run number " << v << ".";
+      std::cerr << std::endl << ">> There are only " << noOfRuns << " runs present, will ignore this run." << std::endl;
+    } else if (v == 0) {
+      std::cerr << std::endl << ">> PYflHandler::HandlePlotEntry(): **WARNING** found plot run number 0.";
+      std::cerr << std::endl << ">> Pot number needs to be > 0. Will ignore this entry." << std::endl;
+    } else {
+      plot.fRuns.push_back(static_cast<int>(v));
+    }
+  }
+}
+
 } // namespace
 
 bool PYflHandler::HandlePlotEntry(PYflLines& lines)
@@ -92,164 +230,23 @@ bool PYflHandler::HandlePlotEntry(PYflLines& lines)
     return true;
   }
 
-  std::vector<PYflLines> blocks;
-  for (const auto& line : lines) {
-    if (blocks.empty() || strutil::Contains(line.fLine, "PLOT"))
-      blocks.emplace_back();
-    blocks.back().push_back(line);
-  }
-
+  const std::vector<PYflLines> blocks = SplitPlotBlocks(lines);
   const unsigned int noOfRuns = GetNoOfRuns();
   bool stored = false;
   for (const auto& block : blocks) {
     PYflPlotStructure plot;
     std::vector<unsigned int> runs;
-    bool error = false;
+    bool error = false, severe = false;
     const PYflLineStructure* last = nullptr;
-
     for (const auto& line : block) {
       last = &line;
-      const std::string cut = CutComment(line.fLine);
-      const PStringVector tok = strutil::Tokenize(cut, " \t");
-      const size_t n = tok.size();
-      auto holds = [&cut](const char* word) { return strutil::ContainsNoCase(cut, word); };
-
-      if (strutil::Contains(cut, "PLOT")) {
-        if (n < 2 || !strutil::IsDigit(tok[1]))
-          error = true;
-        else
-          plot.fPlotType = strutil::Atoi(tok[1]);
-      } else if (holds("lifetimecorrection")) {
-        plot.fLifeTimeCorrection = true;
-      } else if (holds("runs")) {
-        if (!IsPlotType(plot.fPlotType))
-          error = true;
-        PStringNumberList list(cut);
-        std::string errMsg;
-        if (!list.Parse(errMsg, true)) {
-          std::cerr << std::endl
-                    << ">> PYflHandler::HandlePlotEntry: **SEVERE ERROR** Couldn't tokenize PLOT in line "
-                    << line.fLineNo << std::endl;
-          std::cerr << ">>   Error Message: " << errMsg << std::endl << std::endl;
-          return false;
-        }
-        for (unsigned int v : list.GetList())
-          runs.push_back(v);
-      } else if (holds("range ")) {
-        plot.fTmin.clear();
-        plot.fTmax.clear();
-        plot.fYmin.clear();
-        plot.fYmax.clear();
-        if (n != 3 && n != 5) {
-          error = true;
-        } else if (!AllNumbers(tok, 1)) {
-          error = true;
-        } else {
-          plot.fTmin.push_back(strutil::Atof(tok[1]));
-          plot.fTmax.push_back(strutil::Atof(tok[2]));
-          if (n == 5) {
-            plot.fYmin.push_back(strutil::Atof(tok[3]));
-            plot.fYmax.push_back(strutil::Atof(tok[4]));
-          }
-        }
-      } else if (holds("sub_ranges")) {
-        plot.fTmin.clear();
-        plot.fTmax.clear();
-        plot.fYmin.clear();
-        plot.fYmax.clear();
-        const size_t r = runs.size();
-        if ((n != 2 * r + 1 && n != 2 * r + 3) || !AllNumbers(tok, 1)) {
-          error = true;
-        } else {
-          for (size_t i = 1; i <= r; ++i) {
-            plot.fTmin.push_back(strutil::Atof(tok[2 * i - 1]));
-            plot.fTmax.push_back(strutil::Atof(tok[2 * i]));
-          }
-          if (n == 2 * r + 3) {
-            plot.fYmin.push_back(strutil::Atof(tok[n - 2]));
-            plot.fYmax.push_back(strutil::Atof(tok[n - 1]));
-          }
-        }
-      } else if (holds("use_fit_ranges")) {
-        if (n == 1) {
-          plot.fUseFitRanges = true;
-        } else if (n == 3) {
-          PDoubleVector y;
-          if (!AppendNumbers(tok, 1, 3, y)) {
-            error = true;
-          } else {
-            plot.fUseFitRanges = true;
-            plot.fYmin.push_back(y[0]);
-            plot.fYmax.push_back(y[1]);
-          }
-        } else {
-          std::cerr << std::endl
-                    << ">> PYflHandler::HandlePlotEntry: **WARNING** use_fit_ranges with undefined additional "
-                       "parameters in line "
-                    << line.fLineNo << std::endl;
-          std::cerr << ">>     Will ignore this PLOT block command line, sorry." << std::endl;
-          std::cerr << ">>     Proper syntax: use_fit_ranges [ymin ymax]" << std::endl;
-          std::cerr << ">>     Found: '" << line.fLine << "'" << std::endl;
-        }
-      } else if (holds("logx")) {
-        plot.fLogX = true;
-      } else if (holds("logy")) {
-        plot.fLogY = true;
-      } else if (holds("view_packing")) {
-        if (n != 2 || !strutil::IsDigit(tok[1]) || strutil::Atoi(tok[1]) < 1)
-          error = true;
-        else
-          plot.fViewPacking = strutil::Atoi(tok[1]);
-      } else if (holds("rrf_freq")) {
-        if (n != 3 || !yflread::IsNumber(tok[1])) {
-          error = true;
-        } else {
-          plot.fRRFFreq = strutil::Atof(tok[1]);
-          const char* units[] = {"kHz", "MHz", "Mc/s", "G", "T"};
-          int tag = -1;
-          for (int i = 0; i < 5 && tag < 0; ++i)
-            if (strutil::ContainsNoCase(tok[2], units[i]))
-              tag = i;
-          if (tag < 0)
-            error = true;
-          else
-            plot.fRRFUnit = tag;
-        }
-      } else if (holds("rrf_phase")) {
-        if (n != 2) {
-          error = true;
-        } else if (yflread::IsNumber(tok[1])) {
-          plot.fRRFPhase = strutil::Atof(tok[1]);
-        } else if (strutil::BeginsWithNoCase(tok[1], "par")) {
-          int no = 0;
-          if (FilterNumber(tok[1], "par", 0, no)) {
-            if (no == 0) {
-              std::cerr << std::endl
-                        << ">> PYflHandler::HandlePlotEntry: **ERROR** in line " << line.fLineNo
-                        << ": rrf_phase par0, parameters are numbered from 1." << std::endl;
-              error = true;
-            } else if (no > static_cast<int>(fParam.size())) {
-              error = true;
-            } else {
-              plot.fRRFPhaseParamNo = no;
-              plot.fRRFPhase = fParam[static_cast<size_t>(no - 1)].fValue;
-            }
-          }
-        } else {
-          error = true;
-        }
-      } else if (holds("rrf_packing")) {
-        if (n != 2 || !strutil::IsDigit(tok[1]))
-          error = true;
-        else
-          plot.fRRFPacking = strutil::Atoi(tok[1]);
-      } else {
+      if (!ReadPlotLine(line, plot, runs, severe)) {
         error = true;
-      }
-
-      if (error)
         break;
+      }
     }
+    if (severe)
+      return false;
 
     if (error || runs.empty()) {
       if (!stored)
@@ -258,33 +255,9 @@ bool PYflHandler::HandlePlotEntry(PYflLines& lines)
       return false;
     }
 
-    for (size_t i = 0; i < plot.fTmin.size() && i < plot.fTmax.size(); ++i)
-      if (plot.fTmin[i] > plot.fTmax[i])
-        std::swap(plot.fTmin[i], plot.fTmax[i]);
-    for (size_t i = 0; i < plot.fYmin.size() && i < plot.fYmax.size(); ++i)
-      if (plot.fYmin[i] > plot.fYmax[i])
-        std::swap(plot.fYmin[i], plot.fYmax[i]);
-
-    if (plot.fRRFFreq != 0.0 && plot.fRRFPacking == 0) {
-      std::cerr << std::endl
-                << ">> PYflHandler::HandlePlotEntry(): **ERROR** found RRF frequency but no required RRF packing.";
-      std::cerr << std::endl << ">> Will ignore the RRF option." << std::endl;
-      plot.fRRFFreq = 0.0;
-    }
-
-    for (unsigned int v : runs) {
-      if (v > noOfRuns) {
-        std::cerr << std::endl << ">> PYflHandler::HandlePlotEntry(): **WARNING** found plot run number " << v << ".";
-        std::cerr << std::endl
-                  << ">> There are only " << noOfRuns << " runs present, will ignore this run." << std::endl;
-      } else if (v == 0) {
-        std::cerr << std::endl << ">> PYflHandler::HandlePlotEntry(): **WARNING** found plot run number 0.";
-        std::cerr << std::endl << ">> Pot number needs to be > 0. Will ignore this entry." << std::endl;
-      } else {
-        plot.fRuns.push_back(static_cast<int>(v));
-      }
-    }
-
+    OrderPlotRanges(plot);
+    CheckRRFPacking(plot);
+    TakePlotRuns(runs, noOfRuns, plot);
     if (plot.fRuns.empty()) {
       std::cerr << std::endl
                 << ">> PYflHandler::HandlePlotEntry: **ERROR** no valid PLOT block entries, will ignore the entire "
@@ -302,6 +275,89 @@ bool PYflHandler::HandlePlotEntry(PYflLines& lines)
     stored = true;
   }
 
+  return true;
+}
+
+bool PYflHandler::ReadPlotLine(const PYflLineStructure& line, PYflPlotStructure& plot, std::vector<unsigned int>& runs,
+                               bool& severe)
+{
+  const std::string cut = CutComment(line.fLine);
+  const PStringVector tok = strutil::Tokenize(cut, " \t");
+  const size_t n = tok.size();
+  auto holds = [&cut](const char* word) { return strutil::ContainsNoCase(cut, word); };
+
+  if (strutil::Contains(cut, "PLOT")) {
+    if (n < 2 || !strutil::IsDigit(tok[1]))
+      return false;
+    plot.fPlotType = strutil::Atoi(tok[1]);
+  } else if (holds("lifetimecorrection")) {
+    plot.fLifeTimeCorrection = true;
+  } else if (holds("runs")) {
+    const bool typeKnown = IsPlotType(plot.fPlotType);
+    PStringNumberList list(cut);
+    std::string errMsg;
+    if (!list.Parse(errMsg, true)) {
+      std::cerr << std::endl
+                << ">> PYflHandler::HandlePlotEntry: **SEVERE ERROR** Couldn't tokenize PLOT in line " << line.fLineNo
+                << std::endl;
+      std::cerr << ">>   Error Message: " << errMsg << std::endl << std::endl;
+      severe = true;
+      return false;
+    }
+    for (unsigned int v : list.GetList())
+      runs.push_back(v);
+    return typeKnown;
+  } else if (holds("range ")) {
+    return ReadPlotRange(tok, plot);
+  } else if (holds("sub_ranges")) {
+    return ReadPlotSubRanges(tok, runs.size(), plot);
+  } else if (holds("use_fit_ranges")) {
+    return ReadUseFitRanges(tok, line, plot);
+  } else if (holds("logx")) {
+    plot.fLogX = true;
+  } else if (holds("logy")) {
+    plot.fLogY = true;
+  } else if (holds("view_packing")) {
+    if (n != 2 || !strutil::IsDigit(tok[1]) || strutil::Atoi(tok[1]) < 1)
+      return false;
+    plot.fViewPacking = strutil::Atoi(tok[1]);
+  } else if (holds("rrf_freq")) {
+    return ReadRRFFreq(tok, plot);
+  } else if (holds("rrf_phase")) {
+    return ReadRRFPhase(tok, line, plot);
+  } else if (holds("rrf_packing")) {
+    if (n != 2 || !strutil::IsDigit(tok[1]))
+      return false;
+    plot.fRRFPacking = strutil::Atoi(tok[1]);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool PYflHandler::ReadRRFPhase(const PStringVector& tok, const PYflLineStructure& line, PYflPlotStructure& plot)
+{
+  if (tok.size() != 2)
+    return false;
+  if (yflread::IsNumber(tok[1])) {
+    plot.fRRFPhase = strutil::Atof(tok[1]);
+    return true;
+  }
+  if (!strutil::BeginsWithNoCase(tok[1], "par"))
+    return false;
+  int no = 0;
+  if (FilterNumber(tok[1], "par", 0, no)) {
+    if (no == 0) {
+      std::cerr << std::endl
+                << ">> PYflHandler::HandlePlotEntry: **ERROR** in line " << line.fLineNo
+                << ": rrf_phase par0, parameters are numbered from 1." << std::endl;
+      return false;
+    }
+    if (no > static_cast<int>(fParam.size()))
+      return false;
+    plot.fRRFPhaseParamNo = no;
+    plot.fRRFPhase = fParam[static_cast<size_t>(no - 1)].fValue;
+  }
   return true;
 }
 

@@ -728,9 +728,51 @@ Status TFile::Close()
   return st;
 }
 
+namespace detail
+{
+
+// What Write lays out before it writes a byte: the StreamerInfo record, the
+// directories in key-list order, the keys of the top directory, of the key
+// lists and of the free segments.
+struct FileLayout {
+  struct KeyList {
+    TKey key;
+    int64_t seek;
+  };
+  uint32_t now = 0;
+  TKey infoKey;
+  std::vector<uint8_t> infoData;
+  std::vector<TDirectory*> dirs;
+  TKey topKey;
+  int32_t topNbytesName = 0;
+  std::vector<KeyList> lists;
+  TKey freeKey;
+};
+
+} // namespace detail
+
 Status TFile::Write()
 {
-  // StreamerInfo of every class written, with the classes they reach.
+  detail::FileLayout layout;
+  Status st = StreamerInfoRecord(CollectStreamerInfos(), layout.infoKey, layout.infoData);
+  if (!st)
+    return st;
+  layout.now = TDatime().Get();
+  layout.infoKey.fDatime = layout.now;
+  layout.dirs = DirectoriesInKeyListOrder();
+  st = LayOut(layout);
+  if (!st)
+    return st;
+  std::vector<uint8_t> bytes;
+  st = Serialise(layout, bytes);
+  if (!st)
+    return st;
+  return WriteBytes(bytes);
+}
+
+// StreamerInfo of every class written, with the classes they reach.
+std::vector<const TStreamerInfo*> TFile::CollectStreamerInfos() const
+{
   std::vector<const TStreamerInfo*> infos;
   std::set<std::string> seen;
   std::vector<std::string> todo(fUsedClasses.begin(), fUsedClasses.end());
@@ -753,15 +795,21 @@ Status TFile::Write()
         todo.push_back(t);
     }
   }
+  return infos;
+}
+
+// The key and stored payload of the StreamerInfo list (its time is set
+// by the caller).
+Status TFile::StreamerInfoRecord(const std::vector<const TStreamerInfo*>& infos, TKey& infoKey,
+                                 std::vector<uint8_t>& infoData) const
+{
   TList infoList;
   for (const TStreamerInfo* i : infos)
     infoList.Add(std::make_unique<TStreamerInfo>(*i));
-  TKey infoKey;
   infoKey.fClassName = "TList";
   infoKey.fName = "StreamerInfo";
   infoKey.fTitle = "Doubly linked list";
   infoKey.fKeylen = KeyLength(infoKey.fClassName, infoKey.fName, infoKey.fTitle);
-  std::vector<uint8_t> infoData;
   {
     WBuffer b(uint32_t(infoKey.fKeylen));
     std::set<std::string> dummy;
@@ -777,10 +825,12 @@ Status TFile::Write()
       infoData = std::move(b.Data());
   }
   infoKey.fNbytes = infoKey.fKeylen + int32_t(infoData.size());
-  uint32_t now = TDatime().Get();
-  infoKey.fDatime = now;
+  return Status::Ok();
+}
 
-  // Directories in key-list order: parent before children.
+// Directories in key-list order: parent before children.
+std::vector<TDirectory*> TFile::DirectoriesInKeyListOrder()
+{
   std::vector<TDirectory*> dirs;
   std::vector<TDirectory*> stack{this};
   while (!stack.empty()) {
@@ -790,15 +840,20 @@ Status TFile::Write()
     for (const auto& s : d->fDirs)
       stack.push_back(s.get());
   }
+  return dirs;
+}
 
-  // Pass 1: offsets.
+// Pass 1: the offset of every record, set into the keys, the directories
+// and the file header's fields.
+Status TFile::LayOut(detail::FileLayout& layout)
+{
   int64_t pos = fBEGIN;
-  TKey topKey;
+  TKey& topKey = layout.topKey;
   topKey.fClassName = "TFile";
   topKey.fName = fName;
   topKey.fTitle = fTitle;
   topKey.fKeylen = KeyLength("TFile", fName, fTitle);
-  int32_t topNbytesName = topKey.fKeylen + int32_t(StringSize(fName) + StringSize(fTitle));
+  layout.topNbytesName = topKey.fKeylen + int32_t(StringSize(fName) + StringSize(fTitle));
   topKey.fObjlen = int32_t(StringSize(fName) + StringSize(fTitle)) + 60;
   topKey.fNbytes = topKey.fKeylen + topKey.fObjlen;
   topKey.fSeekKey = fBEGIN;
@@ -820,16 +875,12 @@ Status TFile::Write()
         k.fSeekPdir = p->key.fSeekPdir;
       }
   }
+  TKey& infoKey = layout.infoKey;
   infoKey.fSeekKey = pos;
   infoKey.fSeekPdir = fBEGIN;
   pos += infoKey.fNbytes;
-  struct KeyList {
-    TKey key;
-    int64_t seek;
-  };
-  std::vector<KeyList> lists;
-  for (TDirectory* d : dirs) {
-    KeyList l;
+  for (TDirectory* d : layout.dirs) {
+    detail::FileLayout::KeyList l;
     l.key.fClassName = d == this ? "TFile" : "TDirectory";
     l.key.fName = d == this ? fName : d->fName;
     l.key.fTitle = d == this ? fTitle : d->fTitle;
@@ -841,12 +892,12 @@ Status TFile::Write()
     l.key.fNbytes = l.key.fKeylen + body;
     l.key.fSeekKey = pos;
     l.key.fSeekPdir = d->fSeekDir;
-    l.key.fDatime = now;
+    l.key.fDatime = layout.now;
     l.seek = pos;
     pos += l.key.fNbytes;
-    lists.push_back(l);
+    layout.lists.push_back(l);
   }
-  TKey freeKey;
+  TKey& freeKey = layout.freeKey;
   freeKey.fClassName = "TFile";
   freeKey.fName = fName;
   freeKey.fTitle = fTitle;
@@ -855,7 +906,7 @@ Status TFile::Write()
   freeKey.fNbytes = freeKey.fKeylen + 10;
   freeKey.fSeekKey = pos;
   freeKey.fSeekPdir = fBEGIN;
-  freeKey.fDatime = now;
+  freeKey.fDatime = layout.now;
   pos += freeKey.fNbytes;
   fEND = pos;
   fSeekFree = freeKey.fSeekKey;
@@ -863,36 +914,44 @@ Status TFile::Write()
   fNbytesInfo = infoKey.fNbytes;
   if (fEND > kStartBigFile)
     return Status::Error("file would exceed 2 GB, which this writer does not support");
+  return Status::Ok();
+}
 
-  auto dirFields = [&](WBuffer& b, TDirectory* d, std::size_t listIdx, int32_t nbytesName, int64_t parent) {
-    b.I16(5);
-    b.U32(d->fDatimeC);
-    b.U32(now);
-    b.I32(lists[listIdx].key.fNbytes);
-    b.I32(nbytesName);
-    b.I32(int32_t(d->fSeekDir));
-    b.I32(int32_t(parent));
-    b.I32(int32_t(lists[listIdx].seek));
-    b.U16(1);
-    uint8_t uuid[16];
-    RandomUUID(uuid);
-    for (uint8_t u : uuid)
-      b.U8(u);
-    for (int i = 0; i < 12; ++i)
-      b.U8(0);
-  };
-  auto dirIndex = [&](TDirectory* d) { return std::size_t(std::find(dirs.begin(), dirs.end(), d) - dirs.begin()); };
+// The fields of a directory record after its key (the top directory's
+// after its name and title).
+void TFile::WriteDirectoryFields(WBuffer& b, const TDirectory& d, const detail::FileLayout& layout, int32_t nbytesName,
+                                 int64_t parent) const
+{
+  const std::size_t listIdx = std::size_t(std::find(layout.dirs.begin(), layout.dirs.end(), &d) - layout.dirs.begin());
+  b.I16(5);
+  b.U32(d.fDatimeC);
+  b.U32(layout.now);
+  b.I32(layout.lists[listIdx].key.fNbytes);
+  b.I32(nbytesName);
+  b.I32(int32_t(d.fSeekDir));
+  b.I32(int32_t(parent));
+  b.I32(int32_t(layout.lists[listIdx].seek));
+  b.U16(1);
+  uint8_t uuid[16];
+  RandomUUID(uuid);
+  for (uint8_t u : uuid)
+    b.U8(u);
+  for (int i = 0; i < 12; ++i)
+    b.U8(0);
+}
 
-  // Pass 2: bytes.
+// Pass 2: the bytes of the whole file, in the layout of pass 1.
+Status TFile::Serialise(const detail::FileLayout& layout, std::vector<uint8_t>& bytes) const
+{
   WBuffer out;
   out.Bytes("root");
   out.I32(fVersion);
   out.I32(int32_t(fBEGIN));
   out.I32(int32_t(fEND));
   out.I32(int32_t(fSeekFree));
-  out.I32(freeKey.fNbytes);
+  out.I32(layout.freeKey.fNbytes);
   out.I32(1);
-  out.I32(topNbytesName);
+  out.I32(layout.topNbytesName);
   out.U8(4);
   out.I32(fCompress);
   out.I32(int32_t(fSeekInfo));
@@ -905,36 +964,42 @@ Status TFile::Write()
   while (out.Pos() < std::size_t(fBEGIN))
     out.U8(0);
 
-  WriteKey(out, topKey);
+  WriteKey(out, layout.topKey);
   out.String(fName);
   out.String(fTitle);
-  dirFields(out, this, 0, topNbytesName, 0);
+  WriteDirectoryFields(out, *this, layout, layout.topNbytesName, 0);
   for (auto& p : fPending) {
     WriteKey(out, p->key);
     if (p->subdir) {
-      TDirectory* s = p->subdir;
-      dirFields(out, s, dirIndex(s), p->key.fKeylen, s->fMother ? s->fMother->fSeekDir : 0);
+      const TDirectory* s = p->subdir;
+      WriteDirectoryFields(out, *s, layout, p->key.fKeylen, s->fMother ? s->fMother->fSeekDir : 0);
     } else {
       out.Data().insert(out.Data().end(), p->data.begin(), p->data.end());
     }
   }
-  WriteKey(out, infoKey);
-  out.Data().insert(out.Data().end(), infoData.begin(), infoData.end());
-  for (std::size_t i = 0; i < dirs.size(); ++i) {
-    WriteKey(out, lists[i].key);
-    out.I32(int32_t(dirs[i]->fKeys.size()));
-    for (const auto& k : dirs[i]->fKeys)
+  WriteKey(out, layout.infoKey);
+  out.Data().insert(out.Data().end(), layout.infoData.begin(), layout.infoData.end());
+  for (std::size_t i = 0; i < layout.dirs.size(); ++i) {
+    WriteKey(out, layout.lists[i].key);
+    out.I32(int32_t(layout.dirs[i]->fKeys.size()));
+    for (const auto& k : layout.dirs[i]->fKeys)
       WriteKey(out, k);
   }
-  WriteKey(out, freeKey);
+  WriteKey(out, layout.freeKey);
   out.I16(1);
   out.I32(int32_t(fEND));
   out.I32(int32_t(kStartBigFile));
   if (int64_t(out.Pos()) != fEND)
     return Status::Error("internal error: file layout size mismatch");
+  bytes = std::move(out.Data());
+  return Status::Ok();
+}
 
-  const uint8_t* data = out.Data().data();
-  std::size_t left = out.Data().size();
+// The bytes into the output descriptor, every write checked.
+Status TFile::WriteBytes(const std::vector<uint8_t>& bytes) const
+{
+  const uint8_t* data = bytes.data();
+  std::size_t left = bytes.size();
   while (left > 0) {
     ssize_t w = ::write(fOutFd, data, left);
     if (w < 0 && errno == EINTR)

@@ -167,214 +167,271 @@ std::string ConvallVersion()
   return PXeloVersionString("convall") + " (" + XELO_BUILD_TYPE + "), ROOT-file library version: rootio 1";
 }
 
-int ConvallParseOptions(const std::vector<std::string>& args, PConvallInfo& info)
+namespace
 {
-  const size_t n = args.size();
-  bool error = false;
-  PRunDataHandler text; // its number reading: the leading integer of a text
-  bool isInt = false;
-  std::string outputFile;
-  long long runCount = 0;
 
-  for (size_t i = 0; i < n && !error;) {
-    const std::string& opt = args[i];
-    if (opt == "-f") {
-      if (i + 1 >= n) {
-        Error("found input option '-f' without any arguments");
-        error = true;
-        break;
-      }
-      size_t j = i + 1;
-      for (; j < n && !BeginsWithDash(args[j]); ++j)
-        info.inFileName.push_back(args[j]);
-      i = j;
-    } else if (opt == "-o") {
-      if (i + 1 >= n) {
-        Error("found output file name option '-o' without any arguments");
-        error = true;
-        break;
-      }
-      outputFile = args[i + 1];
-      i += 2;
-    } else if (opt == "-r") {
-      if (i + 1 >= n) {
-        Error("found input option '-r' without any arguments");
-        error = true;
-        break;
-      }
-      long long first = 0, last = 0;
-      size_t appended = 0;
-      size_t j = i + 1;
-      if (ReadRange(args[j], first, last)) {
-        if (first > last)
-          std::swap(first, last);
-        const long long count = last - first + 1;
-        if (last > 2147483647LL || runCount + count > kConvallMaxRuns) {
-          Error("found in option '-r' the run range '" + args[j] + "' of " + std::to_string(count) + " runs, at most " +
-                std::to_string(kConvallMaxRuns) + " runs can be converted at once.");
-          error = true;
-          break;
-        }
-        for (long long run = first; run <= last; ++run)
-          info.runNumbers.push_back(static_cast<int>(run));
-        runCount += count;
-        appended = static_cast<size_t>(count);
-        ++j;
-      } else {
-        for (; j < n; ++j) {
-          const int value = text.ToInt(args[j], isInt);
-          if (!isInt && AllDigits(args[j])) {
-            Error("found in option '-r' the run number '" + args[j] + "' which lies beyond 2147483647.");
-            error = true;
-            break;
-          }
-          if (!isInt)
-            break;
-          if (runCount + 1 > kConvallMaxRuns) {
-            Error("found in option '-r' more than " + std::to_string(kConvallMaxRuns) +
-                  " runs, they cannot be converted at once.");
-            error = true;
-            break;
-          }
-          info.runNumbers.push_back(value);
-          ++runCount;
-          ++appended;
-        }
-        if (error)
-          break;
-      }
-      if (appended == 0) {
-        Error("found input option '-r' without any valid arguments");
-        error = true;
-        break;
-      }
-      i = j;
-    } else if (opt == "-c") {
-      if (i + 2 >= n) {
-        Error("found option '-c' with missing arguments");
-        error = true;
-        break;
-      }
-      if (!IsKeyword(args[i + 1], kInputFormats)) {
-        Error("found unkown input data file format option '" + args[i + 1] + "'");
-        error = true;
-        break;
-      }
-      if (!IsKeyword(args[i + 2], kOutputFormats)) {
-        Error("found unkown output data file format option '" + args[i + 2] + "'");
-        error = true;
-        break;
-      }
-      info.inFormat = args[i + 1];
-      info.outFormat = args[i + 2];
-      i += 3;
-    } else if (opt == "-h") {
-      size_t j = i + 1;
-      for (; j < n; ++j) {
-        const int value = text.ToInt(args[j], isInt);
-        if (!isInt && AllDigits(args[j])) {
-          Error("found in option '-h' the histo group '" + args[j] + "' which lies beyond 2147483647.");
-          error = true;
-          break;
-        }
-        if (!isInt)
-          break;
-        info.histoGroups.push_back(value);
-      }
-      if (error)
-        break;
-      i = j;
-    } else if (opt == "-p") {
-      if (i + 1 >= n) {
-        Error("found output option '-p' without any argument.");
-        error = true;
-        break;
-      }
-      info.outDirectory = args[i + 1];
-      if (!strutil::EndsWith(info.outDirectory, "/"))
-        info.outDirectory += "/";
-      i += 2;
-    } else if (opt == "-rebin") {
-      if (i + 1 >= n) {
-        Error("found output option '-rebin' without any argument.");
-        error = true;
-        break;
-      }
-      const std::string& arg = args[i + 1];
-      const std::string digits = (!arg.empty() && arg[0] == '+') ? arg.substr(1) : arg;
-      if (!AllDigits(digits) || digits.size() > 9 || std::stoll(digits) < 1) {
-        Error("found in option '-rebin " + arg + "' which doesn't make any sense.");
-        error = true;
-        break;
-      }
-      info.rebinFactor = static_cast<unsigned int>(std::stoll(digits));
-      i += 2;
-    } else if (opt == "-t") {
-      if (i + 2 >= n) {
-        Error("found option '-t' with missing arguments");
-        error = true;
-        break;
-      }
-      if (BeginsWithDash(args[i + 1]) || BeginsWithDash(args[i + 2])) {
-        Error("found invalid template in option '-t'");
-        error = true;
-        break;
-      }
-      info.inTemplate = args[i + 1];
-      info.outTemplate = args[i + 2];
-      i += 3;
-    } else if (opt == "-y") {
-      if (i + 1 >= n) {
-        error = true;
-        break;
-      }
-      const std::string& year = args[i + 1];
-      if (year.size() != 2 && year.size() != 4) {
-        Error("found in option '-y' the argument '" + year + "' which is neither of the form 'yy' nor 'yyyy'.");
-        error = true;
-        break;
-      }
-      text.ToInt(year, isInt);
-      if (!isInt) {
-        Error("found in option '-y' the argument '" + year + "' which is not a number.");
-        error = true;
-        break;
-      }
-      info.yearString = year;
-      i += 2;
-    } else if (opt == "-s") {
-      info.writeToStdout = true;
-      ++i;
-    } else if (opt == "-z") {
-      if (i + 2 >= n) {
-        Error("found option '-z' with missing arguments");
-        error = true;
-        break;
-      }
-      const std::string& tag = args[i + 1];
-      if (BeginsWithDash(tag) || BeginsWithDash(args[i + 2])) {
-        error = true;
-        break;
-      }
-      if (!tag.empty() && tag[0] == 'g') {
-        info.archiveKind = 1;
-      } else if (!tag.empty() && tag[0] == 'b') {
-        info.archiveKind = 2;
-      } else {
-        Error("found in option '-z' compression tag '" + tag + "' which is not supported.");
-        error = true;
-        break;
-      }
-      info.archiveName = args[i + 2];
-      i += 3;
-    } else {
-      Error("found unrecognized option " + opt);
-      error = true;
-      break;
+// Reads the options one by one into the request; each option's method
+// reads its arguments from args[i] on and moves i past them, or shows
+// the error and returns false.
+class ConvallOptionReader
+{
+public:
+  ConvallOptionReader(const std::vector<std::string>& args, PConvallInfo& info) : fArgs(args), fInfo(info) {}
+
+  // false after the first error
+  bool ReadAll()
+  {
+    for (size_t i = 0; i < fArgs.size();) {
+      if (!ReadOption(i))
+        return false;
     }
+    return true;
   }
 
-  // final checks
+  // the argument of "-o", "" without one
+  const std::string& OutputFile() const { return fOutputFile; }
+
+private:
+  bool ReadOption(size_t& i)
+  {
+    using Reader = bool (ConvallOptionReader::*)(size_t&);
+    static const std::pair<const char*, Reader> kOptions[] = {
+        {"-f", &ConvallOptionReader::Files},       {"-o", &ConvallOptionReader::OutputFileName},
+        {"-r", &ConvallOptionReader::Runs},        {"-c", &ConvallOptionReader::Formats},
+        {"-h", &ConvallOptionReader::HistoGroups}, {"-p", &ConvallOptionReader::OutputPath},
+        {"-rebin", &ConvallOptionReader::Rebin},   {"-t", &ConvallOptionReader::Templates},
+        {"-y", &ConvallOptionReader::Year},        {"-s", &ConvallOptionReader::ToStandardOutput},
+        {"-z", &ConvallOptionReader::Archive},
+    };
+    for (const auto& [name, read] : kOptions) {
+      if (fArgs[i] == name)
+        return (this->*read)(i);
+    }
+    Error("found unrecognized option " + fArgs[i]);
+    return false;
+  }
+
+  // true when the option has at least count arguments, else the message
+  bool HasArguments(size_t i, size_t count, const std::string& message) const
+  {
+    if (i + count < fArgs.size())
+      return true;
+    Error(message);
+    return false;
+  }
+
+  bool Files(size_t& i)
+  {
+    if (!HasArguments(i, 1, "found input option '-f' without any arguments"))
+      return false;
+    size_t j = i + 1;
+    for (; j < fArgs.size() && !BeginsWithDash(fArgs[j]); ++j)
+      fInfo.inFileName.push_back(fArgs[j]);
+    i = j;
+    return true;
+  }
+
+  bool OutputFileName(size_t& i)
+  {
+    if (!HasArguments(i, 1, "found output file name option '-o' without any arguments"))
+      return false;
+    fOutputFile = fArgs[i + 1];
+    i += 2;
+    return true;
+  }
+
+  // one range "a-b", or run numbers up to the first argument that is none
+  bool Runs(size_t& i)
+  {
+    if (!HasArguments(i, 1, "found input option '-r' without any arguments"))
+      return false;
+    long long first = 0, last = 0;
+    size_t appended = 0;
+    size_t j = i + 1;
+    if (ReadRange(fArgs[j], first, last)) {
+      if (first > last)
+        std::swap(first, last);
+      const long long count = last - first + 1;
+      if (last > 2147483647LL || fRunCount + count > kConvallMaxRuns) {
+        Error("found in option '-r' the run range '" + fArgs[j] + "' of " + std::to_string(count) + " runs, at most " +
+              std::to_string(kConvallMaxRuns) + " runs can be converted at once.");
+        return false;
+      }
+      for (long long run = first; run <= last; ++run)
+        fInfo.runNumbers.push_back(static_cast<int>(run));
+      fRunCount += count;
+      appended = static_cast<size_t>(count);
+      ++j;
+    } else {
+      const bool read = ReadIntegers(j, "'-r' the run number", [&](int value) {
+        if (fRunCount + 1 > kConvallMaxRuns) {
+          Error("found in option '-r' more than " + std::to_string(kConvallMaxRuns) +
+                " runs, they cannot be converted at once.");
+          return false;
+        }
+        fInfo.runNumbers.push_back(value);
+        ++fRunCount;
+        ++appended;
+        return true;
+      });
+      if (!read)
+        return false;
+    }
+    if (appended == 0) {
+      Error("found input option '-r' without any valid arguments");
+      return false;
+    }
+    i = j;
+    return true;
+  }
+
+  bool Formats(size_t& i)
+  {
+    if (!HasArguments(i, 2, "found option '-c' with missing arguments"))
+      return false;
+    if (!IsKeyword(fArgs[i + 1], kInputFormats)) {
+      Error("found unkown input data file format option '" + fArgs[i + 1] + "'");
+      return false;
+    }
+    if (!IsKeyword(fArgs[i + 2], kOutputFormats)) {
+      Error("found unkown output data file format option '" + fArgs[i + 2] + "'");
+      return false;
+    }
+    fInfo.inFormat = fArgs[i + 1];
+    fInfo.outFormat = fArgs[i + 2];
+    i += 3;
+    return true;
+  }
+
+  bool HistoGroups(size_t& i)
+  {
+    size_t j = i + 1;
+    if (!ReadIntegers(j, "'-h' the histo group", [&](int value) {
+          fInfo.histoGroups.push_back(value);
+          return true;
+        }))
+      return false;
+    i = j;
+    return true;
+  }
+
+  bool OutputPath(size_t& i)
+  {
+    if (!HasArguments(i, 1, "found output option '-p' without any argument."))
+      return false;
+    fInfo.outDirectory = fArgs[i + 1];
+    if (!strutil::EndsWith(fInfo.outDirectory, "/"))
+      fInfo.outDirectory += "/";
+    i += 2;
+    return true;
+  }
+
+  bool Rebin(size_t& i)
+  {
+    if (!HasArguments(i, 1, "found output option '-rebin' without any argument."))
+      return false;
+    const std::string& arg = fArgs[i + 1];
+    const std::string digits = (!arg.empty() && arg[0] == '+') ? arg.substr(1) : arg;
+    if (!AllDigits(digits) || digits.size() > 9 || std::stoll(digits) < 1) {
+      Error("found in option '-rebin " + arg + "' which doesn't make any sense.");
+      return false;
+    }
+    fInfo.rebinFactor = static_cast<unsigned int>(std::stoll(digits));
+    i += 2;
+    return true;
+  }
+
+  bool Templates(size_t& i)
+  {
+    if (!HasArguments(i, 2, "found option '-t' with missing arguments"))
+      return false;
+    if (BeginsWithDash(fArgs[i + 1]) || BeginsWithDash(fArgs[i + 2])) {
+      Error("found invalid template in option '-t'");
+      return false;
+    }
+    fInfo.inTemplate = fArgs[i + 1];
+    fInfo.outTemplate = fArgs[i + 2];
+    i += 3;
+    return true;
+  }
+
+  bool ToStandardOutput(size_t& i)
+  {
+    fInfo.writeToStdout = true;
+    ++i;
+    return true;
+  }
+
+  bool Year(size_t& i)
+  {
+    if (i + 1 >= fArgs.size())
+      return false; // the usage says it
+    const std::string& year = fArgs[i + 1];
+    if (year.size() != 2 && year.size() != 4) {
+      Error("found in option '-y' the argument '" + year + "' which is neither of the form 'yy' nor 'yyyy'.");
+      return false;
+    }
+    fText.ToInt(year, fIsInt);
+    if (!fIsInt) {
+      Error("found in option '-y' the argument '" + year + "' which is not a number.");
+      return false;
+    }
+    fInfo.yearString = year;
+    i += 2;
+    return true;
+  }
+
+  bool Archive(size_t& i)
+  {
+    if (!HasArguments(i, 2, "found option '-z' with missing arguments"))
+      return false;
+    const std::string& tag = fArgs[i + 1];
+    if (BeginsWithDash(tag) || BeginsWithDash(fArgs[i + 2]))
+      return false; // the usage says it
+    if (!tag.empty() && tag[0] == 'g') {
+      fInfo.archiveKind = 1;
+    } else if (!tag.empty() && tag[0] == 'b') {
+      fInfo.archiveKind = 2;
+    } else {
+      Error("found in option '-z' compression tag '" + tag + "' which is not supported.");
+      return false;
+    }
+    fInfo.archiveName = fArgs[i + 2];
+    i += 3;
+    return true;
+  }
+
+  // The integers from args[j] on, up to the first argument that is none,
+  // each handed to take; false after the message for one beyond the range
+  // of int, or when take refuses one.
+  template <class Take> bool ReadIntegers(size_t& j, const std::string& what, Take take)
+  {
+    for (; j < fArgs.size(); ++j) {
+      const int value = fText.ToInt(fArgs[j], fIsInt);
+      if (!fIsInt && AllDigits(fArgs[j])) {
+        Error("found in option " + what + " '" + fArgs[j] + "' which lies beyond 2147483647.");
+        return false;
+      }
+      if (!fIsInt)
+        break;
+      if (!take(value))
+        return false;
+    }
+    return true;
+  }
+
+  const std::vector<std::string>& fArgs;
+  PConvallInfo& fInfo;
+  PRunDataHandler fText; // its number reading: the leading integer of a text
+  bool fIsInt = false;
+  std::string fOutputFile;
+  long long fRunCount = 0;
+};
+
+// The checks of the whole request after the options; the exit status, or
+// -1 when the conversion is to run.
+int CheckRequest(PConvallInfo& info, const std::string& outputFile, bool error)
+{
   if (info.inFileName.empty() && info.runNumbers.empty()) {
     Error("neither a input filename list, nor a run list was given.");
     error = true;
@@ -406,6 +463,15 @@ int ConvallParseOptions(const std::vector<std::string>& args, PConvallInfo& info
     return kConvallOk;
   }
   return -1;
+}
+
+} // namespace
+
+int ConvallParseOptions(const std::vector<std::string>& args, PConvallInfo& info)
+{
+  ConvallOptionReader reader(args, info);
+  const bool read = reader.ReadAll();
+  return CheckRequest(info, reader.OutputFile(), !read);
 }
 
 int ConvallMain(const std::vector<std::string>& args)

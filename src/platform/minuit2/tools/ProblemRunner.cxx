@@ -671,6 +671,238 @@ unsigned int ToCalls(const Value& v, unsigned int def)
   return d >= 4294967295. ? 4294967295u : static_cast<unsigned int>(d);
 }
 
+// What the commands of a problem share: the counted objective, the state
+// they change, the last valid minimum and the problem's settings.
+struct ProblemRun {
+  CountingFcn& fcn;
+  mn2::MnUserParameterState state;
+  std::unique_ptr<mn2::FunctionMinimum> stored;
+  double up;
+  unsigned int strategy;
+  unsigned int aux;
+  double tol;
+  unsigned int ncall;
+  unsigned int minosNcall;
+};
+
+// The result's first members, with F at the start values.
+Value ResultHeader(const Value& problem, const ProblemRun& run)
+{
+  Value result = Value::object();
+  result["problem"] = Get(problem, "name");
+  result["description"] = Has(problem, "description") ? Get(problem, "description") : Value("");
+  result["minimiser"] = "xelo_minuit2";
+  result["errordef"] = run.up;
+  result["strategy"] = run.strategy;
+  result["aux_strategy"] = run.aux;
+  result["tolerance"] = run.tol;
+  result["ncall"] = run.ncall;
+  result["fcn_at_start"] = run.fcn(run.state.Params());
+  if (Has(problem, "certified"))
+    result["certified"] = Get(problem, "certified");
+  return result;
+}
+
+// The index of a parameter named by a command; false (and err) when there
+// is none.
+bool ParameterIndex(const mn2::MnUserParameterState& st, const Value& name, int& i, std::string& err)
+{
+  i = st.Index(Str(name));
+  if (i < 0)
+    err = "unknown parameter " + Str(name);
+  return i >= 0;
+}
+
+Value PointList(const std::vector<std::pair<double, double>>& points)
+{
+  Value v = Value::array();
+  for (const auto& p : points) {
+    Value xy = Value::array();
+    xy.push_back(p.first);
+    xy.push_back(p.second);
+    v.push_back(xy);
+  }
+  return v;
+}
+
+// "migrad", "simplex" or "minimize".
+void Minimise(ProblemRun& run, const std::string& name, unsigned int ncall, double tol, Value& rec)
+{
+  mn2::FunctionMinimum fm;
+  if (name == "migrad")
+    fm = mn2::MnMigrad(run.fcn, run.state, mn2::MnStrategy(run.strategy))(ncall, tol);
+  else if (name == "simplex")
+    fm = mn2::MnSimplex(run.fcn, run.state, mn2::MnStrategy(run.strategy))(ncall, tol);
+  else
+    fm = mn2::MnMinimize(run.fcn, run.state, mn2::MnStrategy(run.strategy))(ncall, tol);
+  Merge(rec, MinimumDict(fm));
+  if (fm.IsValid()) {
+    run.state = ParamsOnly(fm.UserState());
+    run.stored = std::make_unique<mn2::FunctionMinimum>(fm);
+    rec["applied"] = true;
+  } else {
+    // The oracle's binding hands its state to the minimiser by reference, so
+    // an invalid result still replaces it (with its covariance).
+    run.state = fm.UserState();
+    rec["applied"] = false;
+  }
+}
+
+void Hesse(ProblemRun& run, unsigned int ncall, Value& rec)
+{
+  const double up = run.up;
+  const mn2::MnUserParameterState hs = mn2::MnHesse(run.aux)(run.fcn, ParamsOnly(run.state), ncall);
+  const double edmGoal = std::max(run.tol * up, mn2::MnMachinePrecision().Eps2()) * 0.002;
+  const int cs = hs.CovarianceStatus();
+  rec["is_valid"] = hs.IsValid() && !(hs.Edm() > 10. * edmGoal);
+  rec["state_is_valid"] = hs.IsValid();
+  rec["fval"] = hs.Fval();
+  rec["edm"] = hs.Edm();
+  rec["up"] = up;
+  rec["has_valid_parameters"] = hs.IsValid() || cs >= 0;
+  rec["has_covariance"] = hs.HasCovariance();
+  rec["has_accurate_covar"] = cs == 3;
+  rec["has_posdef_covar"] = cs == 3 || cs == 1;
+  rec["has_made_posdef_covar"] = cs == 2;
+  rec["hesse_failed"] = cs == 0;
+  rec["is_above_max_edm"] = hs.Edm() > 10. * edmGoal;
+  rec["has_reached_call_limit"] = false;
+  rec["covariance_status"] = cs;
+  Merge(rec, StateDict(hs));
+}
+
+Value MinosEntry(const mn2::MinosError& me, const mn2::MinuitParameter& p, unsigned int i, unsigned long long calls)
+{
+  Value e = Value::object();
+  e["name"] = p.GetName();
+  e["index"] = i;
+  e["value_at_min"] = me.Min();
+  e["lower"] = me.Lower();
+  e["upper"] = me.Upper();
+  e["is_valid"] = me.IsValid();
+  e["lower_valid"] = me.LowerValid();
+  e["upper_valid"] = me.UpperValid();
+  e["at_lower_limit"] = me.AtLowerLimit();
+  e["at_upper_limit"] = me.AtUpperLimit();
+  e["at_lower_max_fcn"] = me.AtLowerMaxFcn();
+  e["at_upper_max_fcn"] = me.AtUpperMaxFcn();
+  e["lower_new_min"] = me.LowerNewMin();
+  e["upper_new_min"] = me.UpperNewMin();
+  e["nfcn"] = me.NFcn();
+  e["nfcn_counted"] = static_cast<double>(calls);
+  e["hesse_error"] = p.Error();
+  return e;
+}
+
+// MINOS errors of the free parameters (or of those the command lists).
+void Minos(ProblemRun& run, const Value& cmd, double tol, Value& rec)
+{
+  if (!run.stored) {
+    rec["error"] = "no stored minimum";
+    return;
+  }
+  const mn2::MnMinos minos(run.fcn, *run.stored, run.aux);
+  Value errs = Value::array();
+  const mn2::MnUserParameterState& ust = run.stored->UserState();
+  const Value& only = Get(cmd, "parameters");
+  for (unsigned int i = 0; i < ust.NParameters(); ++i) {
+    const mn2::MinuitParameter& p = ust.Parameter(i);
+    if (p.IsFixed() || p.IsConst())
+      continue;
+    if (only.is_array()) {
+      bool listed = false;
+      for (const Value& o : Items(only))
+        listed = listed || Str(o) == p.GetName();
+      if (!listed)
+        continue;
+    }
+    const unsigned long long m0 = run.fcn.N();
+    const mn2::MinosError me = minos.Minos(i, ToCalls(Get(cmd, "ncall"), run.minosNcall), tol);
+    errs.push_back(MinosEntry(me, p, i, run.fcn.N() - m0));
+  }
+  rec["minos"] = errs;
+}
+
+bool Contours(ProblemRun& run, const Value& cmd, Value& rec, std::string& err)
+{
+  if (!run.stored) {
+    rec["error"] = "no stored minimum";
+    return true;
+  }
+  int ix, iy;
+  if (!ParameterIndex(run.stored->UserState(), Get(cmd, "px"), ix, err) ||
+      !ParameterIndex(run.stored->UserState(), Get(cmd, "py"), iy, err))
+    return false;
+  const unsigned int np = ToCalls(Get(cmd, "points"), 20);
+  const mn2::ContoursError ce = mn2::MnContours(run.fcn, *run.stored, run.aux).Contour(ix, iy, np);
+  rec["px"] = Get(cmd, "px");
+  rec["py"] = Get(cmd, "py");
+  rec["points_requested"] = np;
+  rec["points"] = PointList(ce.Points());
+  Value xm = Value::array(), ym = Value::array();
+  xm.push_back(ce.XMinos().first);
+  xm.push_back(ce.XMinos().second);
+  ym.push_back(ce.YMinos().first);
+  ym.push_back(ce.YMinos().second);
+  rec["x_minos"] = xm;
+  rec["y_minos"] = ym;
+  return true;
+}
+
+bool Scan(ProblemRun& run, const Value& cmd, Value& rec, std::string& err)
+{
+  int ip;
+  if (!ParameterIndex(run.state, Get(cmd, "par"), ip, err))
+    return false;
+  mn2::MnScan scan(run.fcn, ParamsOnly(run.state), mn2::MnStrategy(1));
+  const auto pts = scan.Scan(ip, ToCalls(Get(cmd, "points"), 41), Num(Get(cmd, "low"), 0.), Num(Get(cmd, "high"), 0.));
+  rec["par"] = Get(cmd, "par");
+  rec["points"] = PointList(pts);
+  return true;
+}
+
+// "fix", "release" and "set_value".
+bool ChangeParameter(ProblemRun& run, const std::string& name, const Value& cmd, std::string& err)
+{
+  int i;
+  if (!ParameterIndex(run.state, Get(cmd, "par"), i, err))
+    return false;
+  if (name == "fix") {
+    run.state.Fix(i);
+  } else if (name == "release") {
+    run.state.Release(i);
+    run.state.SetError(i, 0.02 * run.state.Value(i));
+  } else {
+    run.state.SetValue(i, Num(Get(cmd, "value")));
+  }
+  return true;
+}
+
+// One command into its record; false (and err) for a command that stops
+// the problem.
+bool RunCommand(ProblemRun& run, const std::string& name, const Value& cmd, Value& rec, std::string& err)
+{
+  const unsigned int cmdNcall = ToCalls(Get(cmd, "ncall"), run.ncall);
+  const double cmdTol = Has(cmd, "tolerance") ? Num(Get(cmd, "tolerance"), run.tol) : run.tol;
+  if (name == "migrad" || name == "simplex" || name == "minimize") {
+    Minimise(run, name, cmdNcall, cmdTol, rec);
+  } else if (name == "hesse") {
+    Hesse(run, cmdNcall, rec);
+  } else if (name == "minos") {
+    Minos(run, cmd, cmdTol, rec);
+  } else if (name == "contours") {
+    return Contours(run, cmd, rec, err);
+  } else if (name == "scan") {
+    return Scan(run, cmd, rec, err);
+  } else if (name == "fix" || name == "release" || name == "set_value") {
+    return ChangeParameter(run, name, cmd, err);
+  } else {
+    err = "unknown command " + name;
+    return false;
+  }
+  return true;
+}
+
 } // namespace
 
 bool RunProblem(const Value& problem, const std::string& base, bool timing, Value& result, std::string& err)
@@ -679,41 +911,23 @@ bool RunProblem(const Value& problem, const std::string& base, bool timing, Valu
   if (!f)
     return false;
   CountingFcn fcn(*f);
-  const double up = fcn.Up();
-  const unsigned int strategy = ToCalls(Get(problem, "strategy"), 1);
-  const unsigned int aux = ToCalls(Get(problem, "aux_strategy"), 1);
-  const double tol = Has(problem, "tolerance") ? Num(Get(problem, "tolerance"), 0.1) : 0.1;
-  const unsigned int ncall = ToCalls(Get(problem, "ncall"), 4294967295u);
-  const unsigned int minosNcall = ToCalls(Get(problem, "minos_ncall"), 0);
-
-  mn2::MnUserParameterState state = BuildState(problem);
-  if (state.NParameters() != Get(problem, "parameters").size()) {
+  ProblemRun run{fcn,
+                 {},
+                 nullptr,
+                 fcn.Up(),
+                 ToCalls(Get(problem, "strategy"), 1),
+                 ToCalls(Get(problem, "aux_strategy"), 1),
+                 Has(problem, "tolerance") ? Num(Get(problem, "tolerance"), 0.1) : 0.1,
+                 ToCalls(Get(problem, "ncall"), 4294967295u),
+                 ToCalls(Get(problem, "minos_ncall"), 0)};
+  run.state = BuildState(problem);
+  if (run.state.NParameters() != Get(problem, "parameters").size()) {
     err = "parameter names must be unique";
     return false;
   }
-  std::unique_ptr<mn2::FunctionMinimum> stored;
 
-  result = Value::object();
-  result["problem"] = Get(problem, "name");
-  result["description"] = Has(problem, "description") ? Get(problem, "description") : Value("");
-  result["minimiser"] = "xelo_minuit2";
-  result["errordef"] = up;
-  result["strategy"] = strategy;
-  result["aux_strategy"] = aux;
-  result["tolerance"] = tol;
-  result["ncall"] = ncall;
-  result["fcn_at_start"] = fcn(state.Params());
-  if (Has(problem, "certified"))
-    result["certified"] = Get(problem, "certified");
+  result = ResultHeader(problem, run);
   Value steps = Value::array();
-
-  auto index = [&](const mn2::MnUserParameterState& st, const Value& name, int& i) {
-    i = st.Index(Str(name));
-    if (i < 0)
-      err = "unknown parameter " + Str(name);
-    return i >= 0;
-  };
-
   for (const Value& c0 : Items(Get(problem, "commands"))) {
     Value cmd = c0;
     if (c0.is_string()) {
@@ -725,153 +939,8 @@ bool RunProblem(const Value& problem, const std::string& base, bool timing, Valu
     rec["cmd"] = name;
     const unsigned long long n0 = fcn.N();
     const auto t0 = std::chrono::steady_clock::now();
-    const unsigned int cmdNcall = ToCalls(Get(cmd, "ncall"), ncall);
-    const double cmdTol = Has(cmd, "tolerance") ? Num(Get(cmd, "tolerance"), tol) : tol;
-    if (name == "migrad" || name == "simplex" || name == "minimize") {
-      mn2::FunctionMinimum fm;
-      if (name == "migrad")
-        fm = mn2::MnMigrad(fcn, state, mn2::MnStrategy(strategy))(cmdNcall, cmdTol);
-      else if (name == "simplex")
-        fm = mn2::MnSimplex(fcn, state, mn2::MnStrategy(strategy))(cmdNcall, cmdTol);
-      else
-        fm = mn2::MnMinimize(fcn, state, mn2::MnStrategy(strategy))(cmdNcall, cmdTol);
-      Merge(rec, MinimumDict(fm));
-      if (fm.IsValid()) {
-        state = ParamsOnly(fm.UserState());
-        stored = std::make_unique<mn2::FunctionMinimum>(fm);
-        rec["applied"] = true;
-      } else {
-        // The oracle's binding hands its state to the minimiser by reference, so
-        // an invalid result still replaces it (with its covariance).
-        state = fm.UserState();
-        rec["applied"] = false;
-      }
-    } else if (name == "hesse") {
-      const mn2::MnUserParameterState hs = mn2::MnHesse(aux)(fcn, ParamsOnly(state), cmdNcall);
-      const double edmGoal = std::max(tol * up, mn2::MnMachinePrecision().Eps2()) * 0.002;
-      const int cs = hs.CovarianceStatus();
-      rec["is_valid"] = hs.IsValid() && !(hs.Edm() > 10. * edmGoal);
-      rec["state_is_valid"] = hs.IsValid();
-      rec["fval"] = hs.Fval();
-      rec["edm"] = hs.Edm();
-      rec["up"] = up;
-      rec["has_valid_parameters"] = hs.IsValid() || cs >= 0;
-      rec["has_covariance"] = hs.HasCovariance();
-      rec["has_accurate_covar"] = cs == 3;
-      rec["has_posdef_covar"] = cs == 3 || cs == 1;
-      rec["has_made_posdef_covar"] = cs == 2;
-      rec["hesse_failed"] = cs == 0;
-      rec["is_above_max_edm"] = hs.Edm() > 10. * edmGoal;
-      rec["has_reached_call_limit"] = false;
-      rec["covariance_status"] = cs;
-      Merge(rec, StateDict(hs));
-    } else if (name == "minos") {
-      if (!stored) {
-        rec["error"] = "no stored minimum";
-      } else {
-        const mn2::MnMinos minos(fcn, *stored, aux);
-        Value errs = Value::array();
-        const mn2::MnUserParameterState& ust = stored->UserState();
-        const Value& only = Get(cmd, "parameters");
-        for (unsigned int i = 0; i < ust.NParameters(); ++i) {
-          const mn2::MinuitParameter& p = ust.Parameter(i);
-          if (p.IsFixed() || p.IsConst())
-            continue;
-          if (only.is_array()) {
-            bool listed = false;
-            for (const Value& o : Items(only))
-              listed = listed || Str(o) == p.GetName();
-            if (!listed)
-              continue;
-          }
-          const unsigned long long m0 = fcn.N();
-          const mn2::MinosError me = minos.Minos(i, ToCalls(Get(cmd, "ncall"), minosNcall), cmdTol);
-          Value e = Value::object();
-          e["name"] = p.GetName();
-          e["index"] = i;
-          e["value_at_min"] = me.Min();
-          e["lower"] = me.Lower();
-          e["upper"] = me.Upper();
-          e["is_valid"] = me.IsValid();
-          e["lower_valid"] = me.LowerValid();
-          e["upper_valid"] = me.UpperValid();
-          e["at_lower_limit"] = me.AtLowerLimit();
-          e["at_upper_limit"] = me.AtUpperLimit();
-          e["at_lower_max_fcn"] = me.AtLowerMaxFcn();
-          e["at_upper_max_fcn"] = me.AtUpperMaxFcn();
-          e["lower_new_min"] = me.LowerNewMin();
-          e["upper_new_min"] = me.UpperNewMin();
-          e["nfcn"] = me.NFcn();
-          e["nfcn_counted"] = static_cast<double>(fcn.N() - m0);
-          e["hesse_error"] = p.Error();
-          errs.push_back(e);
-        }
-        rec["minos"] = errs;
-      }
-    } else if (name == "contours") {
-      if (!stored) {
-        rec["error"] = "no stored minimum";
-      } else {
-        int ix, iy;
-        if (!index(stored->UserState(), Get(cmd, "px"), ix) || !index(stored->UserState(), Get(cmd, "py"), iy))
-          return false;
-        const unsigned int np = ToCalls(Get(cmd, "points"), 20);
-        const mn2::ContoursError ce = mn2::MnContours(fcn, *stored, aux).Contour(ix, iy, np);
-        rec["px"] = Get(cmd, "px");
-        rec["py"] = Get(cmd, "py");
-        rec["points_requested"] = np;
-        Value pts = Value::array();
-        for (const auto& p : ce.Points()) {
-          Value xy = Value::array();
-          xy.push_back(p.first);
-          xy.push_back(p.second);
-          pts.push_back(xy);
-        }
-        rec["points"] = pts;
-        Value xm = Value::array(), ym = Value::array();
-        xm.push_back(ce.XMinos().first);
-        xm.push_back(ce.XMinos().second);
-        ym.push_back(ce.YMinos().first);
-        ym.push_back(ce.YMinos().second);
-        rec["x_minos"] = xm;
-        rec["y_minos"] = ym;
-      }
-    } else if (name == "scan") {
-      int ip;
-      if (!index(state, Get(cmd, "par"), ip))
-        return false;
-      mn2::MnScan scan(fcn, ParamsOnly(state), mn2::MnStrategy(1));
-      const auto pts =
-          scan.Scan(ip, ToCalls(Get(cmd, "points"), 41), Num(Get(cmd, "low"), 0.), Num(Get(cmd, "high"), 0.));
-      Value v = Value::array();
-      for (const auto& p : pts) {
-        Value xy = Value::array();
-        xy.push_back(p.first);
-        xy.push_back(p.second);
-        v.push_back(xy);
-      }
-      rec["par"] = Get(cmd, "par");
-      rec["points"] = v;
-    } else if (name == "fix") {
-      int i;
-      if (!index(state, Get(cmd, "par"), i))
-        return false;
-      state.Fix(i);
-    } else if (name == "release") {
-      int i;
-      if (!index(state, Get(cmd, "par"), i))
-        return false;
-      state.Release(i);
-      state.SetError(i, 0.02 * state.Value(i));
-    } else if (name == "set_value") {
-      int i;
-      if (!index(state, Get(cmd, "par"), i))
-        return false;
-      state.SetValue(i, Num(Get(cmd, "value")));
-    } else {
-      err = "unknown command " + name;
+    if (!RunCommand(run, name, cmd, rec, err))
       return false;
-    }
     rec["nfcn"] = static_cast<double>(fcn.N() - n0);
     if (timing)
       rec["seconds"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -879,7 +948,7 @@ bool RunProblem(const Value& problem, const std::string& base, bool timing, Valu
   }
   result["steps"] = steps;
   result["nfcn_total"] = static_cast<double>(fcn.N());
-  result["final_parameters"] = Get(StateDict(state), "parameters");
+  result["final_parameters"] = Get(StateDict(run.state), "parameters");
   return true;
 }
 

@@ -40,6 +40,8 @@ namespace detail
 class InfoRegistry;
 class Source;
 struct PendingRecord;
+struct FileLayout;
+class WBuffer;
 } // namespace detail
 
 // Write options (ROOT's values).
@@ -199,6 +201,16 @@ private:
   Status ReadStreamerInfos();
   Status AddRecord(TDirectory& dir, const TObject& obj, const std::string& name, int option);
   Status Write();
+  // The steps of Write.
+  std::vector<const TStreamerInfo*> CollectStreamerInfos() const;
+  Status StreamerInfoRecord(const std::vector<const TStreamerInfo*>& infos, TKey& infoKey,
+                            std::vector<uint8_t>& infoData) const;
+  std::vector<TDirectory*> DirectoriesInKeyListOrder();
+  Status LayOut(detail::FileLayout& layout);
+  void WriteDirectoryFields(detail::WBuffer& b, const TDirectory& d, const detail::FileLayout& layout,
+                            int32_t nbytesName, int64_t parent) const;
+  Status Serialise(const detail::FileLayout& layout, std::vector<uint8_t>& bytes) const;
+  Status WriteBytes(const std::vector<uint8_t>& bytes) const;
   void Reset();
 
   std::string fPath;
