@@ -311,23 +311,30 @@ bool HoldsFileLock(pid_t pid)
 // with a message and a status of its own; the first keeps its result (the
 // fit result in the fit description, the start values in the ".ybak").
 // The first is held still once it has its lock, so that both surely
-// overlap.
+// overlap. On a loaded machine the first fit may end before it is seen
+// holding its lock: it is then started again on a fresh file.
 TEST(XelofitFiles, SecondFitOfOneFitDescriptionIsRefused)
 {
   if (!fs::exists("/proc/locks"))
     GTEST_SKIP() << "no /proc/locks to see the lock";
   const std::string dir = TempDir("twice");
-  const std::string yfl =
-      MakeExample(dir, "s", {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
-  const std::string start = Slurp(yfl);
-  const pid_t first = Start({kXelofit, "s.yfl", "--dump", "ascii", "-u", "1"}, dir, dir + "/first.txt");
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::string yfl, start;
+  pid_t first = -1;
   bool locked = false;
-  while (!(locked = HoldsFileLock(first)) && std::chrono::steady_clock::now() < until &&
-         waitpid(first, nullptr, WNOHANG) == 0)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (locked)
-    kill(first, SIGSTOP);
+  for (int attempt = 0; attempt < 5 && !locked; ++attempt) {
+    yfl = MakeExample(dir, "s", {"--histos", "4", "--bins", "8000", "--commands", "MIGRAD\nHESSE\nMINOS\nSAVE\n"});
+    fs::remove(dir + "/s.ybak");
+    start = Slurp(yfl);
+    first = Start({kXelofit, "s.yfl", "--dump", "ascii", "-u", "1"}, dir, dir + "/first.txt");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(locked = HoldsFileLock(first)) && std::chrono::steady_clock::now() < until &&
+           waitpid(first, nullptr, WNOHANG) == 0)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (locked)
+      kill(first, SIGSTOP);
+    else
+      Wait(first);
+  }
   ASSERT_TRUE(locked) << "the first fit never held a lock on s.yfl\n" << Slurp(dir + "/first.txt");
 
   std::string out;
