@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -366,10 +367,21 @@ TEST(HandoffClaim, AQueueLeftBehindIsNeitherUsedNorRemoved)
   if (child == 0)
     ::_exit(0);
   ::waitpid(child, nullptr, 0);
-  vesktest::Spit(KeyFilePath(dir, 0).toStdString(), exe.toStdString() + "\npid " + std::to_string(child) + "\n");
-  int key = 0;
-  ASSERT_TRUE(MakeQueueKey(KeyFilePath(dir, 0), 0, key, error));
-  QueueGuard stale(::msgget(key, IPC_CREAT | IPC_EXCL | 0600));
+  // (a key of another process's queue, two key files whose inodes agree
+  // in the bits ftok takes, is passed over with a new key file)
+  int qid = -1;
+  for (int attempt = 0; attempt < 20 && qid < 0; ++attempt) {
+    // written beside and renamed over the old one, so that the inode is new
+    const std::string keyFile = KeyFilePath(dir, 0).toStdString();
+    vesktest::Spit(keyFile + ".new", exe.toStdString() + "\npid " + std::to_string(child) + "\n");
+    ASSERT_EQ(std::rename((keyFile + ".new").c_str(), keyFile.c_str()), 0);
+    int key = 0;
+    ASSERT_TRUE(MakeQueueKey(KeyFilePath(dir, 0), 0, key, error));
+    qid = ::msgget(key, IPC_CREAT | IPC_EXCL | 0600);
+    if (qid < 0 && errno != EEXIST)
+      break;
+  }
+  QueueGuard stale(qid);
   ASSERT_GE(stale.qid, 0) << std::strerror(errno);
   ASSERT_TRUE(SendPlotMessage(stale.qid, "/gone/_vesk_1_1.dat", error)) << error.toStdString();
 
