@@ -10,13 +10,15 @@
 
 #include <csignal>
 #include <functional>
-#include <iostream>
 
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "BoundedRun.h"
+#include "Unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -278,72 +280,21 @@ TEST(FileLock, SecondHolderRefusedUntilReleased)
 namespace
 {
 
-struct FileId {
-  ino_t ino = 0;
-  uid_t uid = 0;
-  nlink_t links = 0;
-};
-
-FileId IdOf(const fs::path& p)
-{
-  struct stat st {
-  };
-  stat(p.c_str(), &st);
-  return {st.st_ino, st.st_uid, st.st_nlink};
-}
-
-// The user a save runs as: nobody when the tests run as root (as in CI),
-// else the user running them.
-uid_t SaverUid()
-{
-  return geteuid() == 0 ? 65534 : geteuid();
-}
-gid_t SaverGid()
-{
-  return geteuid() == 0 ? 65534 : getegid();
-}
-
-// Runs save in a child process as the saver (privileges dropped for good)
-// and returns its error text; "" when it succeeded.
+// Runs save in a child process as the saving user (privileges dropped for
+// good) and returns its error text; "" when it succeeded.
 std::string SaveAsSaver(const std::function<std::string()>& save)
 {
-  int fds[2];
-  if (pipe(fds) != 0)
-    return "<no pipe>";
-  const pid_t pid = fork();
-  if (pid < 0)
-    return "<no fork>";
-  if (pid == 0) {
-    close(fds[0]);
-    std::string result;
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(SaverGid()) != 0 || setuid(SaverUid()) != 0))
-      result = "<cannot drop privileges>";
-    else
-      result = save();
-    if (result.empty())
-      result = "ok";
-    (void)!write(fds[1], result.data(), result.size());
-    close(fds[1]);
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string out;
-  char buf[512];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof(buf))) > 0;)
-    out.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return "<child died>";
-  return out == "ok" ? std::string() : out;
-}
-
-void OwnBy(const fs::path& p, uid_t uid, gid_t gid)
-{
-  if (geteuid() == 0) {
-    ASSERT_EQ(chown(p.c_str(), uid, gid), 0) << p;
-  }
+  const bounded::Outcome o = bounded::RunCode(
+      [&](std::string& report) {
+        if (unprivileged::IsRoot() &&
+            (setgroups(0, nullptr) != 0 || setgid(unprivileged::Gid()) != 0 || setuid(unprivileged::Uid()) != 0))
+          report = "<cannot drop privileges>";
+        else
+          report = save();
+        return 0;
+      },
+      512 * bounded::kMiB);
+  return o.Normal() && o.exitCode == 0 ? o.output : "<child died>";
 }
 
 } // namespace
@@ -356,8 +307,7 @@ TEST(AtomicFile, WritesInPlaceWhereAReplacementWouldNotKeepTheFile)
 {
   TempDir d;
   chmod(d.path.c_str(), 0755);
-  const uid_t saver = SaverUid();
-  const gid_t group = SaverGid();
+  const uid_t saver = unprivileged::Uid();
 
   struct Case {
     const char* name;
@@ -383,13 +333,13 @@ TEST(AtomicFile, WritesInPlaceWhereAReplacementWouldNotKeepTheFile)
     std::ofstream(file) << "old text\n";
     chmod(file.c_str(), c.rootOwnsFile ? 0666 : 0644);
     if (!c.rootOwnsFile)
-      OwnBy(file, saver, group);
+      unprivileged::Own(file);
     if (c.hardLink) {
       ASSERT_EQ(link(file.c_str(), (dir / "other-name.yfl").c_str()), 0);
     }
-    OwnBy(dir, saver, group);
+    unprivileged::Own(dir);
     chmod(dir.c_str(), c.folderWritable ? 0755 : 0555);
-    const FileId before = IdOf(file);
+    const unprivileged::FileId before = unprivileged::IdOf(file);
     const size_t entries = Entries(dir);
 
     const std::string error = SaveAsSaver([&]() {
@@ -398,7 +348,7 @@ TEST(AtomicFile, WritesInPlaceWhereAReplacementWouldNotKeepTheFile)
     });
     EXPECT_EQ(error, "");
     EXPECT_EQ(Slurp(file), "new text\n");
-    const FileId after = IdOf(file);
+    const unprivileged::FileId after = unprivileged::IdOf(file);
     EXPECT_EQ(after.ino == before.ino, c.sameInode);
     EXPECT_EQ(after.uid, c.rootOwnsFile ? 0u : saver);
     EXPECT_EQ(after.links, before.links);
@@ -418,15 +368,15 @@ TEST(AtomicFile, FailedWriteInPlaceKeepsTheOldTextAndGivesTheReason)
   chmod(d.path.c_str(), 0755);
   const fs::path scratch = d.path / "tmp";
   fs::create_directory(scratch);
-  OwnBy(scratch, SaverUid(), SaverGid());
+  unprivileged::Own(scratch);
   const fs::path dir = d.path / "shared";
   fs::create_directory(dir);
   const fs::path file = dir / "run.yfl";
   std::ofstream(file) << "old text\n";
-  OwnBy(file, SaverUid(), SaverGid());
+  unprivileged::Own(file);
   const fs::path locked = dir / "locked.yfl";
   std::ofstream(locked) << "locked\n";
-  OwnBy(locked, SaverUid(), SaverGid());
+  unprivileged::Own(locked);
   chmod(locked.c_str(), 0444);
   chmod(dir.c_str(), 0555);
   setenv("TMPDIR", scratch.c_str(), 1);
