@@ -413,9 +413,10 @@ bool DumpRoot(const std::string& path, PRunListCollection& c, const pxelo::PInpu
     return false;
   }
   // nothing to write when every run is x/y data
+  const bool allRuns = NoXYRuns(c);
   const unsigned int runs = c.GetNoOfSingleHisto() + c.GetNoOfSingleHistoRRF() + c.GetNoOfAsymmetry() +
                             c.GetNoOfAsymmetryRRF() + c.GetNoOfMuMinus();
-  if (!NoXYRuns(c) && runs == 0)
+  if (!allRuns && runs == 0)
     return false;
   if (!MayWrite(inputs, name, "dump file"))
     return false;
@@ -457,7 +458,7 @@ bool DumpRoot(const std::string& path, PRunListCollection& c, const pxelo::PInpu
     std::cerr << "\n>> xelofit: **ERROR** couldn't write " << name << ": " << st.message() << "\n";
     return false;
   }
-  return ok && c.GetNoOfNonXelo() == 0;
+  return ok && allRuns;
 }
 
 // "-k": the fit's own reports under the fit description's name. False when
