@@ -446,7 +446,6 @@ void PYflLogWriter::FindMissingLines(const std::vector<std::string>& lines)
 void PYflLogWriter::Bins(const char* key, const std::function<int(unsigned int)>& get, int minValue)
 {
   fOut << std::setw(16) << std::left << key;
-  fOut << std::left;
   for (unsigned int k = 0; k < 4; ++k)
     if (get(k) >= minValue)
       Column(fOut, get(k), 8);
