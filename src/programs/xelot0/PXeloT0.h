@@ -41,8 +41,6 @@ public:
   PXeloT0& operator=(const PXeloT0&) = delete;
 
   virtual bool IsValid() const { return fValid; }
-  // After SetTimeout(seconds), seconds >= 1, the canvas quits by itself
-  // (status 2).
   // Receives every value marked; set before any key is handled.
   virtual void SetYflHandler(PYflHandler* yflHandler) { fYflHandler = yflHandler; }
   // The t0 line at the RUN block's t0 (or addt0) entry.
@@ -76,6 +74,8 @@ public slots:
   virtual void Quit();
 
 protected:
+  // After SetTimeout(seconds), seconds >= 1, the canvas quits by itself
+  // (status 2).
   void TimedOut() override { Quit(); }
 
 private:
