@@ -4,9 +4,6 @@
 // never crash.
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <string>
 
 #include "FuzzScratch.h"
@@ -35,19 +32,10 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  static bool quiet = [] {
-    std::cerr.rdbuf(nullptr); // the diagnostics are not of interest here
-    std::cout.rdbuf(nullptr);
-    return true;
-  }();
-  (void)quiet;
+  fuzz::Quiet();
   // a folder of this process only, empty for each input
-  const std::string dir = fuzz::FreshDir("run");
+  const std::string dir = fuzz::FreshInput("in.qht", data, size);
   const std::string in = dir + "/in.qht";
-  {
-    std::ofstream out(in, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
   PConvallInfo info;
   info.outFormat = "qht";
   info.outDirectory = dir + "/";
@@ -69,9 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
           std::abort();
       }
     }
-    for (const char* f : {"out.qht", "out.ascii", "out.bin", "out.root"})
-      std::filesystem::remove(dir + "/" + f);
   }
-  std::filesystem::remove(in);
   return 0;
 }

@@ -3,21 +3,13 @@
 #include "XeLO_td_KXN_bin.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
+#include <vector>
+
+#include "FuzzScratch.h"
 
 namespace
 {
-
-std::string ScratchName(const char* ext)
-{
-  return (std::filesystem::temp_directory_path() / ("xelo_kxn_fuzz_" + std::to_string(::getpid()) + ext)).string();
-}
 
 void Exercise(XeLO_td_KXN_bin& k)
 {
@@ -54,21 +46,10 @@ void Exercise(XeLO_td_KXN_bin& k)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  static std::ostringstream sink;
-  static const bool silenced = [] {
-    std::cout.rdbuf(sink.rdbuf());
-    std::cerr.rdbuf(sink.rdbuf());
-    return true;
-  }();
-  (void)silenced;
-  sink.str("");
-
-  static const std::string input = ScratchName(".dat");
-  static const std::string output = ScratchName(".bin");
-  {
-    std::ofstream out(input, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  fuzz::Quiet();
+  const std::string dir = fuzz::FreshInput("in.dat", data, size);
+  const std::string input = dir + "/in.dat";
+  const std::string output = dir + "/out.bin";
 
   XeLO_td_KXN_bin k;
   k.readbin(input.c_str());
@@ -89,7 +70,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       Exercise(back);
     }
   }
-  std::remove(input.c_str());
-  std::remove(output.c_str());
   return 0;
 }

@@ -71,19 +71,13 @@ void ReadWithGetters(const char* path)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   const std::string path = ImagePath();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr)
-    return 0;
-  const bool written = std::fwrite(data, 1, size, f) == size;
-  std::fclose(f);
-  if (written) {
-    ReadWithGetters(path.c_str());
-    std::ostringstream sink;
-    std::streambuf* err = std::cerr.rdbuf(sink.rdbuf());
-    FuzzHandler handler;
-    handler.Read(path);
-    std::cerr.rdbuf(err);
-  }
+  fuzz::WriteBytes(path, data, size);
+  ReadWithGetters(path.c_str());
+  std::ostringstream sink;
+  std::streambuf* err = std::cerr.rdbuf(sink.rdbuf());
+  FuzzHandler handler;
+  handler.Read(path);
+  std::cerr.rdbuf(err);
   std::remove(path.c_str());
   return 0;
 }

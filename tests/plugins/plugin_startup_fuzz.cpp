@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,11 +29,12 @@ const char* const kStartupFiles[] = {"spinValve_startup.xml", "nonlocal_startup.
 void WriteProfiles(const std::string& dir)
 {
   for (int e = 1000; e <= 5000; e += 1000) {
-    std::ofstream out(dir + "/Syn_E" + std::to_string(e) + ".rge");
+    std::ostringstream out;
     out << " synthetic profile\n   DEPTH   PARTICLES\n";
     const double w = 2.0 + 1.5 * e / 1000.0; // nm
     for (int i = 1; i <= 15 * w; ++i)
       out << 10 * i << "  " << std::round(1.0e5 * i * i * std::exp(-i / w) / (w * w)) << "\n";
+    fuzz::WriteText(dir + "/Syn_E" + std::to_string(e) + ".rge", out.str());
   }
 }
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "FuzzScratch.h"
@@ -40,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   PVarHandler h(coll, text, "x");
   h.getValues();
 
-  std::ofstream(table, std::ios::binary) << text;
+  fuzz::WriteText(table, text);
   PParamDataHandler store;
   bool valid = false;
   QString error;

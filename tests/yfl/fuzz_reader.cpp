@@ -6,8 +6,8 @@
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
+#include "FuzzScratch.h"
 #include "PFunctionHandler.h"
 #include "PYflHandler.h"
 
@@ -16,7 +16,7 @@ namespace
 
 std::string TempPath()
 {
-  static const std::string path = "/tmp/yfl_reader_fuzz_" + std::to_string(getpid()) + ".yfl";
+  static const std::string path = fuzz::ScratchDir() + "/in.yfl";
   return path;
 }
 

@@ -19,10 +19,10 @@ namespace
 {
 
 constexpr int kExitCommandLine = -1;
-// Most rows a table may have; a step that gives more is refused.
-constexpr long kMaxRows = 1000000;
 constexpr int kExitYfl = -2;
 constexpr int kExitOutput = -3;
+// Most rows a table may have; a step that gives more is refused.
+constexpr long kMaxRows = 1000000;
 
 void tesk_syntax()
 {
