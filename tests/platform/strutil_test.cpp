@@ -152,6 +152,32 @@ TEST(StrUtil, FormatShortestReadsBackInAnyLocale)
   }
 }
 
+// The length of the UTF-8 sequence at a place, 0 where the bytes are none.
+TEST(StrUtil, Utf8LengthTakesOnlyWellFormedSequences)
+{
+  struct Case {
+    std::string text;
+    size_t pos;
+    size_t length;
+  } cases[] = {
+      {"a", 0, 1},
+      {"\xc2\xb5s", 0, 2},        // µ
+      {"x\xcf\x83", 1, 2},        // σ
+      {"\xe2\x80\xa6", 0, 3},     // …
+      {"\xf0\x9d\x9c\x87", 0, 4}, // 𝜇
+      {"\xb5", 0, 0},             // Latin-1 µ
+      {"\xc2\xb5", 1, 0},         // a continuation byte alone
+      {"\xe2\x80", 0, 0},         // cut
+      {"\xc0\xaf", 0, 0},         // overlong
+      {"\xe0\x9f\xbf", 0, 0},     // overlong
+      {"\xed\xa0\x80", 0, 0},     // surrogate
+      {"\xf4\x90\x80\x80", 0, 0}, // beyond U+10FFFF
+      {"\xe2\x28\xa1", 0, 0},     // no continuation byte
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Utf8Length(c.text, c.pos), c.length) << c.pos << " of '" << c.text << "'";
+}
+
 TEST(StrUtil, CaseAndStripHelpers)
 {
   EXPECT_TRUE(EqualsNoCase("MiGrAd", "migrad"));

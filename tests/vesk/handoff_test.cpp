@@ -18,6 +18,7 @@
 #include <set>
 #include <thread>
 
+#include "ForeignQueue.h"
 #include "VeskTestUtil.h"
 
 using namespace vesk;
@@ -480,8 +481,8 @@ TEST(HandoffQueue, EachHomeHasItsOwnQueue)
 }
 
 // Only a queue that the caller's user created, owns and keeps to itself is
-// used: one of user nobody (made through setpriv) or one open to others is
-// refused with the open message, never read, written or removed.
+// used: one of user nobody or one open to others is refused with the open
+// message, never read, written or removed.
 TEST(HandoffQueue, AQueueOfAnotherUserOrOpenToOthersIsRefused)
 {
   HandoffHome h("foreign");

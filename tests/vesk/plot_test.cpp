@@ -1,7 +1,7 @@
 // The plot hand-off: data and key files, one message on the instance's
 // queue, the plot program started with its instance, and quitting removes
-// queue and files. The fixture removes the queues of its key files in
-// teardown, also when a test fails.
+// queue and files. The window the fixture drops in teardown takes its
+// queue with it, also when a test fails.
 #include <QFile>
 #include <QImage>
 #include <QProcess>

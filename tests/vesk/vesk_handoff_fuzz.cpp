@@ -3,8 +3,8 @@
 // exported; what was read is written again as vesk writes it
 // (WriteDataText) and must read back with the same collections and numbers.
 // As key file 0 of a hand-off folder, it is read as vesk_plot reads it
-// (ReadKeyFile), and vesk's instance claim must cope with it (a program
-// path that does not exist: no message queue is touched).
+// (ReadKeyFile), and vesk's instance claim must cope with it (the queue of
+// the instance it claims goes again with the claim).
 #include <QDateTime>
 #include <QString>
 

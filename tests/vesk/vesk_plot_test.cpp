@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include "ForeignQueue.h"
 #include "VeskTestUtil.h"
 
 namespace fs = std::filesystem;

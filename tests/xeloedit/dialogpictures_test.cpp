@@ -75,9 +75,14 @@ TEST_F(DialogPictureTest, TheTheoryListShowsEachFormula)
   box->showPopup();
   QAbstractItemView* view = box->view();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
-  view->window()->resize(view->window()->width(), 640);
+  // tall enough for every entry (a fixed height cut off the last ones)
+  int rows = 0;
+  for (int i = 0; i < box->count(); ++i)
+    rows += view->sizeHintForRow(i);
+  QWidget* list = view->window();
+  list->resize(list->width(), list->height() - view->viewport()->height() + rows);
   QTest::qWait(50);
-  ASSERT_TRUE(view->window()->grab().save(QString(PICTURE_DIR) + "/xeloedit-theory-formula-list.png"));
+  ASSERT_TRUE(list->grab().save(QString(PICTURE_DIR) + "/xeloedit-theory-formula-list.png"));
   box->hidePopup();
 }
 

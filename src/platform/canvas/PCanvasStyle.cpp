@@ -9,6 +9,7 @@
 #include <map>
 
 #include "PColorRegistry.h"
+#include "StrUtil.h"
 
 namespace xcanvas
 {
@@ -478,29 +479,6 @@ const Scripts& ScriptTable()
   return table;
 }
 
-// Length of the well-formed UTF-8 sequence at pos (1 for ASCII), 0 when the
-// bytes there are none (a Latin-1 byte, a stray continuation byte, an
-// overlong form, a surrogate, a truncated sequence).
-size_t Utf8Length(const std::string& s, size_t pos)
-{
-  auto at = [&](size_t i) { return pos + i < s.size() ? static_cast<unsigned char>(s[pos + i]) : 0u; };
-  auto cont = [&](size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) { return at(i) >= lo && at(i) <= hi; };
-  const unsigned c = at(0);
-  if (c < 0x80)
-    return 1;
-  if (c >= 0xC2 && c <= 0xDF)
-    return cont(1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    const bool second = c == 0xE0 ? cont(1, 0xA0) : c == 0xED ? cont(1, 0x80, 0x9F) : cont(1);
-    return second && cont(2) ? 3 : 0;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    const bool second = c == 0xF0 ? cont(1, 0x90) : c == 0xF4 ? cont(1, 0x80, 0x8F) : cont(1);
-    return second && cont(2) && cont(3) ? 4 : 0;
-  }
-  return 0;
-}
-
 class MarkupParser
 {
 public:
@@ -539,7 +517,7 @@ private:
   // The character at fPos, UTF-8 or else one Latin-1 byte (older files).
   QString Character()
   {
-    const size_t n = Utf8Length(fS, fPos);
+    const size_t n = strutil::Utf8Length(fS, fPos);
     if (n == 0)
       return QString(QChar(static_cast<unsigned char>(fS[fPos++])));
     const QString ch = QString::fromUtf8(fS.data() + fPos, static_cast<qsizetype>(n));

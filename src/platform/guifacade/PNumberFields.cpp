@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "PDialogs.h"
 #include "StrUtil.h"
 
 namespace xelo::gui
@@ -146,6 +147,19 @@ QString NumberFieldError(const QLineEdit* field, bool allowEmpty)
   if (allowEmpty && field->text().isEmpty())
     return QString();
   return NumberError(NumberFieldName(field), field->text(), kind);
+}
+
+bool NumberFieldsOk(QWidget* parent, const QList<QLineEdit*>& fields, bool allowEmpty)
+{
+  for (QLineEdit* field : fields) {
+    const QString error = NumberFieldError(field, allowEmpty);
+    if (!error.isEmpty()) {
+      Dialogs().Critical(parent, "ERROR", error);
+      field->setFocus();
+      return false;
+    }
+  }
+  return true;
 }
 
 } // namespace xelo::gui

@@ -10,10 +10,12 @@
 #ifndef XELO_PNUMBERFIELDS_H
 #define XELO_PNUMBERFIELDS_H
 
+#include <QList>
 #include <QString>
 #include <QValidator>
 
 class QLineEdit;
+class QWidget;
 
 namespace xelo::gui
 {
@@ -52,6 +54,9 @@ QString NumberFieldName(const QLineEdit* field);
 // Empty when field holds a number of its kind, or nothing and allowEmpty;
 // else the field's message.
 QString NumberFieldError(const QLineEdit* field, bool allowEmpty);
+// The first of fields with a NumberFieldError gets its message in an
+// "ERROR" box over parent and the focus; true when there is none.
+bool NumberFieldsOk(QWidget* parent, const QList<QLineEdit*>& fields, bool allowEmpty);
 
 } // namespace xelo::gui
 

@@ -259,6 +259,35 @@ std::string FormatShortest(double value)
   return std::string(buf, res.ptr);
 }
 
+size_t Utf8Length(std::string_view s, size_t pos)
+{
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(pos);
+  if (c < 0x80)
+    return 1;
+  size_t n = 0;
+  unsigned char lo = 0x80, hi = 0xBF; // the range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    lo = c == 0xE0 ? 0xA0 : 0x80;
+    hi = c == 0xED ? 0x9F : 0xBF;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    lo = c == 0xF0 ? 0x90 : 0x80;
+    hi = c == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return 0;
+  }
+  if (pos + n > s.size() || b(pos + 1) < lo || b(pos + 1) > hi)
+    return 0;
+  for (size_t k = 2; k < n; ++k)
+    if (b(pos + k) < 0x80 || b(pos + k) > 0xBF)
+      return 0;
+  return n;
+}
+
 std::string Trim(std::string_view s)
 {
   size_t b = 0, e = s.size();

@@ -39,6 +39,12 @@ double Atof(std::string_view s);
 // locale; "inf", "-inf" and "nan" for those.
 std::string FormatShortest(double value);
 
+// Length (1 to 4) of the well-formed UTF-8 sequence at s[pos], pos < s.size();
+// 0 when the bytes there are none (a Latin-1 byte, a stray continuation
+// byte, a cut sequence, an overlong form, a surrogate, a code point beyond
+// U+10FFFF).
+size_t Utf8Length(std::string_view s, size_t pos);
+
 // Case-insensitive (ASCII) helpers.
 bool EqualsNoCase(std::string_view a, std::string_view b);
 int CompareNoCase(std::string_view a, std::string_view b);

@@ -154,14 +154,8 @@ void PIntroPage::handleT0(int index)
 bool PIntroPage::validatePage()
 {
   // a run number that is none would become run 0
-  for (QLineEdit* field : {fYear, fRunNumber}) {
-    const QString error = xelo::gui::NumberFieldError(field, false);
-    if (!error.isEmpty()) {
-      xelo::gui::Dialogs().Critical(this, "ERROR", error);
-      field->setFocus();
-      return false;
-    }
-  }
+  if (!xelo::gui::NumberFieldsOk(this, {fYear, fRunNumber}, false))
+    return false;
   fData->setYflFileName(fYflFileName->text());
   fData->setYear(fYear->text().trimmed());
   int run = 0;

@@ -52,21 +52,6 @@ bool IsBound(const QString& text)
   return text.trimmed().isEmpty() || text.trimmed() == "none" || xelo::gui::IsRealNumber(text);
 }
 
-// The message of the first of fields that holds no number of its kind is
-// shown over page; true when every one holds one.
-bool NumbersOk(QWidget* page, std::initializer_list<QLineEdit*> fields)
-{
-  for (QLineEdit* field : fields) {
-    const QString error = xelo::gui::NumberFieldError(field, false);
-    if (!error.isEmpty()) {
-      xelo::gui::Dialogs().Critical(page, "ERROR", error);
-      field->setFocus();
-      return false;
-    }
-  }
-  return true;
-}
-
 void OpenTheoryWindow(QWidget* parent, const QString& theory, const QString& functions)
 {
   auto* w = new PShowTheo(theory, functions, parent);
@@ -349,7 +334,7 @@ bool PFitInfoPage::validatePage()
 {
   // what is typed is written, or the user stays on the page with the
   // field's message
-  if (!NumbersOk(this, {fFitRangeStart, fFitRangeEnd, fPacking}))
+  if (!xelo::gui::NumberFieldsOk(this, {fFitRangeStart, fFitRangeEnd, fPacking}, false))
     return false;
   int packing = 0;
   xelo::gui::IsWholeNumber(fPacking->text(), &packing);

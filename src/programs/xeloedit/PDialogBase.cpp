@@ -59,15 +59,7 @@ void PDialogBase::numberFields(xelo::gui::NumberKind kind, std::initializer_list
 
 bool PDialogBase::numbersOk(const QList<QLineEdit*>& fields)
 {
-  for (QLineEdit* f : fields) {
-    const QString error = xelo::gui::NumberFieldError(f, true);
-    if (!error.isEmpty()) {
-      showError(error);
-      f->setFocus();
-      return false;
-    }
-  }
-  return true;
+  return xelo::gui::NumberFieldsOk(this, fields, true);
 }
 
 void PDialogBase::accept()

@@ -2,7 +2,6 @@
 
 #include "PAdmin.h"
 #include "PChangeDefaultPathsDialog.h"
-#include "PDialogs.h"
 #include "PNumberFields.h"
 #include "ui_PPrefsDialog.h"
 
@@ -93,12 +92,8 @@ int PPrefsDialog::getDump() const
 void PPrefsDialog::accept()
 {
   // a timeout that is no number would be taken as 0
-  const QString error = fUi ? xelo::gui::NumberFieldError(fUi->fTimeout_lineEdit, false) : QString();
-  if (!error.isEmpty()) {
-    xelo::gui::Dialogs().Critical(this, tr("ERROR"), error);
-    fUi->fTimeout_lineEdit->setFocus();
+  if (fUi && !xelo::gui::NumberFieldsOk(this, {fUi->fTimeout_lineEdit}, false))
     return;
-  }
   QDialog::accept();
 }
 
