@@ -98,7 +98,6 @@ public:
   // by the run-list collection; a model made alone has a default policy of
   // its own (every core). A null policy is ignored.
   void SetThreadPolicy(std::shared_ptr<const PThreadPolicy> policy);
-  const PThreadPolicy& GetThreadPolicy() const { return *fThreadPolicy; }
 
 protected:
   // Function refresh: fFuncValues for par, the RUN block's map and

@@ -77,7 +77,6 @@ public:
   // Another thread policy for the collection and its run models (a null
   // one is ignored).
   void SetThreadPolicy(std::shared_ptr<const PThreadPolicy> threads);
-  const PThreadPolicy& GetThreadPolicy() const { return *fThreadPolicy; }
 
   // Kept run values on (the default) or off; off also forgets them.
   void SetRunCache(bool on);

@@ -42,6 +42,17 @@ mjson::Value RunDriver(const std::string& problem)
   return v;
 }
 
+// The entry of a list with the given "name" (the last one when there are
+// several); null when there is none.
+const mjson::Value* Named(const mjson::Value& list, const std::string& name)
+{
+  const mjson::Value* found = nullptr;
+  for (const mjson::Value& x : Items(list))
+    if (Str(Get(x, "name")) == name)
+      found = &x;
+  return found;
+}
+
 // Tolerances of the oracle's compare tool; failures are collected as text.
 std::vector<std::string> Compare(const mjson::Value& ref, const mjson::Value& cand, size_t nsteps = 1000)
 {
@@ -70,10 +81,7 @@ std::vector<std::string> Compare(const mjson::Value& ref, const mjson::Value& ca
       for (const mjson::Value& p : Items(Get(r, "parameters"))) {
         if (Bool(Get(p, "fixed")) || Bool(Get(p, "const")))
           continue;
-        const mjson::Value* q = nullptr;
-        for (const mjson::Value& x : Items(Get(c, "parameters")))
-          if (Str(Get(x, "name")) == Str(Get(p, "name")))
-            q = &x;
+        const mjson::Value* q = Named(Get(c, "parameters"), Str(Get(p, "name")));
         if (!q) {
           bad.push_back(tag + Str(Get(p, "name")) + " missing");
           continue;
@@ -87,10 +95,7 @@ std::vector<std::string> Compare(const mjson::Value& ref, const mjson::Value& ca
     }
     if (Has(r, "minos")) {
       for (const mjson::Value& m : Items(Get(r, "minos"))) {
-        const mjson::Value* q = nullptr;
-        for (const mjson::Value& x : Items(Get(c, "minos")))
-          if (Str(Get(x, "name")) == Str(Get(m, "name")))
-            q = &x;
+        const mjson::Value* q = Named(Get(c, "minos"), Str(Get(m, "name")));
         if (!q) {
           bad.push_back(tag + "minos " + Str(Get(m, "name")) + " missing");
           continue;
@@ -146,10 +151,7 @@ std::vector<std::string> MinosDiffers(const mjson::Value& ref, const mjson::Valu
       continue;
     for (const mjson::Value& m : Items(Get(rs[k], "minos"))) {
       const std::string name = Str(Get(m, "name"));
-      const mjson::Value* q = nullptr;
-      for (const mjson::Value& x : Items(Get(cs[k], "minos")))
-        if (Str(Get(x, "name")) == name)
-          q = &x;
+      const mjson::Value* q = Named(Get(cs[k], "minos"), name);
       if (!q) {
         bad.push_back("minos " + name + " missing");
         continue;
