@@ -8,7 +8,9 @@
 #define XELO_FUZZ_SCRATCH_H
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -26,42 +29,70 @@
 namespace fuzz
 {
 
+// A new name below TMPDIR (or /tmp) that no folder had a moment ago.
+inline std::string ScratchName()
+{
+  const char* tmp = std::getenv("TMPDIR");
+  static std::random_device rd;
+  char suffix[17];
+  std::snprintf(suffix, sizeof suffix, "%08x%08x", rd(), rd());
+  return std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/xelo_fuzz_" + suffix;
+}
+
+// The folder is made by the watcher itself, so that there is no moment in
+// which the folder exists and nobody would remove it.
 inline const std::string& ScratchDir()
 {
   static const std::string dir = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/xelo_fuzz_XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fds[2];
-    if (::mkdtemp(name.data()) == nullptr || ::pipe2(fds, O_CLOEXEC) != 0) {
-      std::perror("fuzz: no scratch folder");
-      std::abort();
-    }
-    // prepared before the fork: the child only makes async-signal-safe calls
-    const char* const argv[] = {"rm", "-rf", "--", name.data(), nullptr};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(fds[1]);
-      ::setsid(); // an interrupt of the target's group leaves the watcher running
-      char c;
-      for (;;) { // nobody writes: the end of the file is the end of the target
-        const ssize_t n = ::read(fds[0], &c, 1);
-        if (n == 0 || (n < 0 && errno != EINTR))
-          break;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string name = ScratchName();
+      int life[2], made[2];
+      if (::pipe2(life, O_CLOEXEC) != 0 || ::pipe2(made, O_CLOEXEC) != 0) {
+        std::perror("fuzz: no scratch folder");
+        std::abort();
       }
-      ::execv("/bin/rm", const_cast<char* const*>(argv));
-      ::_exit(127);
+      // prepared before the fork: the child only makes async-signal-safe calls
+      const char* const argv[] = {"rm", "-rf", "--", name.c_str(), nullptr};
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        ::close(life[1]);
+        ::close(made[0]);
+        ::setsid(); // an interrupt of the target's group leaves the watcher running
+        const char result = ::mkdir(name.c_str(), 0700) == 0 ? 'y' : errno == EEXIST ? 'e' : 'n';
+        (void)!::write(made[1], &result, 1);
+        if (result != 'y')
+          ::_exit(0);
+        char c;
+        for (;;) { // nobody writes: the end of the file is the end of the target
+          const ssize_t n = ::read(life[0], &c, 1);
+          if (n == 0 || (n < 0 && errno != EINTR))
+            break;
+        }
+        ::execv("/bin/rm", const_cast<char* const*>(argv));
+        ::_exit(127);
+      }
+      ::close(life[0]);
+      ::close(made[1]);
+      char result = 'n';
+      ssize_t n;
+      while ((n = ::read(made[0], &result, 1)) < 0 && errno == EINTR) {
+      }
+      ::close(made[0]);
+      if (pid > 0 && n == 1 && result == 'y') {
+        // life[1] stays open (and is closed for programs the target starts)
+        // until the process ends
+        return name;
+      }
+      ::close(life[1]);
+      if (pid > 0)
+        ::waitpid(pid, nullptr, 0);
+      if (pid < 0 || result != 'e') {
+        std::perror("fuzz: no scratch folder");
+        std::abort();
+      }
     }
-    ::close(fds[0]);
-    if (pid < 0) {
-      std::perror("fuzz: no watcher of the scratch folder");
-      std::filesystem::remove_all(name.data());
-      std::abort();
-    }
-    // fds[1] stays open (and is closed for programs the target starts) until
-    // the process ends
-    return std::string(name.data());
+    std::fprintf(stderr, "fuzz: no free scratch folder name\n");
+    std::abort();
   }();
   return dir;
 }
