@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <string>
 
 #include "FuzzScratch.h"
@@ -35,19 +33,10 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  static bool quiet = [] {
-    std::cerr.rdbuf(nullptr); // the diagnostics are not of interest here
-    std::cout.rdbuf(nullptr);
-    return true;
-  }();
-  (void)quiet;
+  fuzz::Quiet();
   // a folder of this process only, empty for each input
-  const std::string dir = fuzz::FreshDir("run");
+  const std::string dir = fuzz::FreshInput("in.qht", data, size);
   const std::string in = dir + "/in.qht";
-  {
-    std::ofstream out(in, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
   PConvallInfo info;
   info.outFormat = "qht";
   info.outDirectory = dir + "/";

@@ -3,9 +3,8 @@
 // either appends one run or nothing; it must never crash or read out of
 // range.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
 #include <string>
 
 #include "FuzzScratch.h"
@@ -36,15 +35,8 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   static const std::string path = fuzz::ScratchDir() + "/table.txt";
-  static bool quiet = [] {
-    std::cerr.rdbuf(nullptr); // the readers' diagnostics are not of interest here
-    return true;
-  }();
-  (void)quiet;
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  fuzz::Quiet(); // the readers' diagnostics are not of interest here
+  fuzz::WriteBytes(path, data, size);
   FuzzHandler h;
   h.Run(path);
   std::remove(path.c_str());

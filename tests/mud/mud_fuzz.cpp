@@ -4,8 +4,6 @@
 // reader or make it allocate more than the file can describe.
 #include <cstdint>
 #include <cstdio>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,20 +68,12 @@ void ReadWithGetters(const char* path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+  fuzz::Quiet(); // the handler's diagnostics are not of interest here
   const std::string path = ImagePath();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr)
-    return 0;
-  const bool written = std::fwrite(data, 1, size, f) == size;
-  std::fclose(f);
-  if (written) {
-    ReadWithGetters(path.c_str());
-    std::ostringstream sink;
-    std::streambuf* err = std::cerr.rdbuf(sink.rdbuf());
-    FuzzHandler handler;
-    handler.Read(path);
-    std::cerr.rdbuf(err);
-  }
+  fuzz::WriteBytes(path, data, size);
+  ReadWithGetters(path.c_str());
+  FuzzHandler handler;
+  handler.Read(path);
   std::remove(path.c_str());
   return 0;
 }
