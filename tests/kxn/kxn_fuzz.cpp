@@ -4,20 +4,13 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
+#include <vector>
+
+#include "FuzzScratch.h"
 
 namespace
 {
-
-std::string ScratchName(const char* ext)
-{
-  return (std::filesystem::temp_directory_path() / ("xelo_kxn_fuzz_" + std::to_string(::getpid()) + ext)).string();
-}
 
 void Exercise(XeLO_td_KXN_bin& k)
 {
@@ -54,21 +47,10 @@ void Exercise(XeLO_td_KXN_bin& k)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  static std::ostringstream sink;
-  static const bool silenced = [] {
-    std::cout.rdbuf(sink.rdbuf());
-    std::cerr.rdbuf(sink.rdbuf());
-    return true;
-  }();
-  (void)silenced;
-  sink.str("");
-
-  static const std::string input = ScratchName(".dat");
-  static const std::string output = ScratchName(".bin");
-  {
-    std::ofstream out(input, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  fuzz::Quiet();
+  static const std::string input = fuzz::ScratchDir() + "/in.dat";
+  static const std::string output = fuzz::ScratchDir() + "/out.bin";
+  fuzz::WriteBytes(input, data, size);
 
   XeLO_td_KXN_bin k;
   k.readbin(input.c_str());
