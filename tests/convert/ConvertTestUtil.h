@@ -3,6 +3,7 @@
 #define CONVERT_TEST_UTIL_H
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,23 +140,42 @@ inline std::vector<std::vector<long long>> AsciiColumns(const std::string& path)
   return cols;
 }
 
-// A program run with an argument vector in dir (also its HOME unless home
-// is given), standard output and error kept apart.
+// A program run with an argument vector in dir, standard output and error
+// kept apart.
 struct ProgramResult {
   int status = -1000; // exit status 0..255, or -signal
   std::string out;
   std::string err;
 };
-inline ProgramResult RunProgram(const std::vector<std::string>& args, const std::string& dir,
-                                const std::string& home = "")
+// HOME is home (dir when empty), env is set besides; with closedStdout
+// standard output is a pipe whose reader is gone before anything is
+// written (as "program | head" leaves it), else a file.
+struct RunOptions {
+  std::string home;
+  std::vector<std::pair<std::string, std::string>> env;
+  bool closedStdout = false;
+};
+inline ProgramResult RunProgram(const std::vector<std::string>& args, const std::string& dir, const RunOptions& options)
 {
   const std::string outPath = dir + "/.stdout.txt", errPath = dir + "/.stderr.txt";
+  int p[2] = {-1, -1};
+  if (options.closedStdout) {
+    if (pipe(p) != 0)
+      return {};
+    close(p[0]); // the reader is gone before anything is written
+  }
   const pid_t pid = fork();
   if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (chdir(dir.c_str()) != 0)
       _exit(127);
-    setenv("HOME", home.empty() ? dir.c_str() : home.c_str(), 1);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    setenv("HOME", options.home.empty() ? dir.c_str() : options.home.c_str(), 1);
+    for (const auto& e : options.env)
+      setenv(e.first.c_str(), e.second.c_str(), 1);
+    const int out = options.closedStdout ? p[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0)
       _exit(127);
@@ -168,6 +188,8 @@ inline ProgramResult RunProgram(const std::vector<std::string>& args, const std:
     execv(argv[0], argv.data());
     _exit(127);
   }
+  if (options.closedStdout)
+    close(p[1]);
   ProgramResult res;
   int status = 0;
   if (pid > 0 && waitpid(pid, &status, 0) == pid)
@@ -177,6 +199,13 @@ inline ProgramResult RunProgram(const std::vector<std::string>& args, const std:
   fs::remove(outPath);
   fs::remove(errPath);
   return res;
+}
+inline ProgramResult RunProgram(const std::vector<std::string>& args, const std::string& dir,
+                                const std::string& home = "")
+{
+  RunOptions options;
+  options.home = home;
+  return RunProgram(args, dir, options);
 }
 
 } // namespace convtest

@@ -43,47 +43,14 @@ void WriteStartupFile(const std::string& dir)
 
 // convall run in dir with more environment; standard output into a pipe
 // nobody reads (closedStdout) or a file, standard error kept.
-ProgramResult ConvallWith(const std::vector<std::string>& args, const std::string& dir,
+ProgramResult ConvallWith(std::vector<std::string> args, const std::string& dir,
                           const std::vector<std::pair<std::string, std::string>>& env, bool closedStdout)
 {
-  const std::string errPath = dir + "/.stderr.txt", outPath = dir + "/.stdout.txt";
-  int p[2];
-  if (pipe(p) != 0)
-    return {};
-  close(p[0]); // the reader is gone before anything is written
-  const pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGPIPE, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (chdir(dir.c_str()) != 0)
-      _exit(127);
-    setenv("HOME", dir.c_str(), 1);
-    for (const auto& e : env)
-      setenv(e.first.c_str(), e.second.c_str(), 1);
-    const int out = closedStdout ? p[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0)
-      _exit(127);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> argv = {const_cast<char*>(kConvall.c_str())};
-    for (const auto& a : args)
-      argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(p[1]);
-  ProgramResult res;
-  int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid)
-    res.status = WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
-  res.err = convtest::Slurp(errPath);
-  fs::remove(errPath);
-  fs::remove(outPath);
-  return res;
+  args.insert(args.begin(), kConvall);
+  convtest::RunOptions options;
+  options.env = env;
+  options.closedStdout = closedStdout;
+  return RunProgram(args, dir, options);
 }
 
 std::string Usage()

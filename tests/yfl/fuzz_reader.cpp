@@ -2,9 +2,7 @@
 // give a defined result, never a crash or an out-of-range access.
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <sstream>
+#include <cstdlib>
 #include <string>
 
 #include "FuzzScratch.h"
@@ -54,13 +52,8 @@ void UseResult(PYflHandler& h)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  {
-    std::ofstream out(TempPath(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
-  std::ostringstream sink;
-  std::streambuf* oldErr = std::cerr.rdbuf(sink.rdbuf());
-  std::streambuf* oldOut = std::cout.rdbuf(sink.rdbuf());
+  fuzz::Quiet();
+  fuzz::WriteBytes(TempPath(), data, size);
   for (bool fourierOnly : {false, true}) {
     PYflHandler h(TempPath().c_str(), nullptr, fourierOnly);
     const int result = h.ReadYflFile();
@@ -69,8 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (result == 0)
       UseResult(h);
   }
-  std::cerr.rdbuf(oldErr);
-  std::cout.rdbuf(oldOut);
   std::remove(TempPath().c_str());
   std::string copy = TempPath();
   copy.replace(copy.rfind('.'), std::string::npos, ".ybak");

@@ -43,6 +43,20 @@ std::string FileArgument(const std::string& name)
   return (!name.empty() && name[0] == '-') ? "./" + name : name;
 }
 
+// A new file of this process, made from templ ("XXXXXX" followed by its
+// last suffixLength characters) and closed; its name, empty when none
+// could be made.
+std::string MakeUniqueFile(const std::string& templ, int suffixLength)
+{
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  const int fd = ::mkstemps(buf.data(), suffixLength);
+  if (fd < 0)
+    return std::string();
+  ::close(fd);
+  return buf.data();
+}
+
 // Runs one archiver; false with a message when it cannot be started or
 // does not end successfully.
 bool RunArchiver(const std::vector<std::string>& argv)
@@ -133,14 +147,9 @@ std::string PRunDataHandler::GenerateOutputFileName(const std::string& fileName,
     const char* tmp = std::getenv("TMPDIR");
     dirs.push_back(std::string((tmp != nullptr && *tmp != '\0') ? tmp : "/tmp") + "/");
     for (const auto& dir : dirs) {
-      std::string templ = dir + "__tmp.XXXXXX" + extension;
-      std::vector<char> buf(templ.begin(), templ.end());
-      buf.push_back('\0');
-      const int fd = ::mkstemps(buf.data(), static_cast<int>(extension.size()));
-      if (fd >= 0) {
-        ::close(fd);
-        return buf.data();
-      }
+      const std::string name = MakeUniqueFile(dir + "__tmp.XXXXXX" + extension, static_cast<int>(extension.size()));
+      if (!name.empty())
+        return name;
     }
     std::cerr << "\n>> PRunDataHandler::GenerateOutputFileName **ERROR** couldn't create a temporary file for "
                  "streaming in '"
@@ -353,17 +362,10 @@ bool PRunDataHandler::PackArchive()
   const std::string archive = stem + packedExt;
   const size_t slash = archive.rfind('/');
   const std::string dir = (slash == std::string::npos) ? std::string() : archive.substr(0, slash + 1);
-  std::string tarFile = dir + "." + archive.substr(dir.size()) + ".XXXXXX";
-  {
-    std::vector<char> buf(tarFile.begin(), tarFile.end());
-    buf.push_back('\0');
-    const int fd = ::mkstemp(buf.data());
-    if (fd < 0) {
-      std::cerr << "\n" << kLoop << "couldn't create a temporary file for the archive " << archive << ".\n";
-      return false;
-    }
-    ::close(fd);
-    tarFile = buf.data();
+  const std::string tarFile = MakeUniqueFile(dir + "." + archive.substr(dir.size()) + ".XXXXXX", 0);
+  if (tarFile.empty()) {
+    std::cerr << "\n" << kLoop << "couldn't create a temporary file for the archive " << archive << ".\n";
+    return false;
   }
   // the file the archivers leave: the compressor appends its extension
   const std::string made = single ? tarFile : tarFile + (gz ? ".gz" : ".bz2");

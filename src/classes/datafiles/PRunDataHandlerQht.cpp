@@ -29,8 +29,9 @@ bool IsDataLine(std::string_view line)
   return digit;
 }
 
-// The largest count read: every integer up to it is held exactly.
-constexpr unsigned long long kMaxCount = 9007199254740992ULL; // 2^53
+// The largest count read, the one the writers hold exactly (unsigned, as
+// the digits are read).
+constexpr unsigned long long kMaxCount = pxelo_detail::kMaxExactCount;
 
 // The counts of a data line (digits and spaces only), each exactly as
 // written; false, with a message, for a count beyond kMaxCount (never

@@ -505,8 +505,7 @@ int ConvallMain(const std::vector<std::string>& args)
   struct stat st;
   if (!(info.writeToStdout && info.archiveKind == 0) &&
       (::stat(info.outDirectory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
-    std::cerr << "\n>> convall **ERROR** the output folder '" << info.outDirectory
-              << "' does not exist or is no folder, nothing converted.\n";
+    Error("the output folder '" + info.outDirectory + "' does not exist or is no folder, nothing converted.");
     return kConvallConversionFailed;
   }
 
@@ -534,10 +533,8 @@ int ConvallMain(const std::vector<std::string>& args)
   dataHandler->ConvertData();
   int result = kConvallOk;
   if (!dataHandler->IsAllDataAvailable()) {
-    if (dataHandler->IsAllDataWritten())
-      std::cerr << "\n>> convall **ERROR** Couldn't read all data files, will quit ...\n";
-    else
-      std::cerr << "\n>> convall **ERROR** Couldn't write all converted data files, will quit ...\n";
+    Error(dataHandler->IsAllDataWritten() ? "Couldn't read all data files, will quit ..."
+                                          : "Couldn't write all converted data files, will quit ...");
     result = kConvallConversionFailed;
   }
   dataHandler.reset();
