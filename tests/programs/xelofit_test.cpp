@@ -493,11 +493,13 @@ TEST(Xelofit, SwapNeverLosesTheFitDescription)
     EXPECT_EQ(now.back(), '\n') << why;
   };
   {
-    // a fit of several seconds stopped by the watchdog after one
+    // a fit of many seconds, even on a fast machine, stopped by the watchdog after one
     const std::string slowDir = TempDir("timeout");
+    std::string commands = "MIGRAD\nHESSE\n";
+    for (int i = 0; i < 40; ++i)
+      commands += "MINOS\n";
     const std::string slow =
-        MakeExample(slowDir, "tf",
-                    {"--histos", "4", "--bins", "16000", "--commands", "MIGRAD\nHESSE\nMINOS\nMINOS\nMINOS\nSAVE\n"});
+        MakeExample(slowDir, "tf", {"--histos", "4", "--bins", "16000", "--commands", commands + "SAVE\n"});
     const std::string slowBefore = Slurp(slow);
     std::string out;
     EXPECT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1", "--timeout", "1"}, slowDir, &out), -SIGKILL) << out;
