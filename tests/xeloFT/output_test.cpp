@@ -143,8 +143,7 @@ TEST(XeloFTDump, LargeDumpStreamedAndChecked)
   bool ok = true;
   const ftest::Output err = ftest::Capture([&] { ok = xeloFT_dumpData("/dev/full", fourier, 0.0, maxFreq); });
   EXPECT_FALSE(ok);
-  EXPECT_NE(err.err.find(">> xeloFT **ERROR** couldn't write the dump file '/dev/full'"), std::string::npos)
-      << err.err;
+  EXPECT_NE(err.err.find(">> xeloFT **ERROR** couldn't write the dump file '/dev/full'"), std::string::npos) << err.err;
 }
 
 xeloFT_startup_param Template(const std::function<void(xeloFT_startup_param&)>& set)
