@@ -12,6 +12,7 @@
 #include "PAdmin.h"
 #include "PDialogs.h"
 #include "PFileUtil.h"
+#include "PGuardedApplication.h"
 #include "PProcess.h"
 #include "PXeloWiz.h"
 #include "XeloBuildInfo.h"
@@ -164,7 +165,7 @@ int XeloWizMain(int argc, char* argv[])
   }
 
   InitResources();
-  QApplication app(argc, argv);
+  xelo::gui::PGuardedApplication<QApplication> app(argc, argv);
   app.setApplicationName("xeloWiz");
 
   PAdmin admin;
@@ -179,6 +180,7 @@ int XeloWizMain(int argc, char* argv[])
   PXeloWiz wizard(&admin, &data);
   wizard.show();
   app.exec();
+  app.RethrowOutOfMemory();
   return FinishWizard(wizard.result(), wizard.writeResult(), a.log, data);
 }
 
