@@ -23,7 +23,7 @@ constexpr int kExitNoMemory = -20;
 uint64_t MemoryAvailable();
 
 // True when bytes fit into MemoryAvailable(). Otherwise false after
-// "<prefix><request> needs about N MB, more than the M MB available." and a
+// "<prefix><request> would take about N MB, more than the M MB available." and a
 // line end on err.
 bool MemoryFits(double bytes, const std::string& prefix, const std::string& request, std::ostream& err);
 

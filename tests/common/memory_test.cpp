@@ -113,7 +113,7 @@ TEST(Memory, AvailableFollowsTheAddressSpaceLimit)
   EXPECT_LE(after, before - 31) << o.output;
   EXPECT_EQ(flags.substr(0, 2), "10") << o.output;
   const std::string message = o.output.substr(o.output.find('|') + 1);
-  EXPECT_TRUE(std::regex_match(message, std::regex(">> here \\*\\*ERROR\\*\\* the table of 8 runs needs about 256 "
+  EXPECT_TRUE(std::regex_match(message, std::regex(">> here \\*\\*ERROR\\*\\* the table of 8 runs would take about 256 "
                                                    "MB, more than the 6[0-4] MB available.\n")))
       << message;
 }

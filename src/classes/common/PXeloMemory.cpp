@@ -132,7 +132,7 @@ bool MemoryFits(double bytes, const std::string& prefix, const std::string& requ
   const uint64_t available = MemoryAvailable();
   if (std::isfinite(bytes) && bytes >= 0.0 && bytes <= static_cast<double>(available))
     return true;
-  err << prefix << request << " needs about ";
+  err << prefix << request << " would take about ";
   if (std::isfinite(bytes))
     err << MegaBytes(bytes) << " MB";
   else
