@@ -93,8 +93,7 @@ private:
   int fErrno = 0;
 };
 
-bool Walker::Walk(Fd& dir, const std::string& path, const std::string& shownPath, std::string& name,
-                  std::string& shown)
+bool Walker::Walk(Fd& dir, const std::string& path, const std::string& shownPath, std::string& name, std::string& shown)
 {
   if (!path.empty() && path[0] == '/') {
     Fd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -204,8 +203,7 @@ bool SharedFolder(const struct stat& dir)
   return (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
 }
 
-EResolve ResolveOutput(const std::string& path, bool rule, const FileState* asRead, OutputTarget& t,
-                       std::string& error)
+EResolve ResolveOutput(const std::string& path, bool rule, const FileState* asRead, OutputTarget& t, std::string& error)
 {
   t = OutputTarget();
   if (path.empty() || path.back() == '/') {
@@ -217,7 +215,8 @@ EResolve ResolveOutput(const std::string& path, bool rule, const FileState* asRe
   // caller cannot search)
   if (path[0] != '/')
     t.dir.Reset(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if ((path[0] != '/' && !t.dir.Valid()) || !w.Walk(t.dir, path, path, t.name, t.shown) || ::fstat(t.dir.Get(), &t.dirStat) != 0) {
+  if ((path[0] != '/' && !t.dir.Valid()) || !w.Walk(t.dir, path, path, t.name, t.shown) ||
+      ::fstat(t.dir.Get(), &t.dirStat) != 0) {
     if (w.Failure() == EResolve::kRefused) {
       error = w.Error();
       return EResolve::kRefused;
@@ -317,8 +316,7 @@ void RemoveLeftovers(int dir, const std::string& name)
     if (pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
       continue;
     struct stat st;
-    if (::fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-        st.st_uid == ::geteuid())
+    if (::fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
       dead.push_back(entry);
   }
   for (const auto& entry : dead)

@@ -58,13 +58,15 @@ enum class EResolve {
 };
 
 struct OutputTarget {
-  Fd dir;                // the folder that holds the file (O_PATH)
-  std::string name;      // the file's name in that folder
-  std::string shown;     // the path of the file for messages
-  std::string dirShown;  // the folder's path for messages
-  struct stat dirStat{}; // of dir
-  Fd file;               // the file standing there (O_PATH); invalid when there is none
-  struct stat fileStat{};
+  Fd dir;               // the folder that holds the file (O_PATH)
+  std::string name;     // the file's name in that folder
+  std::string shown;    // the path of the file for messages
+  std::string dirShown; // the folder's path for messages
+  struct stat dirStat {
+  };       // of dir
+  Fd file; // the file standing there (O_PATH); invalid when there is none
+  struct stat fileStat {
+  };
 };
 
 // Finds the place of path. With the rule, a link is followed only where

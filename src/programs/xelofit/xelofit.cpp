@@ -530,8 +530,7 @@ int Fit(PYflHandler& yfl, PRunListCollection& runs, const Options& o)
 
   if (!o.dumpType.empty() && fitter.IsValid()) {
     std::cout << "\nwill write dump file ...\n";
-    const bool ok = o.dumpType.find("ascii") != std::string::npos ? DumpAscii(o.path, runs)
-                                                                  : DumpRoot(o.path, runs);
+    const bool ok = o.dumpType.find("ascii") != std::string::npos ? DumpAscii(o.path, runs) : DumpRoot(o.path, runs);
     if (!ok && exitCode == 0)
       exitCode = pxelo::kExitOutput;
   }

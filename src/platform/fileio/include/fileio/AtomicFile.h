@@ -144,10 +144,10 @@ private:
   int fInPlace = -1; // the target itself, open while it is written in place
   int fScratch = -1; // the folder of the new content of an in-place write
   EKind fKind = EKind::kNone;
-  std::string fHidden;  // the named temporary file in its folder
-  std::string fTemp;    // a path for TempPath()
-  std::string fGiven;   // the target as given to Open()
-  std::string fFinal;   // the target as messages show it
+  std::string fHidden; // the named temporary file in its folder
+  std::string fTemp;   // a path for TempPath()
+  std::string fGiven;  // the target as given to Open()
+  std::string fFinal;  // the target as messages show it
   std::string fError;
   bool fNameTaken = false;
   bool fChanged = false;
