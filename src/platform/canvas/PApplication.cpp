@@ -4,6 +4,7 @@
 #include <QEventLoop>
 
 #include "PCanvasHeader.h"
+#include "PDisplay.h"
 #include "PGuardedApplication.h"
 
 namespace xcanvas
@@ -47,8 +48,7 @@ PApplication* PApplication::Instance()
 
 bool PApplication::HasDisplay()
 {
-  return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
-         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  return xelo::gui::HasDisplay();
 }
 
 int PApplication::Run()

@@ -6,6 +6,7 @@
 
 #include <iostream>
 
+#include "PDisplay.h"
 #include "PGuardedApplication.h"
 #include "PveskAdmin.h"
 #include "PveskGui.h"
@@ -137,6 +138,10 @@ int VeskMain(int argc, char* argv[])
   const QStringList& fln = parsed.files;
 
   const bool gui = script.isEmpty();
+  if (gui && !xelo::gui::HasDisplay(argc, argv)) {
+    std::cerr << "\n" << xelo::gui::NoDisplayMessage("vesk") << "\n" << std::flush;
+    return -2;
+  }
   if (!gui && DrawsPlots(script) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QCoreApplication* app = createApplication(argc, argv, gui || DrawsPlots(script));

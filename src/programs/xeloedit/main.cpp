@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "PDisplay.h"
 #include "PGuardedApplication.h"
 #include "PTextEdit.h"
 #include "PXeloMemory.h"
@@ -39,6 +40,10 @@ static int Run(int argc, char* argv[])
       std::cout << "\n" << PXeloVersionString("xeloedit") << "\n\n" << std::flush;
       return 0;
     }
+  }
+  if (!xelo::gui::HasDisplay(argc, argv)) {
+    std::cerr << "\n" << xelo::gui::NoDisplayMessage("xeloedit") << "\n" << std::flush;
+    return 2;
   }
   Q_INIT_RESOURCE(xeloedit);
   xelo::gui::PGuardedApplication<QApplication> app(argc, argv);
