@@ -18,9 +18,15 @@
 #include "PStringNumberList.h"
 #include "PXeloTypes.h"
 
+#include <sys/types.h>
+
 class PYflHandler;
 class PRunDataHandler;
 class PStartupHandler;
+namespace fileio
+{
+class GrowingFile;
+}
 struct PYfl2DataSummaryEntry;
 
 // Table header modes of WriteOutput.
@@ -128,8 +134,10 @@ private:
   bool CheckGlobalLayout(const PYflParamList& params, const PYflRunList& runs, const std::string& runText);
   void CountGlobalLayout(const PYflParamList& params, const PYflRunList& runs, const std::string& runText);
   bool RunListValues(unsigned int present, std::vector<PYfl2DataSummaryEntry>& listValues);
-  bool ReadTable(const std::string& outFileName, unsigned int headerMode, std::string& content, size_t& pos);
-  bool WriteTable(const std::string& outFileName, const std::string& content, size_t pos, const std::string& entries);
+  // The table opened where the run's entries go (pos), and the entries
+  // added there; each false after the message, the table as it was.
+  bool OpenTable(const std::string& outFileName, unsigned int headerMode, fileio::GrowingFile& table, off_t& pos);
+  bool AddToTable(const std::string& outFileName, fileio::GrowingFile& table, off_t pos, const std::string& entries);
   // The steps of PrepareGlobalInputFile; false after the error message.
   void ClassifyParameters(PYflParamList& params, const std::string& templateText);
   bool PreFitRuns(unsigned int tempRun, unsigned int mode, const std::string& globalYflFileName);

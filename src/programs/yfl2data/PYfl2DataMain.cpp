@@ -17,6 +17,7 @@
 #include "PYfl2Data.h"
 #include "PYflHandler.h"
 #include "StrUtil.h"
+#include "fileio/GrowingFile.h"
 
 using namespace pbatch;
 
@@ -712,10 +713,10 @@ int Yfl2DataMain(int argc, char* argv[])
 
   // 14. closing
   if (s.write) {
-    std::string content;
-    if (ReadWholeFile(s.outFile, content, true)) {
-      std::string error;
-      if (!WriteFileAtomic(s.outFile, content + "\n\n", &error))
+    fileio::GrowingFile table;
+    if (PathKind(s.outFile) == PPathKind::kRegular) {
+      // two line ends added at the end, the table itself not read
+      if (!table.Open(s.outFile) || !table.Write(table.Size(), "\n\n") || !table.Close())
         std::cerr << "\n>> yfl2data: **ERROR** The output file " << s.outFile << " cannot be opened! Please check!"
                   << std::endl;
     } else {
