@@ -143,8 +143,8 @@ int main(int argc, char** argv)
   if (s.count(500) != 0 && s.count(4000) != 0) {
     const double small = 500 / s.at(500), large = 4000 / s.at(4000);
     std::cout << "table rows per second: " << small << " at 500 runs, " << large << " at 4000 runs; ratio "
-              << small / large << (small / large <= 1.5 && large / small <= 1.5 ? " (within 1.5x)" : " (NOT within 1.5x)")
-              << "\n";
+              << small / large
+              << (small / large <= 1.5 && large / small <= 1.5 ? " (within 1.5x)" : " (NOT within 1.5x)") << "\n";
     if (ReadSeconds() > 0.0)
       std::cout << "the fit description read alone: " << 4000 / ReadSeconds() << " per second, "
                 << 100.0 * ReadSeconds() / s.at(4000) << " % of the time at 4000 runs\n";

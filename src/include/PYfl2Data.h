@@ -117,6 +117,9 @@ public:
   unsigned int GetRunParamCount() const { return fRunParamCount; }
   unsigned int GetRunBlocksPerRun() const { return fRunBlocksPerRun; }
   bool IsHeaderWritten() const { return fHeaderWritten; }
+  // The last generation was refused before it began: it would take more
+  // memory than is left (the message names it).
+  bool IsOutOfMemory() const { return fOutOfMemory; }
   PYflHandler* GetYflHandler() const { return fYflHandler.get(); }
   PRunDataHandler* GetDataHandler() const { return fDataHandler.get(); }
   const std::string& GetFileExtension() const { return fFileExtension; }
@@ -140,6 +143,7 @@ private:
   bool AddToTable(const std::string& outFileName, fileio::GrowingFile& table, off_t pos, const std::string& entries);
   // The steps of PrepareGlobalInputFile; false after the error message.
   void ClassifyParameters(PYflParamList& params, const std::string& templateText);
+  bool GlobalFileFits(unsigned int tempRun, const PYflParamList& params, const PYflRunList& runs);
   bool PreFitRuns(unsigned int tempRun, unsigned int mode, const std::string& globalYflFileName);
   bool TakeFirstRun(PYflParamList& params, PYflRunList& runs, const std::string& templateText, bool preFit);
   bool AppendFurtherRuns(PYflParamList& params, PYflRunList& runs, bool preFit);
@@ -160,6 +164,7 @@ private:
   unsigned int fRunBlocksPerRun = 0;
   unsigned int fRunNumberDigits = 4;
   bool fHeaderWritten = false;
+  bool fOutOfMemory = false; // the last request was refused: it would not fit in memory
 };
 
 // One value of a run summary: DB data tag (and column title), DB label,

@@ -122,8 +122,8 @@ bool GrowingFile::Write(off_t offset, const std::string& piece)
   }
   // what the piece covers of the file, to be put back when it is cut short
   std::string covered;
-  const size_t inside = static_cast<size_t>(size - offset) < piece.size() ? static_cast<size_t>(size - offset)
-                                                                          : piece.size();
+  const size_t inside =
+      static_cast<size_t>(size - offset) < piece.size() ? static_cast<size_t>(size - offset) : piece.size();
   if (!ReadAt(offset, inside, covered))
     return false;
   size_t written = 0;

@@ -13,6 +13,7 @@
 #include "PBatchText.h"
 #include "PFileUtil.h"
 #include "PStringNumberList.h"
+#include "PXeloMemory.h"
 #include "PXeloVersion.h"
 #include "PYfl2Data.h"
 #include "PYflHandler.h"
@@ -467,7 +468,7 @@ int Global(PYfl2Data& batch, const Settings& s, std::vector<unsigned int>& faile
   if (s.templateCode > 0 &&
       !batch.PrepareGlobalInputFile(static_cast<unsigned int>(s.templateCode), name, s.preAnalysis)) {
     std::cerr << "\n>> yfl2data: **ERROR** Input file generation has not been successful! Quitting..." << std::endl;
-    return YFL2DATA_EXIT_ERROR;
+    return batch.IsOutOfMemory() ? pxelo::kExitNoMemory : YFL2DATA_EXIT_ERROR;
   }
   if (Fitting(s)) {
     const PFitOutcome outcome = RunXelofit(name, s.fitOptions);
