@@ -52,6 +52,8 @@ public:
   // Most runs a list may hold, whatever its form (the run-list parser's
   // limit); a longer one is refused with 1 before it is built.
   static constexpr unsigned int kMaxRuns = PStringNumberList::kMaxExpansion;
+  // The longest line of a run-list file (a run number and its values).
+  static constexpr size_t kMaxRunListLine = 4095;
   // 1 for run 0 (list unchanged), else 0.
   int SetRunNumbers(unsigned int runNo);
   // 1 when either is 0 or the range holds more than kMaxRuns runs (list
