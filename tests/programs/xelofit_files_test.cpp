@@ -551,7 +551,8 @@ TEST(XelofitFiles, SwappingAPlantedLinkAndAFileDuringThirtyFits)
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mode & 07777, 0600u);
   for (const std::string& name : {out, decoy})
-    EXPECT_EQ(fs::is_symlink(name) ? std::string() : Slurp(name).substr(0, 9), fs::is_symlink(name) ? "" : "nobody's\n");
+    EXPECT_EQ(fs::is_symlink(name) ? std::string() : Slurp(name).substr(0, 9),
+              fs::is_symlink(name) ? "" : "nobody's\n");
 }
 
 // The swap's second write fails when the fit description cannot be
