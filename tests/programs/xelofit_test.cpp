@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/BoundedRun.h"
 #include "ProcessUtil.h"
 #include "rootio/TFile.h"
 #include "rootio/TH1.h"
@@ -478,6 +479,50 @@ TEST(Xelofit, CommandLineAndFailureExitCodes)
   EXPECT_EQ(Slurp(dir + "/badcmd.yfl"), std::regex_replace(text, std::regex("MIGRAD"), "MIGRAT"));
 }
 
+// x/y data of ten million points (49 MB) fit in 1 GB: their memory is
+// estimated from the file's lines before anything is stored, and beyond
+// what is left the file is refused with a message naming it.
+TEST(Xelofit, LargeXYDataFitsOrIsRefusedBeforeItIsRead)
+{
+  const std::string dir = TempDir("large_xy");
+  {
+    std::ofstream data(dir + "/big.dat");
+    data << "HEADER\ntitle: ten million points\nDATA\n";
+    std::string chunk;
+    for (int i = 0; i < 10000000; ++i) {
+      chunk += std::to_string(i % 100) + " 1\n";
+      if (chunk.size() > (1 << 20)) {
+        data << chunk;
+        chunk.clear();
+      }
+    }
+    data << chunk;
+  }
+  std::ofstream(dir + "/big.yfl")
+      << "ten million points\nFITPARAMETER\n        1 Ampl        1.8       0.01      none\n"
+         "        2 Rate        0.012     0.001     none\n\nTHEORY\nasymmetry  1\n"
+         "simplExpo  2\n\nGLOBAL\nfittype         8\n\n"
+         "RUN big VUQ KXN ASCII   (name beamline institute data-file-format)\n"
+         "xy-data         1 2\nfit             0 100\npacking         1\n\n"
+         "COMMANDS\nMIGRAD\n\nPLOT 8\nruns     1\nrange    0 100\n";
+  if (!bounded::kAsan) { // the estimate sees no address-space limit under AddressSanitizer
+    const bounded::Outcome refused = bounded::RunProgram({kXelofit, "big.yfl"}, dir, 400 * bounded::kMiB, 120);
+    ASSERT_TRUE(refused.Normal()) << refused.output;
+    EXPECT_EQ(refused.exitCode, 256 - 9) << refused.output;
+    EXPECT_TRUE(std::regex_search(refused.output,
+                                  std::regex(">> PRunDataHandler::ReadAsciiFile \\*\\*ERROR\\*\\* big.dat: 10000003 "
+                                             "lines of x/y data would take about \\d+ MB, more than the \\d+ MB "
+                                             "available.\n")))
+        << refused.output;
+    EXPECT_FALSE(fs::exists(dir + "/big.ybak"));
+  }
+  const bounded::Outcome o = bounded::RunProgram({kXelofit, "big.yfl"}, dir, 1000 * bounded::kMiB, 300);
+  ASSERT_TRUE(o.Normal()) << o.output;
+  EXPECT_EQ(o.exitCode, 0) << o.output;
+  EXPECT_NE(o.output.find("NDF = 9999998"), std::string::npos) << o.output;
+  EXPECT_TRUE(fs::exists(dir + "/big.ybak"));
+}
+
 // The README's table of exit statuses: a row for every program, xelofit's
 // statuses of the failures above among them, and the shell's value of each
 // status (256 plus a negative one).
@@ -501,8 +546,12 @@ TEST(Xelofit, ReadmeListsTheExitStatuses)
        {"xelofit", "xeloview", "xelot0", "xeloFT", "convall", "runpeek", "yfl2data", "yfl2yfl", "bprofile",
         "xeloRootValidation", "write_xeloRoot_runHeader", "xeloedit", "xeloWiz", "xeloStep", "vesk", "vesk_plot"})
     EXPECT_FALSE(statuses[program].empty()) << program << " has no exit status in the README";
-  for (const char* status : {"0", "-2", "-3", "-5", "-6", "-7", "-9", "-10", "-11", "-12", "-13", "-14", "killed"})
+  for (const char* status :
+       {"0", "-2", "-3", "-5", "-6", "-7", "-9", "-10", "-11", "-12", "-13", "-14", "-20", "killed"})
     EXPECT_EQ(statuses["xelofit"].count(status), 1u) << "xelofit " << status;
+  // every program reports memory that runs out, with the same status
+  for (const auto& p : statuses)
+    EXPECT_EQ(p.second.count("-20"), 1u) << p.first << " lists no status -20";
 }
 
 // The example generator's folder and run name are never options: "--help"
