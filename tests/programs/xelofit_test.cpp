@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -310,6 +312,64 @@ TEST(Xelofit, MinosErrorsAgreeWithIminuit)
     double negative = 0.0, positive = 0.0;
     ASSERT_TRUE(ReadNumber(row[4], negative) && ReadNumber(row[5], positive)) << report;
     EXPECT_NEAR(negative, lower[i], 1e-4 * std::fabs(lower[i]));
+    EXPECT_NEAR(positive, upper[i], 1e-4 * upper[i]);
+  }
+}
+
+// A single histogram with very wide two-sided limits on four of its six
+// parameters (N0 and background within +-1e12, the asymmetry within
+// +-1234567890.12, the rate within +-9876543210): MIGRAD's calls, minimum
+// and errors and every MINOS error as iminuit's Minuit2 finds them, to 1e-4
+// (tests/data/programs/widelimits_iminuit.json, written once by
+// widelimits_reference.py from this fit description and its fit data).
+TEST(Xelofit, WideLimitsAgreeWithIminuit)
+{
+  const std::string dir = TempDir("widelimits");
+  const std::string yfl = MakeExample(dir, "wide", {"--histos", "1", "--bins", "8192"});
+  std::string text = Slurp(yfl);
+  const std::pair<const char*, const char*> limits[] = {{"Asym", "-1234567890.12  1234567890.12"},
+                                                        {"Sigma", "-9876543210     9876543210"},
+                                                        {"N0_1", "-1e12           1e12"},
+                                                        {"Bkg_1", "-1e12           1e12"}};
+  for (const auto& [name, range] : limits) {
+    const std::regex line(std::string(R"re((\n +\d+ ))re") + name + R"re((\s+\S+\s+\S+\s+none))re");
+    ASSERT_TRUE(std::regex_search(text, line)) << name << "\n" << text;
+    text = std::regex_replace(text, line, std::string("$1") + name + "$2      " + range);
+  }
+  std::ofstream(yfl) << text;
+  const std::string reference = Slurp(std::string(XELO_TEST_DATA_DIR) + "/programs/widelimits_iminuit.json");
+  ASSERT_FALSE(reference.empty());
+
+  std::string out;
+  ASSERT_EQ(proc::Run({kXelofit, "wide.yfl", "-u", "1"}, dir, &out), 0) << out;
+  const std::string report = Slurp(dir + "/MINUIT2.OUTPUT");
+  double fval = 0.0, edm = 0.0;
+  unsigned int nfcn = 0;
+  const size_t at = report.find(" Fval() = ");
+  ASSERT_NE(at, std::string::npos) << report;
+  ASSERT_EQ(std::sscanf(report.c_str() + at, " Fval() = %lf, Edm() = %lf, NFcn() = %u", &fval, &edm, &nfcn), 3)
+      << report;
+  EXPECT_EQ(nfcn, JsonNumbers(reference, "migrad_nfcn").at(0));
+  const double refFval = JsonNumbers(reference, "migrad_fval").at(0);
+  EXPECT_NEAR(fval, refFval, 1e-4 * refFval);
+
+  const ReportTables t = Tables(report);
+  const std::vector<double> errors = JsonNumbers(reference, "migrad_errors");
+  const std::vector<double> lower = JsonNumbers(reference, "minos_lower"),
+                            upper = JsonNumbers(reference, "minos_upper");
+  ASSERT_EQ(t.parameters.size(), 6u) << report;
+  ASSERT_EQ(errors.size(), 6u);
+  ASSERT_EQ(lower.size(), 6u);
+  ASSERT_EQ(upper.size(), 6u);
+  EXPECT_EQ(JsonNumbers(reference, "minos_valid"), std::vector<double>(6, 1.0));
+  for (size_t i = 0; i < t.parameters.size(); ++i) {
+    const std::vector<std::string>& row = t.parameters[i];
+    ASSERT_GE(row.size(), 6u) << report;
+    SCOPED_TRACE(row[1]);
+    double error = 0.0, negative = 0.0, positive = 0.0;
+    ASSERT_TRUE(ReadNumber(row[3], error) && ReadNumber(row[4], negative) && ReadNumber(row[5], positive)) << report;
+    EXPECT_NEAR(error, errors[i], 1e-4 * errors[i]);
+    EXPECT_NEAR(negative, lower[i], -1e-4 * lower[i]);
     EXPECT_NEAR(positive, upper[i], 1e-4 * upper[i]);
   }
 }
