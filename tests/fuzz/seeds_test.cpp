@@ -57,8 +57,7 @@ TEST(FuzzSeeds, EveryTargetHasLimitsAndNoOtherIsTaken)
 
   const bounded::Outcome unknown = Tool({"max-len", "no_such_fuzz"});
   EXPECT_EQ(unknown.exitCode, 2);
-  EXPECT_NE(unknown.output.find("fuzz-seed: no limits or large seed for the target 'no_such_fuzz'"),
-            std::string::npos)
+  EXPECT_NE(unknown.output.find("fuzz-seed: no limits or large seed for the target 'no_such_fuzz'"), std::string::npos)
       << unknown.output;
 }
 
@@ -71,8 +70,7 @@ class FuzzSeeds : public testing::TestWithParam<std::string>
 TEST_P(FuzzSeeds, LargeSeedIsReadByItsTarget)
 {
   const std::string target = GetParam();
-  const std::string dir =
-      testing::TempDir() + "fuzz_seeds_" + std::to_string(::getpid()) + "_" + target;
+  const std::string dir = testing::TempDir() + "fuzz_seeds_" + std::to_string(::getpid()) + "_" + target;
   fs::remove_all(dir);
   const bounded::Outcome made = Tool({"make", target, dir, XELO_BUILD_DIR});
   ASSERT_EQ(made.exitCode, 0) << made.output;
