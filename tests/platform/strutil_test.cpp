@@ -94,6 +94,40 @@ TEST(StrUtil, NumberTestsAndConversions)
   }
 }
 
+// Numbers at the ends of the range of double read alike in the C and a
+// comma-decimal locale (the Qt programs run in the user's locale), as
+// strtod reads them in the C locale: beyond the range infinity (refused as
+// no finite number), below the smallest number 0. (In a comma locale
+// "1.5e400" once read as 1 and "2.5e-330" as 2.)
+TEST(StrUtil, NumbersOutOfRangeReadAlikeInAnyLocale)
+{
+  struct Case {
+    const char* in;
+    double atof;
+    bool finite;
+  } cases[] = {
+      {"1.5e400", HUGE_VAL, false},    {"-1.5e400", -HUGE_VAL, false},
+      {"1e309", HUGE_VAL, false},      {"123456e304", HUGE_VAL, false},
+      {"0.001e312", HUGE_VAL, false}, {"2.5e-330", 0.0, true},
+      {"-2.5e-330", -0.0, true},       {"0.00025e-326", 0.0, true},
+      {"1e-400", 0.0, true},           {"1e-310", 1e-310, true},
+      {"4.9e-324", 4.9e-324, true},    {"1.7976931348623157e308", 1.7976931348623157e308, true},
+      {"0e99999", 0.0, true},          {"1.5e+400", HUGE_VAL, false},
+      {"6,5e400", HUGE_VAL, false},
+  };
+  for (const char* name : {"C", "de_DE.UTF-8"}) {
+    const std::string old = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, name), nullptr) << name << " missing: scripts/install-deps.sh generates it";
+    for (const auto& c : cases) {
+      const double v = Atof(c.in);
+      EXPECT_EQ(v, c.atof) << name << " '" << c.in << "'";
+      EXPECT_EQ(std::signbit(v), std::signbit(c.atof)) << name << " '" << c.in << "'";
+      EXPECT_EQ(IsFiniteFloat(c.in), c.finite && IsFloat(c.in)) << name << " '" << c.in << "'";
+    }
+    std::setlocale(LC_ALL, old.c_str());
+  }
+}
+
 // The shortest %g text that reads back, in the C locale also when the
 // process runs in a comma-decimal one (as the Qt programs do).
 TEST(StrUtil, FormatShortestReadsBackInAnyLocale)

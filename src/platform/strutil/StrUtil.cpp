@@ -5,7 +5,6 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 
 namespace strutil
 {
@@ -70,6 +69,48 @@ size_t ScanNumber(std::string_view s)
   }
   return i;
 }
+// The decimal exponent of the first non-zero digit of a number text as
+// ScanNumber finds it, plus one: 3 for "123", 0 for "0.5", -2 for "0.005e0",
+// 401 for "1e400". A text of zeros gives a value far below any number.
+long long DecimalExponent(std::string_view s)
+{
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+    ++i;
+  long long position = 0; // of the first non-zero digit
+  bool nonZero = false;
+  for (; i < s.size() && IsDec(s[i]); ++i) {
+    if (s[i] != '0')
+      nonZero = true;
+    if (nonZero)
+      ++position;
+  }
+  if (i < s.size() && s[i] == '.')
+    for (++i; i < s.size() && IsDec(s[i]) && !nonZero; ++i) {
+      if (s[i] != '0')
+        nonZero = true;
+      else
+        --position;
+    }
+  while (i < s.size() && IsDec(s[i]))
+    ++i;
+  if (!nonZero)
+    return LLONG_MIN / 2;
+  long long exponent = 0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    const bool negative = i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+      ++i;
+    for (; i < s.size() && IsDec(s[i]); ++i)
+      if (exponent < 1000000000LL)
+        exponent = exponent * 10 + (s[i] - '0');
+    if (negative)
+      exponent = -exponent;
+  }
+  return position + exponent;
+}
+
 } // namespace
 
 std::vector<std::string> Tokenize(std::string_view s, std::string_view delims)
@@ -155,8 +196,12 @@ double Atof(std::string_view s)
     ++b;
   double v = 0.0;
   auto res = std::from_chars(b, t.data() + n, v, std::chars_format::general);
-  if (res.ec == std::errc::result_out_of_range)
-    return std::strtod(std::string(b, static_cast<size_t>(t.data() + n - b)).c_str(), nullptr);
+  if (res.ec == std::errc::result_out_of_range) {
+    // as strtod in the C locale: infinity beyond the range, 0 below it
+    const double sign = *b == '-' ? -1.0 : 1.0;
+    return std::copysign(
+        DecimalExponent(std::string_view(b, static_cast<size_t>(t.data() + n - b))) > 0 ? HUGE_VAL : 0.0, sign);
+  }
   return v;
 }
 

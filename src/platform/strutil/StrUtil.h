@@ -30,7 +30,9 @@ bool IsFiniteFloat(std::string_view s);
 int Atoi(std::string_view s);
 
 // Blanks inside are dropped, a decimal comma is read as a point, then the
-// leading decimal number is read; no number gives 0.0.
+// leading decimal number is read; no number gives 0.0. As strtod in the C
+// locale, whatever the process locale: beyond the range of double the
+// value is infinity, below the smallest one 0 (both with the sign).
 double Atof(std::string_view s);
 
 // value with the fewest significant digits (1 to 17) that read back as it,
