@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 namespace strutil
 {
@@ -111,6 +112,21 @@ long long DecimalExponent(std::string_view s)
   return position + exponent;
 }
 
+template <class T> size_t ReadLeading(std::string_view s, T& value)
+{
+  const size_t n = ScanNumber(s);
+  if (n == 0)
+    return 0;
+  const char* b = s.data() + (s[0] == '+' ? 1 : 0);
+  const auto res = std::from_chars(b, s.data() + n, value, std::chars_format::general);
+  if (res.ec == std::errc::result_out_of_range) {
+    // as strtod in the C locale: infinity beyond the range, 0 below it
+    const T magnitude = DecimalExponent(s.substr(0, n)) > 0 ? std::numeric_limits<T>::infinity() : T(0);
+    value = std::copysign(magnitude, s[0] == '-' ? T(-1) : T(1));
+  }
+  return n;
+}
+
 } // namespace
 
 std::vector<std::string> Tokenize(std::string_view s, std::string_view delims)
@@ -188,21 +204,18 @@ double Atof(std::string_view s)
   size_t comma = t.find(',');
   if (comma != std::string::npos)
     t[comma] = '.';
-  size_t n = ScanNumber(t);
-  if (n == 0)
-    return 0.0;
-  const char* b = t.data();
-  if (*b == '+')
-    ++b;
   double v = 0.0;
-  auto res = std::from_chars(b, t.data() + n, v, std::chars_format::general);
-  if (res.ec == std::errc::result_out_of_range) {
-    // as strtod in the C locale: infinity beyond the range, 0 below it
-    const double sign = *b == '-' ? -1.0 : 1.0;
-    return std::copysign(
-        DecimalExponent(std::string_view(b, static_cast<size_t>(t.data() + n - b))) > 0 ? HUGE_VAL : 0.0, sign);
-  }
-  return v;
+  return ReadNumber(t, v) > 0 ? v : 0.0;
+}
+
+size_t ReadNumber(std::string_view s, double& value)
+{
+  return ReadLeading(s, value);
+}
+
+size_t ReadNumber(std::string_view s, float& value)
+{
+  return ReadLeading(s, value);
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b)

@@ -35,6 +35,14 @@ int Atoi(std::string_view s);
 // value is infinity, below the smallest one 0 (both with the sign).
 double Atof(std::string_view s);
 
+// The number at the start of s (sign, digits, point, exponent; no blanks,
+// no "inf", "nan" or hexadecimal form): its length, 0 when s does not start
+// with one, and in value what strtod (strtof) reads from it in the C locale,
+// whatever the process locale (infinity beyond the range, 0 below it;
+// unchanged when there is no number).
+size_t ReadNumber(std::string_view s, double& value);
+size_t ReadNumber(std::string_view s, float& value);
+
 // value with the fewest significant digits (1 to 17) that read back as it,
 // in the notation "%.17g" would choose (fixed for exponents -4 to 16): 65875.2,
 // not 65875.199999999997; 10, not 1e+01. C locale whatever the process
