@@ -168,6 +168,24 @@ TEST(StrUtil, ReadNumberTakesTheLeadingNumber)
   }
 }
 
+// printf's conversions with a point in any locale, of any length.
+TEST(StrUtil, FormatCWritesAPointInAnyLocale)
+{
+  for (const char* name : {"C", "de_DE.UTF-8"}) {
+    const std::string old = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, name), nullptr) << name << " missing: scripts/install-deps.sh generates it";
+    EXPECT_EQ(FormatC("%.2f|%g|%e|%10.3lf|%.17Lg", 0.5, 1185.49329, -2.5e-5, 3.14159, static_cast<long double>(0.1)),
+              "0.50|1185.49|-2.500000e-05|     3.142|0.10000000000000001")
+        << name;
+    EXPECT_EQ(FormatC("T=%0.2lfK,B=%0.2lfG,", 10.0, 100.0), "T=10.00K,B=100.00G,") << name;
+    EXPECT_EQ(FormatC("%.1f", 1e300).size(), 303u) << name; // no fixed buffer
+    EXPECT_EQ(FormatC("%s", ""), "") << name;
+    // the process keeps its own locale
+    EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), name);
+    std::setlocale(LC_ALL, old.c_str());
+  }
+}
+
 // The shortest %g text that reads back, in the C locale also when the
 // process runs in a comma-decimal one (as the Qt programs do).
 TEST(StrUtil, FormatShortestReadsBackInAnyLocale)

@@ -4,8 +4,12 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+
+#include <locale.h>
 
 namespace strutil
 {
@@ -287,6 +291,35 @@ std::string Strip(std::string_view s, StripMode mode, char c)
     while (e > b && s[e - 1] == c)
       --e;
   return std::string(s.substr(b, e - b));
+}
+
+std::string FormatC(const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  std::string out = VFormatC(format, args);
+  va_end(args);
+  return out;
+}
+
+std::string VFormatC(const char* format, va_list args)
+{
+  // the C locale for this thread while printf formats (created once, never
+  // changed; "C" always exists)
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  const locale_t old = uselocale(cLocale);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string out;
+  if (n > 0) {
+    out.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(out.data(), out.size(), format, args);
+    out.resize(static_cast<size_t>(n));
+  }
+  uselocale(old);
+  return out;
 }
 
 std::string FormatShortest(double value)

@@ -3,6 +3,7 @@
 #ifndef XELO_STRUTIL_H
 #define XELO_STRUTIL_H
 
+#include <cstdarg>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,12 @@ double Atof(std::string_view s);
 // unchanged when there is no number).
 size_t ReadNumber(std::string_view s, double& value);
 size_t ReadNumber(std::string_view s, float& value);
+
+// printf's formatting into a string of any length, with the C locale's
+// decimal point whatever the process locale (the Qt programs run in the
+// user's locale, where printf writes "0,5").
+std::string FormatC(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string VFormatC(const char* format, va_list args);
 
 // value with the fewest significant digits (1 to 17) that read back as it,
 // in the notation "%.17g" would choose (fixed for exponents -4 to 16): 65875.2,
