@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <clocale>
 #include <string>
+#include <vector>
 
 namespace locales
 {
@@ -32,6 +34,30 @@ private:
   std::string fOld;
   bool fOk = false;
 };
+
+// A decimal comma in text: a digit, a comma, a digit.
+inline bool HasDecimalComma(const std::string& text)
+{
+  for (size_t i = 1; i + 1 < text.size(); ++i)
+    if (text[i] == ',' && std::isdigit(static_cast<unsigned char>(text[i - 1])) &&
+        std::isdigit(static_cast<unsigned char>(text[i + 1])))
+      return true;
+  return false;
+}
+
+// The texts of an SVG picture (what its <text> elements hold).
+inline std::vector<std::string> SvgTexts(const std::string& svg)
+{
+  std::vector<std::string> texts;
+  for (size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1)) {
+    const size_t b = svg.find('>', at);
+    const size_t e = b == std::string::npos ? b : svg.find("</text>", b);
+    if (e == std::string::npos)
+      break;
+    texts.push_back(svg.substr(b + 1, e - b - 1));
+  }
+  return texts;
+}
 
 } // namespace locales
 

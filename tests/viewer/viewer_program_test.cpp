@@ -5,7 +5,6 @@
 // for a person to look at.
 #include <QImage>
 
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "../canvas/CanvasTestUtil.h"
+#include "Locales.h"
 #include "PProcess.h"
 #include "rootio/TFile.h"
 
@@ -411,35 +411,6 @@ TEST(XeloviewProgram, AsciiExportOfTheFourierAndAveragedViews)
   EXPECT_NEAR(PeakAt(Table(power)), 1.3555, 0.05);
 }
 
-namespace
-{
-
-// The texts of an SVG picture.
-std::vector<std::string> SvgTexts(const std::string& svg)
-{
-  std::vector<std::string> texts;
-  for (size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1)) {
-    const size_t b = svg.find('>', at);
-    const size_t e = svg.find("</text>", b);
-    if (b == std::string::npos || e == std::string::npos)
-      break;
-    texts.push_back(svg.substr(b + 1, e - b - 1));
-  }
-  return texts;
-}
-
-// A decimal comma: a digit, a comma, a digit.
-bool HasDecimalComma(const std::string& text)
-{
-  for (size_t i = 1; i + 1 < text.size(); ++i)
-    if (text[i] == ',' && std::isdigit(static_cast<unsigned char>(text[i - 1])) &&
-        std::isdigit(static_cast<unsigned char>(text[i + 1])))
-      return true;
-  return false;
-}
-
-} // namespace
-
 // The viewer's exports in the C and a comma-decimal locale: the ASCII
 // tables of the time domain, the Fourier spectra and the averaged view are
 // the same bytes, and the texts of its pictures (parameter box, legend,
@@ -459,7 +430,7 @@ TEST(XeloviewProgram, ExportsAlikeInEveryLocale)
   for (const auto& v : views) {
     SCOPED_TRACE(v.view);
     std::map<std::string, std::string> exported;
-    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+    for (const char* locale : locales::kNames) {
       std::vector<std::string> args = {kView, "runs.yfl"};
       args.insert(args.end(), v.options.begin(), v.options.end());
       const Result r = Exec(args, dir, 120.0, true, locale);
@@ -476,10 +447,10 @@ TEST(XeloviewProgram, ExportsAlikeInEveryLocale)
       args.push_back(fourier);
     const Result r = Exec(args, dir, 120.0, true, "de_DE.UTF-8");
     ASSERT_EQ(r.status, 0) << r.output;
-    const std::vector<std::string> texts = SvgTexts(Slurp(dir + (*fourier ? "/runs_0_F.svg" : "/runs_0.svg")));
+    const std::vector<std::string> texts = locales::SvgTexts(Slurp(dir + (*fourier ? "/runs_0_F.svg" : "/runs_0.svg")));
     size_t points = 0;
     for (const std::string& t : texts) {
-      EXPECT_FALSE(HasDecimalComma(t)) << t;
+      EXPECT_FALSE(locales::HasDecimalComma(t)) << t;
       points += t.find('.') != std::string::npos;
     }
     EXPECT_GT(points, 5u); // axis labels and the parameter box
