@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QList>
 
+#include <functional>
+
 #include "PStepRewrite.h"
 
 class QCheckBox;
@@ -32,8 +34,11 @@ public slots:
   void absoluteValueStateChanged(int state);
   void scaleAuto();
   void getFactor();
+  // The scale just emitted changes no step: the dialog stays open.
+  void refuse();
 
 private:
+  bool fRefused = false;
   QCheckBox* fAbsVal;
   QLabel* fFactorLabel;
   QLineEdit* fFactor;
@@ -74,6 +79,10 @@ public slots:
 
 private:
   void setStep(int row, const QString& step);
+  // The steps of the rows selected by a rule (automatic) or a factor; false,
+  // with a message and no step changed, when one would be no step xelofit
+  // can use.
+  bool scaleSteps(const std::function<bool(int)>& selected, bool automatic, double factor, bool absolute);
 
   QString fPath;
   bool fValid = false;
