@@ -77,7 +77,16 @@ bool IsWholeNumber(const QString& text, int* value)
 
 bool IsNumberOf(NumberKind kind, const QString& text)
 {
-  return kind == NumberKind::Real ? IsRealNumber(text) : IsWholeNumber(text);
+  int value = 0;
+  switch (kind) {
+  case NumberKind::Real:
+    return IsRealNumber(text);
+  case NumberKind::Whole:
+    return IsWholeNumber(text);
+  case NumberKind::Positive:
+    return IsWholeNumber(text, &value) && value >= 1;
+  }
+  return false;
 }
 
 double RealValue(const QString& text)
@@ -90,7 +99,10 @@ QString NumberError(const QString& name, const QString& text, NumberKind kind)
   if (IsNumberOf(kind, text))
     return QString();
   const QString t = text.trimmed();
-  if (kind == NumberKind::Whole) {
+  int value = 0;
+  if (kind == NumberKind::Positive && IsWholeNumber(t, &value))
+    return QString("%1: %2 is not allowed, it must be at least 1.").arg(name).arg(value);
+  if (kind != NumberKind::Real) {
     if (t.isEmpty())
       return QString("%1: a whole number is needed.").arg(name);
     bool digits = OneWord(t);

@@ -20,7 +20,8 @@ class QWidget;
 namespace xelo::gui
 {
 
-enum class NumberKind { Real, Whole };
+// A count the reader takes only from 1 on (a packing) is Positive.
+enum class NumberKind { Real, Whole, Positive };
 
 // A real number of the fit description (blanks around it allowed).
 bool IsRealNumber(const QString& text);
