@@ -94,6 +94,14 @@ double RealValue(const QString& text)
   return strutil::Atof(text.trimmed().toStdString());
 }
 
+bool HasDecimalComma(const QString& text)
+{
+  const QString t = text.trimmed();
+  QString point = t;
+  point.replace(',', '.');
+  return t.contains(',') && IsRealNumber(point);
+}
+
 QString NumberError(const QString& name, const QString& text, NumberKind kind)
 {
   if (IsNumberOf(kind, text))
@@ -117,9 +125,7 @@ QString NumberError(const QString& name, const QString& text, NumberKind kind)
   }
   if (t.isEmpty())
     return QString("%1: a number is needed.").arg(name);
-  QString point = t;
-  point.replace(',', '.');
-  if (t.contains(',') && IsRealNumber(point))
+  if (HasDecimalComma(t))
     return QString("%1: '%2' is no number: the decimal mark is a point.").arg(name, text);
   if (OneWord(t) && strutil::IsFloat(t.toStdString()))
     return QString("%1: '%2' is beyond the range of numbers.").arg(name, text);

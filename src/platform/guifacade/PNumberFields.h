@@ -31,6 +31,10 @@ bool IsNumberOf(NumberKind kind, const QString& text);
 // The value of a text that passed IsRealNumber, exactly as the reader reads it.
 double RealValue(const QString& text);
 
+// A real number typed with a decimal comma ("0,5"); NumberError says that
+// the decimal mark is a point.
+bool HasDecimalComma(const QString& text);
+
 // Empty when text is a number of its kind, else the message for the field
 // called name (an empty text is refused too).
 QString NumberError(const QString& name, const QString& text, NumberKind kind);
