@@ -811,6 +811,68 @@ TEST_F(RunBlockTest, TypedNumbersAreTakenExactlyOrRefused)
 // A packing below 1, which xelofit refuses, is refused at OK with the
 // reader's reason; the dialog stays and nothing is inserted (the RUN dialogs
 // once inserted "packing 0").
+// The other numeric fields of the block dialogs with the same typed texts,
+// in both locales: the fixed background, the Fourier range and the plot's
+// time range take a number as typed or refuse it with the field's message
+// ("1.5e400" once went into the block in the comma locale).
+TEST_F(RunBlockTest, TypedNumbersInTheOtherBlockFields)
+{
+  for (const char* name : typednumbers::kLocales) {
+    typednumbers::ScopedLocale locale(name);
+    ASSERT_TRUE(locale.ok());
+    for (const typednumbers::Typed& t : typednumbers::kTyped) {
+      if (t.shown.isEmpty())
+        continue; // an entry not given: the blocks' own tests
+      SCOPED_TRACE(std::string(name) + " '" + S(t.typed) + "'");
+      const auto expect = [&](const QString& got, const QString& field, const QString& written) {
+        const QString message = t.message(typednumbers::Kind::Real, field);
+        if (message.isEmpty()) {
+          EXPECT_TRUE(Messages().empty()) << S(field);
+          EXPECT_TRUE(got.contains(written)) << S(field) << "\n" << S(got);
+        } else {
+          EXPECT_EQ(Boxes(), (std::vector<std::pair<BoxKind, std::string>>{{BoxKind::Critical, S(message)}}))
+              << S(field);
+          EXPECT_FALSE(got.contains(t.typed)) << S(field) << "\n" << S(got);
+        }
+      };
+      dialogs.requests.clear();
+      Yfl y;
+      QString got = Insert<PGetSingleHistoRunBlockDialog>(y, &Yfl::run, &PSubTextEdit::insertSingleHistRunBlock,
+                                                          [&](PGetSingleHistoRunBlockDialog* d) {
+                                                            Fill(d, kSingleFull);
+                                                            TypeInto(d, "fBackgroundFix_lineEdit", t.typed);
+                                                            Click(d, "fOk_pushButton");
+                                                            if (d->isVisible())
+                                                              Click(d, "fCancel_pushButton");
+                                                          });
+      expect(got, "Background Fix", "backgr.fix      " + t.typed + "\n");
+
+      dialogs.requests.clear();
+      got = Insert<PGetFourierBlockDialog>(y, &Yfl::fourier, &PSubTextEdit::insertFourierBlock,
+                                           [&](PGetFourierBlockDialog* d) {
+                                             TypeInto(d, "fRangeLow_lineEdit", t.typed);
+                                             TypeInto(d, "fRangeUp_lineEdit", "200");
+                                             Click(d, "fOk_pushButton");
+                                             if (d->isVisible())
+                                               Click(d, "fCancel_pushButton");
+                                           });
+      expect(got, "Range Low", "range " + t.typed + " 200\n");
+
+      dialogs.requests.clear();
+      got = Insert<PGetPlotBlockDialog>(y, &Yfl::plot, &PSubTextEdit::insertPlotBlock, [&](PGetPlotBlockDialog* d) {
+        TypeInto(d, "fRunList_lineEdit", "1");
+        TypeInto(d, "fXRangeLow_lineEdit", t.typed);
+        TypeInto(d, "fXRangeUp_lineEdit", "10");
+        Click(d, "fAdd_pushButton");
+        Click(d, "fOk_pushButton");
+      });
+      // the bound in its column of 8, or followed by one blank
+      const QString column = t.typed.size() >= 8 ? t.typed + " " : t.typed.leftJustified(8);
+      expect(got, "X Range Low", "range    " + column + "10");
+    }
+  }
+}
+
 TEST_F(RunBlockTest, PackingBelowOneIsRefused)
 {
   const Form asym = Join(kAsymHeader, {{{"fForwardHistoNo_lineEdit", "1"},
