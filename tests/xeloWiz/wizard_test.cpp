@@ -391,6 +391,54 @@ TEST_F(WizardTest, TypedFitRangeAndPackingAreTakenExactlyOrRefused)
   }
 }
 
+// What a user types as a parameter's value or step, in the C and a
+// comma-decimal locale: kept as typed into the answers and the written
+// parameter line, or refused with the field's message (the page rounded
+// them to six digits).
+TEST_F(WizardTest, TypedParameterValuesAndStepsAreTakenExactlyOrRefused)
+{
+  const std::map<QString, QString> kWritten = {{"1e-3", "0.001"}, {"2.5e-330", "0"}};
+  for (const char* name : typednumbers::kLocales) {
+    typednumbers::ScopedLocale locale(name);
+    ASSERT_TRUE(locale.ok());
+    Start();
+    Intro(42, "ZF", "Single Histo");
+    Next();
+    Type(Find<QPlainTextEdit>("fTheo_plainTextEdit"), "asymmetry 1");
+    Next();
+    ASSERT_EQ(wiz->currentId(), 4);
+    auto* params = dynamic_cast<PParamTablePage*>(wiz->currentPage());
+    ASSERT_NE(params, nullptr);
+    ASSERT_EQ(params->rows().size(), 1);
+    for (const bool step : {false, true}) {
+      for (const typednumbers::Typed& t : typednumbers::kTyped) {
+        SCOPED_TRACE(std::string(name) + (step ? " step '" : " value '") + t.typed.toStdString() + "'");
+        dialogs.requests.clear();
+        QLineEdit* field = step ? params->rows()[0].step : params->rows()[0].value;
+        Type(params->rows()[0].value, "0.2");
+        Type(params->rows()[0].step, "0.02");
+        Type(field, t.typed);
+        EXPECT_EQ(field->text(), t.shown);
+        Next();
+        const QString message = t.message(typednumbers::Kind::Real, step ? "Step of Asym_0" : "Value of Asym_0");
+        if (!message.isEmpty()) {
+          EXPECT_EQ(wiz->currentId(), 4);
+          EXPECT_EQ(MessageTexts(), QStringList{"ERROR: " + message});
+          continue;
+        }
+        ASSERT_EQ(wiz->currentId(), 5);
+        EXPECT_TRUE(MessageTexts().isEmpty());
+        const QString written = kWritten.count(t.typed) ? kWritten.at(t.typed) : t.typed;
+        const PParam p = data->getParam(0);
+        EXPECT_EQ(Num(step ? p.getStep() : p.getValue()), written);
+        EXPECT_EQ(Num(step ? p.getValue() : p.getStep()), step ? "0.2" : "0.02");
+        Back();
+      }
+    }
+    wiz.reset();
+  }
+}
+
 // A TF run on VUQ from the first page to Finish.
 TEST_F(WizardTest, FinishWritesTheFileAndTheLog)
 {
