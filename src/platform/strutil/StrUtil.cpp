@@ -4,7 +4,6 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -74,6 +73,7 @@ size_t ScanNumber(std::string_view s)
   }
   return i;
 }
+
 // The decimal exponent of the first non-zero digit of a number text as
 // ScanNumber finds it, plus one: 3 for "123", 0 for "0.5", -2 for "0.005e0",
 // 401 for "1e400". A text of zeros gives a value far below any number.
