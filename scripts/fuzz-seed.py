@@ -55,7 +55,9 @@ TARGETS = {
     "xelowiz_defs_fuzz": (TEXT, ("repeat", "xeloWiz/fuzz_seeds/xelofit_funcs.xml", r"^  <func>", r"^  </func>",
                                  2 * MiB)),
     "xelolines_fuzz": (TEXT, ("repeat", "runheader/fuzz_lines/good.txt", r"^008 - ", r"^008 - ", 2 * MiB)),
-    "function_fuzz": (TEXT, ("repeat", "functions/fuzz_seeds/block1.txt", r"^fun1 ", r"^fun1 ", 2 * MiB)),
+    # a FUNCTIONS block: its parser takes some 25 us a line (some 0.5 ms
+    # under the sanitizers), so a block of a few thousand lines is large
+    "function_fuzz": (256 * 1024, ("repeat", "functions/fuzz_seeds/block1.txt", r"^fun1 ", r"^fun1 ", 128 * 1024)),
     # the target takes at most 4096 bytes
     "theory_fuzz": (4096, ("repeat", "theory/fuzz_seeds/kt.txt", r".", r".", 4000)),
     "rge_fuzz": (TEXT, ("rge", 2 * MiB)),
