@@ -39,7 +39,9 @@ TARGETS = {
     "YflReaderFuzz": (TEXT, ("repeat", "yfl/seeds/full.yfl", r"^RUN data/deltat_tdc_gps_2874", "until:^RUN", 2 * MiB)),
     "xelostep_fuzz": (TEXT, ("repeat", "xeloStep/fuzz_seeds/fitted.yfl", r"^\s+2\s", r"^\s+2\s", 2 * MiB)),
     "vesk_fuzz": (TEXT, ("repeat", "vesk/fuzz_seeds/db.txt", r"^dataT = ", r"^\d+,,,", 2 * MiB)),
-    "vesk_handoff_fuzz": (TEXT, ("repeat", "vesk/handoff_seeds/data.dat", r"^10, 2,", r"^10, 2,", 2 * MiB)),
+    # the target reads, lists, exports, writes and reads again what it read,
+    # in many small strings: 2 MB took 0.9 GB under the sanitizers
+    "vesk_handoff_fuzz": (MiB, ("repeat", "vesk/handoff_seeds/data.dat", r"^10, 2,", r"^10, 2,", MiB // 2)),
     "vesk_script_fuzz": (MiB, ("repeat", "vesk/script_seeds/lambda.vsk", r"^var lambda_nm ", r"^var lambda_nm ",
                                MiB // 2)),
     "vesk_startup_fuzz": (TEXT, ("repeat", "vesk/startup_seeds/recent.xml", r"<path_file_name>/data/b",

@@ -9,9 +9,10 @@
 # memory land in build-fuzz/artifacts/<target>/. A finding is kept as a seed
 # of the target once it is mended.
 # Limits: 1 GB of memory a process and for one allocation (-rss_limit_mb,
-# XELO_FUZZ_RSS_MB), 10 s an input (-timeout, XELO_FUZZ_TIMEOUT), inputs as
-# large as scripts/fuzz-seed.py gives the target (-max_len: some MB for the
-# readers); options given after the seconds come later and win.
+# XELO_FUZZ_RSS_MB; AddressSanitizer's quarantine kept to 64 MB of it), 10 s
+# an input (-timeout, XELO_FUZZ_TIMEOUT), inputs as large as
+# scripts/fuzz-seed.py gives the target (-max_len: some MB for the readers);
+# options given after the seconds come later and win.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${XELO_FUZZ_DIR:-$root/build-fuzz}
@@ -49,7 +50,9 @@ corpus="$dir/corpus/$target"
 artifacts="$dir/artifacts/$target"
 mkdir -p "$corpus" "$artifacts"
 cd "$artifacts"
-exec env ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+# a quarantine of 64 MB (not 256): the memory limit then measures the
+# target more than the sanitizer
+exec env ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=64:${ASAN_OPTIONS:-}" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   "$dir/tests/bin/$target" -max_total_time="$seconds" -artifact_prefix="$artifacts/" -print_final_stats=1 \
   -rss_limit_mb="${XELO_FUZZ_RSS_MB:-1024}" -timeout="${XELO_FUZZ_TIMEOUT:-10}" -max_len="$maxlen" "$@" \
   "$corpus" "$seeds" "$large"
