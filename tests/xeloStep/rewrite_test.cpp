@@ -2,6 +2,7 @@
 // the new steps, the new parameter lines and the rewrite of the file.
 #include <gtest/gtest.h>
 
+#include "BoundedRun.h"
 #include "PStepRewrite.h"
 
 using namespace xelostep;
@@ -189,6 +190,39 @@ TEST(StepRewrite, TheLinesReadAreTheLinesWritten)
       EXPECT_TRUE(out.endsWith(c.text.mid(c.text.lastIndexOf("THEORY")))) << c.what << ":\n" << out.toStdString();
     }
   }
+}
+
+// The FITPARAMETER block of a global fit of many runs (300000 parameter
+// lines, many of the same number and name): each line finds its parameter
+// at once, so the rewrite costs what the file costs; it took time that grew
+// with the square of the lines.
+TEST(StepRewrite, ManyParameterLinesInLinearTime)
+{
+  QByteArray text = "global\nFITPARAMETER\n";
+  for (int i = 1; i <= 300000; ++i)
+    text += QByteArray::number(i % 1000 == 0 ? 5 : i) + (i % 1000 == 0 ? " Bkg 5 0.1 none\n" : " p 1 0.1 none\n");
+  text += "THEORY\nasymmetry 1\n";
+  const bounded::Outcome o = bounded::RunCode(
+      [&](std::string& report) {
+        QList<PParam> params;
+        if (ReadParams(QString::fromUtf8(text), params) != 1)
+          return 1;
+        for (PParam& p : params)
+          p.step = p.number;
+        const QByteArray out = Rewrite(text, params);
+        QList<PParam> back;
+        if (ReadParams(QString::fromUtf8(out), back) != 1 || back.size() != params.size())
+          return 2;
+        for (qsizetype i = 0; i < back.size(); ++i)
+          if (back[i].step != params[i].number) {
+            report = "line " + std::to_string(i) + ": " + back[i].step.toStdString();
+            return 3;
+          }
+        return 0;
+      },
+      1024 * bounded::kMiB, 60);
+  ASSERT_TRUE(o.Normal()) << "signal " << o.signal << " (the watchdog: SIGALRM)";
+  EXPECT_EQ(o.exitCode, 0) << o.output;
 }
 
 } // namespace

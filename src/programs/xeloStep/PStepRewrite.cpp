@@ -1,8 +1,10 @@
 #include "PStepRewrite.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <cmath>
+#include <deque>
 
 #include "PNumberFields.h"
 #include "StrUtil.h"
@@ -179,8 +181,12 @@ QByteArray Rewrite(const QByteArray& content, const QList<PParam>& params)
   // text (so an indented block keyword counts too); each takes the first
   // parameter of its number and name not taken yet, so that a repeated line
   // keeps its own texts.
+  // the parameters of each number and name in their order, the next one
+  // not taken yet first: each line finds its own at once
+  QHash<QString, std::deque<qsizetype>> untaken;
+  for (qsizetype k = 0; k < params.size(); ++k)
+    untaken[params[k].number + u'\n' + params[k].name].push_back(k);
   PBlockWalk block;
-  QList<bool> taken(params.size(), false);
   bool statistic = false;
   bool lastIsParam = false;
   for (QByteArray& line : lines) {
@@ -195,13 +201,13 @@ QByteArray Rewrite(const QByteArray& content, const QList<PParam>& params)
     if (!lastIsParam)
       continue;
     const QStringList w = text.split(' ', Qt::SkipEmptyParts);
-    for (qsizetype k = 0; k < params.size(); ++k) {
-      if (taken[k] || !Names(w, params[k]))
-        continue;
-      taken[k] = true;
-      line = ParamLine(params[k]).toUtf8() + (cr ? "\r" : "");
-      break;
-    }
+    if (w.size() < 2)
+      continue;
+    const auto found = untaken.find(w[0] + u'\n' + w[1]);
+    if (found == untaken.end() || found->empty())
+      continue;
+    line = ParamLine(params[found->front()]).toUtf8() + (cr ? "\r" : "");
+    found->pop_front();
   }
 
   bool endsWithLineFeed = terminated;
