@@ -124,13 +124,14 @@ void Plotter(const std::string& dir)
 }
 
 struct Output {
-  const char* name;                // of the row
-  std::string file;                // the output, relative to the work folder
+  const char* name; // of the row
+  std::string file; // the output, relative to the work folder
   std::function<void(const std::string&)> inputs;
-  std::vector<std::string> args;   // the program (in the programs' folder) and its arguments
-  int ok = 0;                      // the status of a run that writes the file
-  bool refused = true;             // else the program goes round the name
-  bool onlyNew = false;            // written only where nothing stands: the planted link dangles
+  std::vector<std::string> args; // the program (in the programs' folder) and its arguments
+  std::vector<std::string> read; // files it reads, relative to the work folder
+  int ok = 0;                    // the status of a run that writes the file
+  bool refused = true;           // else the program goes round the name
+  bool onlyNew = false;          // written only where nothing stands: the planted link dangles
 };
 
 // The row's file in test names and messages.
@@ -142,39 +143,77 @@ void PrintTo(const Output& row, std::ostream* os)
 std::vector<Output> Outputs()
 {
   std::vector<Output> rows = {
-      {"xelofit_ybak", "ex.ybak", FitRun, {"xelofit", "ex.yfl", "-u", "1"}},
-      {"xelofit_report", "MINUIT2.OUTPUT", FitRun, {"xelofit", "ex.yfl", "-u", "1"}},
-      {"xelofit_report_root", "MINUIT2.root", FitRun, {"xelofit", "ex.yfl", "-u", "1"}},
-      {"xelofit_dump_ascii", "ex_0.dat", FitRun, {"xelofit", "ex.yfl", "-u", "1", "--dump", "ascii"}},
-      {"xelofit_dump_root", "ex.root", FitRun, {"xelofit", "ex.yfl", "-u", "1", "--dump", "root"}},
-      {"xelofit_kept_report", "ex-mn2.output", FitRun, {"xelofit", "ex.yfl", "-u", "1", "-k"}},
-      {"xelofit_kept_report_root", "ex-mn2.root", FitRun, {"xelofit", "ex.yfl", "-u", "1", "-k"}},
-      {"xelot0_ybak", "ex.ybak", PromptRun, {"xelot0", "ex.yfl", "-g"}},
-      {"xeloFT_dump", "ft.dat", FitRun, {"xeloFT", "ex.yfl", "--dump", "ft.dat"}},
-      {"xeloFT_template", "t.yfl", FitRun, {"xeloFT", "-df", "ex.bin", "--create-yfl-file", "t.yfl"}},
-      {"convall_output", "same.root", FitRun, {"convall", "-f", "ex.bin", "-c", "kxn-bin", "xeloroot", "-o",
-                                                "same.root"}, 0, false},
-      {"runpeek_default_startup", ".xelofit/xelofit_startup.xml", FitRun, {"runpeek", "-fn", "ex.bin"}, 0, false,
+      {"xelofit_ybak", "ex.ybak", FitRun, {"xelofit", "ex.yfl", "-u", "1"}, {"ex.yfl"}},
+      {"xelofit_report", "MINUIT2.OUTPUT", FitRun, {"xelofit", "ex.yfl", "-u", "1"}, {"ex.yfl", "ex.bin"}},
+      {"xelofit_report_root", "MINUIT2.root", FitRun, {"xelofit", "ex.yfl", "-u", "1"}, {"ex.bin"}},
+      {"xelofit_dump_ascii", "ex_0.dat", FitRun, {"xelofit", "ex.yfl", "-u", "1", "--dump", "ascii"}, {"ex.bin"}},
+      {"xelofit_dump_root", "ex.root", FitRun, {"xelofit", "ex.yfl", "-u", "1", "--dump", "root"}, {"ex.bin"}},
+      {"xelofit_kept_report", "ex-mn2.output", FitRun, {"xelofit", "ex.yfl", "-u", "1", "-k"}, {"ex.yfl"}},
+      {"xelofit_kept_report_root", "ex-mn2.root", FitRun, {"xelofit", "ex.yfl", "-u", "1", "-k"}, {"ex.bin"}},
+      {"xelot0_ybak", "ex.ybak", PromptRun, {"xelot0", "ex.yfl", "-g"}, {"ex.yfl"}},
+      {"xeloFT_dump", "ft.dat", FitRun, {"xeloFT", "ex.yfl", "--dump", "ft.dat"}, {"ex.yfl", "ex.bin"}},
+      {"xeloFT_template", "t.yfl", FitRun, {"xeloFT", "-df", "ex.bin", "--create-yfl-file", "t.yfl"}, {"ex.bin"}},
+      {"convall_output",
+       "same.root",
+       FitRun,
+       {"convall", "-f", "ex.bin", "-c", "kxn-bin", "xeloroot", "-o", "same.root"},
+       {"ex.bin"},
+       0,
+       false},
+      {"runpeek_default_startup",
+       ".xelofit/xelofit_startup.xml",
+       FitRun,
+       {"runpeek", "-fn", "ex.bin"},
+       {},
+       0,
+       false,
        true},
-      {"yfl2data_table", "t.db", Scan, {"yfl2data", "2041", "2042", "_tf", "fit", "-ot.db"}, 1},
-      {"yfl2data_generated", "2042_tf.yfl", Scan, {"yfl2data", "2041", "2042", "_tf", "yfl-2041"}, 1},
-      {"yfl2data_global", "2041+global_tf.yfl", Scan, {"yfl2data", "2041", "2042", "_tf", "yfl-2041", "global"}, 1},
-      {"yfl2yfl_output", "ex2.yfl", FitRun, {"yfl2yfl", "ex.yfl", "ex2.yfl"}, 1},
-      {"bprofile_out", "prof.dat", Nonlocal, {"bprofile", "film.yfl", "--out", "prof.dat"}},
-      {"xeloRootValidation_xml_dump", "__XeloRootXmlDump.xml", XeloRootRun,
-       {"xeloRootValidation", "xr.root", SHARE_DIR "/xelo/XeloRoot.xsd", "--quiet", "--keep"}},
-      {"write_xeloRoot_runHeader_file", "hdr.root", nullptr, {"write_xeloRoot_runHeader", "hdr.root"}},
+      {"yfl2data_table",
+       "t.db",
+       Scan,
+       {"yfl2data", "2041", "2042", "_tf", "fit", "-ot.db"},
+       {"2042_tf.yfl", "scan_2042.bin"},
+       1},
+      {"yfl2data_generated", "2042_tf.yfl", Scan, {"yfl2data", "2041", "2042", "_tf", "yfl-2041"}, {"2041_tf.yfl"}, 1},
+      {"yfl2data_global",
+       "2041+global_tf.yfl",
+       Scan,
+       {"yfl2data", "2041", "2042", "_tf", "yfl-2041", "global"},
+       {"2041_tf.yfl", "scan_2041.bin"},
+       1},
+      {"yfl2yfl_output", "ex2.yfl", FitRun, {"yfl2yfl", "ex.yfl", "ex2.yfl"}, {"ex.yfl"}, 1},
+      {"bprofile_out",
+       "prof.dat",
+       Nonlocal,
+       {"bprofile", "film.yfl", "--out", "prof.dat"},
+       {"film.yfl", "nonlocal_startup.xml", "profiles/Syn_E5000.rge"}},
+      {"xeloRootValidation_xml_dump",
+       "__XeloRootXmlDump.xml",
+       XeloRootRun,
+       {"xeloRootValidation", "xr.root", SHARE_DIR "/xelo/XeloRoot.xsd", "--quiet", "--keep"},
+       {"xr.root"}},
+      {"write_xeloRoot_runHeader_file", "hdr.root", nullptr, {"write_xeloRoot_runHeader", "hdr.root"}, {}},
   };
 #ifdef XELO_OUTPUTS_GUI
   for (const char* format : {"png", "jpg", "gif", "svg", "pdf", "eps", "xpm", "root"})
-    rows.push_back({nullptr, std::string("ex_0.") + format, FitRun, {"xeloview", "ex.yfl", std::string("--") + format}});
+    rows.push_back({nullptr,
+                    std::string("ex_0.") + format,
+                    FitRun,
+                    {"xeloview", "ex.yfl", std::string("--") + format},
+                    {"ex.yfl", "ex.bin"}});
   const std::vector<Output> gui = {
-      {"xeloview_ascii", "ex.dat", FitRun, {"xeloview", "ex.yfl", "--ascii"}},
-      {"xeloFT_picture", "ex.png", FitRun, {"xeloFT", "ex.yfl", "-g", "png"}},
-      {"vesk_plot", "p.png", Plotter, {"vesk", "-s", "plot.vsk"}},
-      {"vesk_macro", "m.C", Plotter, {"vesk", "-s", "plot.vsk"}},
-      {"vesk_error_log", ".xelofit/vesk/vesk_err.log", Plotter, {"vesk", "-s", "var.vsk"}, 1, false},
-      {"vesk_default_settings", ".xelofit/vesk/vesk_startup.xml", Plotter, {"vesk", "-s", "plot.vsk"}, 0, false,
+      {"xeloview_ascii", "ex.dat", FitRun, {"xeloview", "ex.yfl", "--ascii"}, {"ex.yfl", "ex.bin"}},
+      {"xeloFT_picture", "ex.png", FitRun, {"xeloFT", "ex.yfl", "-g", "png"}, {"ex.yfl", "ex.bin"}},
+      {"vesk_plot", "p.png", Plotter, {"vesk", "-s", "plot.vsk"}, {"scan_tf.db", "plot.vsk"}},
+      {"vesk_macro", "m.C", Plotter, {"vesk", "-s", "plot.vsk"}, {"scan_tf.db"}},
+      {"vesk_error_log", ".xelofit/vesk/vesk_err.log", Plotter, {"vesk", "-s", "var.vsk"}, {}, 1, false},
+      {"vesk_default_settings",
+       ".xelofit/vesk/vesk_startup.xml",
+       Plotter,
+       {"vesk", "-s", "plot.vsk"},
+       {},
+       0,
+       false,
        true},
   };
   rows.insert(rows.end(), gui.begin(), gui.end());
@@ -236,10 +275,7 @@ protected:
   }
 
   // The folder of the output becomes shared: sticky and world-writable.
-  void ShareOutputFolder() const
-  {
-    ASSERT_EQ(chmod(fs::path(fOutput).parent_path().c_str(), 01777), 0);
-  }
+  void ShareOutputFolder() const { ASSERT_EQ(chmod(fs::path(fOutput).parent_path().c_str(), 01777), 0); }
 
   void MakeVictim() const
   {
@@ -337,6 +373,30 @@ TEST_P(ProgramOutput, PipeIsRefusedAtOnce)
   const bounded::Outcome o = RunIn(Args(), fWork, 60);
   ExpectRefusal(o);
   EXPECT_TRUE(fs::is_fifo(fOutput));
+}
+
+// Under the output's name stands a file the program reads (a second hard
+// link of it): refused, the input as it was.
+TEST_P(ProgramOutput, InputIsNeverReplaced)
+{
+  if (GetParam().read.empty())
+    GTEST_SKIP() << "reads no file that could stand there";
+  for (const std::string& read : GetParam().read) {
+    SCOPED_TRACE(read);
+    const std::string input = fWork + "/" + read;
+    const std::string before = Slurp(input);
+    ASSERT_FALSE(before.empty()) << input;
+    std::error_code ec;
+    fs::remove(fOutput, ec);
+    ASSERT_EQ(link(input.c_str(), fOutput.c_str()), 0) << input;
+    const bounded::Outcome o = RunIn(Args(), fWork);
+    ExpectRefusal(o);
+    EXPECT_EQ(Slurp(input), before);
+    struct stat st {
+    };
+    EXPECT_EQ(stat(input.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 2u) << "the input is no longer the file under the output's name";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramOutput, testing::ValuesIn(Outputs()), RowName);
