@@ -424,6 +424,11 @@ public:
   // the file is then left as it was.
   bool SaveAs(const std::string& path, const std::string& format, std::string* error = nullptr, double scale = 1.0);
   static bool IsSupportedFormat(const std::string& format);
+  // True when bytes (a file's content) are what SaveAs writes in format: a
+  // picture of that format, or for "root" a ROOT file that holds this
+  // canvas's directory and nothing else. A program that saves under a name
+  // of its own replaces such a file only.
+  bool IsEarlierSave(const std::string& format, const std::string& bytes) const;
   // The picture as an image of scale times the canvas size.
   QImage Render(double scale = 1.0);
 

@@ -15,6 +15,7 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
+#include <algorithm>
 #include <iostream>
 #include <set>
 
@@ -273,6 +274,38 @@ bool PCanvas::IsSupportedFormat(const std::string& format)
 {
   static const std::set<std::string> formats = {"png", "jpg", "jpeg", "xpm", "gif", "svg", "pdf", "eps", "root"};
   return formats.count(format) != 0;
+}
+
+bool PCanvas::IsEarlierSave(const std::string& format, const std::string& bytes) const
+{
+  const auto begins = [&](const char* magic, size_t n) { return bytes.compare(0, n, magic, n) == 0; };
+  if (format == "png")
+    return begins("\x89PNG\r\n\x1a\n", 8);
+  if (format == "jpg" || format == "jpeg")
+    return begins("\xff\xd8\xff", 3);
+  if (format == "xpm")
+    return begins("/* XPM */", 9);
+  if (format == "gif")
+    return begins("GIF87a", 6) || begins("GIF89a", 6);
+  if (format == "pdf")
+    return begins("%PDF-", 5);
+  if (format == "eps")
+    return begins("%!PS-Adobe-", 11);
+  if (format == "svg") {
+    const size_t start = bytes.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos || bytes.compare(start, 5, "<?xml") != 0)
+      return start != std::string::npos && bytes.compare(start, 4, "<svg") == 0;
+    return bytes.find("<svg", start) < 4096;
+  }
+  if (format != "root" || !begins("root", 4))
+    return false;
+  rootio::TFile file;
+  if (!file.OpenMemory(bytes.data(), bytes.size()))
+    return false;
+  const std::vector<rootio::TKey>& keys = file.GetListOfKeys();
+  return !keys.empty() && std::all_of(keys.begin(), keys.end(), [&](const rootio::TKey& k) {
+    return k.IsDirectory() && k.GetName() == GetName();
+  });
 }
 
 bool PCanvas::SaveAs(const std::string& path, const std::string& format, std::string* error, double scale)
