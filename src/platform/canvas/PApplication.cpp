@@ -4,6 +4,7 @@
 #include <QEventLoop>
 
 #include "PCanvasHeader.h"
+#include "PDisplay.h"
 
 namespace xcanvas
 {
@@ -43,8 +44,7 @@ PApplication* PApplication::Instance()
 
 bool PApplication::HasDisplay()
 {
-  return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
-         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  return xelo::gui::HasDisplay();
 }
 
 int PApplication::Run()

@@ -6,6 +6,7 @@
 
 #include <iostream>
 
+#include "PDisplay.h"
 #include "PveskAdmin.h"
 #include "PveskGui.h"
 #include "PveskQcpRenderer.h"
@@ -136,6 +137,10 @@ int VeskMain(int argc, char* argv[])
   const QStringList& fln = parsed.files;
 
   const bool gui = script.isEmpty();
+  if (gui && !xelo::gui::HasDisplay(argc, argv)) {
+    std::cerr << "\n" << xelo::gui::NoDisplayMessage("vesk") << "\n" << std::flush;
+    return -2;
+  }
   if (!gui && DrawsPlots(script) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QCoreApplication* app = createApplication(argc, argv, gui || DrawsPlots(script));

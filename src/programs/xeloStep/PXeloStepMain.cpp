@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "PDisplay.h"
 #include "PXeloStep.h"
 #include "PXeloVersion.h"
 #include "XeloBuildInfo.h"
@@ -52,6 +53,10 @@ int XeloStepMain(int argc, char* argv[])
     return 1;
   case PXeloOption::kNone:
     break;
+  }
+  if (!xelo::gui::HasDisplay(argc, argv)) {
+    std::cerr << "\n" << xelo::gui::NoDisplayMessage("xeloStep") << "\n" << std::flush;
+    return 2;
   }
   const QString path = QString::fromLocal8Bit(argv[1]);
   InitResources();

@@ -11,6 +11,7 @@
 
 #include "PAdmin.h"
 #include "PDialogs.h"
+#include "PDisplay.h"
 #include "PFileUtil.h"
 #include "PProcess.h"
 #include "PXeloWiz.h"
@@ -163,6 +164,10 @@ int XeloWizMain(int argc, char* argv[])
     break;
   }
 
+  if (!xelo::gui::HasDisplay(argc, argv)) {
+    std::cerr << "\n" << xelo::gui::NoDisplayMessage("xeloWiz") << "\n" << std::flush;
+    return kExitNoDisplay;
+  }
   InitResources();
   QApplication app(argc, argv);
   app.setApplicationName("xeloWiz");

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "PDisplay.h"
 #include "PTextEdit.h"
 #include "PXeloVersion.h"
 
@@ -35,6 +36,10 @@ int main(int argc, char* argv[])
       std::cout << "\n" << PXeloVersionString("xeloedit") << "\n\n" << std::flush;
       return 0;
     }
+  }
+  if (!xelo::gui::HasDisplay(argc, argv)) {
+    std::cerr << "\n" << xelo::gui::NoDisplayMessage("xeloedit") << "\n" << std::flush;
+    return 2;
   }
   Q_INIT_RESOURCE(xeloedit);
   QApplication app(argc, argv);
