@@ -42,8 +42,8 @@ TEST(NoDisplay, EveryWindowProgramEndsWithItsMessageAndStatus)
 {
   struct Case {
     std::vector<std::string> args;
-    int status;        // as the shell shows it
-    const char* says;  // on standard error
+    int status;       // as the shell shows it
+    const char* says; // on standard error
   };
   const Case cases[] = {
       {{XELOEDIT_BIN}, 2, ">> xeloedit **ERROR** no display found"},
