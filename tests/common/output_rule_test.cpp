@@ -94,8 +94,7 @@ void LinkOf(uid_t owner, const fs::path& target, const fs::path& link)
   ASSERT_EQ(lchown(link.c_str(), owner, owner), 0);
 }
 
-std::string Write(const fs::path& path, const std::string& text,
-                  const pxelo::OutputMode& mode = pxelo::OutputMode())
+std::string Write(const fs::path& path, const std::string& text, const pxelo::OutputMode& mode = pxelo::OutputMode())
 {
   std::string error;
   return pxelo::WriteFileAtomic(path.string(), text, &error, mode) ? std::string() : error;
