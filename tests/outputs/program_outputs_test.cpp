@@ -143,14 +143,14 @@ void PrintTo(const Output& row, std::ostream* os)
 std::vector<Output> Outputs()
 {
   std::vector<Output> rows = {
-      {"xelofit_ybak", "ex.ybak", FitRun, {"xelofit", "ex.yfl", "-u", "1"}, {"ex.yfl"}},
-      {"xelofit_report", "MINUIT2.OUTPUT", FitRun, {"xelofit", "ex.yfl", "-u", "1"}, {"ex.yfl", "ex.bin"}},
+      {"xelofit_ybak", "ex.ybak", FitRun, {"xelofit", "ex.yfl", "-u", "1"}, {"ex.bin"}},
+      {"xelofit_report", "MINUIT2.OUTPUT", FitRun, {"xelofit", "ex.yfl", "-u", "1"}, {"ex.bin"}},
       {"xelofit_report_root", "MINUIT2.root", FitRun, {"xelofit", "ex.yfl", "-u", "1"}, {"ex.bin"}},
       {"xelofit_dump_ascii", "ex_0.dat", FitRun, {"xelofit", "ex.yfl", "-u", "1", "--dump", "ascii"}, {"ex.bin"}},
       {"xelofit_dump_root", "ex.root", FitRun, {"xelofit", "ex.yfl", "-u", "1", "--dump", "root"}, {"ex.bin"}},
-      {"xelofit_kept_report", "ex-mn2.output", FitRun, {"xelofit", "ex.yfl", "-u", "1", "-k"}, {"ex.yfl"}},
+      {"xelofit_kept_report", "ex-mn2.output", FitRun, {"xelofit", "ex.yfl", "-u", "1", "-k"}, {"ex.bin"}},
       {"xelofit_kept_report_root", "ex-mn2.root", FitRun, {"xelofit", "ex.yfl", "-u", "1", "-k"}, {"ex.bin"}},
-      {"xelot0_ybak", "ex.ybak", PromptRun, {"xelot0", "ex.yfl", "-g"}, {"ex.yfl"}},
+      {"xelot0_ybak", "ex.ybak", PromptRun, {"xelot0", "ex.yfl", "-g"}, {"ex.bin"}},
       {"xeloFT_dump", "ft.dat", FitRun, {"xeloFT", "ex.yfl", "--dump", "ft.dat"}, {"ex.yfl", "ex.bin"}},
       {"xeloFT_template", "t.yfl", FitRun, {"xeloFT", "-df", "ex.bin", "--create-yfl-file", "t.yfl"}, {"ex.bin"}},
       {"convall_output",
@@ -172,14 +172,14 @@ std::vector<Output> Outputs()
        "t.db",
        Scan,
        {"yfl2data", "2041", "2042", "_tf", "fit", "-ot.db"},
-       {"2042_tf.yfl", "scan_2042.bin"},
+       {"scan_2041.bin"},
        1},
       {"yfl2data_generated", "2042_tf.yfl", Scan, {"yfl2data", "2041", "2042", "_tf", "yfl-2041"}, {"2041_tf.yfl"}, 1},
       {"yfl2data_global",
        "2041+global_tf.yfl",
        Scan,
        {"yfl2data", "2041", "2042", "_tf", "yfl-2041", "global"},
-       {"2041_tf.yfl", "scan_2041.bin"},
+       {"2041_tf.yfl"},
        1},
       {"yfl2yfl_output", "ex2.yfl", FitRun, {"yfl2yfl", "ex.yfl", "ex2.yfl"}, {"ex.yfl"}, 1},
       {"bprofile_out",
@@ -400,3 +400,36 @@ TEST_P(ProgramOutput, InputIsNeverReplaced)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramOutput, testing::ValuesIn(Outputs()), RowName);
+
+// The fit's reports never replace a file the fit read: a report that is a
+// second name of the fit description, and a XeloRoot run named MINUIT2.
+TEST(FitReports, NeverReplaceAFileTheFitRead)
+{
+  const std::string dir = testing::TempDir() + "outputs_" + std::to_string(::getpid()) + "_reports";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  FitRun(dir);
+  ASSERT_EQ(link((dir + "/ex.yfl").c_str(), (dir + "/MINUIT2.OUTPUT").c_str()), 0);
+  bounded::Outcome o = RunIn({kBin + "/xelofit", "ex.yfl", "-u", "1"}, dir);
+  EXPECT_EQ(o.exitCode, 256 - 13) << o.output;
+  EXPECT_NE(o.output.find("MINUIT2.OUTPUT"), std::string::npos) << o.output;
+  for (const char* file : {"ex.yfl", "ex.ybak"}) {
+    SCOPED_TRACE(file);
+    const std::string text = Slurp(dir + "/" + file);
+    EXPECT_EQ(text.find("MINUIT2 output file"), std::string::npos) << text;
+    EXPECT_NE(text.find("FITPARAMETER"), std::string::npos) << text;
+  }
+
+  Generate(dir, {"MINUIT2", "--format", "xelo-root", "--histos", "2", "--bins", "2000", "--commands",
+                 "MIGRAD\nHESSE\nSAVE\n"});
+  const std::string data = Slurp(dir + "/MINUIT2.root");
+  ASSERT_FALSE(data.empty());
+  o = RunIn({kBin + "/xelofit", "MINUIT2.yfl", "-u", "1"}, dir);
+  EXPECT_EQ(o.exitCode, 256 - 13) << o.output;
+  EXPECT_NE(o.output.find("MINUIT2.root"), std::string::npos) << o.output;
+  EXPECT_EQ(Slurp(dir + "/MINUIT2.root"), data);
+  // the next fit reads its data
+  o = RunIn({kBin + "/xelofit", "MINUIT2.yfl", "-u", "1", "-c"}, dir);
+  EXPECT_EQ(o.exitCode, 0) << o.output;
+  fs::remove_all(dir);
+}

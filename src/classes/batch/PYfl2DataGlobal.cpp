@@ -10,6 +10,7 @@
 
 #include "PBatchFit.h"
 #include "PBatchText.h"
+#include "PFileUtil.h"
 #include "PYfl2Data.h"
 #include "PYflHandler.h"
 #include "StrUtil.h"
@@ -534,8 +535,10 @@ std::unique_ptr<PYflHandler> PYfl2Data::GetSingleRunYflFile() const
   const std::string name = YflFileName(GetPresentRun(), "-OneRunFit");
   auto handler = std::make_unique<PYflHandler>(name.c_str(), nullptr, false);
   const int status = handler->ReadYflFile();
-  if (status == PYFL_SUCCESS)
+  if (status == PYFL_SUCCESS) {
+    pxelo::RegisterInput(name);
     return handler;
+  }
   ReportYflRead(status, name);
   return nullptr;
 }
