@@ -166,6 +166,25 @@ TEST_F(Bprofile, CommandLineAndExitCodes)
   EXPECT_NE(r.out.find("bprofile: **ERROR** the field profile cannot be computed"), std::string::npos) << r.out;
 }
 
+// The table never replaces a file bprofile read: the fit description, the
+// startup file of the user function, the implantation profile.
+TEST_F(Bprofile, TableNeverReplacesWhatWasRead)
+{
+  const std::string& d = fDir.Path();
+  for (const std::string in : {"film.yfl", "nonlocal_startup.xml", "profiles/Syn_E5000.rge"}) {
+    SCOPED_TRACE(in);
+    std::ifstream f(in);
+    const std::string before(std::istreambuf_iterator<char>(f), {});
+    ASSERT_FALSE(before.empty());
+    const Result r = RunBprofile(d, {"film.yfl", "--out", in});
+    EXPECT_EQ(r.code, 253) << r.out;
+    EXPECT_NE(r.out.find("**ERROR** can not write to file '" + in + "'.\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("which the program read"), std::string::npos) << r.out;
+    std::ifstream g(in);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(g), {}), before);
+  }
+}
+
 // A step that gives more rows than the table may have is refused before
 // anything is written: 1e-6 nm grew the table without bound, 1e-300 never
 // moved the depth on; a dead layer of 1e9 nm does it with the default step.
