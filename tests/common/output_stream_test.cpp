@@ -1,0 +1,134 @@
+// Files written as a program goes (logs, appended tables) under the output
+// rule: new and existing files appended to or emptied, a link of one's own
+// followed; a link another user planted in a shared folder (both ways
+// round), a pipe, a folder, an input and another user's file in a shared
+// folder refused, with the reason, before anything is written.
+#include "fileio/OutputStream.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "PlantedLink.h"
+#include "fileio/OutputCheck.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+std::string Dir(const std::string& name)
+{
+  const std::string d = testing::TempDir() + "stream_" + std::to_string(::getpid()) + "_" + name;
+  fs::remove_all(d);
+  fs::create_directories(d);
+  chmod(d.c_str(), 0755);
+  return d;
+}
+
+// Opens path, writes text and closes; the error when it was refused.
+std::string Put(const std::string& path, fileio::EStream how, const std::string& text)
+{
+  std::string error;
+  const int fd = fileio::OpenOutputStream(path, how, error);
+  if (fd < 0)
+    return error.empty() ? "refused without a reason" : error;
+  const bool ok = fileio::WriteAll(fd, text.data(), text.size(), error);
+  if (close(fd) != 0 || !ok)
+    return "write failed: " + error;
+  return std::string();
+}
+
+} // namespace
+
+TEST(OutputStream, WritesNewAndExistingFilesAndOwnLinks)
+{
+  const std::string d = Dir("written");
+  EXPECT_EQ(Put(d + "/log", fileio::EStream::kAppend, "one\n"), "");
+  EXPECT_EQ(Put(d + "/log", fileio::EStream::kAppend, "two\n"), "");
+  EXPECT_EQ(planted::Slurp(d + "/log"), "one\ntwo\n");
+  EXPECT_EQ(Put(d + "/log", fileio::EStream::kTruncate, "new\n"), "");
+  EXPECT_EQ(planted::Slurp(d + "/log"), "new\n");
+  // a link of the caller's own is followed, also one that dangles
+  fs::create_symlink("log", d + "/mine");
+  fs::create_symlink("made", d + "/dangling");
+  EXPECT_EQ(Put(d + "/mine", fileio::EStream::kAppend, "more\n"), "");
+  EXPECT_EQ(Put(d + "/dangling", fileio::EStream::kAppend, "first\n"), "");
+  EXPECT_EQ(planted::Slurp(d + "/log"), "new\nmore\n");
+  EXPECT_EQ(planted::Slurp(d + "/made"), "first\n");
+  EXPECT_TRUE(fs::is_symlink(d + "/mine"));
+}
+
+TEST(OutputStream, RefusesWhatTheRuleRefuses)
+{
+  const std::string d = Dir("refused");
+  ASSERT_EQ(mkfifo((d + "/pipe").c_str(), 0644), 0);
+  fs::create_directories(d + "/folder");
+  std::ofstream(d + "/input") << "read by the program\n";
+  fileio::RegisterInput(d + "/input");
+  ASSERT_EQ(link((d + "/input").c_str(), (d + "/second").c_str()), 0);
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"pipe", "is a named pipe, not a regular file"},
+      {"folder", "is a folder, not a regular file"},
+      {"input", "which the program read"},
+      {"second", "which the program read"},
+      {"none/log", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto how : {fileio::EStream::kAppend, fileio::EStream::kTruncate}) {
+      const std::string why = Put(d + "/" + c.name, how, "must not arrive\n");
+      EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+      EXPECT_NE(why.find(c.name), std::string::npos) << why;
+    }
+  }
+  EXPECT_EQ(planted::Slurp(d + "/input"), "read by the program\n");
+  EXPECT_TRUE(fs::is_fifo(d + "/pipe"));
+  fileio::ForgetInputs();
+}
+
+// Links planted by the other user in a shared folder, to an existing and to
+// a missing file; and a file of the other user standing there.
+TEST(OutputStream, NeverFollowsALinkPlantedInASharedFolder)
+{
+  for (const auto way : {planted::EWay::kRootSaves, planted::EWay::kUserSaves}) {
+    SCOPED_TRACE(planted::WayName(way));
+    for (const std::string text : {"the victim's own text\n", ""}) {
+      planted::Site site;
+      std::string why;
+      if (!planted::MakeSite(Dir(std::string("planted") + (text.empty() ? "_new" : "")), way, text, site, why))
+        GTEST_SKIP() << why;
+      ASSERT_TRUE(planted::Plant(site, "log", why)) << why;
+      std::unique_ptr<unprivileged::Scope> writer;
+      if (way == planted::EWay::kUserSaves)
+        writer = std::make_unique<unprivileged::Scope>();
+      for (const auto how : {fileio::EStream::kAppend, fileio::EStream::kTruncate}) {
+        why = Put(site.Link("log"), how, "must not arrive\n");
+        EXPECT_NE(why.find("is a symbolic link of another user"), std::string::npos) << why;
+      }
+      writer.reset();
+      EXPECT_TRUE(site.VictimKept());
+      EXPECT_TRUE(planted::LinkKept(site, "log"));
+    }
+  }
+  // a file of another user in a shared folder of root's
+  planted::Site site;
+  std::string why;
+  ASSERT_TRUE(planted::MakeSite(Dir("other"), planted::EWay::kRootSaves, "x", site, why));
+  const std::string file = site.Link("theirs");
+  std::ofstream(file) << "their own\n";
+  ASSERT_EQ(chown(file.c_str(), unprivileged::Uid(), unprivileged::Gid()), 0);
+  why = Put(file, fileio::EStream::kAppend, "must not arrive\n");
+  EXPECT_NE(why.find("is a file of another user"), std::string::npos) << why;
+  EXPECT_EQ(planted::Slurp(file), "their own\n");
+}
