@@ -55,10 +55,11 @@ struct Site {
   }
 };
 
-// Makes top/shared and top/victims/victim (with text; none when text is
-// empty: the links then dangle). False, with why, when no link of another
-// user can be made here.
-inline bool MakeSite(const std::string& top, EWay way, const std::string& text, Site& site, std::string& why)
+// Makes the shared folder top/shared (or top/sharedRel) and
+// top/victims/victim (with text; none when text is empty: the links then
+// dangle). False, with why, when no link of another user can be made here.
+inline bool MakeSite(const std::string& top, EWay way, const std::string& text, Site& site, std::string& why,
+                     const std::string& sharedRel = "shared")
 {
   if (!unprivileged::IsRoot()) {
     why = "not run as root: no link of another user can be made here";
@@ -66,10 +67,10 @@ inline bool MakeSite(const std::string& top, EWay way, const std::string& text, 
   }
   namespace fs = std::filesystem;
   fs::remove_all(top);
-  fs::create_directories(top + "/shared");
+  fs::create_directories(top + "/" + sharedRel);
   fs::create_directories(top + "/victims");
   chmod(top.c_str(), 0755);
-  site = {way, top + "/shared", top + "/victims/victim", text};
+  site = {way, top + "/" + sharedRel, top + "/victims/victim", text};
   if (!text.empty())
     std::ofstream(site.victim, std::ios::binary) << text;
   if (way == EWay::kUserSaves) {
