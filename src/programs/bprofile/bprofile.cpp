@@ -12,6 +12,7 @@
 
 #include "PFileUtil.h"
 #include "PNL_PippardFitter.h"
+#include "PXeloMemory.h"
 #include "StrUtil.h"
 #include "XeloBuildInfo.h"
 
@@ -133,7 +134,9 @@ int CannotWrite(const std::string& name, const std::string& why = std::string())
 
 } // namespace
 
-int main(int argc, char* argv[])
+// The program; main runs it behind the last line of defence against
+// memory running out.
+static int Run(int argc, char* argv[])
 {
   if (argc == 1) {
     tesk_syntax();
@@ -276,4 +279,9 @@ int main(int argc, char* argv[])
   if (!out.Open(outName) || !out.Write(table) || !out.Commit())
     return CannotWrite(outName, out.Error());
   return 0;
+}
+
+int main(int argc, char* argv[])
+{
+  return pxelo::GuardedMain("bprofile", [&] { return Run(argc, argv); });
 }

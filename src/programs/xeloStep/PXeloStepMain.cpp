@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "PDisplay.h"
+#include "PGuardedApplication.h"
 #include "PXeloStep.h"
 #include "PXeloVersion.h"
 #include "XeloBuildInfo.h"
@@ -60,13 +61,14 @@ int XeloStepMain(int argc, char* argv[])
   }
   const QString path = QString::fromLocal8Bit(argv[1]);
   InitResources();
-  QApplication app(argc, argv);
+  xelo::gui::PGuardedApplication<QApplication> app(argc, argv);
   app.setApplicationName("xeloStep");
   PXeloStep dialog(path);
   if (!dialog.isValid())
     return 1;
   dialog.show();
   app.exec();
+  app.RethrowOutOfMemory();
   return dialog.result();
 }
 

@@ -13,6 +13,7 @@
 #include "PDialogs.h"
 #include "PDisplay.h"
 #include "PFileUtil.h"
+#include "PGuardedApplication.h"
 #include "PProcess.h"
 #include "PXeloWiz.h"
 #include "XeloBuildInfo.h"
@@ -169,7 +170,7 @@ int XeloWizMain(int argc, char* argv[])
     return kExitNoDisplay;
   }
   InitResources();
-  QApplication app(argc, argv);
+  xelo::gui::PGuardedApplication<QApplication> app(argc, argv);
   app.setApplicationName("xeloWiz");
 
   PAdmin admin;
@@ -184,6 +185,7 @@ int XeloWizMain(int argc, char* argv[])
   PXeloWiz wizard(&admin, &data);
   wizard.show();
   app.exec();
+  app.RethrowOutOfMemory();
   return FinishWizard(wizard.result(), wizard.writeResult(), a.log, data);
 }
 

@@ -5,7 +5,9 @@
 #include <iostream>
 
 #include "PDisplay.h"
+#include "PGuardedApplication.h"
 #include "PTextEdit.h"
+#include "PXeloMemory.h"
 #include "PXeloVersion.h"
 
 namespace
@@ -23,7 +25,9 @@ void Usage()
 
 } // namespace
 
-int main(int argc, char* argv[])
+// The program; main runs it behind the last line of defence against
+// memory running out.
+static int Run(int argc, char* argv[])
 {
   // answered before a window (or a display) is needed
   for (int i = 1; i < argc; ++i) {
@@ -42,7 +46,7 @@ int main(int argc, char* argv[])
     return 2;
   }
   Q_INIT_RESOURCE(xeloedit);
-  QApplication app(argc, argv);
+  xelo::gui::PGuardedApplication<QApplication> app(argc, argv);
   app.setApplicationName("xeloedit");
   // Qt has taken its own options (-platform, -style, ...); any other is refused
   const QStringList args = app.arguments();
@@ -60,5 +64,11 @@ int main(int argc, char* argv[])
   editor->show();
   const int rc = app.exec();
   delete editor;
+  app.RethrowOutOfMemory();
   return rc;
+}
+
+int main(int argc, char* argv[])
+{
+  return pxelo::GuardedMain("xeloedit", [&] { return Run(argc, argv); });
 }

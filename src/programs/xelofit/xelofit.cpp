@@ -30,6 +30,7 @@
 #include "PThreadPolicy.h"
 #include "PUserFcnRegistry.h"
 #include "PXeloExit.h"
+#include "PXeloMemory.h"
 #include "PXeloVersion.h"
 #include "PYflHandler.h"
 #include "StrUtil.h"
@@ -551,7 +552,9 @@ int Fit(PYflHandler& yfl, PRunListCollection& runs, const Options& o)
 
 } // namespace
 
-int main(int argc, char* argv[])
+// The program; main runs it behind the last line of defence against
+// memory running out.
+static int Run(int argc, char* argv[])
 {
   int code = SingleArgument(argc, argv);
   if (code != kGoOn)
@@ -604,4 +607,9 @@ int main(int argc, char* argv[])
   }
   std::cout << "\ndone ...\n";
   return code;
+}
+
+int main(int argc, char* argv[])
+{
+  return pxelo::GuardedMain("xelofit", [&] { return Run(argc, argv); });
 }

@@ -15,6 +15,7 @@
 #include "PThreadPolicy.h"
 #include "PUserFcnRegistry.h"
 #include "PXeloCanvas.h"
+#include "PXeloMemory.h"
 #include "PXeloVersion.h"
 #include "PXeloViewArgs.h"
 #include "PXeloViewModel.h"
@@ -181,6 +182,13 @@ int XeloViewMain(int argc, char** argv)
     canvas->UpdateInfoPad();
     if (!canvas->IsValid()) {
       exitCode = pxelo::kExitCanvas;
+      break;
+    }
+    // a Fourier view that could not be computed is not exported as if it were
+    if (opt.Batch() && canvas->IsFourierFailed()) {
+      std::cerr << "\n>> xeloview **ERROR** the Fourier view of PLOT block " << i
+                << " could not be computed; nothing is exported." << std::endl;
+      exitCode = canvas->IsFourierOutOfMemory() ? pxelo::kExitNoMemory : pxelo::kExitExport;
       break;
     }
     canvas->EndsApplication(app);
