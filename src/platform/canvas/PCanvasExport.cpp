@@ -221,10 +221,10 @@ bool HasDrawnData(const PPad& pad)
 
 // The canvas becomes a directory named after it; its pads with data become
 // sub-directories (a TCanvas record would need ROOT's graphics classes).
-bool WriteRoot(PCanvas& canvas, const std::string& path, std::string& error)
+bool WriteRoot(PCanvas& canvas, const std::string& path, const fileio::OutputMode& mode, std::string& error)
 {
   fileio::AtomicFile atomic;
-  if (!atomic.Open(path)) {
+  if (!atomic.Open(path, mode)) {
     error = atomic.Error();
     return false;
   }
@@ -308,7 +308,8 @@ bool PCanvas::IsEarlierSave(const std::string& format, const std::string& bytes)
   });
 }
 
-bool PCanvas::SaveAs(const std::string& path, const std::string& format, std::string* error, double scale)
+bool PCanvas::SaveAs(const std::string& path, const std::string& format, std::string* error, double scale,
+                     const fileio::OutputMode& mode)
 {
   std::string err;
   auto fail = [&](const std::string& why) {
@@ -321,7 +322,7 @@ bool PCanvas::SaveAs(const std::string& path, const std::string& format, std::st
   Modified();
   Update();
   if (format == "root") {
-    if (!WriteRoot(*this, path, err))
+    if (!WriteRoot(*this, path, mode, err))
       return fail(err);
     return true;
   }
@@ -354,7 +355,7 @@ bool PCanvas::SaveAs(const std::string& path, const std::string& format, std::st
     else if (!PdfToEps(pdf, bytes, err))
       return fail(err);
   }
-  if (!fileio::WriteFileAtomic(path, bytes, &err))
+  if (!fileio::WriteFileAtomic(path, bytes, &err, mode))
     return fail(err);
   return true;
 }

@@ -297,6 +297,42 @@ bool AtomicFile::CheckUnchanged()
   return false;
 }
 
+bool AtomicFile::CheckEarlier()
+{
+  const int fd = openat(fTarget->dir.Get(), fTarget->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return Fail("cannot read", fFinal);
+  detail::Fd file(fd);
+  struct stat now;
+  if (fstat(fd, &now) != 0)
+    return Fail("cannot read", fFinal);
+  std::string why;
+  if (!SameIdentity(now, fTarget->fileStat)) {
+    fChanged = true;
+    why = "changed while it was looked at";
+  } else if (now.st_size < 0 || static_cast<size_t>(now.st_size) > OutputMode::kEarlierBytes) {
+    why = "is larger than an earlier output of this kind";
+  } else {
+    std::string text(static_cast<size_t>(now.st_size), '\0');
+    for (size_t at = 0; at < text.size();) {
+      const ssize_t n = pread(fd, &text[at], text.size() - at, static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n < 0)
+        return Fail("cannot read", fFinal);
+      if (n == 0) {
+        text.resize(at);
+        break;
+      }
+      at += static_cast<size_t>(n);
+    }
+    if (fMode.mayReplace(text, why))
+      return true;
+  }
+  fError = "'" + fFinal + "' " + why + ": it is not replaced";
+  return false;
+}
+
 bool AtomicFile::OpenTemp()
 {
   const int dir = fTarget->dir.Get();
@@ -348,6 +384,8 @@ bool AtomicFile::Open(const std::string& target, const OutputMode& mode)
   }
   if (ok && unchanged)
     ok = CheckUnchanged();
+  if (ok && mode.replace == OutputMode::EReplace::kAny && mode.mayReplace && fTarget->file.Valid())
+    ok = CheckEarlier();
   if (ok) {
     detail::RemoveLeftovers(fTarget->dir.Get(), fTarget->name);
     ok = OpenTemp();

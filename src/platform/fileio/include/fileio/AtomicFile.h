@@ -17,7 +17,8 @@
 //   that file by the rule and replaces it if it may (two fits writing their
 //   reports into one folder); the modes below fail instead.
 // - OutputMode::New() never replaces an existing name (NameTaken()): the
-//   caller takes another name. OutputMode::Unchanged() replaces only the
+//   caller takes another name. OutputMode::EarlierOutput() replaces only a
+//   file whose text the caller knows as an earlier output of its own kind. OutputMode::Unchanged() replaces only the
 //   file as the caller read it (FileState, OutputCheck.h): same identity,
 //   same text; this is also how a program writes back one of its inputs.
 // - A target that is a symbolic link is replaced at the link's final
@@ -44,6 +45,7 @@
 #define XELO_FILEIO_ATOMIC_FILE_H
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -68,6 +70,12 @@ struct OutputMode {
   };
   EReplace replace = EReplace::kAny;
   FileState asRead;
+  // With kAny: a file that stands there is replaced only when this accepts
+  // its text (read from the file opened, never through a name; at most
+  // kEarlierBytes of it, a larger file is refused). why completes the
+  // sentence "'<file>' ..." of the refusal.
+  std::function<bool(const std::string& text, std::string& why)> mayReplace;
+  static constexpr size_t kEarlierBytes = size_t(64) << 20;
 
   static OutputMode New()
   {
@@ -80,6 +88,14 @@ struct OutputMode {
     OutputMode m;
     m.replace = EReplace::kUnchanged;
     m.asRead = state;
+    return m;
+  }
+  // Replaces only an earlier output of the same kind, as accepts knows it
+  // (a program's own output under a name it derives).
+  static OutputMode EarlierOutput(std::function<bool(const std::string& text, std::string& why)> accepts)
+  {
+    OutputMode m;
+    m.mayReplace = std::move(accepts);
     return m;
   }
 };
@@ -128,6 +144,7 @@ private:
   bool OpenNamed(int dir, const std::string& dirShown, std::string& hidden);
   bool OpenInPlace();
   bool CheckUnchanged();
+  bool CheckEarlier();
   bool StillChecked(const struct stat& now);
   bool PutInPlace();
   bool LookAgain();

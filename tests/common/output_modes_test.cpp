@@ -1,8 +1,12 @@
-// Files written as a program goes (logs, appended tables) under the output
-// rule: new and existing files appended to or emptied, a link of one's own
-// followed; a link another user planted in a shared folder (both ways
-// round), a pipe, a folder, an input and another user's file in a shared
-// folder refused, with the reason, before anything is written.
+// Two ways of writing under the output rule beside the plain replacement:
+// - files written as a program goes (logs, appended tables): new and
+//   existing files appended to or emptied, a link of one's own followed; a
+//   link another user planted in a shared folder (both ways round), a pipe,
+//   a folder, an input and another user's file in a shared folder refused,
+//   with the reason, before anything is written;
+// - a program's own output under a derived name, which replaces an earlier
+//   output of its kind only.
+#include "fileio/AtomicFile.h"
 #include "fileio/OutputStream.h"
 
 #include <gtest/gtest.h>
@@ -131,4 +135,28 @@ TEST(OutputStream, NeverFollowsALinkPlantedInASharedFolder)
   why = Put(file, fileio::EStream::kAppend, "must not arrive\n");
   EXPECT_NE(why.find("is a file of another user"), std::string::npos) << why;
   EXPECT_EQ(planted::Slurp(file), "their own\n");
+}
+
+TEST(EarlierOutput, ReplacesOnlyWhatItsCheckAccepts)
+{
+  const std::string d = Dir("earlier");
+  const auto mode = fileio::OutputMode::EarlierOutput([](const std::string& text, std::string& why) {
+    why = "is no earlier table";
+    return text.rfind("% table\n", 0) == 0;
+  });
+  std::string error;
+  // a new name, then an earlier output: written
+  EXPECT_TRUE(fileio::WriteFileAtomic(d + "/t.dat", "% table\n1\n", &error, mode)) << error;
+  EXPECT_TRUE(fileio::WriteFileAtomic(d + "/t.dat", "% table\n2\n", &error, mode)) << error;
+  EXPECT_EQ(planted::Slurp(d + "/t.dat"), "% table\n2\n");
+  // anything else stays, also behind a link of one's own
+  std::ofstream(d + "/data.dat") << "x y err\n";
+  fs::create_symlink("data.dat", d + "/link.dat");
+  for (const char* name : {"data.dat", "link.dat"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(fileio::WriteFileAtomic(d + "/" + name, "% table\n3\n", &error, mode));
+    EXPECT_EQ(error, "'" + d + "/data.dat' is no earlier table: it is not replaced");
+  }
+  EXPECT_EQ(planted::Slurp(d + "/data.dat"), "x y err\n");
+  EXPECT_TRUE(fs::is_symlink(d + "/link.dat"));
 }
