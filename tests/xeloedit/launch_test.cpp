@@ -761,8 +761,9 @@ TEST_F(Launch, HeaderDumpShowsTheOutputAsPlainText)
 
 // The editor's own files where another user planted a link in a shared
 // folder (both ways round), or where a named pipe stands: a document saved
-// under that name and the Fourier tool's log are refused with a message;
-// the link's target stays as it was, nothing goes into the pipe.
+// under that name, a print to a PDF file and the Fourier tool's log are
+// refused with a message; the link's target stays as it was, nothing goes
+// into the pipe.
 TEST_F(Launch, OwnFilesNeverFollowAPlantedLinkNorFillAPipe)
 {
   Settings();
@@ -778,6 +779,11 @@ TEST_F(Launch, OwnFilesNeverFollowAPlantedLinkNorFillAPipe)
          Type(w, "# mine\n");
          dialogs.files.push_back({folder + "/doc.yfl"});
          w.fileSaveAs();
+       }},
+      {"print.pdf",
+       [this](PTextEdit& w, const QString& folder) {
+         dialogs.files.push_back({folder + "/print.pdf"});
+         w.filePrint();
        }},
       {"xeloFT.log",
        [](PTextEdit& w, const QString& folder) {
