@@ -160,3 +160,29 @@ TEST(EarlierOutput, ReplacesOnlyWhatItsCheckAccepts)
   EXPECT_EQ(planted::Slurp(d + "/data.dat"), "x y err\n");
   EXPECT_TRUE(fs::is_symlink(d + "/link.dat"));
 }
+
+// An input that another program replaced has gone: a new file that gets its
+// inode number back is no input (the batch tool's table once took the number
+// of a fit description that its fit had replaced, and was refused).
+TEST(Inputs, AFileThatTookTheNumberOfAGoneInputIsNoInput)
+{
+  const std::string d = Dir("reused");
+  std::ofstream(d + "/read.yfl") << "read by the program\n";
+  fileio::RegisterInput(d + "/read.yfl");
+  struct stat read {
+  };
+  ASSERT_EQ(stat((d + "/read.yfl").c_str(), &read), 0);
+  // replaced by another program: a new file renamed over it
+  std::ofstream(d + "/new.yfl") << "written by the fit\n";
+  ASSERT_EQ(rename((d + "/new.yfl").c_str(), (d + "/read.yfl").c_str()), 0);
+  std::ofstream(d + "/table.db") << "";
+  struct stat table {
+  };
+  ASSERT_EQ(stat((d + "/table.db").c_str(), &table), 0);
+  if (table.st_ino != read.st_ino)
+    GTEST_SKIP() << "the file system gave the new file another inode number";
+  std::string error;
+  EXPECT_TRUE(fileio::WriteFileAtomic(d + "/table.db", "the table\n", &error)) << error;
+  EXPECT_EQ(fileio::InputReplacedBy(d + "/table.db"), "");
+  fileio::ForgetInputs();
+}

@@ -1,6 +1,7 @@
 #include "fileio/OutputCheck.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -31,14 +32,28 @@ public:
   }
   void Add(dev_t dev, ino_t ino, const std::string& name)
   {
+    std::string absolute = name;
+    char cwd[PATH_MAX];
+    if (name[0] != '/' && ::getcwd(cwd, sizeof(cwd)) != nullptr)
+      absolute = std::string(cwd) + "/" + name;
     std::lock_guard<std::mutex> lock(fMutex);
-    fInputs.emplace(std::make_pair(dev, ino), name);
+    fInputs[std::make_pair(dev, ino)] = {name, absolute};
   }
+  // An input is the file its name still leads to: one that another program
+  // replaced since it was read has gone, and its inode number may come back
+  // for a new file that is no input.
   std::string Find(dev_t dev, ino_t ino)
   {
     std::lock_guard<std::mutex> lock(fMutex);
     const auto it = fInputs.find(std::make_pair(dev, ino));
-    return it == fInputs.end() ? std::string() : it->second;
+    if (it == fInputs.end())
+      return std::string();
+    struct stat st;
+    if (::stat(it->second.absolute.c_str(), &st) != 0 || st.st_dev != dev || st.st_ino != ino) {
+      fInputs.erase(it);
+      return std::string();
+    }
+    return it->second.name;
   }
   void Clear()
   {
@@ -47,8 +62,12 @@ public:
   }
 
 private:
+  struct Input {
+    std::string name;     // as registered, for messages
+    std::string absolute; // the same from "/"
+  };
   std::mutex fMutex;
-  std::map<std::pair<dev_t, ino_t>, std::string> fInputs;
+  std::map<std::pair<dev_t, ino_t>, Input> fInputs;
 };
 
 std::int64_t MtimeNs(const struct stat& st)
