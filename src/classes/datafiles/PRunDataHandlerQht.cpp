@@ -347,5 +347,5 @@ bool PRunDataHandler::WriteQhtFile(std::string fileName)
     }
   }
 
-  return pxelo_detail::WriteTextOutput("WriteQhtFile", fileName, text, stream);
+  return pxelo_detail::WriteTextOutput("WriteQhtFile", fileName, text, stream, NewFilesOnly());
 }

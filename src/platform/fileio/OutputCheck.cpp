@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -21,7 +20,7 @@ namespace
 {
 
 // The inputs of the program by identity, with the name each was
-// registered under.
+// registered under, in the order registered.
 class InputRegistry
 {
 public:
@@ -37,7 +36,7 @@ public:
     if (name[0] != '/' && ::getcwd(cwd, sizeof(cwd)) != nullptr)
       absolute = std::string(cwd) + "/" + name;
     std::lock_guard<std::mutex> lock(fMutex);
-    fInputs[std::make_pair(dev, ino)] = {name, absolute};
+    fInputs.push_back({dev, ino, name, absolute});
   }
   // An input is the file its name still leads to: one that another program
   // replaced since it was read has gone, and its inode number may come back
@@ -45,29 +44,35 @@ public:
   std::string Find(dev_t dev, ino_t ino)
   {
     std::lock_guard<std::mutex> lock(fMutex);
-    const auto it = fInputs.find(std::make_pair(dev, ino));
-    if (it == fInputs.end())
-      return std::string();
-    struct stat st;
-    if (::stat(it->second.absolute.c_str(), &st) != 0 || st.st_dev != dev || st.st_ino != ino) {
-      fInputs.erase(it);
-      return std::string();
+    for (const Input& in : fInputs) {
+      struct stat st;
+      if (in.dev == dev && in.ino == ino && ::stat(in.absolute.c_str(), &st) == 0 && st.st_dev == dev &&
+          st.st_ino == ino)
+        return in.name;
     }
-    return it->second.name;
+    return std::string();
   }
-  void Clear()
+  size_t Count()
   {
     std::lock_guard<std::mutex> lock(fMutex);
-    fInputs.clear();
+    return fInputs.size();
+  }
+  void Keep(size_t count)
+  {
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (count < fInputs.size())
+      fInputs.resize(count);
   }
 
 private:
   struct Input {
+    dev_t dev;
+    ino_t ino;
     std::string name;     // as registered, for messages
     std::string absolute; // the same from "/"
   };
   std::mutex fMutex;
-  std::map<std::pair<dev_t, ino_t>, Input> fInputs;
+  std::vector<Input> fInputs;
 };
 
 std::int64_t MtimeNs(const struct stat& st)
@@ -173,7 +178,14 @@ std::string InputReplacedBy(const std::string& output)
 
 void ForgetInputs()
 {
-  InputRegistry::Get().Clear();
+  InputRegistry::Get().Keep(0);
+}
+
+InputScope::InputScope() : fCount(InputRegistry::Get().Count()) {}
+
+InputScope::~InputScope()
+{
+  InputRegistry::Get().Keep(fCount);
 }
 
 bool CheckOutputFile(const std::string& path, std::string& error)
