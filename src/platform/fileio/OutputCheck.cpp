@@ -36,6 +36,10 @@ public:
     if (name[0] != '/' && ::getcwd(cwd, sizeof(cwd)) != nullptr)
       absolute = std::string(cwd) + "/" + name;
     std::lock_guard<std::mutex> lock(fMutex);
+    // a file read again (a profile for every run) is kept once
+    for (const Input& in : fInputs)
+      if (in.dev == dev && in.ino == ino && in.absolute == absolute)
+        return;
     fInputs.push_back({dev, ino, name, absolute});
   }
   // An input is the file its name still leads to: one that another program
