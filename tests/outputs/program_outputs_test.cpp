@@ -150,7 +150,6 @@ std::vector<Output> Outputs()
       {"xelofit_dump_root", "ex.root", FitRun, {"xelofit", "ex.yfl", "-u", "1", "--dump", "root"}, {"ex.bin"}},
       {"xelofit_kept_report", "ex-mn2.output", FitRun, {"xelofit", "ex.yfl", "-u", "1", "-k"}, {"ex.bin"}},
       {"xelofit_kept_report_root", "ex-mn2.root", FitRun, {"xelofit", "ex.yfl", "-u", "1", "-k"}, {"ex.bin"}},
-      {"xelot0_ybak", "ex.ybak", PromptRun, {"xelot0", "ex.yfl", "-g"}, {"ex.bin"}},
       {"xeloFT_dump", "ft.dat", FitRun, {"xeloFT", "ex.yfl", "--dump", "ft.dat"}, {"ex.yfl", "ex.bin"}},
       {"xeloFT_template", "t.yfl", FitRun, {"xeloFT", "-df", "ex.bin", "--create-yfl-file", "t.yfl"}, {"ex.bin"}},
       {"convall_output",
@@ -197,6 +196,7 @@ std::vector<Output> Outputs()
                     {"xeloview", "ex.yfl", std::string("--") + format},
                     {"ex.yfl", "ex.bin"}});
   const std::vector<Output> gui = {
+      {"xelot0_ybak", "ex.ybak", PromptRun, {"xelot0", "ex.yfl", "-g"}, {"ex.bin"}},
       {"xeloview_ascii", "ex.dat", FitRun, {"xeloview", "ex.yfl", "--ascii"}, {"ex.yfl", "ex.bin"}},
       {"xeloFT_picture", "ex.png", FitRun, {"xeloFT", "ex.yfl", "-g", "png"}, {"ex.yfl", "ex.bin"}},
       {"vesk_plot", "p.png", Plotter, {"vesk", "-s", "plot.vsk"}, {"scan_tf.db", "plot.vsk"}},
