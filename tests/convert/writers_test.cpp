@@ -819,8 +819,10 @@ TEST(ConvertQht, ReaderCases)
       // counts are read as written, or the file is refused
       {"count beyond 2^53", header + "\n5 9 9 2\n\n1 2 3 9007199254740993",
        "while reading data: the count 9007199254740993 in line no 14 is larger than 9007199254740992"},
-      {"run number beyond the int range", "Run: 99999999999\n" + header + "\n5 9 9 2\n\n1 2 3 4",
-       "**ERROR** the run number 99999999999 lies beyond the integer range."},
+      // a run number of any size is kept (MUD ones lie beyond 2^31), one beyond
+      // every integer is refused
+      {"run number beyond the integer range", "Run: 99999999999999999999\n" + header + "\n5 9 9 2\n\n1 2 3 4",
+       "**ERROR** the run number 99999999999999999999 lies beyond the integer range."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -314,8 +314,9 @@ TEST(ReadMudFile, HandMadeFiles)
 }
 
 // The field and temperature texts are read in their own unit (the run holds
-// G and K); a text without a unit keeps its number, an unknown unit makes
-// the value unknown, with a warning.
+// G and K); a text without a unit keeps its number; a number that is not
+// complete or not finite, and an unknown unit, make the value unknown, with
+// a warning naming the run and the file (@ in the table).
 TEST(ReadMudFile, FieldAndTemperatureInTheirUnits)
 {
   TempDir dir("units");
@@ -332,11 +333,24 @@ TEST(ReadMudFile, FieldAndTemperatureInTheirUnits)
       {"20 Oe", "2.000K", 20.0, 2.0, ""},
       {"0.000G", "300", 0.0, 300.0, ""},
       {"100", "4 mK", 100.0, 0.004, ""},
+      {"100 Gauss", "???", 100.0, PXELO_UNDEFINED, ""},
+      // the micro sign in UTF-8 and in Latin-1
+      {"10\xc2\xb5T", "15 K", 0.1, 15.0, ""},
+      {"10\xb5T", "15 K", 0.1, 15.0, ""},
       {"3 furlongs", "15 K", PXELO_UNDEFINED, 15.0,
-       "\n>> **WARNING** the field '3 furlongs' of run R is given in the unknown unit 'furlongs', it is taken as "
+       "\n>> **WARNING** the field '3 furlongs' of run R in @ is given in the unknown unit 'furlongs', it is taken as "
        "unknown.\n"},
+      {"6.55 X", "15 K", PXELO_UNDEFINED, 15.0, "the field '6.55 X' of run R in @ is given in the unknown unit 'X'"},
       {"10 G", "77 F", 10.0, PXELO_UNDEFINED,
-       "\n>> **WARNING** the temperature '77 F' of run R is given in the unknown unit 'F', it is taken as unknown.\n"},
+       "\n>> **WARNING** the temperature '77 F' of run R in @ is given in the unknown unit 'F', it is taken as "
+       "unknown.\n"},
+      // a decimal comma: the number is not complete, never read as 6 G
+      {"6,5T", "15 K", PXELO_UNDEFINED, 15.0,
+       "\n>> **WARNING** the field '6,5T' of run R in @ is not a number with a unit that can be read, it is taken as "
+       "unknown.\n"},
+      {"nanG", "inf K", PXELO_UNDEFINED, PXELO_UNDEFINED,
+       "\n>> **WARNING** the field 'nanG' of run R in @ is not a finite number, it is taken as unknown.\n"},
+      {"10 G", "1e999 K", 10.0, PXELO_UNDEFINED, "the temperature '1e999 K' of run R in @ is not a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " / " + c.temperature);
@@ -350,10 +364,13 @@ TEST(ReadMudFile, FieldAndTemperatureInTheirUnits)
     EXPECT_DOUBLE_EQ(r.Run()->GetField(), c.fieldG);
     EXPECT_DOUBLE_EQ(r.Run()->GetTemperature(0), c.temperatureK);
     EXPECT_EQ(r.Run()->GetTempError(0), 0.0);
-    if (std::string(c.warning).empty())
+    std::string warning = c.warning;
+    if (warning.find('@') != std::string::npos)
+      warning.replace(warning.find('@'), 1, path);
+    if (warning.empty())
       EXPECT_FALSE(Has(r.err, "WARNING")) << r.err;
     else
-      EXPECT_TRUE(Has(r.err, c.warning)) << r.err;
+      EXPECT_TRUE(Has(r.err, warning)) << r.err;
   }
 }
 
@@ -429,9 +446,9 @@ TEST(WriteMudFile, PackingByTheRebinFactor)
        }()},
        {2000}},
       // sums of 3 (the last group shorter); each histogram on its own, the
-      // second longer than the first; counts truncated, negative ones 0
+      // second longer than the first; counts truncated
       {3,
-       {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1.9, 1, 1, -4, 1, 1, 1, 1, 1, 1, 1, 1}},
+       {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1.9, 1, 1, 0.5, 1, 1, 1, 1, 1, 1, 1, 1}},
        {{6, 15, 24, 10}, {3, 2, 3, 3, 0}},
        {55, 11}},
   };
@@ -552,12 +569,22 @@ TEST(WriteMudFile, RunsThatCannotBeWrittenAreRefused)
          r.GetDataSet(0u, false)->SetData({4.0e9, 4.0e9});
          i.rebinFactor = 2;
        },
-       "**ERROR** packed bin 0 of histo 1 holds 8000000000 counts, more than a mud file can hold."},
+       "**ERROR** packed bin 0 of histo 1 holds 8000000000 counts, more than a mud file can hold, nothing written."},
       {"a count above 32 bits",
        [](PRawRunData& r, PConvallInfo&) {
          r.GetDataSet(0u, false)->SetData({1.0, 5.0e9});
        },
-       "**ERROR** bin 1 of histo 1 holds 5e+09 counts, more than a mud file can hold."},
+       "**ERROR** bin 1 of histo 1 holds 5000000000 counts, more than a mud file can hold, nothing written."},
+      // the bins are unsigned: a negative count is refused, never written as 0
+      {"a negative count",
+       [](PRawRunData& r, PConvallInfo& i) {
+         r.GetDataSet(0u, false)->SetData({1.0, -7.0, 3.0, 4.0});
+         i.rebinFactor = 2;
+       },
+       "**ERROR** packed bin 0 of histo 1 holds -6 counts, which a mud file cannot hold, nothing written."},
+      {"a run number beyond 32 bits", [](PRawRunData& r, PConvallInfo&) { r.SetRunNumber(4294967296LL); },
+       "**ERROR** run number 4294967296 cannot be stored in a mud file, which holds 0 to 4294967294, nothing "
+       "written."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
