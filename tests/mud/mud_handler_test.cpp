@@ -600,6 +600,52 @@ TEST(WriteMudFile, RunsThatCannotBeWrittenAreRefused)
   }
 }
 
+// Values of real files at the edges of their 32-bit fields: a run number
+// above 2^31 (045513.msr with 3000045513 in its field at offset 84) is read
+// and written as it is; the event total above 2^32 of 040071's Const
+// histogram (14444520091 events) is written as the largest 32-bit number
+// with a warning, never modulo 2^32.
+TEST(WriteMudFile, RealValuesAtTheEdgesOfTheirFields)
+{
+  UseUtc();
+  TempDir dir("edges");
+  std::vector<uint8_t> image = ReadBytes(Fixture("045513.msr"));
+  ASSERT_GE(image.size(), 88u);
+  auto u32 = [&](size_t at) {
+    return static_cast<uint32_t>(image[at]) | static_cast<uint32_t>(image[at + 1]) << 8 |
+           static_cast<uint32_t>(image[at + 2]) << 16 | static_cast<uint32_t>(image[at + 3]) << 24;
+  };
+  ASSERT_EQ(u32(84), 45513u); // the run number's field
+  const uint32_t big = 3000045513u;
+  for (size_t k = 0; k < 4; ++k)
+    image[84 + k] = static_cast<uint8_t>(big >> (8 * k));
+  WriteBytes(dir / "big.msr", image);
+  const ReadResult r = ReadMud(dir / "big.msr", "big");
+  ASSERT_TRUE(r.ok) << r.err;
+  EXPECT_EQ(r.Run()->GetRunNumber(), 3000045513LL);
+  PConvallInfo info;
+  info.outDirectory = dir.Str() + "/";
+  WriteResult w = WriteRun(*r.Run(), info, "copy.msr");
+  ASSERT_TRUE(w.ok) << w.err;
+  EXPECT_EQ(ReadMud(dir / "copy.msr", "copy").Run()->GetRunNumber(), 3000045513LL);
+
+  const ReadResult c = ReadMud(Fixture("040071.msr"), "040071");
+  ASSERT_TRUE(c.ok) << c.err;
+  w = WriteRun(*c.Run(), info, "040071.msr");
+  ASSERT_TRUE(w.ok) << w.err;
+  EXPECT_TRUE(Has(w.err, "\n>> PRunDataHandler::WriteMudFile(): **WARNING** the number of events of histo 5 "
+                         "(14444520091) does not fit the 32-bit field of a mud file: 4294967295 is written.\n"))
+      << w.err;
+  const int fh = MUD_openRead((dir / "040071.msr").c_str(), nullptr);
+  ASSERT_GE(fh, 0);
+  UINT32 events = 0;
+  EXPECT_EQ(MUD_getHistNumEvents(fh, 5, &events), 1);
+  EXPECT_EQ(events, 4294967295u);
+  EXPECT_EQ(MUD_getHistNumEvents(fh, 1, &events), 1);
+  EXPECT_EQ(events, 57813474u); // the sum of its bins
+  MUD_closeRead(fh);
+}
+
 TEST(WriteMudFile, ToStandardOutputOnce)
 {
   TempDir dir("stdout");
