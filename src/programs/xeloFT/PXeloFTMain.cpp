@@ -14,9 +14,9 @@
 #include "PPrepFourier.h"
 #include "PRunDataHandler.h"
 #include "PStartupHandler.h"
+#include "PXeloExit.h"
 #include "PXeloFTDataSets.h"
 #include "PXeloFTOutput.h"
-#include "PXeloExit.h"
 #include "PYflHandler.h"
 #include "StrUtil.h"
 #include "XmlSax.h"
@@ -170,11 +170,12 @@ int xeloFT_main(int argc, char* argv[], const xeloFT_canvasRunner& canvas)
     yflHandlers.push_back(std::make_unique<PYflHandler>(yfl.c_str(), &startupOptions, true));
     // the reader path (and status) of every program that reads a fit
     // description
-    const int status = pxelo::ReadFitDescription(*yflHandlers.back(),
-                                                 {"\n>> xeloFT **SYNTAX ERROR** in file " + yfl + ", full stop here.\n\n",
-                                                  "\n>> xeloFT **ERROR** couldn't find " + yfl + "\n\n",
-                                                  "\n>> xeloFT **UNKOWN ERROR** when trying to read the yfl-file\n\n"},
-                                                 std::cout);
+    const int status =
+        pxelo::ReadFitDescription(*yflHandlers.back(),
+                                  {"\n>> xeloFT **SYNTAX ERROR** in file " + yfl + ", full stop here.\n\n",
+                                   "\n>> xeloFT **ERROR** couldn't find " + yfl + "\n\n",
+                                   "\n>> xeloFT **UNKOWN ERROR** when trying to read the yfl-file\n\n"},
+                                  std::cout);
     if (status != pxelo::kExitOk)
       return status;
     PStringVector names;
