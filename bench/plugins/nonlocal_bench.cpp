@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/plugins/PluginFixtures.h"
 #include "PNL_PippardFitter.h"
 #include "PUserFcnBase.h"
+#include "PluginFixtures.h"
 
 using namespace plugfix;
 

@@ -108,6 +108,15 @@ public:
   // Largest zero-padding power that is attempted (2^24 points).
   static constexpr unsigned int kMaxPaddingPower = 24;
 
+  // What a transform needs, for the estimate before it is made: its length
+  // for a window of noOfDataPoints points at the zero-padding power (as the
+  // constructor makes it; 0 above kMaxPaddingPower), the bytes of the
+  // buffers of an engine of that length while it lives, and those of one
+  // spectrum taken from it (contents and errors).
+  static double TransformLength(double noOfDataPoints, unsigned int paddingPower);
+  static double EngineBytes(double transformLength) { return 2.0 * 16.0 * transformLength; }
+  static double SpectrumBytes(double transformLength) { return 2.0 * 8.0 * (transformLength / 2.0 + 3.0); }
+
 protected:
   virtual void PrepareFFTwInputData(unsigned int apodizationTag);
   virtual void ApodizeData(int apodizationTag);

@@ -43,7 +43,12 @@ private:
   unsigned int fNoOfFitBins;
   int fPacking;
   bool fTheoAsData;
-  PDoubleVector fFitX, fFitValue, fFitError; // the points inside the fit range
+  // The points inside the fit range: when they follow one another in fData
+  // (x in order, the usual case) they are taken from there, fFitFirst on;
+  // otherwise they are copied, in their order.
+  size_t fFitFirst = 0, fFitCount = 0;
+  bool fFitCopied = false;
+  PDoubleVector fFitX, fFitValue, fFitError;
 };
 
 #endif

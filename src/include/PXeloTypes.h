@@ -90,6 +90,10 @@ class PRunData
 public:
   PRunData() = default;
   virtual ~PRunData() = default;
+  PRunData(const PRunData&) = default;
+  PRunData& operator=(const PRunData&) = default;
+  PRunData(PRunData&&) = default;
+  PRunData& operator=(PRunData&&) = default;
 
   virtual double GetDataTimeStart() const { return fDataTimeStart; }
   virtual double GetDataTimeStep() const { return fDataTimeStep; }
@@ -113,6 +117,13 @@ public:
   // Replaces entry idx; beyond the end the list grows (new entries 0.0).
   virtual void SetTheoryValue(unsigned int idx, double dval);
   virtual void ReplaceTheory(const PDoubleVector& theo) { fTheory = theo; }
+  // Room for n points of x, value and error, taken at once.
+  void ReserveData(size_t n)
+  {
+    fX.reserve(n);
+    fValue.reserve(n);
+    fError.reserve(n);
+  }
 
 private:
   double fDataTimeStart = PXELO_UNDEFINED;
@@ -126,12 +137,22 @@ private:
   PDoubleVector fTheory;
 };
 
+// Bytes one point of x/y data takes once read and prepared for a fit: its
+// four columns (x, y and their errors) and the run model's x, y and error of
+// y, from which the fit takes its points (they are copied, 24 bytes more,
+// only when points outside the fit range lie between them).
+constexpr double kXYPointBytes = 56.0;
+
 // Column data of non-histogram data files.
 class PNonXeloRawRunData
 {
 public:
   PNonXeloRawRunData() = default;
   virtual ~PNonXeloRawRunData() = default;
+  PNonXeloRawRunData(const PNonXeloRawRunData&) = default;
+  PNonXeloRawRunData& operator=(const PNonXeloRawRunData&) = default;
+  PNonXeloRawRunData(PNonXeloRawRunData&&) = default;
+  PNonXeloRawRunData& operator=(PNonXeloRawRunData&&) = default;
 
   virtual bool FromAscii() const { return fFromAscii; }
   virtual const PStringVector* GetLabels() const { return &fLabels; }
@@ -147,6 +168,9 @@ public:
   virtual void AppendDataTag(const std::string& str) { fDataTags.push_back(str); }
   virtual void AppendData(const PDoubleVector& data) { fData.push_back(data); }
   virtual void AppendErrData(const PDoubleVector& data) { fErrData.push_back(data); }
+  // The same, taking the column over without a copy.
+  void AppendData(PDoubleVector&& data) { fData.push_back(std::move(data)); }
+  void AppendErrData(PDoubleVector&& data) { fErrData.push_back(std::move(data)); }
   virtual void AppendSubData(unsigned int idx, double dval);
   virtual void AppendSubErrData(unsigned int idx, double dval);
 
@@ -164,6 +188,10 @@ class PRawRunDataSet
 public:
   PRawRunDataSet() { Clear(); }
   virtual ~PRawRunDataSet() = default;
+  PRawRunDataSet(const PRawRunDataSet&) = default;
+  PRawRunDataSet& operator=(const PRawRunDataSet&) = default;
+  PRawRunDataSet(PRawRunDataSet&&) = default;
+  PRawRunDataSet& operator=(PRawRunDataSet&&) = default;
 
   virtual std::string GetName() const { return fName; }
   virtual int GetHistoNo() const { return fHistoNo; }
@@ -205,6 +233,10 @@ class PRawRunDataVector
 public:
   PRawRunDataVector() = default;
   virtual ~PRawRunDataVector() = default;
+  PRawRunDataVector(const PRawRunDataVector&) = default;
+  PRawRunDataVector& operator=(const PRawRunDataVector&) = default;
+  PRawRunDataVector(PRawRunDataVector&&) = default;
+  PRawRunDataVector& operator=(PRawRunDataVector&&) = default;
 
   virtual size_t Size() const { return fDataVec.size(); }
   virtual bool IsPresent(int histoNo) const;
@@ -235,6 +267,10 @@ class PRawRunData
 public:
   PRawRunData() = default;
   virtual ~PRawRunData() = default;
+  PRawRunData(const PRawRunData&) = default;
+  PRawRunData& operator=(const PRawRunData&) = default;
+  PRawRunData(PRawRunData&&) = default;
+  PRawRunData& operator=(PRawRunData&&) = default;
 
   virtual const std::string* GetVersion() const { return &fVersion; }
   virtual const std::string* GetGenericValidatorUrl() const { return &fGenericValidatorURL; }

@@ -52,10 +52,12 @@ std::string PYflBackupName(const std::string& yflPath, std::string& error);
 // Swaps the fit description and its ".ybak" copy by content, so that the
 // fit description holds the copy's text (the results) and the copy the
 // text before the fit. Each file is rewritten atomically where it is (a
-// link's target; the link stays) and keeps its own permission bits. False
-// (and error) when the copy has no name apart from the fit description
-// (PYflBackupName), is refused (pxelo::CheckOutputFile) or a file cannot
-// be read or written; then neither file has lost its text.
+// link's target; the link stays), keeps its own permission bits and is
+// replaced only as it was read for the swap. The fit description is
+// written first. False (and error) when the copy has no name apart from
+// the fit description (PYflBackupName), is refused (pxelo::CheckOutputFile)
+// or a file cannot be read or written; the fit result is then still in one
+// of the two files, and error says which.
 bool PYflSwapWithBackup(const std::string& yflPath, std::string& error);
 
 class PYflHandler

@@ -148,10 +148,10 @@ TEST(AtomicFile, KilledWriterLeavesNothingBehind)
   EXPECT_EQ(Entries(d.path), 1u);
 }
 
-// A target that is no regular file is written in place, never replaced: a
-// write to /dev/full (reached through a link) fails with the reason, and the
-// device stays a device.
-TEST(AtomicFile, DeviceTargetIsWrittenInPlaceAndItsErrorsReported)
+// A target that is no regular file is no output: a write to /dev/full
+// (reached through a link) is refused with the reason before anything is
+// written, and the device stays a device.
+TEST(AtomicFile, DeviceTargetIsRefusedAndKept)
 {
   if (!fs::exists("/dev/full"))
     GTEST_SKIP() << "no /dev/full";
@@ -159,7 +159,7 @@ TEST(AtomicFile, DeviceTargetIsWrittenInPlaceAndItsErrorsReported)
   fs::create_symlink("/dev/full", d.path / "MINUIT2.OUTPUT");
   std::string error;
   EXPECT_FALSE(pxelo::WriteFileAtomic((d.path / "MINUIT2.OUTPUT").string(), "report", &error));
-  EXPECT_NE(error.find("cannot write '/dev/full'"), std::string::npos) << error;
+  EXPECT_EQ(error, "'/dev/full' is a device, not a regular file: it is not written");
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
   EXPECT_TRUE(fs::is_symlink(d.path / "MINUIT2.OUTPUT"));
   EXPECT_EQ(Entries(d.path), 1u);

@@ -2,6 +2,8 @@
 // no process exit in library code, no function over 200 lines.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -77,23 +79,47 @@ TEST_F(TreeCheck, NoExitFindsEveryProcessEndInLibraryCodeOnly)
       {"  Terminate(0);", false},
       {"  MyExit(1); // not abort()", false},
       {"  // exit(1) in a comment", false},
-      {"   * abort() in a block comment", false},
+      {"  /*\n   * abort() in a block comment\n   */", false},
+      // code, not lines: comments and literals go first
+      {"/* bye */ void BeC() { exit(1); }", true},
+      {"  *p = 1, exit(1); }", true},
+      {"  exit\n    (7);", true},
+      {"  int n = 1'000; exit(2);", true},
+      {"  std::cerr << \"call abort() by hand\";", false},
+      {"  const char* s = R\"x(exit(1))x\";", false},
+      {"  char q = '\"'; // exit(1)", false},
+      // signals that end the process
+      {"  raise(SIGKILL);", true},
+      {"  std::raise(SIGABRT);", true},
+      {"  kill(getpid(), SIGTERM);", true},
+      {"  ::kill(::getpid(), SIGKILL);", true},
+      {"  kill(child, SIGKILL);", false},
+      {"  raise(n);", false},
   };
   std::string library;
-  for (const Line& l : lines)
+  std::vector<int> firstLine;
+  int next = 1;
+  for (const Line& l : lines) {
+    firstLine.push_back(next);
     library += std::string(l.code) + "\n";
+    next += 1 + static_cast<int>(std::count(l.code, l.code + std::strlen(l.code), '\n'));
+  }
   Write("src/library.cpp", library);
   Write("src/program.cpp", "int main()\n{\n  std::exit(0);\n}\n");
+  // a main in a comment makes no main file
+  Write("src/old_main.cpp", "/*\nint main()\n{\n}\n*/\nvoid F() { abort(); }\n");
 
   const bounded::Outcome found = Check("check-no-exit.sh", {(fDir / "src").string()});
   ASSERT_TRUE(found.Normal()) << found.output;
   EXPECT_EQ(found.exitCode, 1) << found.output;
   for (size_t i = 0; i < std::size(lines); ++i) {
-    const std::string place = "library.cpp:" + std::to_string(i + 1) + ":";
+    const std::string place = "library.cpp:" + std::to_string(firstLine[i]) + ":";
     EXPECT_EQ(found.output.find(place) != std::string::npos, lines[i].endsProcess) << lines[i].code << "\n"
                                                                                    << found.output;
   }
   EXPECT_EQ(found.output.find("program.cpp"), std::string::npos) << found.output;
+  EXPECT_NE(found.output.find("old_main.cpp:6:"), std::string::npos) << found.output;
+  fs::remove(fDir / "src/old_main.cpp");
 
   std::string clean;
   for (const Line& l : lines)
@@ -103,6 +129,13 @@ TEST_F(TreeCheck, NoExitFindsEveryProcessEndInLibraryCodeOnly)
   const bounded::Outcome none = Check("check-no-exit.sh", {(fDir / "src").string()});
   EXPECT_EQ(none.exitCode, 0) << none.output;
   EXPECT_NE(none.output.find("1 library files, none ends the process"), std::string::npos) << none.output;
+}
+
+TEST_F(TreeCheck, NoExitPassesOnTheRepository)
+{
+  const bounded::Outcome found = Check("check-no-exit.sh", {});
+  ASSERT_TRUE(found.Normal()) << found.output;
+  EXPECT_EQ(found.exitCode, 0) << found.output;
 }
 
 TEST_F(TreeCheck, FunctionSizeRefusesFunctionsOverTwoHundredLines)

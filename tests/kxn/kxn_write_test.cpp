@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -409,11 +411,32 @@ TEST(KxnWrite, WriteFailuresAreReported)
   EXPECT_EQ(k.writebin(noDir.c_str()), 1);
   EXPECT_EQ(k.WriteStatus(), "ERROR Open " + noDir + " failed!");
   EXPECT_FALSE(k.writingOK());
+  // a device is no output: refused before anything is written
   if (std::filesystem::exists("/dev/full")) {
     EXPECT_EQ(k.writebin("/dev/full"), 1);
-    EXPECT_EQ(k.WriteStatus(), "ERROR Writing /dev/full failed!");
+    EXPECT_EQ(k.WriteStatus(), "ERROR Open /dev/full failed!");
     EXPECT_FALSE(k.writingOK());
   }
+  // a disk that fills while the file is written (a file size limit, in a
+  // child): the old file stays
+  const std::string full = ScratchDir("fail") + "/full.bin";
+  std::ofstream(full) << "old";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const int status = k.writebin(full.c_str());
+    _exit(status == 1 && k.WriteStatus() == "ERROR Writing " + full + " failed!" && !k.writingOK() ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::ifstream in(full);
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "old");
 }
 
 TEST(KxnWrite, HeaderLayoutOfTheWrittenFile)

@@ -206,6 +206,54 @@ TEST(Minuit2Minos, FirstPointWithinToleranceIsCorrectedByItsF)
   }
 }
 
+// Where value - Error lies beyond a limit, the first MINOS point is cut to
+// the limit; the error reported is still where the profile crosses
+// Fmin + Up: the minimum over the other parameter, with x fixed at the
+// crossing, is Up above the minimum. The profile of x rises faster than the
+// parabola on the side of the limit (so the crossing lies inside it) and
+// slower on the other.
+TEST(Minuit2Minos, ErrorBeyondALimitIsWhereTheProfileCrossesUp)
+{
+  // (exp(-k u) - 1 + k u) 2 / (k e)^2: a parabola of error e at u = 0
+  static constexpr double e = 0.012, k = 257.;
+  Lambda nearLower([](const std::vector<double>& x) {
+    const double d = (x[1] - 2. * x[0]) / 0.05;
+    return (std::exp(-k * (x[0] - 0.01)) - 1. + k * (x[0] - 0.01)) * 2. / (k * k * e * e) + d * d;
+  });
+  Lambda nearUpper([](const std::vector<double>& x) {
+    const double d = (x[1] - 2. * x[0]) / 0.05;
+    return (std::exp(k * (x[0] - 0.99)) - 1. - k * (x[0] - 0.99)) * 2. / (k * k * e * e) + d * d;
+  });
+  const struct {
+    const char* limit;
+    Lambda& fcn;
+    double start;
+  } cases[] = {{"lower", nearLower, 0.05}, {"upper", nearUpper, 0.95}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    MnUserParameters p;
+    p.Add("x", c.start, 0.01, 0., 1.);
+    p.Add("y", 2. * c.start, 0.01);
+    const FunctionMinimum min = MnMigrad(c.fcn, p)();
+    ASSERT_TRUE(min.IsValid());
+    const double x0 = min.UserState().Value(0u), error = min.UserState().Error(0u);
+    // the parabolic error reaches beyond the limit
+    ASSERT_TRUE(x0 - error < 0. || x0 + error > 1.) << x0 << " +- " << error;
+    const MinosError me = MnMinos(c.fcn, min).Minos(0u);
+    ASSERT_TRUE(me.IsValid());
+    ASSERT_FALSE(me.AtLowerLimit() || me.AtUpperLimit());
+    for (const double err : {me.Lower(), me.Upper()}) {
+      SCOPED_TRACE(err);
+      MnUserParameters profile = p;
+      profile.SetValue(0u, x0 + err);
+      profile.Fix(0u);
+      const FunctionMinimum at = MnMigrad(c.fcn, profile)();
+      ASSERT_TRUE(at.IsValid());
+      EXPECT_NEAR(at.Fval() - min.Fval(), c.fcn.Up(), 0.01 * c.fcn.Up());
+    }
+  }
+}
+
 TEST(Minuit2Limits, ParameterEndsAtItsLimit)
 {
   // minimum of (x + 1)^2 + (y - 2)^2 with x >= 0: x at the limit

@@ -206,6 +206,61 @@ INSTANTIATE_TEST_SUITE_P(Benchmarks, Minuit2Oracle,
                          ::testing::Values("rosenbrock", "badscale", "correlated", "mu_chi2", "mu_chi2_s0",
                                            "mu_chi2_s2", "mu_fixed", "mu_limits", "mu_mlh", "mu_simplex", "global20"));
 
+// Very wide two-sided limits (the sine transformation of +-1e12 and the like,
+// as fits of counts and rates give them) leave the minimiser on the oracle's
+// path: mu_widelimits call for call in every command and every MINOS
+// crossing, MIGRAD's errors to 1e-4; correlated_widelimits (|rho| > 0.99,
+// N within +-1e12) MIGRAD and HESSE call for call and every MINOS error to
+// 1e-4 (its error matrix and MINOS calls follow rounding in the last digits,
+// with limits or without).
+TEST(Minuit2Oracle, WideLimitsFollowTheOracleCallForCall)
+{
+  const struct {
+    const char* problem;
+    bool everyCall; // all commands and MINOS calls; else MIGRAD and HESSE
+  } cases[] = {{"mu_widelimits", true}, {"correlated_widelimits", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.problem);
+    const mjson::Value ref = Load(kDir + "/reference/" + c.problem + ".json");
+    const mjson::Value cand = RunDriver(c.problem);
+    const auto& rs = Items(Get(ref, "steps"));
+    const auto& cs = Items(Get(cand, "steps"));
+    ASSERT_EQ(rs.size(), cs.size());
+    for (size_t k = 0; k < rs.size(); ++k) {
+      const std::string cmd = Str(Get(rs[k], "cmd"));
+      SCOPED_TRACE(cmd);
+      if (c.everyCall || cmd == "migrad" || cmd == "hesse") {
+        EXPECT_EQ(Num(Get(cs[k], "nfcn")), Num(Get(rs[k], "nfcn")));
+      }
+      if (cmd == "migrad") {
+        EXPECT_TRUE(Bool(Get(cs[k], "is_valid")));
+        EXPECT_NEAR(Num(Get(cs[k], "fval")), Num(Get(rs[k], "fval")), 1e-9 * Num(Get(rs[k], "fval")));
+      }
+      if (cmd == "migrad" && c.everyCall) {
+        for (const mjson::Value& p : Items(Get(rs[k], "parameters"))) {
+          const mjson::Value* q = Named(Get(cs[k], "parameters"), Str(Get(p, "name")));
+          ASSERT_NE(q, nullptr);
+          EXPECT_NEAR(Num(Get(*q, "error")), Num(Get(p, "error")), 1e-4 * Num(Get(p, "error"))) << Str(Get(p, "name"));
+        }
+      }
+      if (cmd == "minos") {
+        for (const mjson::Value& m : Items(Get(rs[k], "minos"))) {
+          const mjson::Value* q = Named(Get(cs[k], "minos"), Str(Get(m, "name")));
+          ASSERT_NE(q, nullptr);
+          SCOPED_TRACE(Str(Get(m, "name")));
+          EXPECT_TRUE(Bool(Get(*q, "is_valid")));
+          for (const char* side : {"lower", "upper"}) {
+            EXPECT_NEAR(Num(Get(*q, side)), Num(Get(m, side)), 1e-4 * std::fabs(Num(Get(m, side)))) << side;
+          }
+          if (c.everyCall) {
+            EXPECT_EQ(Num(Get(*q, "nfcn")), Num(Get(m, "nfcn")));
+          }
+        }
+      }
+    }
+  }
+}
+
 double Lre(double x, double c, double digits)
 {
   if (!std::isfinite(x))

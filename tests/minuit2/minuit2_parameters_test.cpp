@@ -98,6 +98,32 @@ TEST(Minuit2Transform, RoundTripDerivativeAndErrorPerLimitKind)
   }
 }
 
+// Two-sided limits far from the value (counts within +-1e12, an asymmetry
+// within +-1234567890.12): the transform resolves far less than the
+// parameter's step, so a round trip and the difference quotient over a
+// step the minimiser takes agree with the value and the derivative.
+TEST(Minuit2Transform, WideTwoSidedLimitsResolveTheParametersSteps)
+{
+  const struct {
+    const char* what;
+    double low, up, value, step; // step: external size of the internal step
+  } cases[] = {{"+-1e12", -1e12, 1e12, 1094., 0.1},
+               {"+-1234567890.12", -1234567890.12, 1234567890.12, 0.2, 1e-4},
+               {"+-9876543210", -9876543210., 9876543210., 0.35, 1e-4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MnUserParameters p;
+    p.Add("a", c.value, 0.1, c.low, c.up);
+    const MnUserTransformation& t = p.Trafo();
+    const double xi = t.Ext2int(0, c.value);
+    EXPECT_NEAR(t.Int2ext(0, xi), c.value, 1e-18 * (c.up - c.low));
+    const double d = t.DInt2Ext(0, xi);
+    const double h = c.step / d;
+    EXPECT_NEAR((t.Int2ext(0, xi + h) - t.Int2ext(0, xi - h)) / (2. * h), d, 1e-5 * d);
+    EXPECT_NEAR(t.Int2extError(0, xi, h), c.step, 1e-5 * c.step);
+  }
+}
+
 TEST(Minuit2Transform, ValuesAtOrOutsideLimits)
 {
   MnUserParameters p;

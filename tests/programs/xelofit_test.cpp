@@ -6,15 +6,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "../common/BoundedRun.h"
 #include "ProcessUtil.h"
 #include "rootio/TFile.h"
 #include "rootio/TH1.h"
@@ -313,6 +316,64 @@ TEST(Xelofit, MinosErrorsAgreeWithIminuit)
   }
 }
 
+// A single histogram with very wide two-sided limits on four of its six
+// parameters (N0 and background within +-1e12, the asymmetry within
+// +-1234567890.12, the rate within +-9876543210): MIGRAD's calls, minimum
+// and errors and every MINOS error as iminuit's Minuit2 finds them, to 1e-4
+// (tests/data/programs/widelimits_iminuit.json, written once by
+// widelimits_reference.py from this fit description and its fit data).
+TEST(Xelofit, WideLimitsAgreeWithIminuit)
+{
+  const std::string dir = TempDir("widelimits");
+  const std::string yfl = MakeExample(dir, "wide", {"--histos", "1", "--bins", "8192"});
+  std::string text = Slurp(yfl);
+  const std::pair<const char*, const char*> limits[] = {{"Asym", "-1234567890.12  1234567890.12"},
+                                                        {"Sigma", "-9876543210     9876543210"},
+                                                        {"N0_1", "-1e12           1e12"},
+                                                        {"Bkg_1", "-1e12           1e12"}};
+  for (const auto& [name, range] : limits) {
+    const std::regex line(std::string(R"re((\n +\d+ ))re") + name + R"re((\s+\S+\s+\S+\s+none))re");
+    ASSERT_TRUE(std::regex_search(text, line)) << name << "\n" << text;
+    text = std::regex_replace(text, line, std::string("$1") + name + "$2      " + range);
+  }
+  std::ofstream(yfl) << text;
+  const std::string reference = Slurp(std::string(XELO_TEST_DATA_DIR) + "/programs/widelimits_iminuit.json");
+  ASSERT_FALSE(reference.empty());
+
+  std::string out;
+  ASSERT_EQ(proc::Run({kXelofit, "wide.yfl", "-u", "1"}, dir, &out), 0) << out;
+  const std::string report = Slurp(dir + "/MINUIT2.OUTPUT");
+  double fval = 0.0, edm = 0.0;
+  unsigned int nfcn = 0;
+  const size_t at = report.find(" Fval() = ");
+  ASSERT_NE(at, std::string::npos) << report;
+  ASSERT_EQ(std::sscanf(report.c_str() + at, " Fval() = %lf, Edm() = %lf, NFcn() = %u", &fval, &edm, &nfcn), 3)
+      << report;
+  EXPECT_EQ(nfcn, JsonNumbers(reference, "migrad_nfcn").at(0));
+  const double refFval = JsonNumbers(reference, "migrad_fval").at(0);
+  EXPECT_NEAR(fval, refFval, 1e-4 * refFval);
+
+  const ReportTables t = Tables(report);
+  const std::vector<double> errors = JsonNumbers(reference, "migrad_errors");
+  const std::vector<double> lower = JsonNumbers(reference, "minos_lower"),
+                            upper = JsonNumbers(reference, "minos_upper");
+  ASSERT_EQ(t.parameters.size(), 6u) << report;
+  ASSERT_EQ(errors.size(), 6u);
+  ASSERT_EQ(lower.size(), 6u);
+  ASSERT_EQ(upper.size(), 6u);
+  EXPECT_EQ(JsonNumbers(reference, "minos_valid"), std::vector<double>(6, 1.0));
+  for (size_t i = 0; i < t.parameters.size(); ++i) {
+    const std::vector<std::string>& row = t.parameters[i];
+    ASSERT_GE(row.size(), 6u) << report;
+    SCOPED_TRACE(row[1]);
+    double error = 0.0, negative = 0.0, positive = 0.0;
+    ASSERT_TRUE(ReadNumber(row[3], error) && ReadNumber(row[4], negative) && ReadNumber(row[5], positive)) << report;
+    EXPECT_NEAR(error, errors[i], 1e-4 * errors[i]);
+    EXPECT_NEAR(negative, lower[i], -1e-4 * lower[i]);
+    EXPECT_NEAR(positive, upper[i], 1e-4 * upper[i]);
+  }
+}
+
 TEST(Xelofit, ScanContoursSectorAndRootReport)
 {
   const std::string dir = TempDir("scan");
@@ -418,6 +479,50 @@ TEST(Xelofit, CommandLineAndFailureExitCodes)
   EXPECT_EQ(Slurp(dir + "/badcmd.yfl"), std::regex_replace(text, std::regex("MIGRAD"), "MIGRAT"));
 }
 
+// x/y data of ten million points (49 MB) fit in 1 GB: their memory is
+// estimated from the file's lines before anything is stored, and beyond
+// what is left the file is refused with a message naming it.
+TEST(Xelofit, LargeXYDataFitsOrIsRefusedBeforeItIsRead)
+{
+  const std::string dir = TempDir("large_xy");
+  {
+    std::ofstream data(dir + "/big.dat");
+    data << "HEADER\ntitle: ten million points\nDATA\n";
+    std::string chunk;
+    for (int i = 0; i < 10000000; ++i) {
+      chunk += std::to_string(i % 100) + " 1\n";
+      if (chunk.size() > (1 << 20)) {
+        data << chunk;
+        chunk.clear();
+      }
+    }
+    data << chunk;
+  }
+  std::ofstream(dir + "/big.yfl")
+      << "ten million points\nFITPARAMETER\n        1 Ampl        1.8       0.01      none\n"
+         "        2 Rate        0.012     0.001     none\n\nTHEORY\nasymmetry  1\n"
+         "simplExpo  2\n\nGLOBAL\nfittype         8\n\n"
+         "RUN big VUQ KXN ASCII   (name beamline institute data-file-format)\n"
+         "xy-data         1 2\nfit             0 100\npacking         1\n\n"
+         "COMMANDS\nMIGRAD\n\nPLOT 8\nruns     1\nrange    0 100\n";
+  if (!bounded::kAsan) { // the estimate sees no address-space limit under AddressSanitizer
+    const bounded::Outcome refused = bounded::RunProgram({kXelofit, "big.yfl"}, dir, 400 * bounded::kMiB, 120);
+    ASSERT_TRUE(refused.Normal()) << refused.output;
+    EXPECT_EQ(refused.exitCode, 256 - 9) << refused.output;
+    EXPECT_TRUE(std::regex_search(refused.output,
+                                  std::regex(">> PRunDataHandler::ReadAsciiFile \\*\\*ERROR\\*\\* big.dat: 10000003 "
+                                             "lines of x/y data would take about \\d+ MB, more than the \\d+ MB "
+                                             "available.\n")))
+        << refused.output;
+    EXPECT_FALSE(fs::exists(dir + "/big.ybak"));
+  }
+  const bounded::Outcome o = bounded::RunProgram({kXelofit, "big.yfl"}, dir, 1000 * bounded::kMiB, 300);
+  ASSERT_TRUE(o.Normal()) << o.output;
+  EXPECT_EQ(o.exitCode, 0) << o.output;
+  EXPECT_NE(o.output.find("NDF = 9999998"), std::string::npos) << o.output;
+  EXPECT_TRUE(fs::exists(dir + "/big.ybak"));
+}
+
 // The README's table of exit statuses: a row for every program, xelofit's
 // statuses of the failures above among them, and the shell's value of each
 // status (256 plus a negative one).
@@ -441,8 +546,12 @@ TEST(Xelofit, ReadmeListsTheExitStatuses)
        {"xelofit", "xeloview", "xelot0", "xeloFT", "convall", "runpeek", "yfl2data", "yfl2yfl", "bprofile",
         "xeloRootValidation", "write_xeloRoot_runHeader", "xeloedit", "xeloWiz", "xeloStep", "vesk", "vesk_plot"})
     EXPECT_FALSE(statuses[program].empty()) << program << " has no exit status in the README";
-  for (const char* status : {"0", "-2", "-3", "-5", "-6", "-7", "-9", "-10", "-11", "-12", "-13", "-14", "killed"})
+  for (const char* status :
+       {"0", "-2", "-3", "-5", "-6", "-7", "-9", "-10", "-11", "-12", "-13", "-14", "-20", "killed"})
     EXPECT_EQ(statuses["xelofit"].count(status), 1u) << "xelofit " << status;
+  // every program reports memory that runs out, with the same status
+  for (const auto& p : statuses)
+    EXPECT_EQ(p.second.count("-20"), 1u) << p.first << " lists no status -20";
 }
 
 // The example generator's folder and run name are never options: "--help"

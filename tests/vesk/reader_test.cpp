@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "BoundedRun.h"
 #include "PParamDataHandler.h"
 #include "PProcess.h"
 #include "PveskReporter.h"
@@ -237,6 +238,48 @@ TEST(VeskColumnReader, Malformed)
   const Read missing = ReadColumns(dir / "none.dat");
   EXPECT_FALSE(missing.valid);
   EXPECT_EQ(missing.error.toStdString(), "couldn't open " + dir / "none.dat");
+}
+
+// A line of tens of MB (a file without line ends, a damaged table) is
+// refused once it passes the bound, in little memory; the lines before it
+// are read as usual.
+TEST(VeskTableReaders, EndlessLineRefusedInBoundedMemory)
+{
+  WorkDir dir("long_line");
+  std::string longLine;
+  for (int i = 0; i < 20 * (1 << 20); ++i)
+    longLine += "1 ";
+  struct Case {
+    const char* name;
+    std::string head; // the lines before the long one
+    bool db;
+    int lineNo;
+    const char* framedAs; // what stands before the error text in the frame
+  };
+  const Case cases[] = {
+      {"header.dat", "", false, 1, "**ERROR** "},
+      {"row.dat", "a RUN\n1 2041\n\n", false, 4, "**ERROR** "},
+      {"title.db", "TITLE\n", true, 2, "**ERROR** in "},
+      {"body.db", std::string(kDbHeader) + DbRun(2041, 5, 0.15), true, 25, "**ERROR** in "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Spit(dir / c.name, c.head + longLine + "\n");
+    const std::string path = dir / c.name;
+    const bounded::Outcome o = bounded::RunCode(
+        [&](std::string& report) {
+          const Read r = c.db ? ReadDb(path) : ReadColumns(path);
+          report = r.error.toStdString() + "\n" + r.err;
+          return r.valid ? 1 : 0;
+        },
+        64 * bounded::kMiB);
+    fs::remove(path);
+    ASSERT_TRUE(o.Normal()) << o.output;
+    EXPECT_EQ(o.exitCode, 0) << o.output;
+    const std::string error =
+        path + ". line " + std::to_string(c.lineNo) + " is longer than 1048576 characters, cannot be handled.";
+    EXPECT_EQ(o.output, error + "\n" + Framed(c.framedAs + error));
+  }
 }
 
 TEST(VeskReadParamFile, FileListsAndPaths)

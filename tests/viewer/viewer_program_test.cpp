@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "../canvas/CanvasTestUtil.h"
+#include "../common/BoundedRun.h"
 #include "PProcess.h"
 #include "rootio/TFile.h"
 
@@ -405,6 +406,52 @@ TEST(XeloviewProgram, AsciiExportOfTheFourierAndAveragedViews)
   const std::string power = Slurp(dir + "/power.dat");
   EXPECT_EQ(power.rfind("% freq0, F_Pwr0, freqTheo0, F_theoPwr0, freq1, F_Pwr1, freqTheo1, F_theoPwr1\n", 0), 0u);
   EXPECT_NEAR(PeakAt(Table(power)), 1.3555, 0.05);
+}
+
+// Spectra that would not fit in the memory left are refused before they
+// are computed, with a message naming the request, under a limit of 1 GB;
+// a request that fits is exported as before.
+TEST(XeloviewProgram, FourierBeyondMemoryRefusedBeforeComputed)
+{
+  const std::string dir = canvastest::TempDir("viewer_fourier_memory");
+  ASSERT_EQ(Exec({kGen, dir, "tf", "--histos", "4", "--bins", "12000"}, dir).status, 0);
+  std::string text = Slurp(dir + "/tf.yfl");
+  text.replace(text.find("runs     1\n"), 11, "runs     1 2 3 4\n");
+  struct Case {
+    int power;
+    int status;
+  };
+  const Case cases[] = {{16, 0}, {18, -20}, {20, -20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.power);
+    if (bounded::kAsan && c.status != 0)
+      continue; // the estimate sees no address-space limit under AddressSanitizer
+    const std::string name = "p" + std::to_string(c.power);
+    Write(dir + "/" + name + ".yfl",
+          WithFourier(text, "FOURIER\nunits Gauss\nfourier_power " + std::to_string(c.power) + "\nplot POWER\n\n", ""));
+    fs::remove(dir + "/" + name + ".dat");
+    const bounded::Outcome o = bounded::RunProgram({kView, name + ".yfl", "-f", "--ascii"}, dir, 1000 * bounded::kMiB,
+                                                   120, {{"QT_QPA_PLATFORM", "offscreen"}});
+    ASSERT_TRUE(o.Normal()) << "signal " << o.signal << "\n" << o.output;
+    EXPECT_EQ(o.exitCode, c.status & 0xff) << o.output;
+    if (c.status == 0) {
+      const std::string dump = Slurp(dir + "/" + name + ".dat");
+      EXPECT_EQ(dump.rfind("% freq0, F_Pwr0, freqTheo0, F_theoPwr0, freq1, F_Pwr1", 0), 0u);
+      EXPECT_GT(Table(dump).size(), 30000u);
+      continue;
+    }
+    EXPECT_NE(o.output.find(">> PXeloCanvas::HandleFourier(): **ERROR** the Fourier spectra of 4 data sets and their "
+                            "theory for fourier_power " +
+                            std::to_string(c.power)),
+              std::string::npos)
+        << o.output;
+    EXPECT_NE(o.output.find("MB available.\n"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find(">> xeloview **ERROR** the Fourier view of PLOT block 0 could not be computed; nothing is "
+                            "exported."),
+              std::string::npos)
+        << o.output;
+    EXPECT_FALSE(fs::exists(dir + "/" + name + ".dat"));
+  }
 }
 
 namespace

@@ -268,4 +268,42 @@ TEST_F(XeloFTEndToEnd, ExitStatusesAndProtectedData)
   }
 }
 
+// Transforms beyond the memory left are refused before an engine is made,
+// with a message naming the request; the same within it are dumped whole.
+TEST_F(XeloFTEndToEnd, TransformsBeyondMemoryRefusedBeforeMade)
+{
+  MakeExample({"--format", "xelo-root", "--bins", "12000"});
+  struct Case {
+    int copies; // of histograms 1 to 4
+    int status;
+  };
+  const Case cases[] = {{2, 0}, {6, -20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.copies);
+    if (bounded::kAsan && c.status != 0)
+      continue; // the estimate sees no address-space limit under AddressSanitizer
+    std::vector<std::string> args = {XELOFT_BIN, "-df", "tf_100G.root", "--histo"};
+    for (int k = 0; k < c.copies; ++k)
+      for (const char* h : {"1", "2", "3", "4"})
+        args.push_back(h);
+    for (const char* a : {"-fp", "20", "--dump", "d.dat"})
+      args.push_back(a);
+    fs::remove(dir + "/d.dat");
+    const bounded::Outcome o = bounded::RunProgram(args, dir, 1000 * bounded::kMiB, 120);
+    ASSERT_EQ(o.signal, 0) << o.output;
+    EXPECT_EQ(o.exitCode, c.status & 0xff) << o.output;
+    if (c.status == 0) {
+      const Dump d = ReadDump(dir + "/d.dat");
+      EXPECT_EQ(d.Sets(), 8u);
+      EXPECT_EQ(d.rows.size(), (1u << 19) - 2);
+      continue;
+    }
+    EXPECT_NE(o.output.find("\n>> xeloFT **ERROR** the Fourier transforms of 24 data sets for -fp 20 (up to 1048576 "
+                            "points each) would take about "),
+              std::string::npos)
+        << o.output;
+    EXPECT_FALSE(fs::exists(dir + "/d.dat"));
+  }
+}
+
 } // namespace

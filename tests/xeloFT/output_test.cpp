@@ -1,7 +1,9 @@
 // The ASCII dump of the spectra and the template fit description.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "../common/BoundedRun.h"
 #include "PFourier.h"
 #include "PXeloFTOutput.h"
 #include "PYflHandler.h"
@@ -99,6 +101,49 @@ TEST(XeloFTDump, UnequalAxesAndUnwritableFiles)
   o = ftest::Capture([&] { ok = xeloFT_dumpYflFile(p); });
   EXPECT_FALSE(ok);
   EXPECT_NE(o.err.find("couldn't write the template fit description 'no/such/dir/t.yfl'"), std::string::npos);
+}
+
+// A dump of many rows is written as it is made: it needs no memory beyond
+// the spectra, is complete to its last row or reported, never cut short.
+TEST(XeloFTDump, LargeDumpStreamedAndChecked)
+{
+  ftest::WorkDir dir("dump3");
+  constexpr int kPoints = 1 << 19;
+  std::vector<std::unique_ptr<TH1F>> histos;
+  std::vector<std::unique_ptr<PFourier>> engines;
+  std::vector<PFourier*> fourier;
+  for (int i = 0; i < 4; ++i) {
+    histos.push_back(Cosine(kPoints, 0.001, 5.0 + i));
+    engines.push_back(std::make_unique<PFourier>(histos.back().get(), FOURIER_UNIT_FREQ, 0.0, 0.0, true));
+    engines.back()->Transform(1);
+    fourier.push_back(engines.back().get());
+  }
+  const double maxFreq = engines[0]->GetMaxFreq();
+  const size_t rows = static_cast<size_t>(std::unique_ptr<TH1F>(engines[0]->GetRealFourier(1.0))->GetNbinsX() - 2);
+
+  // the spectra of the dump (16 MB) and little more: the text of about
+  // 50 MB never is in memory at once
+  const auto o = bounded::RunCode(
+      [&](std::string& report) {
+        const bool ok = xeloFT_dumpData("big.dat", fourier, 0.0, 2 * maxFreq);
+        report = ok ? "written" : "refused";
+        return ok ? 0 : 1;
+      },
+      48 * bounded::kMiB);
+  ASSERT_TRUE(o.Normal()) << o.output;
+  EXPECT_EQ(o.exitCode, 0) << o.output;
+  const std::string text = ftest::Slurp("big.dat");
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n') << "the last row is complete";
+  EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')), rows + 1);
+  const size_t last = text.rfind('\n', text.size() - 2);
+  EXPECT_EQ(std::count(text.begin() + static_cast<long>(last), text.end(), ','), 15) << "16 values in the last row";
+
+  // a device that takes nothing more: reported, not success
+  bool ok = true;
+  const ftest::Output err = ftest::Capture([&] { ok = xeloFT_dumpData("/dev/full", fourier, 0.0, maxFreq); });
+  EXPECT_FALSE(ok);
+  EXPECT_NE(err.err.find(">> xeloFT **ERROR** couldn't write the dump file '/dev/full'"), std::string::npos) << err.err;
 }
 
 xeloFT_startup_param Template(const std::function<void(xeloFT_startup_param&)>& set)

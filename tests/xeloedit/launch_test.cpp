@@ -515,6 +515,15 @@ TEST_F(Launch, WizardEndOpensItsFileAndStartsT0OnIt)
        QString(),
        true,
        {"noname", "old.yfl"}},
+      // No window without a display: an earlier run's log is not read.
+      {"no display",
+       "exit 4\n",
+       "path-file-name: " + Work("d/new.yfl") + "\nxelot0-tag: yes\n",
+       QString(),
+       false,
+       "xeloWiz could not show its window: no display found.",
+       true,
+       {"noname", "old.yfl"}},
       // A file that is not there: nothing opens, and t0 is not started on
       // another file.
       {"missing file",

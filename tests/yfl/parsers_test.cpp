@@ -1,6 +1,7 @@
 // What the block parsers store for the accepted forms of each block.
 #include <gtest/gtest.h>
 
+#include "../common/BoundedRun.h"
 #include "YflPeer.h"
 #include "YflTestUtil.h"
 
@@ -438,6 +439,48 @@ TEST(YflFourier, StoredValues)
   EXPECT_EQ(cut, "phase 1 ");
   bad.RemoveComment("phase 1", cut);
   EXPECT_EQ(cut, "phase 1");
+}
+
+// Runs of a PLOT line that are no RUN blocks are reported once per kind
+// with their count: a list of a million runs gives a few lines, in little
+// memory and time.
+TEST(YflPlot, LeftOutRunsReportedOnce)
+{
+  struct Case {
+    const char* runs;
+    PIntVector kept;
+    std::string err;
+  };
+  const std::string me = "\n>> PYflHandler::HandlePlotEntry(): **WARNING** ";
+  const Case cases[] = {
+      {"runs 1-1000000",
+       {1, 2},
+       me + "found 999998 plot run numbers beyond the runs present, the first 3.\n"
+            ">> There are only 2 runs present, will ignore these 999998 runs.\n"},
+      {"runs 0 2 0 5 0 1",
+       {2, 1},
+       me + "found plot run number 5.\n>> There are only 2 runs present, will ignore this run.\n" + me +
+           "found plot run number 0 3 times.\n>> Pot number needs to be > 0. Will ignore these 3 entries.\n"},
+      {"runs 2 0", {2}, me + "found plot run number 0.\n>> Pot number needs to be > 0. Will ignore this entry.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.runs);
+    const bounded::Outcome o = bounded::RunCode(
+        [&](std::string& report) {
+          YflPeer h;
+          h.AddRuns(2);
+          PYflLines lines = MakeLines(std::string("PLOT 0\n") + c.runs);
+          std::string err;
+          if (!Quiet([&] { return h.HandlePlotEntry(lines); }, &err))
+            return 1;
+          report = err;
+          return h.GetYflPlotList()->at(0).fRuns == c.kept ? 0 : 2;
+        },
+        64 * bounded::kMiB, 30);
+    ASSERT_TRUE(o.Normal()) << "the watchdog ended it";
+    EXPECT_EQ(o.exitCode, 0) << o.output.substr(0, 1000);
+    EXPECT_EQ(o.output, c.err);
+  }
 }
 
 TEST(YflPlot, StoredValues)

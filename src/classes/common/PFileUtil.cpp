@@ -5,14 +5,6 @@
 namespace pxelo
 {
 
-std::string PInputFiles::ReplacedBy(const std::string& output) const
-{
-  for (const auto& in : fPaths)
-    if (SameFile(output, in))
-      return in;
-  return std::string();
-}
-
 std::string CurrentDateTime()
 {
   const std::time_t now = std::time(nullptr);

@@ -7,8 +7,10 @@
 #include <climits>
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 #include "PRunDataHandlerDetail.h"
+#include "PXeloMemory.h"
 #include "StrUtil.h"
 
 using pxelo_detail::ESection;
@@ -118,7 +120,15 @@ bool PRunDataHandler::ReadAsciiFile()
   runData.GetDataNonXelo()->AppendLabel("??");
   runData.SetRunName(fCurrentRunName);
 
+  // every line may be a point: the columns and the fit's copies of them are
+  // estimated, and taken at once, before anything is stored
+  const size_t lines = pxelo_detail::CountLines(fCurrentRunPath);
+  if (!pxelo::MemoryFits(static_cast<double>(lines) * kXYPointBytes, "\n>> PRunDataHandler::ReadAsciiFile **ERROR** ",
+                         fCurrentRunPath + ": " + std::to_string(lines) + " lines of x/y data", std::cerr))
+    return false;
   XYColumns cols;
+  for (PDoubleVector* c : {&cols.x, &cols.y, &cols.xErr, &cols.yErr})
+    c->reserve(lines);
   const bool ok = pxelo_detail::ForEachSectionLine(
       in, false, [&](ESection section, const std::string& line, const std::string& work) {
         if (section == ESection::kHeader)
@@ -132,11 +142,11 @@ bool PRunDataHandler::ReadAsciiFile()
   if (!ok)
     return false;
 
-  runData.GetDataNonXelo()->AppendData(cols.x);
-  runData.GetDataNonXelo()->AppendData(cols.y);
-  runData.GetDataNonXelo()->AppendErrData(cols.xErr);
-  runData.GetDataNonXelo()->AppendErrData(cols.yErr);
-  fRunDataList.push_back(runData);
+  runData.GetDataNonXelo()->AppendData(std::move(cols.x));
+  runData.GetDataNonXelo()->AppendData(std::move(cols.y));
+  runData.GetDataNonXelo()->AppendErrData(std::move(cols.xErr));
+  runData.GetDataNonXelo()->AppendErrData(std::move(cols.yErr));
+  fRunDataList.push_back(std::move(runData));
   return true;
 }
 

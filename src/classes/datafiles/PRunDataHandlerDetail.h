@@ -65,6 +65,11 @@ private:
   int fLineNo = 0;
 };
 
+// The number of lines of a file (its line ends, and one more for text after
+// the last); 0 when it cannot be read. An upper bound of the data lines of
+// a text file, counted before they are stored.
+size_t CountLines(const std::string& path);
+
 // A line whose first character is '#' or '%'.
 bool IsCommentLine(const std::string& line);
 // A line that is empty or holds only blanks.

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <iostream>
+#include <utility>
 
 #include "PRunDataHandlerDetail.h"
 #include "StrUtil.h"
@@ -251,7 +252,7 @@ bool PRunDataHandler::ReadDBFile()
     return false;
 
   runData.SetRunName(fCurrentRunName);
-  fRunDataList.push_back(runData);
+  fRunDataList.push_back(std::move(runData));
   return true;
 }
 
@@ -334,6 +335,6 @@ bool PRunDataHandler::ReadDatFile()
   }
 
   runData.SetRunName(fCurrentRunName);
-  fRunDataList.push_back(runData);
+  fRunDataList.push_back(std::move(runData));
   return true;
 }

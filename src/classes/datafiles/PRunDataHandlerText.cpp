@@ -134,6 +134,21 @@ double QuantityUnitFactor(EHeaderQuantity kind, const std::string& unit)
   return 0.0;
 }
 
+size_t CountLines(const std::string& path)
+{
+  std::ifstream in(path, std::ios::in | std::ios::binary);
+  size_t lines = 0;
+  bool open = false; // text after the last line end
+  char buf[65536];
+  while (in.read(buf, sizeof(buf)) || in.gcount() > 0) {
+    const size_t n = static_cast<size_t>(in.gcount());
+    for (size_t i = 0; i < n; ++i)
+      lines += buf[i] == '\n';
+    open = buf[n - 1] != '\n';
+  }
+  return lines + (open ? 1 : 0);
+}
+
 LineReader::LineReader(const char* reader, const std::string& path, size_t maxLen, bool emptyLastLine)
     : fReader(reader), fPath(path), fMaxLen(maxLen), fEmptyLastLine(emptyLastLine)
 {

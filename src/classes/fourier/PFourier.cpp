@@ -255,8 +255,7 @@ PFourier::PFourier(rootio::TH1F* data, int unitTag, double startTime, double end
       fValid = false;
       return;
     }
-    const unsigned int m = 1u << fPaddingPower;
-    fNoOfFFTPoints = (m > fNoOfDataPoints) ? m : fNoOfDataPoints;
+    fNoOfFFTPoints = static_cast<unsigned int>(TransformLength(fNoOfDataPoints, fPaddingPower));
   }
 
   const double n = static_cast<double>(fNoOfFFTPoints);
@@ -303,6 +302,17 @@ PFourier::PFourier(rootio::TH1F* data, int unitTag, double startTime, double end
     fFFTOut[i][0] = 0.0;
     fFFTOut[i][1] = 0.0;
   }
+}
+
+double PFourier::TransformLength(double noOfDataPoints, unsigned int paddingPower)
+{
+  if (paddingPower > kMaxPaddingPower)
+    return 0.0;
+  const double n = std::floor(noOfDataPoints);
+  if (paddingPower == 0)
+    return n;
+  const double m = std::ldexp(1.0, static_cast<int>(paddingPower));
+  return m > n ? m : n;
 }
 
 PFourier::~PFourier()

@@ -141,6 +141,7 @@ bool PRunNonXelo::FillPoints()
   const PDoubleVector& E = (*errs)[static_cast<size_t>(yi)];
 
   const size_t p = static_cast<size_t>(fPacking);
+  fData.ReserveData(X.size() / p + 1);
   double sumY = 0.0, sumE2 = 0.0;
   for (size_t i = 0; i < X.size(); ++i) {
     if (p == 1) {
@@ -200,21 +201,40 @@ void PRunNonXelo::SetFitRange(PDoublePairVector fitRange)
   TakeFitPoints();
 }
 
-// The points inside the fit range, in their order.
+// The points inside the fit range, in their order: a run of fData's points,
+// or copies of them when others lie between.
 void PRunNonXelo::TakeFitPoints()
 {
-  fFitX.clear();
-  fFitValue.clear();
-  fFitError.clear();
+  PDoubleVector().swap(fFitX);
+  PDoubleVector().swap(fFitValue);
+  PDoubleVector().swap(fFitError);
   const PDoubleVector& x = *fData.GetX();
   const PDoubleVector& v = *fData.GetValue();
   const PDoubleVector& e = *fData.GetError();
-  for (size_t i = 0; i < x.size() && i < v.size() && i < e.size(); ++i) {
-    if (x[i] < fFitStartTime || x[i] > fFitEndTime)
+  const size_t n = std::min({x.size(), v.size(), e.size()});
+  auto inRange = [&](size_t i) { return x[i] >= fFitStartTime && x[i] <= fFitEndTime; };
+  size_t first = n, last = 0, count = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (!inRange(i))
       continue;
-    fFitX.push_back(x[i]);
-    fFitValue.push_back(v[i]);
-    fFitError.push_back(e[i]);
+    first = std::min(first, i);
+    last = i;
+    ++count;
+  }
+  fFitFirst = count > 0 ? first : 0;
+  fFitCount = count;
+  fFitCopied = count > 0 && last - first + 1 != count;
+  if (fFitCopied) {
+    fFitX.reserve(count);
+    fFitValue.reserve(count);
+    fFitError.reserve(count);
+    for (size_t i = first; i <= last; ++i) {
+      if (!inRange(i))
+        continue;
+      fFitX.push_back(x[i]);
+      fFitValue.push_back(v[i]);
+      fFitError.push_back(e[i]);
+    }
   }
   StateChanged();
 }
@@ -236,11 +256,17 @@ bool PRunNonXelo::BeginSum(const PDoubleVector& par, EStatistic what)
   }
   if (!PRunBase::BeginSum(par, what))
     return false;
-  fSumX = fFitX.data();
-  fSumVal = fFitValue.data();
-  fSumErr = fFitError.data();
+  if (fFitCopied) {
+    fSumX = fFitX.data();
+    fSumVal = fFitValue.data();
+    fSumErr = fFitError.data();
+  } else {
+    fSumX = fData.GetX()->data() + fFitFirst;
+    fSumVal = fData.GetValue()->data() + fFitFirst;
+    fSumErr = fData.GetError()->data() + fFitFirst;
+  }
   fSumStart = 0;
-  fSumEnd = static_cast<int>(fFitX.size());
+  fSumEnd = static_cast<int>(fFitCount);
   return true;
 }
 

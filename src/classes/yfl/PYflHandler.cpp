@@ -301,28 +301,6 @@ std::string PYflDerivedFileName(const std::string& yflPath, const std::string& r
   return yflPath.substr(0, pos) + replacement + yflPath.substr(pos + len);
 }
 
-namespace
-{
-
-bool ReadWhole(const std::string& path, std::string& text, std::string& error)
-{
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) {
-    error = "cannot read '" + path + "'";
-    return false;
-  }
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) {
-    error = "cannot read '" + path + "'";
-    return false;
-  }
-  text = s.str();
-  return true;
-}
-
-} // namespace
-
 std::string PYflBackupName(const std::string& yflPath, std::string& error)
 {
   const std::string backup = PYflDerivedFileName(yflPath, ".ybak");
@@ -343,12 +321,23 @@ bool PYflSwapWithBackup(const std::string& yflPath, std::string& error)
   if (backup.empty() || !pxelo::CheckOutputFile(backup, error))
     return false;
   std::string before, results;
-  if (!ReadWhole(yflPath, before, error) || !ReadWhole(backup, results, error))
+  pxelo::FileState yflRead, backupRead;
+  if (!pxelo::ReadFileWithState(yflPath, before, &yflRead, error) ||
+      !pxelo::ReadFileWithState(backup, results, &backupRead, error))
     return false;
-  // The copy first: at every moment both texts the user may want are in a
-  // complete file (a run killed between the two writes leaves the fit
-  // description as it was before the fit, and its copy too).
-  if (!pxelo::WriteFileAtomic(backup, before, &error))
+  // The results first, each file replaced only as it was read: when the fit
+  // description cannot take them (an immutable file, a full disk), they are
+  // still in the copy. A run killed between the two writes leaves the
+  // results in both.
+  std::string why;
+  if (!pxelo::WriteFileAtomic(yflPath, results, &why, pxelo::OutputMode::Unchanged(yflRead))) {
+    error = why + "; the fit result is kept in " + backup + ", " + yflPath + " holds the text it had before";
     return false;
-  return pxelo::WriteFileAtomic(yflPath, results, &error);
+  }
+  if (!pxelo::WriteFileAtomic(backup, before, &why, pxelo::OutputMode::Unchanged(backupRead))) {
+    error = why + "; the fit result is in " + yflPath + " and in " + backup +
+            ", the text from before the fit could not be kept in " + backup;
+    return false;
+  }
+  return true;
 }

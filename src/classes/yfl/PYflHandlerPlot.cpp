@@ -204,18 +204,40 @@ void CheckRRFPacking(PYflPlotStructure& plot)
 }
 
 // The plot's runs: those of the list that are RUN blocks (1..noOfRuns).
+// The numbers left out are reported once per kind, with their count, so
+// that a list of a million runs gives two lines, not a million.
 void TakePlotRuns(const std::vector<unsigned int>& runs, unsigned int noOfRuns, PYflPlotStructure& plot)
 {
+  size_t beyond = 0, zeros = 0;
+  unsigned int firstBeyond = 0;
   for (unsigned int v : runs) {
     if (v > noOfRuns) {
-      std::cerr << std::endl << ">> PYflHandler::HandlePlotEntry(): **WARNING** found plot run number " << v << ".";
-      std::cerr << std::endl << ">> There are only " << noOfRuns << " runs present, will ignore this run." << std::endl;
+      if (beyond++ == 0)
+        firstBeyond = v;
     } else if (v == 0) {
-      std::cerr << std::endl << ">> PYflHandler::HandlePlotEntry(): **WARNING** found plot run number 0.";
-      std::cerr << std::endl << ">> Pot number needs to be > 0. Will ignore this entry." << std::endl;
+      ++zeros;
     } else {
       plot.fRuns.push_back(static_cast<int>(v));
     }
+  }
+  const char* const me = ">> PYflHandler::HandlePlotEntry(): **WARNING** ";
+  if (beyond == 1) {
+    std::cerr << std::endl << me << "found plot run number " << firstBeyond << ".";
+    std::cerr << std::endl << ">> There are only " << noOfRuns << " runs present, will ignore this run." << std::endl;
+  } else if (beyond > 1) {
+    std::cerr << std::endl
+              << me << "found " << beyond << " plot run numbers beyond the runs present, the first " << firstBeyond
+              << ".";
+    std::cerr << std::endl
+              << ">> There are only " << noOfRuns << " runs present, will ignore these " << beyond << " runs."
+              << std::endl;
+  }
+  if (zeros == 1) {
+    std::cerr << std::endl << me << "found plot run number 0.";
+    std::cerr << std::endl << ">> Pot number needs to be > 0. Will ignore this entry." << std::endl;
+  } else if (zeros > 1) {
+    std::cerr << std::endl << me << "found plot run number 0 " << zeros << " times.";
+    std::cerr << std::endl << ">> Pot number needs to be > 0. Will ignore these " << zeros << " entries." << std::endl;
   }
 }
 

@@ -80,6 +80,27 @@ bool OpenTable(QFile& file, QString& errorMsg)
   return false;
 }
 
+// The longest line a table may hold: far more than yfl2data writes for any
+// fit, and a line without end is refused, never read whole.
+constexpr qint64 kMaxTableLine = qint64(1) << 20;
+
+// The next line of a table (counted in lineNo); false when it is longer
+// than kMaxTableLine.
+bool ReadTableLine(QTextStream& in, QString& line, int& lineNo)
+{
+  ++lineNo;
+  line = in.readLine(kMaxTableLine + 1);
+  return line.size() <= kMaxTableLine;
+}
+
+QString TooLong(const QString& fln, int lineNo)
+{
+  return QStringLiteral("%1. line %2 is longer than %3 characters, cannot be handled.")
+      .arg(fln)
+      .arg(lineNo)
+      .arg(kMaxTableLine);
+}
+
 const QRegularExpression& WhiteSpace()
 {
   static const QRegularExpression ws(QStringLiteral("\\s+"));
@@ -103,8 +124,11 @@ PveskCollection PParamDataHandler::ReadDbFile(const QString& fln, bool& valid, Q
     WriteFramed(kDashes, QStringLiteral("**ERROR** in ") + text);
     return coll;
   };
+  int physicalLine = 0;
+  QString line;
   while (!in.atEnd()) {
-    const QString line = in.readLine();
+    if (!ReadTableLine(in, line, physicalLine))
+      return fail(TooLong(fln, physicalLine));
     if (line.startsWith(QStringLiteral("\\-e"))) {
       marker = true;
       continue;
@@ -155,7 +179,11 @@ PveskCollection PParamDataHandler::ReadColumnParamFile(const QString& fln, bool&
     return coll;
   };
   QTextStream in(&file);
-  const QStringList labels = in.readLine().split(WhiteSpace(), Qt::SkipEmptyParts);
+  int physicalLine = 0;
+  QString line;
+  if (!ReadTableLine(in, line, physicalLine))
+    return fail(TooLong(fln, physicalLine));
+  const QStringList labels = line.split(WhiteSpace(), Qt::SkipEmptyParts);
   QList<Column> kind;
   for (const QString& l : labels)
     kind.append(Classify(l));
@@ -165,7 +193,8 @@ PveskCollection PParamDataHandler::ReadColumnParamFile(const QString& fln, bool&
   int lineNo = 1;
   PveskRun run;
   while (!in.atEnd()) {
-    const QString line = in.readLine();
+    if (!ReadTableLine(in, line, physicalLine))
+      return fail(TooLong(fln, physicalLine));
     if (line.isEmpty())
       continue;
     ++lineNo;

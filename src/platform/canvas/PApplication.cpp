@@ -4,6 +4,8 @@
 #include <QEventLoop>
 
 #include "PCanvasHeader.h"
+#include "PDisplay.h"
+#include "PGuardedApplication.h"
 
 namespace xcanvas
 {
@@ -23,8 +25,11 @@ PApplication::PApplication(int& argc, char** argv, bool batch) : fBatch(batch)
 {
   if (batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (QCoreApplication::instance() == nullptr)
-    fApp = std::make_unique<QApplication>(argc, argv);
+  if (QCoreApplication::instance() == nullptr) {
+    auto app = std::make_unique<xelo::gui::PGuardedApplication<QApplication>>(argc, argv);
+    fGuarded = app.get();
+    fApp = std::move(app);
+  }
   TheInstance() = this;
   InstallHeaderDrawer();
 }
@@ -43,8 +48,7 @@ PApplication* PApplication::Instance()
 
 bool PApplication::HasDisplay()
 {
-  return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
-         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  return xelo::gui::HasDisplay();
 }
 
 int PApplication::Run()
@@ -57,6 +61,9 @@ int PApplication::Run()
   fLoops.push_back(&loop);
   const int status = loop.exec();
   fLoops.pop_back();
+  // memory that ran out in an event handler ended the loops
+  if (fGuarded != nullptr)
+    fGuarded->RethrowOutOfMemory();
   return status;
 }
 

@@ -8,6 +8,9 @@
 // tells the program to end, and the next Run() returns the status at once
 // without waiting. A library never ends the process itself.
 //
+// A std::bad_alloc thrown in an event handler ends the loops; Run() then
+// throws it again for the program's main.
+//
 // In batch mode (graphics exports without a display) Qt's offscreen
 // platform is used unless the environment chose a platform already.
 #ifndef XCANVAS_PAPPLICATION_H
@@ -20,6 +23,11 @@
 
 class QApplication;
 class QEventLoop;
+
+namespace xelo::gui
+{
+class PGuardedEvents;
+}
 
 namespace xcanvas
 {
@@ -59,7 +67,8 @@ private:
   bool fBatch;
   bool fPending = false;
   int fStatus = 0;
-  std::unique_ptr<QApplication> fApp; // null when a QApplication existed before
+  std::unique_ptr<QApplication> fApp;                  // null when a QApplication existed before
+  const xelo::gui::PGuardedEvents* fGuarded = nullptr; // fApp
   std::vector<QEventLoop*> fLoops;
 };
 

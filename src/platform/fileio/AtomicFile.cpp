@@ -1,17 +1,18 @@
 #include "fileio/AtomicFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "OutputTarget.h"
 
 namespace fileio
 {
@@ -19,33 +20,19 @@ namespace fileio
 namespace
 {
 
-std::string DirOf(const std::string& path)
-{
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos)
-    return ".";
-  if (slash == 0)
-    return "/";
-  return path.substr(0, slash);
-}
+using detail::Fd;
 
-std::string BaseOf(const std::string& path)
-{
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+// The numbers of the hidden names this process makes.
+std::atomic<unsigned> gHiddenNumber{0};
 
-// The mode a replacement gets: that of the file it replaces, or 0666 less
-// the umask for a new file. The umask is read from /proc where it can be,
-// since umask() can only be read by setting it (a race with other threads).
-mode_t ReplacementMode(const std::string& final)
+// The mode a new file gets: 0666 less the umask. The umask is read from
+// /proc where it can be, since umask() can only be read by setting it (a
+// race with other threads).
+mode_t NewFileMode()
 {
-  struct stat st;
-  if (stat(final.c_str(), &st) == 0)
-    return st.st_mode & 07777;
   mode_t mask = 022;
   bool known = false;
-  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+  if (FILE* f = std::fopen("/proc/self/status", "re")) {
     char line[256];
     unsigned int value = 0;
     while (std::fgets(line, sizeof(line), f) != nullptr) {
@@ -67,9 +54,14 @@ mode_t ReplacementMode(const std::string& final)
 // A file that a replacement would not keep whole: another hard link would
 // keep the old text, another user's file would become ours, and a folder we
 // cannot write to takes no new entry.
-bool KeepsOnlyInPlace(const struct stat& st, const std::string& dir)
+bool KeepsOnlyInPlace(const struct stat& st, int dir)
 {
-  return st.st_nlink > 1 || st.st_uid != geteuid() || faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
+  return st.st_nlink > 1 || st.st_uid != geteuid() || faccessat(dir, ".", W_OK | X_OK, AT_EACCESS) != 0;
+}
+
+bool SameIdentity(const struct stat& a, const struct stat& b)
+{
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Where the new content waits while a file is written in place.
@@ -79,6 +71,21 @@ std::string ScratchDir()
   if (tmp != nullptr && tmp[0] == '/')
     return tmp;
   return "/tmp";
+}
+
+bool CanLinkUnnamed()
+{
+  return access("/proc/self/fd", X_OK) == 0;
+}
+
+std::string ProcPath(int fd)
+{
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+std::string Join(const std::string& dir, const std::string& name)
+{
+  return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
 enum class ECopy { kDone, kRead, kWrite };
@@ -140,28 +147,33 @@ bool CopyAndSync(int from, int to, off_t size, bool& readFailed, bool& touched)
   return true;
 }
 
+// The digest of the whole file behind fd; false when it cannot be read.
+bool DigestOf(int fd, off_t size, std::uint64_t& digest)
+{
+  std::vector<char> buf(65536);
+  digest = detail::Digest(nullptr, 0);
+  for (off_t at = 0; at < size;) {
+    const ssize_t n =
+        pread(fd, buf.data(), static_cast<size_t>(std::min<off_t>(size - at, static_cast<off_t>(buf.size()))), at);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    digest = detail::Digest(buf.data(), static_cast<size_t>(n), digest);
+    at += n;
+  }
+  return true;
+}
+
 } // namespace
 
 std::string ResolveSymlinks(const std::string& path)
 {
-  std::string current = path;
-  // SYMLOOP_MAX is often undefined; 40 is Linux's own limit.
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat st;
-    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-      return current;
-    std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
-    const ssize_t n = readlink(current.c_str(), buf.data(), buf.size() - 1);
-    if (n < 0)
-      return current;
-    std::string target(buf.data(), static_cast<size_t>(n));
-    if (target.empty())
-      return current;
-    if (target[0] != '/')
-      target = DirOf(current) + "/" + target;
-    current = target;
-  }
-  return current;
+  detail::OutputTarget t;
+  std::string error;
+  if (detail::ResolveOutput(path, false, nullptr, t, error) != detail::EResolve::kOk)
+    return path;
+  return t.shown;
 }
 
 bool SameFile(const std::string& a, const std::string& b)
@@ -169,8 +181,10 @@ bool SameFile(const std::string& a, const std::string& b)
   struct stat sa, sb;
   if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0)
     return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return SameIdentity(sa, sb);
 }
+
+AtomicFile::AtomicFile() = default;
 
 AtomicFile::~AtomicFile()
 {
@@ -183,13 +197,15 @@ bool AtomicFile::Fail(const std::string& what, const std::string& path)
   return false;
 }
 
-bool AtomicFile::OpenUnnamed(const std::string& dir)
+bool AtomicFile::OpenUnnamed(int dir)
 {
 #ifdef O_TMPFILE
-  fFd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (!CanLinkUnnamed())
+    return false;
+  fFd = openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fFd >= 0) {
     fKind = EKind::kUnnamed;
-    fTemp = "/proc/self/fd/" + std::to_string(fFd);
+    fTemp = ProcPath(fFd);
     return true;
   }
 #else
@@ -198,72 +214,150 @@ bool AtomicFile::OpenUnnamed(const std::string& dir)
   return false;
 }
 
-bool AtomicFile::OpenNamed(const std::string& dir, const std::string& what, const std::string& about)
+bool AtomicFile::OpenNamed(int dir, const std::string& dirShown, std::string& hidden)
 {
-  const std::string templ = dir + "/." + BaseOf(fFinal) + ".tmpXXXXXX";
-  std::vector<char> name(templ.begin(), templ.end());
-  name.push_back('\0');
-  fFd = mkostemp(name.data(), O_CLOEXEC);
-  if (fFd < 0)
-    return Fail(what, about);
-  fKind = EKind::kNamed;
-  fTemp = name.data();
-  return true;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    hidden = detail::HiddenName(fTarget->name, "tmp", getpid(), gHiddenNumber++);
+    fFd = openat(dir, hidden.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fFd >= 0) {
+      fKind = EKind::kNamed;
+      fTemp = Join(dirShown, hidden);
+      return true;
+    }
+    if (errno != EEXIST)
+      break;
+  }
+  hidden.clear();
+  return false;
 }
 
 bool AtomicFile::OpenInPlace()
 {
   // read too: the old content is kept aside until the new one is in
-  fTarget = ::open(fFinal.c_str(), O_RDWR | O_CLOEXEC);
-  if (fTarget < 0)
+  fInPlace = openat(fTarget->dir.Get(), fTarget->name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fInPlace < 0)
     return Fail("cannot open for writing", fFinal);
+  struct stat st;
+  if (fstat(fInPlace, &st) != 0)
+    return Fail("cannot open for writing", fFinal);
+  if (!StillChecked(st))
+    return false;
   const std::string scratch = ScratchDir();
-  if ((access("/proc/self/fd", X_OK) == 0 && OpenUnnamed(scratch)) ||
-      OpenNamed(scratch, "cannot create a temporary file in", scratch))
+  fScratch = open(scratch.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  std::string hidden;
+  if (fScratch >= 0 && (OpenUnnamed(fScratch) || OpenNamed(fScratch, scratch, hidden))) {
+    fHidden = hidden;
+    fKind = EKind::kInPlace;
     return true;
-  ::close(fTarget);
-  fTarget = -1;
+  }
+  return Fail("cannot create a temporary file in", scratch);
+}
+
+// The file looked at now is the one checked at Open(); for a write-back
+// of a file as read, also unchanged since.
+bool AtomicFile::StillChecked(const struct stat& now)
+{
+  const struct stat& checked = fTarget->fileStat;
+  bool same = SameIdentity(now, checked);
+  if (same && fMode.replace == OutputMode::EReplace::kUnchanged)
+    same = now.st_size == checked.st_size && detail::ModifiedNs(now) == detail::ModifiedNs(checked);
+  if (same)
+    return true;
+  fChanged = true;
+  fError = "'" + fFinal + "' was changed by another program meanwhile: it is not written";
   return false;
 }
 
-bool AtomicFile::Open(const std::string& target)
+bool AtomicFile::CheckUnchanged()
 {
-  Abort();
-  fError.clear();
-  if (target.empty() || BaseOf(target).empty()) {
-    fError = "no file name given";
+  const FileState& read = fMode.asRead;
+  if (!fTarget->file.Valid()) {
+    fChanged = true;
+    fError = "'" + fFinal + "' was removed since it was read: it is not written";
     return false;
   }
-  fFinal = ResolveSymlinks(target);
-
-  struct stat st;
-  const bool exists = stat(fFinal.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) {
-    if (S_ISDIR(st.st_mode)) {
-      errno = EISDIR;
-      return Fail("cannot replace", fFinal);
-    }
-    fFd = ::open(fFinal.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fFd < 0)
-      return Fail("cannot open", fFinal);
-    fKind = EKind::kDevice;
-    return true;
+  const struct stat& st = fTarget->fileStat;
+  bool same = read.known && read.dev == st.st_dev && read.ino == st.st_ino && read.size == st.st_size;
+  if (same) {
+    const int fd = openat(fTarget->dir.Get(), fTarget->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+      return Fail("cannot read", fFinal);
+    detail::Fd file(fd);
+    struct stat now;
+    std::uint64_t digest = 0;
+    if (fstat(fd, &now) != 0 || !DigestOf(fd, now.st_size, digest))
+      return Fail("cannot read", fFinal);
+    same = SameIdentity(now, st) && digest == read.digest;
+    fTarget->fileStat = now;
   }
-  const std::string dir = DirOf(fFinal);
-  if (exists && KeepsOnlyInPlace(st, dir))
+  if (same)
+    return true;
+  fChanged = true;
+  fError = "'" + fFinal + "' changed since it was read: it is not written";
+  return false;
+}
+
+bool AtomicFile::OpenTemp()
+{
+  const int dir = fTarget->dir.Get();
+  const bool exists = fTarget->file.Valid();
+  if (exists && KeepsOnlyInPlace(fTarget->fileStat, dir))
     return OpenInPlace();
   // An unnamed file needs the kernel's and the file system's support (and
   // /proc to be linked into place); otherwise a named one.
-  if (access("/proc/self/fd", X_OK) == 0 && OpenUnnamed(dir))
+  if (OpenUnnamed(dir) || OpenNamed(dir, fTarget->dirShown, fHidden))
     return true;
-  if (OpenNamed(dir, "cannot create a temporary file beside", fFinal))
-    return true;
+  const int why = errno;
   // a folder that takes no new entry after all (a read-only mount, an ACL):
   // the file itself may still be writable, else its own reason is the one
-  if (!exists || !OpenInPlace())
-    return false;
+  if (exists && OpenInPlace()) {
+    fError.clear();
+    return true;
+  }
+  if (!exists) {
+    errno = why;
+    Fail("cannot create a temporary file beside", fFinal);
+  }
+  return false;
+}
+
+bool AtomicFile::Open(const std::string& target, const OutputMode& mode)
+{
+  Abort();
   fError.clear();
-  return true;
+  fNameTaken = false;
+  fChanged = false;
+  fState = FileState();
+  fMode = mode;
+  fTarget = std::make_unique<detail::OutputTarget>();
+  fGiven = target;
+  const bool unchanged = mode.replace == OutputMode::EReplace::kUnchanged;
+  std::string error;
+  if (detail::ResolveOutput(target, true, unchanged ? &mode.asRead : nullptr, *fTarget, error) !=
+      detail::EResolve::kOk) {
+    fError = error;
+    fTarget.reset();
+    return false;
+  }
+  fFinal = fTarget->shown;
+  bool ok = true;
+  if (mode.replace == OutputMode::EReplace::kNever && fTarget->file.Valid()) {
+    fNameTaken = true;
+    fError = "'" + fFinal + "' exists already: it is not replaced";
+    ok = false;
+  }
+  if (ok && unchanged)
+    ok = CheckUnchanged();
+  if (ok) {
+    detail::RemoveLeftovers(fTarget->dir.Get(), fTarget->name);
+    ok = OpenTemp();
+  }
+  if (!ok) {
+    const std::string why = fError;
+    Abort();
+    fError = why;
+  }
+  return ok;
 }
 
 bool AtomicFile::Write(const void* data, size_t size)
@@ -287,6 +381,23 @@ bool AtomicFile::Write(const void* data, size_t size)
   return true;
 }
 
+void AtomicFile::TakeState(int fd, int content)
+{
+  fState = FileState();
+  if (fMode.replace != OutputMode::EReplace::kUnchanged)
+    return;
+  struct stat st;
+  std::uint64_t digest = 0;
+  if (fstat(fd, &st) != 0 || !DigestOf(content, st.st_size, digest))
+    return;
+  fState.known = true;
+  fState.dev = st.st_dev;
+  fState.ino = st.st_ino;
+  fState.size = st.st_size;
+  fState.mtimeNs = detail::ModifiedNs(st);
+  fState.digest = digest;
+}
+
 bool AtomicFile::Commit()
 {
   if (fFd < 0) {
@@ -294,55 +405,153 @@ bool AtomicFile::Commit()
       fError = "file not open";
     return false;
   }
-  if (fTarget >= 0)
+  if (fKind == EKind::kInPlace)
     return CommitInPlace();
+  const bool existed = fTarget->file.Valid();
   bool ok = true;
-  if (fKind == EKind::kDevice) {
-    // a device or pipe: fsync may not apply, the close reports the rest
-    if (fsync(fFd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
-      ok = Fail("cannot write", fFinal);
-    if (::close(fFd) != 0 && ok)
-      ok = Fail("cannot write", fFinal);
-    fFd = -1;
-    fKind = EKind::kNone;
-    return ok;
-  }
-
-  if (fchmod(fFd, ReplacementMode(fFinal)) != 0)
+  if (fchmod(fFd, existed ? (fTarget->fileStat.st_mode & 07777) : NewFileMode()) != 0)
     ok = Fail("cannot set the mode of the temporary file for", fFinal);
   if (ok && fsync(fFd) != 0)
     ok = Fail("cannot write", fFinal);
-
-  if (ok && fKind == EKind::kUnnamed) {
-    // linked under a hidden name first (a link cannot replace a file), then
-    // renamed over the target; only between these two calls has the file a
-    // name of its own
-    const std::string templ = DirOf(fFinal) + "/." + BaseOf(fFinal) + ".tmp";
-    std::string name;
-    for (int attempt = 0; attempt < 100 && ok; ++attempt) {
-      name = templ + std::to_string(getpid()) + "_" + std::to_string(attempt);
-      if (linkat(AT_FDCWD, fTemp.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        break;
-      if (errno != EEXIST)
-        ok = Fail("cannot link the temporary file for", fFinal);
-      name.clear();
-    }
-    if (ok && name.empty()) {
-      errno = EEXIST;
-      ok = Fail("cannot link the temporary file for", fFinal);
-    }
-    fTemp = name;
+  if (ok)
+    TakeState(fFd, fFd);
+  // another program may have put its own output there meanwhile (two fits
+  // writing their reports in one folder): for a plain output the new file
+  // there is checked by the rule again and replaced if it may be
+  for (int attempt = 0; ok; ++attempt) {
+    fNameTaken = false;
+    fChanged = false;
+    ok = PutInPlace();
+    if (ok || attempt == 8 || fMode.replace != OutputMode::EReplace::kAny || !(fNameTaken || fChanged))
+      break;
+    ok = LookAgain();
   }
   if (::close(fFd) != 0 && ok)
     ok = Fail("cannot write", fFinal);
   fFd = -1;
-  if (ok && std::rename(fTemp.c_str(), fFinal.c_str()) != 0)
-    ok = Fail("cannot replace", fFinal);
-  if (!ok && !fTemp.empty() && fTemp.rfind("/proc/", 0) != 0)
-    unlink(fTemp.c_str());
+  if (!fHidden.empty())
+    unlinkat(fTarget->dir.Get(), fHidden.c_str(), 0);
+  fHidden.clear();
   fTemp.clear();
   fKind = EKind::kNone;
+  if (!ok)
+    fState = FileState();
   return ok;
+}
+
+// The target once more, after another program put a file there: it must
+// be in the same folder and pass the rule; then the new file goes in place
+// of what stands there now.
+bool AtomicFile::LookAgain()
+{
+  auto again = std::make_unique<detail::OutputTarget>();
+  std::string error;
+  if (detail::ResolveOutput(fGiven, true, nullptr, *again, error) != detail::EResolve::kOk) {
+    fError = error;
+    return false;
+  }
+  if (!SameIdentity(again->dirStat, fTarget->dirStat) || again->name != fTarget->name) {
+    fError = "'" + fFinal + "' was moved by another program meanwhile: it is not written";
+    return false;
+  }
+  if (again->file.Valid() && KeepsOnlyInPlace(again->fileStat, again->dir.Get())) {
+    fError = "'" + fFinal + "' was replaced meanwhile by a file that can only be written in place: it is not written";
+    return false;
+  }
+  fTarget->file = std::move(again->file);
+  fTarget->fileStat = again->fileStat;
+  if (fchmod(fFd, fTarget->file.Valid() ? (fTarget->fileStat.st_mode & 07777) : NewFileMode()) != 0)
+    return Fail("cannot set the mode of the temporary file for", fFinal);
+  return true;
+}
+
+// Links the unnamed temporary file under name in the target's folder.
+bool AtomicFile::LinkUnnamed(const std::string& name)
+{
+  return linkat(AT_FDCWD, ProcPath(fFd).c_str(), fTarget->dir.Get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool AtomicFile::PutInPlace()
+{
+  const int dir = fTarget->dir.Get();
+  const std::string& name = fTarget->name;
+  if (!fTarget->file.Valid()) {
+    // a new file: linked, which never replaces a file made meanwhile
+    bool linked = false;
+    if (fKind == EKind::kUnnamed) {
+      linked = LinkUnnamed(name);
+    } else {
+      linked = renameat2(dir, fHidden.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0;
+      if (!linked && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP))
+        linked = linkat(dir, fHidden.c_str(), dir, name.c_str(), 0) == 0; // no such rename here
+      else if (linked)
+        fHidden.clear();
+    }
+    if (linked)
+      return true;
+    if (errno == EEXIST) {
+      fNameTaken = true;
+      fError = "'" + fFinal + "' was made by another program meanwhile: it is not replaced";
+      return false;
+    }
+    return Fail("cannot put the new file in place of", fFinal);
+  }
+  if (fKind == EKind::kUnnamed) {
+    // linked under a hidden name first (a link cannot replace a file); only
+    // until the exchange has the file a name of its own
+    for (int attempt = 0; attempt < 100 && fHidden.empty(); ++attempt) {
+      const std::string hidden = detail::HiddenName(name, "tmp", getpid(), gHiddenNumber++);
+      if (LinkUnnamed(hidden))
+        fHidden = hidden;
+      else if (errno != EEXIST)
+        return Fail("cannot link the temporary file for", fFinal);
+    }
+    if (fHidden.empty()) {
+      errno = EEXIST;
+      return Fail("cannot link the temporary file for", fFinal);
+    }
+  }
+  return Exchange(fHidden);
+}
+
+// Puts the file at hidden in place of the checked file: the two names are
+// exchanged, and when what came out is not the checked file (another
+// process put a file or link there meanwhile), they are exchanged back.
+bool AtomicFile::Exchange(const std::string& hidden)
+{
+  const int dir = fTarget->dir.Get();
+  const std::string& name = fTarget->name;
+  struct stat now;
+  if (fstat(fTarget->file.Get(), &now) != 0)
+    return Fail("cannot look at", fFinal);
+  if (!StillChecked(now))
+    return false;
+  if (renameat2(dir, hidden.c_str(), dir, name.c_str(), RENAME_EXCHANGE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+      return Fail("cannot replace", fFinal);
+    // no exchange on this file system: one more look, then the rename
+    if (fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !StillChecked(now))
+      return false;
+    if (renameat(dir, hidden.c_str(), dir, name.c_str()) != 0)
+      return Fail("cannot replace", fFinal);
+    fHidden.clear();
+    return true;
+  }
+  if (fstatat(dir, hidden.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameIdentity(now, fTarget->fileStat))
+    return true; // the old file, now under the hidden name, is removed
+  // another file stood there: it gets its name back, ours goes
+  const int why = errno;
+  if (renameat2(dir, hidden.c_str(), dir, name.c_str(), RENAME_EXCHANGE) != 0) {
+    fChanged = true;
+    fError = "'" + fFinal + "' was replaced by another file meanwhile, and that file could not be put back: it is '" +
+             Join(fTarget->dirShown, hidden) + "'";
+    fHidden.clear();
+    return false;
+  }
+  errno = why;
+  fChanged = true;
+  fError = "'" + fFinal + "' was replaced by another file meanwhile: it is not written";
+  return false;
 }
 
 bool AtomicFile::CommitInPlace()
@@ -357,37 +566,47 @@ bool AtomicFile::ReplaceInPlace()
   struct stat fresh, old;
   if (fstat(fFd, &fresh) != 0)
     return Fail("cannot write", fFinal);
-  if (fstat(fTarget, &old) != 0)
+  if (fstat(fInPlace, &old) != 0)
     return Fail("cannot read", fFinal);
+  if (!StillChecked(old))
+    return false;
 
   // the old content aside first: nothing is changed before it is safe
-  const std::string templ = ScratchDir() + "/." + BaseOf(fFinal) + ".oldXXXXXX";
-  std::vector<char> name(templ.begin(), templ.end());
-  name.push_back('\0');
-  const int saved = mkostemp(name.data(), O_CLOEXEC);
+  std::string keptName;
+  int saved = -1;
+  for (int attempt = 0; attempt < 100 && saved < 0; ++attempt) {
+    keptName = detail::HiddenName(fTarget->name, "old", getpid(), gHiddenNumber++);
+    saved = openat(fScratch, keptName.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (saved < 0 && errno != EEXIST)
+      break;
+  }
   if (saved < 0)
     return Fail("cannot keep the old content of", fFinal);
-  const std::string savedPath = name.data();
+  const std::string kept = Join(ScratchDir(), keptName);
   bool readFailed = false;
   bool touched = false;
-  bool ok = CopyAndSync(fTarget, saved, old.st_size, readFailed, touched);
+  bool ok = CopyAndSync(fInPlace, saved, old.st_size, readFailed, touched);
   if (!ok) {
     Fail(readFailed ? "cannot read" : "cannot keep the old content of", fFinal);
-  } else if (!CopyAndSync(fFd, fTarget, fresh.st_size, readFailed, touched)) {
+  } else if (!CopyAndSync(fFd, fInPlace, fresh.st_size, readFailed, touched)) {
     ok = Fail(readFailed ? "cannot read the new content for" : "cannot write", fFinal);
     bool ignored = false;
-    if (touched && !CopyAndSync(saved, fTarget, old.st_size, ignored, ignored)) {
-      fError += "; the old content could not be put back, it is kept in '" + savedPath + "'";
+    if (touched && !CopyAndSync(saved, fInPlace, old.st_size, ignored, ignored)) {
+      fError += "; the old content could not be put back, it is kept in '" + kept + "'";
       ::close(saved);
       return false;
     }
     fError += " (the old content is kept)";
   }
   ::close(saved);
-  unlink(savedPath.c_str());
-  if (::close(fTarget) != 0 && ok)
+  unlinkat(fScratch, keptName.c_str(), 0);
+  if (ok)
+    TakeState(fInPlace, fInPlace);
+  if (::close(fInPlace) != 0 && ok)
     ok = Fail("cannot write", fFinal);
-  fTarget = -1;
+  fInPlace = -1;
+  if (!ok)
+    fState = FileState();
   return ok;
 }
 
@@ -397,20 +616,28 @@ void AtomicFile::Abort()
     ::close(fFd);
     fFd = -1;
   }
-  if (fTarget >= 0) {
-    ::close(fTarget);
-    fTarget = -1;
+  if (fInPlace >= 0) {
+    ::close(fInPlace);
+    fInPlace = -1;
   }
-  if (fKind == EKind::kNamed && !fTemp.empty())
-    unlink(fTemp.c_str());
+  if (!fHidden.empty()) {
+    const int dir = fKind == EKind::kInPlace ? fScratch : (fTarget ? fTarget->dir.Get() : -1);
+    if (dir >= 0)
+      unlinkat(dir, fHidden.c_str(), 0);
+    fHidden.clear();
+  }
+  if (fScratch >= 0) {
+    ::close(fScratch);
+    fScratch = -1;
+  }
   fTemp.clear();
   fKind = EKind::kNone;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& content, std::string* error)
+bool WriteFileAtomic(const std::string& path, const std::string& content, std::string* error, const OutputMode& mode)
 {
   AtomicFile file;
-  const bool ok = file.Open(path) && file.Write(content) && file.Commit();
+  const bool ok = file.Open(path, mode) && file.Write(content) && file.Commit();
   if (!ok && error)
     *error = file.Error();
   return ok;

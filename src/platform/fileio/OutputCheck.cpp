@@ -1,10 +1,17 @@
 #include "fileio/OutputCheck.h"
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "OutputTarget.h"
 
 namespace fileio
 {
@@ -12,73 +19,151 @@ namespace fileio
 namespace
 {
 
-namespace fs = std::filesystem;
-
-std::string FolderOf(const std::string& path)
+// The inputs of the program by identity, with the name each was
+// registered under.
+class InputRegistry
 {
-  const fs::path parent = fs::path(path).parent_path();
-  return parent.empty() ? std::string(".") : parent.string();
+public:
+  static InputRegistry& Get()
+  {
+    static InputRegistry registry;
+    return registry;
+  }
+  void Add(dev_t dev, ino_t ino, const std::string& name)
+  {
+    std::lock_guard<std::mutex> lock(fMutex);
+    fInputs.emplace(std::make_pair(dev, ino), name);
+  }
+  std::string Find(dev_t dev, ino_t ino)
+  {
+    std::lock_guard<std::mutex> lock(fMutex);
+    const auto it = fInputs.find(std::make_pair(dev, ino));
+    return it == fInputs.end() ? std::string() : it->second;
+  }
+  void Clear()
+  {
+    std::lock_guard<std::mutex> lock(fMutex);
+    fInputs.clear();
+  }
+
+private:
+  std::mutex fMutex;
+  std::map<std::pair<dev_t, ino_t>, std::string> fInputs;
+};
+
+std::int64_t MtimeNs(const struct stat& st)
+{
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-const char* KindOf(mode_t mode)
+FileState StateFrom(const struct stat& st, const std::string& content)
 {
-  if (S_ISFIFO(mode))
-    return "a named pipe";
-  if (S_ISDIR(mode))
-    return "a folder";
-  if (S_ISCHR(mode) || S_ISBLK(mode))
-    return "a device";
-  if (S_ISSOCK(mode))
-    return "a socket";
-  return "no regular file";
-}
-
-// The kernel's rule for links in shared folders: a link in a sticky,
-// world-writable folder is followed only when it belongs to the caller or
-// to the folder's owner.
-bool MayFollow(const std::string& link, const struct stat& linkStat, std::string& error)
-{
-  const std::string folder = FolderOf(link);
-  struct stat dir;
-  if (stat(folder.c_str(), &dir) != 0)
-    return true; // the writer reports a folder it cannot reach
-  const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
-  if (!shared || linkStat.st_uid == geteuid() || linkStat.st_uid == dir.st_uid)
-    return true;
-  error = "'" + link + "' is a symbolic link of another user (uid " + std::to_string(linkStat.st_uid) +
-          ") in the sticky, world-writable folder '" + folder + "': it is not followed, nothing is written";
-  return false;
+  FileState s;
+  s.known = true;
+  s.dev = st.st_dev;
+  s.ino = st.st_ino;
+  s.size = st.st_size;
+  s.mtimeNs = MtimeNs(st);
+  s.digest = detail::Digest(content.data(), content.size());
+  return s;
 }
 
 } // namespace
 
+namespace detail
+{
+
+std::string InputAt(dev_t dev, ino_t ino)
+{
+  return InputRegistry::Get().Find(dev, ino);
+}
+
+std::int64_t ModifiedNs(const struct stat& st)
+{
+  return MtimeNs(st);
+}
+
+} // namespace detail
+
+FileState StateOf(const std::string& path, const std::string& content)
+{
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0)
+    return FileState();
+  return StateFrom(st, content);
+}
+
+bool ReadFileWithState(const std::string& path, std::string& content, FileState* state, std::string& error)
+{
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot read '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  detail::Fd file(fd);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    error = "cannot read '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = "cannot read '" + path + "': no regular file";
+    return false;
+  }
+  std::string text;
+  std::vector<char> buf(65536);
+  for (;;) {
+    const ssize_t n = ::read(fd, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0) {
+      error = "cannot read '" + path + "': " + std::strerror(errno);
+      return false;
+    }
+    if (n == 0)
+      break;
+    text.append(buf.data(), static_cast<size_t>(n));
+  }
+  if (state != nullptr) {
+    // the file as it is after the read: a write meanwhile shows in its
+    // size or time
+    if (::fstat(fd, &st) != 0) {
+      error = "cannot read '" + path + "': " + std::strerror(errno);
+      return false;
+    }
+    *state = StateFrom(st, text);
+  }
+  content = std::move(text);
+  return true;
+}
+
+void RegisterInput(const std::string& path)
+{
+  struct stat st;
+  if (!path.empty() && ::stat(path.c_str(), &st) == 0)
+    InputRegistry::Get().Add(st.st_dev, st.st_ino, path);
+}
+
+std::string InputReplacedBy(const std::string& output)
+{
+  struct stat st;
+  if (output.empty() || ::stat(output.c_str(), &st) != 0)
+    return std::string();
+  return InputRegistry::Get().Find(st.st_dev, st.st_ino);
+}
+
+void ForgetInputs()
+{
+  InputRegistry::Get().Clear();
+}
+
 bool CheckOutputFile(const std::string& path, std::string& error)
 {
-  std::string current = path;
-  // 40 links at most, Linux's own limit
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat st;
-    if (lstat(current.c_str(), &st) != 0)
-      return true; // a new file; the writer reports what keeps it from being made
-    if (!S_ISLNK(st.st_mode)) {
-      if (S_ISREG(st.st_mode))
-        return true;
-      error = "'" + current + "' is " + KindOf(st.st_mode) + ", not a regular file: it is not written";
-      return false;
-    }
-    if (!MayFollow(current, st, error))
-      return false;
-    std::error_code ec;
-    fs::path target = fs::read_symlink(current, ec);
-    if (ec || target.empty()) {
-      error = "the symbolic link '" + current + "' cannot be read: nothing is written";
-      return false;
-    }
-    if (target.is_relative())
-      target = fs::path(FolderOf(current)) / target;
-    current = target.string();
-  }
-  error = "'" + path + "' is a chain of too many symbolic links: nothing is written";
+  detail::OutputTarget t;
+  std::string why;
+  if (detail::ResolveOutput(path, true, nullptr, t, why) != detail::EResolve::kRefused)
+    return true;
+  error = why;
   return false;
 }
 

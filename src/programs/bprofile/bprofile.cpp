@@ -12,6 +12,7 @@
 
 #include "PFileUtil.h"
 #include "PNL_PippardFitter.h"
+#include "PXeloMemory.h"
 #include "StrUtil.h"
 #include "XeloBuildInfo.h"
 
@@ -131,7 +132,9 @@ int CannotWrite(const std::string& name)
 
 } // namespace
 
-int main(int argc, char* argv[])
+// The program; main runs it behind the last line of defence against
+// memory running out.
+static int Run(int argc, char* argv[])
 {
   if (argc == 1) {
     tesk_syntax();
@@ -281,4 +284,9 @@ int main(int argc, char* argv[])
   if (!out.Write(table) || !out.Commit())
     return CannotWrite(outName);
   return 0;
+}
+
+int main(int argc, char* argv[])
+{
+  return pxelo::GuardedMain("bprofile", [&] { return Run(argc, argv); });
 }

@@ -6,6 +6,8 @@
 
 #include <iostream>
 
+#include "PDisplay.h"
+#include "PGuardedApplication.h"
 #include "PveskAdmin.h"
 #include "PveskGui.h"
 #include "PveskQcpRenderer.h"
@@ -50,8 +52,8 @@ void vesk_syntax()
 QCoreApplication* createApplication(int& argc, char* argv[], bool gui)
 {
   if (gui)
-    return new QApplication(argc, argv);
-  return new QCoreApplication(argc, argv);
+    return new xelo::gui::PGuardedApplication<QApplication>(argc, argv);
+  return new xelo::gui::PGuardedApplication<QCoreApplication>(argc, argv);
 }
 
 PveskArgs ParseVeskArgs(const QStringList& args)
@@ -143,6 +145,10 @@ int VeskMain(int argc, char* argv[])
   const QStringList& fln = parsed.files;
 
   const bool gui = script.isEmpty();
+  if (gui && !xelo::gui::HasDisplay(argc, argv)) {
+    std::cerr << "\n" << xelo::gui::NoDisplayMessage("vesk") << "\n" << std::flush;
+    return -2;
+  }
   if (!gui && DrawsPlots(script) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QCoreApplication* app = createApplication(argc, argv, gui || DrawsPlots(script));
@@ -155,7 +161,9 @@ int VeskMain(int argc, char* argv[])
     window->show();
     QObject::connect(static_cast<QApplication*>(app), &QApplication::lastWindowClosed, app, &QCoreApplication::quit);
     QObject::connect(app, &QCoreApplication::aboutToQuit, window, &PveskGui::aboutToQuit);
-    return app->exec();
+    const int rc = app->exec();
+    xelo::gui::RethrowOutOfMemory(app);
+    return rc;
   }
 
   // script mode: the settings report on standard error, never in a box
@@ -167,6 +175,7 @@ int VeskMain(int argc, char* argv[])
   QObject::connect(runner, &PveskScript::finished, app, &QCoreApplication::quit);
   QTimer::singleShot(0, runner, &PveskScript::executeScript);
   const int rc = app->exec();
+  xelo::gui::RethrowOutOfMemory(app);
   // a failed command is no success
   const int scriptRc = runner->exitCode() != 0 ? 1 : rc;
   delete runner;

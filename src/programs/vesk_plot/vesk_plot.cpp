@@ -5,6 +5,7 @@
 #include "PUserFcnBase.h"
 #include "PVeskCanvas.h"
 #include "PVeskStartupHandler.h"
+#include "PXeloMemory.h"
 #include "PXeloVersion.h"
 #include "XmlSax.h"
 
@@ -30,7 +31,9 @@ void Usage()
 
 } // namespace
 
-int main(int argc, char* argv[])
+// The program; main runs it behind the last line of defence against
+// memory running out.
+static int Run(int argc, char* argv[])
 {
   if (argc != 2)
     return -1;
@@ -100,4 +103,9 @@ int main(int argc, char* argv[])
   parser.reset();
   app.reset();
   return 0;
+}
+
+int main(int argc, char* argv[])
+{
+  return pxelo::GuardedMain("vesk_plot", [&] { return Run(argc, argv); });
 }

@@ -1,6 +1,7 @@
 // The driver of xeloFT.
 #include "PXeloFTMain.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "PXeloExit.h"
 #include "PXeloFTDataSets.h"
 #include "PXeloFTOutput.h"
+#include "PXeloMemory.h"
 #include "PYflHandler.h"
 #include "StrUtil.h"
 #include "XmlSax.h"
@@ -29,6 +31,26 @@ namespace
 void Error(const std::string& msg)
 {
   std::cerr << std::endl << ">> xeloFT **ERROR** " << msg << std::endl;
+}
+
+// Whether the engines of every data set, all alive at once, and the
+// spectra taken from each (the dump two, the canvas five) fit into the
+// memory left; false after the message naming the request.
+bool TransformsFit(const std::vector<std::unique_ptr<rootio::TH1F>>& histos, unsigned int power, bool dump)
+{
+  const double spectra = dump ? 2.0 : 5.0;
+  double bytes = 0.0, longest = 0.0;
+  for (const auto& h : histos) {
+    const double length = PFourier::TransformLength(std::max(0, h->GetNbinsX() - 2) + 0.5, power);
+    bytes += PFourier::EngineBytes(length) + spectra * PFourier::SpectrumBytes(length);
+    longest = std::max(longest, length);
+  }
+  std::cerr << std::flush;
+  return pxelo::MemoryFits(bytes, "\n>> xeloFT **ERROR** ",
+                           "the Fourier transforms of " + std::to_string(histos.size()) + " data set" +
+                               (histos.size() == 1 ? "" : "s") + " for -fp " + std::to_string(power) + " (up to " +
+                               std::to_string(static_cast<long long>(longest)) + " points each)",
+                           std::cerr);
 }
 
 std::string Directory(const std::string& path)
@@ -252,6 +274,8 @@ int xeloFT_transformAndShow(xeloFT_startup_param& param, PPrepFourier& prep, con
     unitsTag = state.unitsTag != FOURIER_UNIT_NOT_GIVEN ? state.unitsTag : FOURIER_UNIT_FREQ;
 
   const unsigned int power = param.fourierPowerN >= 1 ? static_cast<unsigned int>(param.fourierPowerN) : 0u;
+  if (!TransformsFit(histos, power, !param.dumpFileName.empty()))
+    return pxelo::kExitNoMemory;
   std::vector<std::unique_ptr<PFourier>> engines;
   std::vector<PFourier*> fourier;
   for (size_t i = 0; i < histos.size(); ++i) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <locale>
 #include <memory>
 #include <sstream>
 
@@ -25,9 +26,60 @@ bool WriteText(const std::string& fileName, const std::string& text, const char*
   return false;
 }
 
-// One data set's columns of the dump.
-struct DumpColumns {
-  PDoubleVector freq, re, im, pwr;
+// The bins of one data set that lie in the Fourier window: bins are
+// centred in ascending order, so they are one run first .. first + count - 1.
+struct DumpBins {
+  int first = 1;
+  size_t count = 0;
+};
+
+DumpBins BinsInWindow(const rootio::TH1F& re, int noOfBins, double start, double end)
+{
+  DumpBins bins;
+  for (int j = 1; j <= noOfBins - 2; ++j) {
+    // A centre on a window edge counts in, whatever the rounding.
+    const double x = re.GetXaxis()->GetBinCenter(j);
+    const double slack = 1.0e-9 * re.GetXaxis()->GetBinWidth(j);
+    if (x < start - slack || x > end + slack)
+      continue;
+    if (bins.count == 0)
+      bins.first = j;
+    ++bins.count;
+  }
+  return bins;
+}
+
+// Text collected in pieces and handed to the file whenever a piece is full,
+// so that a dump of any size needs no more than one piece in memory.
+class ChunkedWriter
+{
+public:
+  explicit ChunkedWriter(pxelo::PAtomicFile& file) : fFile(file) { fText.imbue(std::locale::classic()); }
+  std::ostringstream& Text() { return fText; }
+  // Hands the piece on when it is full (always with force); false, with
+  // Error(), when the piece could not be made or the file refused it.
+  bool Flush(bool force = false)
+  {
+    if (!fText) {
+      fError = "no memory left for the text";
+      return false;
+    }
+    if (!force && fText.tellp() < static_cast<std::streamoff>(kPiece))
+      return true;
+    const std::string piece = fText.str();
+    fText.str(std::string());
+    if (fFile.Write(piece))
+      return true;
+    fError = fFile.Error();
+    return false;
+  }
+  const std::string& Error() const { return fError; }
+
+private:
+  static constexpr size_t kPiece = size_t(1) << 20;
+  pxelo::PAtomicFile& fFile;
+  std::ostringstream fText;
+  std::string fError;
 };
 
 } // namespace
@@ -59,52 +111,56 @@ bool xeloFT_dumpData(const std::string& fileName, std::vector<PFourier*>& fourie
   for (const auto& h : re)
     noOfBins = std::min(noOfBins, h->GetNbinsX());
 
-  std::vector<DumpColumns> columns(re.size());
-  for (size_t i = 0; i < re.size(); ++i) {
-    for (int j = 1; j <= noOfBins - 2; ++j) {
-      // A centre on a window edge counts in, whatever the rounding.
-      const double x = re[i]->GetXaxis()->GetBinCenter(j);
-      const double slack = 1.0e-9 * re[i]->GetXaxis()->GetBinWidth(j);
-      if (x < start - slack || x > end + slack)
-        continue;
-      const double r = re[i]->GetBinContent(j);
-      const double m = im[i]->GetBinContent(j);
-      columns[i].freq.push_back(x);
-      columns[i].re.push_back(r);
-      columns[i].im.push_back(m);
-      columns[i].pwr.push_back(r * r + m * m);
-    }
-  }
+  std::vector<DumpBins> bins;
+  for (const auto& h : re)
+    bins.push_back(BinsInWindow(*h, noOfBins, start, end));
 
   // Sets on different frequency axes can select different numbers of bins;
   // only rows that every set fills are written.
-  size_t noOfRows = columns[0].freq.size();
-  for (const auto& c : columns)
-    noOfRows = std::min(noOfRows, c.freq.size());
-  for (size_t i = 0; i < columns.size(); ++i) {
-    if (columns[i].freq.size() != noOfRows)
+  size_t noOfRows = bins[0].count;
+  for (const auto& b : bins)
+    noOfRows = std::min(noOfRows, b.count);
+  for (size_t i = 0; i < bins.size(); ++i) {
+    if (bins[i].count != noOfRows)
       std::cerr << std::endl
-                << ">> xeloFT **WARNING** data set " << i << " has " << columns[i].freq.size()
+                << ">> xeloFT **WARNING** data set " << i << " has " << bins[i].count
                 << " bins in the Fourier window, only the first " << noOfRows << " common to all sets are dumped."
                 << std::endl;
   }
 
-  std::ostringstream out;
-  out << "% ";
-  for (size_t i = 0; i < columns.size(); ++i) {
-    out << "freq" << i << ", Re[d" << i << "], Im[d" << i << "], Pwr[d" << i << "]";
-    if (i + 1 < columns.size())
-      out << ", ";
-  }
-  out << "\n";
-  for (size_t row = 0; row < noOfRows; ++row) {
-    for (size_t i = 0; i < columns.size(); ++i) {
-      out << columns[i].freq[row] << ", " << columns[i].re[row] << ", " << columns[i].im[row] << ", "
-          << columns[i].pwr[row];
-      out << (i + 1 < columns.size() ? ", " : "\n");
+  // The rows go to the file as they are made; the file replaces an older
+  // one only when every byte of it was written.
+  pxelo::PAtomicFile file;
+  bool ok = file.Open(fileName);
+  std::string error = file.Error();
+  ChunkedWriter out(file);
+  if (ok) {
+    out.Text() << "% ";
+    for (size_t i = 0; i < bins.size(); ++i) {
+      out.Text() << "freq" << i << ", Re[d" << i << "], Im[d" << i << "], Pwr[d" << i << "]";
+      if (i + 1 < bins.size())
+        out.Text() << ", ";
     }
+    out.Text() << "\n";
   }
-  return WriteText(fileName, out.str(), "dump file");
+  for (size_t row = 0; ok && row < noOfRows; ++row) {
+    for (size_t i = 0; i < bins.size(); ++i) {
+      const int j = bins[i].first + static_cast<int>(row);
+      const double r = re[i]->GetBinContent(j);
+      const double m = im[i]->GetBinContent(j);
+      out.Text() << re[i]->GetXaxis()->GetBinCenter(j) << ", " << r << ", " << m << ", " << r * r + m * m;
+      out.Text() << (i + 1 < bins.size() ? ", " : "\n");
+    }
+    ok = out.Flush();
+  }
+  ok = ok && out.Flush(true);
+  if (ok && file.Commit())
+    return true;
+  if (error.empty())
+    error = !out.Error().empty() ? out.Error() : file.Error();
+  std::cerr << std::endl
+            << ">> xeloFT **ERROR** couldn't write the dump file '" << fileName << "': " << error << std::endl;
+  return false;
 }
 
 std::string xeloFT_yflFormatName(const std::string& formatTag)

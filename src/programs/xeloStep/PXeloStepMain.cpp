@@ -4,6 +4,8 @@
 
 #include <iostream>
 
+#include "PDisplay.h"
+#include "PGuardedApplication.h"
 #include "PXeloStep.h"
 #include "PXeloVersion.h"
 #include "XeloBuildInfo.h"
@@ -53,15 +55,20 @@ int XeloStepMain(int argc, char* argv[])
   case PXeloOption::kNone:
     break;
   }
+  if (!xelo::gui::HasDisplay(argc, argv)) {
+    std::cerr << "\n" << xelo::gui::NoDisplayMessage("xeloStep") << "\n" << std::flush;
+    return 2;
+  }
   const QString path = QString::fromLocal8Bit(argv[1]);
   InitResources();
-  QApplication app(argc, argv);
+  xelo::gui::PGuardedApplication<QApplication> app(argc, argv);
   app.setApplicationName("xeloStep");
   PXeloStep dialog(path);
   if (!dialog.isValid())
     return 1;
   dialog.show();
   app.exec();
+  app.RethrowOutOfMemory();
   return dialog.result();
 }
 

@@ -11,7 +11,9 @@
 
 #include "PAdmin.h"
 #include "PDialogs.h"
+#include "PDisplay.h"
 #include "PFileUtil.h"
+#include "PGuardedApplication.h"
 #include "PProcess.h"
 #include "PXeloWiz.h"
 #include "XeloBuildInfo.h"
@@ -163,8 +165,12 @@ int XeloWizMain(int argc, char* argv[])
     break;
   }
 
+  if (!xelo::gui::HasDisplay(argc, argv)) {
+    std::cerr << "\n" << xelo::gui::NoDisplayMessage("xeloWiz") << "\n" << std::flush;
+    return kExitNoDisplay;
+  }
   InitResources();
-  QApplication app(argc, argv);
+  xelo::gui::PGuardedApplication<QApplication> app(argc, argv);
   app.setApplicationName("xeloWiz");
 
   PAdmin admin;
@@ -179,6 +185,7 @@ int XeloWizMain(int argc, char* argv[])
   PXeloWiz wizard(&admin, &data);
   wizard.show();
   app.exec();
+  app.RethrowOutOfMemory();
   return FinishWizard(wizard.result(), wizard.writeResult(), a.log, data);
 }
 

@@ -348,6 +348,10 @@ void PTextEdit::exitStatusXeloWiz(int exitCode, QProcess::ExitStatus exitStatus)
     Dialogs().Critical(nullptr, tr("FATAL ERROR"), tr("xeloWiz returned CrashExit."));
     return;
   }
+  if (exitCode == xelowiz::kExitNoDisplay) { // an older log is not this run's
+    Dialogs().Critical(nullptr, tr("ERROR"), tr("xeloWiz could not show its window: no display found."));
+    return;
+  }
   // Cancelled, or finished without a new file (the wizard has said why):
   // there is no log to read.
   if (exitCode == xelowiz::kExitCancelled || exitCode == xelowiz::kExitNotWritten)

@@ -4,7 +4,10 @@
 
 #include <iostream>
 
+#include "PDisplay.h"
+#include "PGuardedApplication.h"
 #include "PTextEdit.h"
+#include "PXeloMemory.h"
 #include "PXeloVersion.h"
 
 namespace
@@ -22,7 +25,9 @@ void Usage()
 
 } // namespace
 
-int main(int argc, char* argv[])
+// The program; main runs it behind the last line of defence against
+// memory running out.
+static int Run(int argc, char* argv[])
 {
   // answered before a window (or a display) is needed
   for (int i = 1; i < argc; ++i) {
@@ -36,8 +41,12 @@ int main(int argc, char* argv[])
       return 0;
     }
   }
+  if (!xelo::gui::HasDisplay(argc, argv)) {
+    std::cerr << "\n" << xelo::gui::NoDisplayMessage("xeloedit") << "\n" << std::flush;
+    return 2;
+  }
   Q_INIT_RESOURCE(xeloedit);
-  QApplication app(argc, argv);
+  xelo::gui::PGuardedApplication<QApplication> app(argc, argv);
   app.setApplicationName("xeloedit");
   // Qt has taken its own options (-platform, -style, ...); any other is refused
   const QStringList args = app.arguments();
@@ -55,5 +64,11 @@ int main(int argc, char* argv[])
   editor->show();
   const int rc = app.exec();
   delete editor;
+  app.RethrowOutOfMemory();
   return rc;
+}
+
+int main(int argc, char* argv[])
+{
+  return pxelo::GuardedMain("xeloedit", [&] { return Run(argc, argv); });
 }

@@ -30,6 +30,7 @@
 #include "PThreadPolicy.h"
 #include "PUserFcnRegistry.h"
 #include "PXeloExit.h"
+#include "PXeloMemory.h"
 #include "PXeloVersion.h"
 #include "PYflHandler.h"
 #include "StrUtil.h"
@@ -312,9 +313,9 @@ int BuildRuns(PYflHandler& yfl, PRunDataHandler& data, const Options& o, std::sh
 // False, with the message, when output would replace a file the fit read
 // or is refused as an output (a link another user planted in a shared
 // folder, a pipe).
-bool MayWrite(const pxelo::PInputFiles& inputs, const std::string& output, const char* what)
+bool MayWrite(const std::string& output, const char* what)
 {
-  const std::string in = inputs.ReplacedBy(output);
+  const std::string in = pxelo::InputReplacedBy(output);
   if (!in.empty()) {
     std::cerr << "\n>> xelofit **ERROR** the " << what << " " << output << " would replace " << in
               << ", which the fit read; it is not written.\n";
@@ -362,7 +363,7 @@ bool NoXYRuns(PRunListCollection& c)
 // The ASCII dump: one file per run, "<base>_<k>.dat". Every name is
 // checked before anything is written; false when a file is refused or
 // cannot be written, or a run has no dump.
-bool DumpAscii(const std::string& path, PRunListCollection& c, const pxelo::PInputFiles& inputs)
+bool DumpAscii(const std::string& path, PRunListCollection& c)
 {
   const bool allRuns = NoXYRuns(c);
   const std::string base = PYflDerivedFileName(path, ".dat");
@@ -388,7 +389,7 @@ bool DumpAscii(const std::string& path, PRunListCollection& c, const pxelo::PInp
     files.emplace_back(name, out.str());
   });
   for (const auto& f : files) {
-    if (!MayWrite(inputs, f.first, "dump file"))
+    if (!MayWrite(f.first, "dump file"))
       return false;
   }
   bool ok = allRuns;
@@ -405,7 +406,7 @@ bool DumpAscii(const std::string& path, PRunListCollection& c, const pxelo::PInp
 
 // The ROOT dump. The dump canvas "c<k>" cannot be stored: each canvas
 // becomes a directory of that name holding the two histograms it draws.
-bool DumpRoot(const std::string& path, PRunListCollection& c, const pxelo::PInputFiles& inputs)
+bool DumpRoot(const std::string& path, PRunListCollection& c)
 {
   const std::string name = PYflDerivedFileName(path, ".root");
   if (name.empty()) {
@@ -418,7 +419,7 @@ bool DumpRoot(const std::string& path, PRunListCollection& c, const pxelo::PInpu
                             c.GetNoOfAsymmetryRRF() + c.GetNoOfMuMinus();
   if (!allRuns && runs == 0)
     return false;
-  if (!MayWrite(inputs, name, "dump file"))
+  if (!MayWrite(name, "dump file"))
     return false;
   rootio::TFile file;
   if (auto st = file.Create(name, "", 101); !st) {
@@ -463,14 +464,14 @@ bool DumpRoot(const std::string& path, PRunListCollection& c, const pxelo::PInpu
 
 // "-k": the fit's own reports under the fit description's name. False when
 // one cannot be written.
-bool KeepReports(const std::string& path, const PFitter& fitter, const pxelo::PInputFiles& inputs)
+bool KeepReports(const std::string& path, const PFitter& fitter)
 {
   // one copy: nothing when the fit has no such report, false when it is
   // refused or cannot be written
   auto keep = [&](bool has, const std::string& name, bool (PFitter::*write)(const std::string&, std::string&) const) {
     if (!has)
       return true;
-    if (!MayWrite(inputs, name, "report copy"))
+    if (!MayWrite(name, "report copy"))
       return false;
     std::string error;
     if ((fitter.*write)(name, error))
@@ -505,7 +506,7 @@ int WriteBackup(PYflHandler& yfl)
 
 // The fit and what follows it: the pre-fit copy, the dumps, the kept
 // reports and the swap. The exit code.
-int Fit(PYflHandler& yfl, PRunListCollection& runs, const Options& o, const pxelo::PInputFiles& inputs)
+int Fit(PYflHandler& yfl, PRunListCollection& runs, const Options& o)
 {
   int exitCode = 0;
   PFitter fitter(&yfl, &runs, o.chisqOnly);
@@ -530,13 +531,12 @@ int Fit(PYflHandler& yfl, PRunListCollection& runs, const Options& o, const pxel
 
   if (!o.dumpType.empty() && fitter.IsValid()) {
     std::cout << "\nwill write dump file ...\n";
-    const bool ok = o.dumpType.find("ascii") != std::string::npos ? DumpAscii(o.path, runs, inputs)
-                                                                  : DumpRoot(o.path, runs, inputs);
+    const bool ok = o.dumpType.find("ascii") != std::string::npos ? DumpAscii(o.path, runs) : DumpRoot(o.path, runs);
     if (!ok && exitCode == 0)
       exitCode = pxelo::kExitOutput;
   }
 
-  if (o.keep && writeBack && !KeepReports(o.path, fitter, inputs) && exitCode == 0)
+  if (o.keep && writeBack && !KeepReports(o.path, fitter) && exitCode == 0)
     exitCode = pxelo::kExitOutput;
 
   if (backupWritten) {
@@ -552,7 +552,9 @@ int Fit(PYflHandler& yfl, PRunListCollection& runs, const Options& o, const pxel
 
 } // namespace
 
-int main(int argc, char* argv[])
+// The program; main runs it behind the last line of defence against
+// memory running out.
+static int Run(int argc, char* argv[])
 {
   int code = SingleArgument(argc, argv);
   if (code != kGoOn)
@@ -596,14 +598,18 @@ int main(int argc, char* argv[])
   std::unique_ptr<PRunListCollection> runs;
   code = BuildRuns(yfl, data, o, threads, runs);
   if (code == 0) {
-    pxelo::PInputFiles inputs;
-    inputs.Add(o.path);
-    if (!startupPath.empty())
-      inputs.Add(startupPath);
+    // no output of the fit replaces a file it read
+    pxelo::RegisterInput(o.path);
+    pxelo::RegisterInput(startupPath);
     for (const auto& in : data.GetReadFilePaths())
-      inputs.Add(in);
-    code = Fit(yfl, *runs, o, inputs);
+      pxelo::RegisterInput(in);
+    code = Fit(yfl, *runs, o);
   }
   std::cout << "\ndone ...\n";
   return code;
+}
+
+int main(int argc, char* argv[])
+{
+  return pxelo::GuardedMain("xelofit", [&] { return Run(argc, argv); });
 }

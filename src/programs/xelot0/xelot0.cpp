@@ -1,9 +1,17 @@
 // xelot0: sets t0, the data range and the background range of the
 // histograms of a fit description, by hand on one canvas after another or
 // from the prompt peaks, and writes them back into the file.
+#include "PXeloMemory.h"
 #include "PXeloT0Program.h"
+
+// The program; main runs it behind the last line of defence against
+// memory running out.
+static int Run(int argc, char* argv[])
+{
+  return XeloT0ProgramMain(argc, argv);
+}
 
 int main(int argc, char* argv[])
 {
-  return XeloT0ProgramMain(argc, argv);
+  return pxelo::GuardedMain("xelot0", [&] { return Run(argc, argv); });
 }

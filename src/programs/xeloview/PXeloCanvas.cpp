@@ -537,8 +537,14 @@ void PXeloCanvas::HandleFourier()
     return;
   double tStart, tEnd;
   TimeWindow(false, tStart, tEnd);
-  if (!BuildFourier(fData, fFourier, tStart, tEnd, fTheoAsData, std::cerr))
+  if (!FourierMemoryFits(fData, fFourier, tStart, tEnd, fTheoAsData, false, std::cerr)) {
+    fFourierFailed = fFourierOutOfMemory = true;
     return;
+  }
+  if (!BuildFourier(fData, fFourier, tStart, tEnd, fTheoAsData, std::cerr)) {
+    fFourierFailed = true;
+    return;
+  }
   if (fCurrentPlotView == PV_FOURIER_PHASE_OPT_REAL)
     CalcPhaseOptReFT();
   ApplyFourierPhase(fData, fFourier.fPhase, false, fCurrentFourierPhase);
@@ -550,8 +556,14 @@ void PXeloCanvas::HandleDifferenceFourier()
     return;
   double tStart, tEnd;
   TimeWindow(true, tStart, tEnd);
-  if (!BuildDifferenceFourier(fData, fFourier, tStart, tEnd, std::cerr))
+  if (!FourierMemoryFits(fData, fFourier, tStart, tEnd, fTheoAsData, true, std::cerr)) {
+    fFourierFailed = fFourierOutOfMemory = true;
     return;
+  }
+  if (!BuildDifferenceFourier(fData, fFourier, tStart, tEnd, std::cerr)) {
+    fFourierFailed = true;
+    return;
+  }
   ApplyFourierPhase(fData, fFourier.fPhase, true, fCurrentFourierPhase);
 }
 

@@ -79,6 +79,10 @@ public:
   int GetPreviousPlotView() const { return fPreviousPlotView; }
   bool IsDifferenceView() const { return fDifferenceView; }
   bool IsAveragedView() const { return fAveragedView; }
+  // A Fourier view asked for could not be computed: the engine refused a
+  // transform, or (out of memory too) its spectra would not fit.
+  bool IsFourierFailed() const { return fFourierFailed; }
+  bool IsFourierOutOfMemory() const { return fFourierOutOfMemory; }
   bool IsToggleColor() const { return fToggleColor; }
   bool IsBatch() const { return fBatchMode; }
   const PYflFourierStructure& GetFourier() const { return fFourier; }
@@ -175,6 +179,8 @@ private:
   bool fValid = false;
   bool fAveragedView = false;
   bool fDifferenceView = false;
+  bool fFourierFailed = false;
+  bool fFourierOutOfMemory = false;
   bool fToggleColor = false;
   int fCurrentPlotView = PV_DATA;
   int fPreviousPlotView = PV_DATA;

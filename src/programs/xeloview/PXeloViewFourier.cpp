@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "PFourier.h"
+#include "PXeloMemory.h"
 #include "StrUtil.h"
 
 namespace
@@ -204,6 +206,37 @@ bool TransformSlot(PXeloCanvasDataSet& s, int base, const PXeloFourierSetup& set
 }
 
 } // namespace
+
+bool FourierMemoryFits(const PXeloCanvasDataList& list, const PYflFourierStructure& fourier, double tStart, double tEnd,
+                       bool theoAsData, bool difference, std::ostream& err)
+{
+  const unsigned int dataPower = FourierPaddingPower(fourier.fFourierPower, 0);
+  const unsigned int theoryPower = FourierPaddingPower(fourier.fFourierPower, theoAsData ? 0 : 5);
+  const double window = tEnd - tStart;
+  double spectra = 0.0, engine = 0.0, longest = 0.0;
+  auto add = [&](const PHisto& histo, unsigned int power) {
+    const double dt = BinWidth1(histo);
+    if (!histo || !(dt > 0.0) || !(window > 0.0))
+      return;
+    const double length = PFourier::TransformLength(window / dt, power);
+    spectra += 4.0 * PFourier::SpectrumBytes(length);
+    engine = std::max(engine, PFourier::EngineBytes(length));
+    longest = std::max(longest, length);
+  };
+  for (const auto& s : list) {
+    if (difference) {
+      add(s.diff ? s.diff : s.data, dataPower);
+    } else {
+      add(s.data, dataPower);
+      add(s.theory, theoryPower);
+    }
+  }
+  std::ostringstream request;
+  request << "the Fourier spectra of " << list.size() << " data set" << (list.size() == 1 ? "" : "s")
+          << (difference ? " (difference)" : " and their theory") << " for fourier_power "
+          << std::max(0, fourier.fFourierPower) << " (up to " << std::llround(longest) << " points a transform)";
+  return pxelo::MemoryFits(spectra + engine, ">> PXeloCanvas::HandleFourier(): **ERROR** ", request.str(), err);
+}
 
 bool BuildFourier(PXeloCanvasDataList& list, const PYflFourierStructure& fourier, double tStart, double tEnd,
                   bool theoAsData, std::ostream& err)

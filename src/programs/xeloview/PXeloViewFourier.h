@@ -69,6 +69,14 @@ bool TransformHisto(rootio::TH1F& histo, const PXeloFourierSetup& setup, double 
 // (PFourier::kMaxPaddingPower).
 unsigned int FourierPaddingPower(int fourierPower, int extra);
 
+// Whether the spectra that BuildFourier (difference false) or
+// BuildDifferenceFourier (difference true) would make fit into the memory
+// the process may still take: the four spectra of every transform and the
+// buffers of the largest one while it runs. False after the message naming
+// the request on err; nothing is built then.
+bool FourierMemoryFits(const PXeloCanvasDataList& list, const PYflFourierStructure& fourier, double tStart, double tEnd,
+                       bool theoAsData, bool difference, std::ostream& err);
+
 // The data and theory spectra of every record (HandleFourier's transforms),
 // nothing when the first record has them. The data are scaled by
 // sqrt(dt / T), the theory by sqrt(dtT^2 / (T dt)) (T the window, dt and dtT

@@ -15,6 +15,7 @@
 #include "PThreadPolicy.h"
 #include "PUserFcnRegistry.h"
 #include "PXeloCanvas.h"
+#include "PXeloMemory.h"
 #include "PXeloVersion.h"
 #include "PXeloViewArgs.h"
 #include "PXeloViewModel.h"
@@ -44,9 +45,9 @@ void PrintDynamicPath()
 
 // False, with the message, when a batch export would replace a file the
 // viewer read.
-bool MayExport(const pxelo::PInputFiles& inputs, const std::string& file, const char* what)
+bool MayExport(const std::string& file, const char* what)
 {
-  const std::string in = inputs.ReplacedBy(file);
+  const std::string in = pxelo::InputReplacedBy(file);
   if (in.empty())
     return true;
   std::cerr << "\n>> xeloview **ERROR** the " << what << " " << file << " would replace " << in
@@ -137,12 +138,11 @@ int XeloViewMain(int argc, char** argv)
   }
 
   // no export replaces a file the viewer read
-  pxelo::PInputFiles inputs;
-  inputs.Add(opt.yflPath);
+  pxelo::RegisterInput(opt.yflPath);
   if (startup)
-    inputs.Add(startup->GetStartupFilePath());
+    pxelo::RegisterInput(startup->GetStartupFilePath());
   for (const auto& in : data->GetReadFilePaths())
-    inputs.Add(in);
+    pxelo::RegisterInput(in);
 
   // the key and menu state every canvas of this viewer shares
   const auto shared = std::make_shared<PXeloCanvasSharedState>();
@@ -184,12 +184,19 @@ int XeloViewMain(int argc, char** argv)
       exitCode = pxelo::kExitCanvas;
       break;
     }
+    // a Fourier view that could not be computed is not exported as if it were
+    if (opt.Batch() && canvas->IsFourierFailed()) {
+      std::cerr << "\n>> xeloview **ERROR** the Fourier view of PLOT block " << i
+                << " could not be computed; nothing is exported." << std::endl;
+      exitCode = canvas->IsFourierOutOfMemory() ? pxelo::kExitNoMemory : pxelo::kExitExport;
+      break;
+    }
     canvas->EndsApplication(app);
     // every requested export is written before the program ends
     std::string file;
     if (opt.graphics) {
       const bool named = GraphicsFileName(opt.yflPath, int(i), opt.fourier, opt.graphicsFormat, file);
-      if ((named && !MayExport(inputs, file, "graphics file")) ||
+      if ((named && !MayExport(file, "graphics file")) ||
           !canvas->SaveGraphicsAndQuit(opt.yflPath.c_str(), opt.graphicsFormat.c_str()))
         exitCode = pxelo::kExitExport;
     }
@@ -197,7 +204,7 @@ int XeloViewMain(int argc, char** argv)
       if (!ViewerDerivedFileName(opt.yflPath, ".dat", file)) {
         std::cerr << "\n>> xeloview **ERROR** no ASCII export file name for " << opt.yflPath << "." << std::endl;
         exitCode = pxelo::kExitExport;
-      } else if (!MayExport(inputs, file, "ASCII export") || !canvas->ExportData(file.c_str())) {
+      } else if (!MayExport(file, "ASCII export") || !canvas->ExportData(file.c_str())) {
         exitCode = pxelo::kExitExport;
       }
       emit canvas->Done(0);

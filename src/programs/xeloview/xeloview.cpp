@@ -1,8 +1,16 @@
 // xeloview: shows a fit description with its data and theory, one canvas per
 // PLOT block, or writes them into graphics or ASCII files.
+#include "PXeloMemory.h"
 #include "PXeloViewProgram.h"
+
+// The program; main runs it behind the last line of defence against
+// memory running out.
+static int Run(int argc, char* argv[])
+{
+  return XeloViewMain(argc, argv);
+}
 
 int main(int argc, char* argv[])
 {
-  return XeloViewMain(argc, argv);
+  return pxelo::GuardedMain("xeloview", [&] { return Run(argc, argv); });
 }

@@ -231,19 +231,24 @@ int MnUserTransformation::IntOfExt(unsigned int e) const
   return -1;
 }
 
+// The transformations are computed in long double and rounded to double:
+// in double, a + (b - a)/2 (sin v + 1) resolves only (b - a) 1.1e-16, coarser
+// than a parameter's step for limits as wide as +-1e9.
 double MnUserTransformation::Sin2Ext(double v, double a, double b) const
 {
-  return a + 0.5 * (b - a) * (std::sin(v) + 1.);
+  const long double la = a, lb = b;
+  return static_cast<double>(la + 0.5L * (lb - la) * (std::sin(static_cast<long double>(v)) + 1.L));
 }
 
 double MnUserTransformation::Ext2Sin(double v, double a, double b) const
 {
   const double piby2 = 2. * std::atan(1.);
   const double distnn = 8. * std::sqrt(fPrecision.Eps2());
-  const double yy = 2. * (v - a) / (b - a) - 1.;
-  if (yy * yy > 1. - fPrecision.Eps2())
+  const long double la = a, lb = b;
+  const long double yy = 2.L * (static_cast<long double>(v) - la) / (lb - la) - 1.L;
+  if (yy * yy > 1.L - fPrecision.Eps2())
     return yy < 0. ? -piby2 + distnn : piby2 - distnn;
-  return std::asin(yy);
+  return static_cast<double>(std::asin(yy));
 }
 
 double MnUserTransformation::Int2ext(unsigned int i, double val) const
@@ -253,9 +258,11 @@ double MnUserTransformation::Int2ext(unsigned int i, double val) const
     return val;
   if (p.HasLowerLimit() && p.HasUpperLimit())
     return Sin2Ext(val, p.LowerLimit(), p.UpperLimit());
+  const long double v = val;
+  const long double root = std::sqrt(v * v + 1.L);
   if (p.HasUpperLimit())
-    return p.UpperLimit() + 1. - std::sqrt(val * val + 1.);
-  return p.LowerLimit() - 1. + std::sqrt(val * val + 1.);
+    return static_cast<double>(static_cast<long double>(p.UpperLimit()) + 1.L - root);
+  return static_cast<double>(static_cast<long double>(p.LowerLimit()) - 1.L + root);
 }
 
 double MnUserTransformation::Ext2int(unsigned int e, double val) const
@@ -265,9 +272,11 @@ double MnUserTransformation::Ext2int(unsigned int e, double val) const
     return val;
   if (p.HasLowerLimit() && p.HasUpperLimit())
     return Ext2Sin(val, p.LowerLimit(), p.UpperLimit());
-  const double y = p.HasUpperLimit() ? p.UpperLimit() - val + 1. : val - p.LowerLimit() + 1.;
-  const double yy = y * y;
-  return yy < 1. ? 0. : std::sqrt(yy - 1.);
+  const long double v = val;
+  const long double y = p.HasUpperLimit() ? static_cast<long double>(p.UpperLimit()) - v + 1.L
+                                          : v - static_cast<long double>(p.LowerLimit()) + 1.L;
+  const long double yy = y * y;
+  return yy < 1.L ? 0. : static_cast<double>(std::sqrt(yy - 1.L));
 }
 
 double MnUserTransformation::DInt2Ext(unsigned int i, double val) const
@@ -275,10 +284,11 @@ double MnUserTransformation::DInt2Ext(unsigned int i, double val) const
   const MinuitParameter& p = fParameters[fExtOfInt[i]];
   if (!p.HasLimits())
     return 1.;
+  const long double v = val;
   if (p.HasLowerLimit() && p.HasUpperLimit())
-    return 0.5 * (p.UpperLimit() - p.LowerLimit()) * std::cos(val);
-  const double d = val / std::sqrt(val * val + 1.);
-  return p.HasUpperLimit() ? -d : d;
+    return static_cast<double>(0.5L * (static_cast<long double>(p.UpperLimit()) - p.LowerLimit()) * std::cos(v));
+  const long double d = v / std::sqrt(v * v + 1.L);
+  return static_cast<double>(p.HasUpperLimit() ? -d : d);
 }
 
 double MnUserTransformation::Int2extError(unsigned int i, double val, double err) const

@@ -1,46 +1,100 @@
-// Atomic replacement of a file: the new content goes to a temporary file in
-// the directory of the file that is finally replaced, and Commit() links it
-// into place over that file, so the target is always either the old or the
-// new complete file.
+// The one writer of every file a program writes. Open() decides on what it
+// opens, not on a name: it opens the folder of the target once, follows the
+// links on the way hop by hop from the folder that holds each (only as the
+// rule of OutputCheck.h allows), opens what stands at the name without
+// following a link, and checks that (a regular file or none; no input, no
+// other user's file in a shared folder). The new content goes to a
+// temporary file made in that same folder, and Commit() puts it in place
+// relative to that folder too, so the target is always either the old or
+// the new complete file, and a name changed meanwhile leads nowhere else:
 //
+// - A target that did not exist is linked into place, which fails rather
+//   than replace a file another process made meanwhile.
+// - A target that existed is replaced only while it is the file that was
+//   checked: the two are exchanged (renameat2 RENAME_EXCHANGE) and the
+//   exchange is undone when what came out is another file.
+// - Where another program put a file there meanwhile, a plain write checks
+//   that file by the rule and replaces it if it may (two fits writing their
+//   reports into one folder); the modes below fail instead.
+// - OutputMode::New() never replaces an existing name (NameTaken()): the
+//   caller takes another name. OutputMode::Unchanged() replaces only the
+//   file as the caller read it (FileState, OutputCheck.h): same identity,
+//   same text; this is also how a program writes back one of its inputs.
 // - A target that is a symbolic link is replaced at the link's final
-//   destination; the links stay.
-// - An existing file keeps its permission bits; a new one gets 0666 less the
-//   umask.
+//   destination; the links stay. An existing file keeps its permission
+//   bits; a new one gets 0666 less the umask.
 // - The temporary file is unnamed (O_TMPFILE) where the file system offers
-//   it, so a killed process leaves nothing behind; elsewhere it is a hidden
-//   file ".<name>.tmpXXXXXX" beside the target, removed on failure.
-// - A target that exists and is no regular file (a device such as
-//   /dev/full, a pipe) is written in place: there is nothing to rename over
-//   it, and its write errors are reported like any other.
+//   it; to replace a file it is linked under a hidden name
+//   ".<name>.tmp<pid>_<n>" (at most 255 bytes however long the name is)
+//   just before the exchange, elsewhere it has that name from the start. A
+//   process killed in between leaves that hidden file: the next write of
+//   the same file removes such files of processes that no longer run.
 // - An existing regular file that a replacement would not keep whole is
-//   written in place too: its folder is not writable by us (only the file
-//   is), it has other hard links, or it belongs to another user. The new
-//   content then goes to a temporary file in $TMPDIR (else /tmp); Commit()
-//   copies the old content aside, writes the new one over the file, syncs
-//   and checks it, and puts the old content back when any of it fails, so
-//   links, owner and mode stay and a failed save leaves the old text.
+//   written in place: its folder is not writable by us (only the file is),
+//   it has other hard links, or it belongs to another user. Such a write
+//   cannot be atomic. The new content goes to a temporary file in $TMPDIR
+//   (else /tmp); Commit() copies the old content aside to
+//   "$TMPDIR/.<name>.old<pid>_<n>", writes the new one over the file, syncs
+//   and checks it, puts the old content back when any of it fails, and
+//   removes the copy once the file holds either text whole. A process killed
+//   meanwhile leaves a torn file and the copy, which holds the old text.
 // Without Commit() (or when Commit() fails) the temporary file is removed
 // and the target is left as it was.
 #ifndef XELO_FILEIO_ATOMIC_FILE_H
 #define XELO_FILEIO_ATOMIC_FILE_H
 
 #include <cstddef>
+#include <memory>
 #include <string>
+
+#include <sys/stat.h>
+
+#include "fileio/OutputCheck.h"
 
 namespace fileio
 {
 
+namespace detail
+{
+struct OutputTarget;
+}
+
+// What an existing file at the target may be for the write to replace it.
+struct OutputMode {
+  enum class EReplace {
+    kAny,      // any regular file the rule allows
+    kNever,    // none: an existing name is never replaced
+    kUnchanged // only the file as it was read (asRead)
+  };
+  EReplace replace = EReplace::kAny;
+  FileState asRead;
+
+  static OutputMode New()
+  {
+    OutputMode m;
+    m.replace = EReplace::kNever;
+    return m;
+  }
+  static OutputMode Unchanged(const FileState& state)
+  {
+    OutputMode m;
+    m.replace = EReplace::kUnchanged;
+    m.asRead = state;
+    return m;
+  }
+};
+
 class AtomicFile
 {
 public:
-  AtomicFile() = default;
+  AtomicFile();
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Creates the temporary file. On failure returns false and sets Error().
-  bool Open(const std::string& target);
+  // Checks the target and creates the temporary file. On failure (also a
+  // refusal by the rule) returns false and sets Error().
+  bool Open(const std::string& target, const OutputMode& mode = OutputMode());
   // Writes all bytes to the temporary file; false (and Error()) on failure.
   bool Write(const void* data, size_t size);
   bool Write(const std::string& text) { return Write(text.data(), text.size()); }
@@ -57,27 +111,53 @@ public:
   // The file that Commit() replaces (the target, or the end of its link chain).
   const std::string& FinalPath() const { return fFinal; }
   const std::string& Error() const { return fError; }
+  // The last Open() or Commit() failed because a file of that name exists
+  // where none was (OutputMode::New(), or one made meanwhile).
+  bool NameTaken() const { return fNameTaken; }
+  // The last Open() or Commit() failed because the file is no longer the
+  // one read (OutputMode::Unchanged()) or checked.
+  bool Changed() const { return fChanged; }
+  // After a Commit() in OutputMode::Unchanged(): the file now in place, as
+  // for a later write-back of the same file.
+  const FileState& State() const { return fState; }
 
 private:
-  enum class EKind { kNone, kUnnamed, kNamed, kDevice };
-  bool OpenUnnamed(const std::string& dir);
-  bool OpenNamed(const std::string& dir, const std::string& what, const std::string& about);
+  enum class EKind { kNone, kUnnamed, kNamed, kInPlace };
+  bool OpenTemp();
+  bool OpenUnnamed(int dir);
+  bool OpenNamed(int dir, const std::string& dirShown, std::string& hidden);
   bool OpenInPlace();
+  bool CheckUnchanged();
+  bool StillChecked(const struct stat& now);
+  bool PutInPlace();
+  bool LookAgain();
+  bool LinkUnnamed(const std::string& name);
+  bool Exchange(const std::string& hidden);
   bool CommitInPlace();
   bool ReplaceInPlace();
+  void TakeState(int fd, int content);
   bool Fail(const std::string& what, const std::string& path);
 
-  int fFd = -1;     // what the writer writes to
-  int fTarget = -1; // the target itself, open while it is written in place
+  std::unique_ptr<detail::OutputTarget> fTarget;
+  OutputMode fMode;
+  int fFd = -1;      // what the writer writes to
+  int fInPlace = -1; // the target itself, open while it is written in place
+  int fScratch = -1; // the folder of the new content of an in-place write
   EKind fKind = EKind::kNone;
-  std::string fTemp;
-  std::string fFinal;
+  std::string fHidden; // the named temporary file in its folder
+  std::string fTemp;   // a path for TempPath()
+  std::string fGiven;  // the target as given to Open()
+  std::string fFinal;  // the target as messages show it
   std::string fError;
+  bool fNameTaken = false;
+  bool fChanged = false;
+  FileState fState;
 };
 
 // Writes content through AtomicFile. On failure path is left as it was and
 // false is returned; error (when given) receives the reason.
-bool WriteFileAtomic(const std::string& path, const std::string& content, std::string* error = nullptr);
+bool WriteFileAtomic(const std::string& path, const std::string& content, std::string* error = nullptr,
+                     const OutputMode& mode = OutputMode());
 
 // The end of a chain of symbolic links starting at path (path itself when it
 // is no link or does not exist). Relative link contents are resolved against
