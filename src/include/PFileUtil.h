@@ -51,7 +51,9 @@ using fileio::CheckOutputFile;
 // The files a program read (the fit description, the startup file, the
 // data files), registered once read: no output of the program replaces one
 // of them, through whatever name (fileio/OutputCheck.h).
+using fileio::ForgetInputs;
 using fileio::InputReplacedBy;
+using fileio::InputScope;
 using fileio::RegisterInput;
 
 // A file as read, for writing it back only while it is unchanged

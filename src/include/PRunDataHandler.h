@@ -169,6 +169,13 @@ protected:
   // Stream mode without an archive: the writers send their output to
   // standard output and keep no file.
   virtual bool StreamsWithoutArchive() const;
+  // The writers' outputs are new files that never replace an existing one,
+  // also one another conversion made meanwhile (all but the temporary
+  // files of streaming, which the name step made).
+  virtual bool NewFilesOnly() const { return !StreamsWithoutArchive(); }
+  // Runs the writer on name; when its file was taken meanwhile by another
+  // conversion it runs again, and so the next free name is taken.
+  virtual bool WriteConverted(bool (PRunDataHandler::*writer)(std::string), const std::string& name);
 
   // The readers' common refusal of a time resolution that cannot be used
   // (not a finite number above 0).

@@ -3,8 +3,12 @@
 // for the ROOT files, by jsroot.
 #include <signal.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <numeric>
+#include <set>
+#include <thread>
 
 #include "ConvertTestUtil.h"
 #include "PConvallProgram.h"
@@ -476,6 +480,73 @@ TEST(Convall, JsrootReadsTheRootFiles)
       for (int j = 0; j < 10240; ++j)
         ASSERT_EQ(contents[static_cast<size_t>(j) + 1], counts[j]) << name << " bin " << j;
       EXPECT_EQ(contents[10241], 0.0);
+    }
+  }
+}
+
+// Two conversions to one output name at the same time (several trials per
+// format): each keeps its run. The one that ends second finds the name
+// taken when it links its finished file into place and takes the next free
+// name, as for a name that existed before. (Each once lost a run in most
+// trials, both ending with status 0.)
+TEST(Convall, TwoConversionsToOneNameKeepBothRuns)
+{
+  TempTree tree("convall_same");
+  const std::string mud = std::string(XELO_TEST_DATA_DIR) + "/mud/";
+  for (const char* w : {"w1", "w2"}) {
+    fs::create_directories(tree.Path(w));
+    WriteStartupFile(tree.Path(w));
+  }
+  const std::string out = tree.Path("o");
+  const struct {
+    const char* format;
+    const char* ext;
+  } formats[] = {{"ascii", "ascii"}, {"qht", "qht"}, {"root", "root"}, {"xeloroot", "root"}};
+  for (const auto& f : formats) {
+    for (int trial = 0; trial < 5; ++trial) {
+      SCOPED_TRACE(std::string(f.format) + ", trial " + std::to_string(trial));
+      fs::remove_all(out);
+      fs::create_directories(out);
+      const std::string same = std::string("same.") + f.ext;
+      ProgramResult r[2];
+      std::atomic<int> ready{0};
+      auto convert = [&](int k, const char* run) {
+        ++ready;
+        while (ready < 2)
+          std::this_thread::yield();
+        r[k] = Convall({"-f", mud + run, "-c", "mud", f.format, "-o", same, "-p", out + "/"},
+                       tree.Path(k == 0 ? "w1" : "w2"));
+      };
+      std::thread a(convert, 0, "040003.msr"), b(convert, 1, "045513.msr");
+      a.join();
+      b.join();
+      EXPECT_EQ(r[0].status, 0) << r[0].err;
+      EXPECT_EQ(r[1].status, 0) << r[1].err;
+      std::set<int> runs;
+      size_t files = 0;
+      for (const auto& e : fs::directory_iterator(out)) {
+        ++files;
+        const std::string path = e.path().string();
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name == same || name == std::string("same.1.") + f.ext) << name;
+        if (std::string(f.format) == "ascii") {
+          const std::string text = proc::Slurp(path);
+          EXPECT_NE(text.find("% file name   : " + path + "\n"), std::string::npos) << text.substr(0, 200);
+          const size_t at = text.find("% run number  : ");
+          ASSERT_NE(at, std::string::npos);
+          runs.insert(std::atoi(text.c_str() + at + 16));
+          continue;
+        }
+        ConvertHandler h;
+        h.SetRun(path, "converted");
+        testing::internal::CaptureStdout();
+        const bool ok = std::string(f.format) == "qht" ? h.ReadQhtFile() : h.ReadRootFile();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ok) << path;
+        runs.insert(h.GetRunData(0u)->GetRunNumber());
+      }
+      EXPECT_EQ(files, 2u);
+      EXPECT_EQ(runs, (std::set<int>{40003, 45513}));
     }
   }
 }

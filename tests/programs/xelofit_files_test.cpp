@@ -3,12 +3,15 @@
 // names, the watchdog over the reading, two fits of one fit description,
 // pipes and links planted in shared folders.
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -445,4 +448,150 @@ TEST(XelofitFiles, PlantedLinkInSharedFolderIsNotFollowed)
     else
       EXPECT_NE(Slurp(victim).find("% number of data values = "), std::string::npos);
   }
+}
+
+// The fit's reports never replace a file it read, whatever name leads
+// there: "MINUIT2.OUTPUT" as a hard link of the fit description, a
+// XeloRoot data file named "MINUIT2.root". The fit description gets the
+// results and its copy the text before the fit; the data stay readable.
+// (The report once ended in the fit description and its copy, and the
+// correlation report over the data.)
+TEST(XelofitFiles, ReportsNeverReplaceAFileTheFitRead)
+{
+  {
+    const std::string dir = TempDir("report_yfl");
+    const std::string yfl =
+        MakeExample(dir, "tf", {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
+    const std::string before = Slurp(yfl);
+    ASSERT_EQ(link(yfl.c_str(), (dir + "/MINUIT2.OUTPUT").c_str()), 0);
+    std::string out;
+    EXPECT_EQ(proc::Run({kXelofit, "tf.yfl", "-u", "1"}, dir, &out), kExitOutput) << out;
+    EXPECT_NE(out.find("couldn't write MINUIT2.OUTPUT file: 'MINUIT2.OUTPUT' would replace 'tf.yfl', which the "
+                       "program read: it is not written"),
+              std::string::npos)
+        << out;
+    const std::string fitted = Slurp(yfl);
+    EXPECT_NE(StatisticBlock(fitted).find("chisq = "), std::string::npos) << fitted.substr(0, 400);
+    EXPECT_EQ(fitted.find("MINUIT2 output file"), std::string::npos);
+    EXPECT_EQ(Slurp(dir + "/tf.ybak"), before);
+  }
+  {
+    const std::string dir = TempDir("report_root");
+    MakeExample(dir, "MINUIT2",
+                {"--format", "root-npp", "--histos", "2", "--bins", "2000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
+    const std::string data = Slurp(dir + "/MINUIT2.root");
+    std::string out;
+    EXPECT_EQ(proc::Run({kXelofit, "MINUIT2.yfl", "-u", "1"}, dir, &out), kExitOutput) << out;
+    EXPECT_NE(out.find("couldn't write MINUIT2.root: 'MINUIT2.root' would replace"), std::string::npos) << out;
+    EXPECT_EQ(Slurp(dir + "/MINUIT2.root"), data);
+    EXPECT_EQ(proc::Run({kXelofit, "MINUIT2.yfl", "-u", "1", "-c"}, dir, &out), 0) << out;
+  }
+}
+
+// Another user swaps a link to root's 0600 file and a file of his own under
+// the name "MINUIT2.OUTPUT" in a loop (renameat2 RENAME_EXCHANGE) in a
+// sticky, world-writable folder while root fits there 30 times: every fit
+// refuses the report, the victim is never written. (Run as root; the
+// swapper as nobody. Such a fit once wrote the victim in 39 of 100 fits.)
+TEST(XelofitFiles, SwappingAPlantedLinkAndAFileDuringThirtyFits)
+{
+  if (geteuid() != 0)
+    GTEST_SKIP() << "not run as root: no link of another user can be made here";
+  const std::string top = TempDir("race");
+  const std::string victim = top + "/victim";
+  std::ofstream(victim, std::ios::trunc) << "root's own text\n";
+  chmod(victim.c_str(), 0600);
+  struct stat before {
+  };
+  ASSERT_EQ(stat(victim.c_str(), &before), 0);
+  const std::string shared = top + "/shared";
+  fs::create_directories(shared);
+  chmod(top.c_str(), 0755);
+  chmod(shared.c_str(), 01777);
+  MakeExample(shared, "tf", {"--histos", "2", "--bins", "1000", "--commands", "MIGRAD\nSAVE\n"});
+  const std::string out = shared + "/MINUIT2.OUTPUT", decoy = shared + "/decoy";
+
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t swapper = fork();
+  if (swapper == 0) {
+    close(ready[0]);
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 ||
+        symlink(victim.c_str(), out.c_str()) != 0)
+      _exit(2);
+    const int fd = open(decoy.c_str(), O_CREAT | O_WRONLY, 0666);
+    if (fd < 0 || write(fd, "nobody's\n", 9) != 9 || close(fd) != 0 || write(ready[1], "x", 1) != 1)
+      _exit(3);
+    for (;;)
+      renameat2(AT_FDCWD, out.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE);
+  }
+  ASSERT_GT(swapper, 0);
+  close(ready[1]);
+  char c = 0;
+  const bool started = read(ready[0], &c, 1) == 1;
+  close(ready[0]);
+  if (!started) {
+    kill(swapper, SIGKILL);
+    Wait(swapper);
+    FAIL() << "the swapper did not start";
+  }
+  int refused = 0;
+  for (int fit = 0; fit < 30; ++fit) {
+    std::string log;
+    const int status = proc::Run({kXelofit, "tf.yfl", "-u", "1"}, shared, &log);
+    refused += status == kExitOutput && log.find("couldn't write MINUIT2.OUTPUT file: '") != std::string::npos;
+  }
+  kill(swapper, SIGKILL);
+  Wait(swapper);
+  EXPECT_EQ(refused, 30);
+  struct stat after {
+  };
+  ASSERT_EQ(stat(victim.c_str(), &after), 0);
+  EXPECT_EQ(Slurp(victim), "root's own text\n");
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0600u);
+  for (const std::string& name : {out, decoy})
+    EXPECT_EQ(fs::is_symlink(name) ? std::string() : Slurp(name).substr(0, 9),
+              fs::is_symlink(name) ? "" : "nobody's\n");
+}
+
+// The swap's second write fails when the fit description cannot be
+// replaced (immutable, chattr +i): the fit result stays in the ".ybak" copy
+// and the message says so. (The copy once held the old text again, so the
+// result was in neither file.)
+TEST(XelofitFiles, ImmutableFitDescriptionKeepsTheResultInTheCopy)
+{
+  const std::string dir = TempDir("immutable");
+  const std::string yfl =
+      MakeExample(dir, "tf", {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
+  const std::string before = Slurp(yfl);
+  std::string out;
+  if (proc::Run({"/usr/bin/chattr", "+i", yfl}, dir, &out) != 0)
+    GTEST_SKIP() << "no immutable files here (needs root and a file system that has them): " << out;
+  const int status = proc::Run({kXelofit, "tf.yfl", "-u", "1"}, dir, &out);
+  std::string ignored;
+  proc::Run({"/usr/bin/chattr", "-i", yfl}, dir, &ignored);
+  EXPECT_EQ(status, 256 - 12) << out;
+  EXPECT_NE(out.find("the fit result is kept in tf.ybak, tf.yfl holds the text it had before"), std::string::npos)
+      << out;
+  EXPECT_EQ(Slurp(yfl), before);
+  EXPECT_NE(StatisticBlock(Slurp(dir + "/tf.ybak")).find("chisq = "), std::string::npos);
+}
+
+// A fit description whose name is 250 bytes long is fitted and written
+// back under its own name: the temporary names beside it stay within the
+// file system's 255 bytes. (It once ended with -7.)
+TEST(XelofitFiles, LongNameOfTheFitDescription)
+{
+  const std::string dir = TempDir("longname");
+  const std::string name(246, 'n');
+  const std::string yfl =
+      MakeExample(dir, name, {"--histos", "2", "--bins", "2000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
+  const std::string before = Slurp(yfl);
+  std::string out;
+  EXPECT_EQ(proc::Run({kXelofit, name + ".yfl", "-u", "1"}, dir, &out), 0) << out;
+  EXPECT_NE(StatisticBlock(Slurp(yfl)).find("chisq = "), std::string::npos);
+  EXPECT_EQ(Slurp(dir + "/" + name + ".ybak"), before);
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_NE(e.path().filename().string().rfind("." + name, 0), 0u) << e.path(); // no temporary file left
 }

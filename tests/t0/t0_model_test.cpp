@@ -967,6 +967,26 @@ TEST(T0Swap, AtomicReplacementsThatKeepLinksAndModes)
   EXPECT_EQ(Slurp(dir + "/147.yfl"), before);
 }
 
+// The copy never replaces a data file the t0 setter read, whatever name
+// leads there: a ".ybak" that is a hard link of the run's data file is
+// refused (it was once written in place, over the data).
+TEST(T0Swap, TheCopyNeverReplacesADataFileRead)
+{
+  const std::string dir = RunsDir() + "/datacopy.d";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(RunsDir() + "/ra.bin", dir + "/ra.bin");
+  const std::string text = t0fix::Yfl({t0fix::SingleBlock("ra", 1)});
+  Write(dir + "/147.yfl", text);
+  ASSERT_EQ(::link((dir + "/ra.bin").c_str(), (dir + "/147.ybak").c_str()), 0);
+  const std::string data = Slurp(dir + "/ra.bin");
+  std::string out;
+  EXPECT_EQ(Main({dir + "/147.yfl", "-g"}, nullptr, &out), pxelo::kExitBackupWrite) << out;
+  EXPECT_NE(out.find("would replace '"), std::string::npos) << out;
+  EXPECT_EQ(Slurp(dir + "/ra.bin"), data);
+  EXPECT_EQ(Slurp(dir + "/147.yfl"), text);
+}
+
 // The write-back names its copy as xelofit does (PYflDerivedFileName) and
 // swaps with that copy; a copy that would be the fit description itself,
 // by name or through a link, is refused before anything is written.

@@ -331,6 +331,37 @@ TEST_F(Validation, DumpThatIsAPipeOrAPlantedLinkIsRefused)
   EXPECT_TRUE(fs::is_symlink(kDump));
 }
 
+// The dump never replaces the file it checks or the schema, whatever name
+// leads there (a link the user made, a second hard link): refused with the
+// reason, both as they were.
+TEST_F(Validation, DumpNeverReplacesTheFileOrTheSchema)
+{
+  MakeFile("good.root", FileSpec{});
+  fs::copy_file(kSchema, "schema.xsd");
+  const std::string root = Slurp("good.root"), schema = Slurp("schema.xsd");
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    const char* input;
+  } cases[] = {
+      {"a link to the schema", [] { fs::create_symlink("schema.xsd", kDump); }, "schema.xsd"},
+      {"a hard link of the file", [] { fs::create_hard_link("good.root", kDump); }, "good.root"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const Result r = Validate({"good.root", "schema.xsd", "--quiet"});
+    EXPECT_EQ(r.status, -1);
+    EXPECT_TRUE(Has(r.err, "would replace '" + std::string(c.input) + "', which the program read: it is not written"))
+        << r.err;
+    EXPECT_EQ(Slurp("good.root"), root);
+    EXPECT_EQ(Slurp("schema.xsd"), schema);
+    fs::remove(kDump);
+  }
+  // and the file validates as before
+  EXPECT_EQ(Validate({"good.root", "schema.xsd", "--quiet"}).status, 0);
+}
+
 TEST_F(Validation, BrokenSchemas)
 {
   MakeFile("good.root", FileSpec{});

@@ -15,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <map>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "PDialogs.h"
@@ -388,26 +391,70 @@ TEST_F(StepDialogTest, CancelLeavesTheFile)
 TEST_F(StepDialogTest, AFailedSaveIsReportedAndTheDialogStays)
 {
   Open();
-  // the file now leads to one that reads but cannot be replaced
-  QFile::remove(file);
-  ASSERT_TRUE(QFile::link("/proc/version", file));
-  const QString scratch = dir.filePath("tmp");
-  QDir().mkpath(scratch);
-  const QByteArray oldTmp = qgetenv("TMPDIR");
-  qputenv("TMPDIR", scratch.toLocal8Bit());
+  const QByteArray before = Slurp(file);
+  // the disk fills while the new text is written (a file size limit)
   Press(step.get(), "fModifyAuto_pushButton");
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small{static_cast<rlim_t>(before.size() / 2), saved.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   Press(step.get(), "fSaveAndQuit_pushButton");
-  if (oldTmp.isNull())
-    qunsetenv("TMPDIR");
-  else
-    qputenv("TMPDIR", oldTmp);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
   EXPECT_TRUE(step->isVisible());
-  EXPECT_TRUE(QDir(scratch).entryList(QDir::Files | QDir::Hidden).isEmpty()); // nothing left behind
-  // with the writer's reason (as root the file opens, the write fails)
+  EXPECT_EQ(Slurp(file), before);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"2041_tf_histo.yfl"}); // nothing left
+  // with the writer's reason
   ASSERT_EQ(MessageTexts().size(), 1);
-  EXPECT_TRUE(MessageTexts()[0].startsWith("ERROR: Couldn't write yfl-file: " + file + " (status=-2)\ncannot "))
-      << MessageTexts()[0].toStdString();
-  EXPECT_TRUE(MessageTexts()[0].contains("'/proc/version': ")) << MessageTexts()[0].toStdString();
+  EXPECT_EQ(MessageTexts()[0],
+            "ERROR: Couldn't write yfl-file: " + file + " (status=-2)\ncannot write '" + file + "': File too large");
+}
+
+// A fit (or another program) rewrote the file after the dialog read it:
+// the save would write the values read then and undo the fit, so it is
+// refused with a message, whatever the change (the file replaced, as a fit
+// writes back; changed in place; a link to another file put there); the
+// dialog stays and the file keeps the other program's text.
+TEST_F(StepDialogTest, ASaveAfterTheFileChangedIsRefused)
+{
+  const QByteArray original = Slurp(file);
+  const QByteArray fitted = QByteArray(original).replace("chisq = 11873.4", "chisq = 11000.0");
+  const struct {
+    const char* change;
+    std::function<void()> make;
+  } cases[] = {
+      {"a fit wrote its results back",
+       [&] { ASSERT_TRUE(pxelo::WriteFileAtomic(QFile::encodeName(file).toStdString(), fitted.toStdString())); }},
+      {"changed in place",
+       [&] {
+         QFile f(file);
+         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+         f.write(fitted);
+       }},
+      {"a link to another file", [&] {
+         QFile::remove(file);
+         ASSERT_TRUE(QFile::link("/proc/version", file));
+       }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::copy(QString(XELO_TEST_DATA_DIR) + "/xeloStep/fitted.yfl", file));
+    dialogs.requests.clear();
+    Open();
+    c.make();
+    const QByteArray changed = Slurp(file);
+    Press(step.get(), "fModifyAuto_pushButton");
+    Press(step.get(), "fSaveAndQuit_pushButton");
+    EXPECT_TRUE(step->isVisible());
+    EXPECT_EQ(Slurp(file), changed);
+    ASSERT_EQ(MessageTexts().size(), 1);
+    EXPECT_TRUE(MessageTexts()[0].startsWith("ERROR: The yfl-file " + file +
+                                             " changed since it was read (a fit or another program rewrote it): "
+                                             "nothing is written. Reload it: open it in the step tool again.\n"))
+        << MessageTexts()[0].toStdString();
+    step.reset();
+  }
 }
 
 // While a fit (or the t0 setter) holds the fit description's lock, the save

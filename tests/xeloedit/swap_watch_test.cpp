@@ -6,6 +6,7 @@
 
 #include "LaunchTestUtil.h"
 #include "PSwapFiles.h"
+#include "PYflHandler.h"
 
 using namespace edtest;
 using xelo::gui::BoxKind;
@@ -274,6 +275,32 @@ TEST_F(SwapWatch, TheChangedFilesOwnTabIsReloadedAndUnsavedTextIsAskedFor)
   ASSERT_TRUE(QTest::qWaitFor([&]() { return Messages().size() == 2; }, 5000));
   EXPECT_EQ(Messages()[1].text, "Do you really want to close this file.\nChanges will be lost");
   EXPECT_EQ(Tab(*w, 0)->toPlainText(), "d\nmine\n");
+}
+
+// A fit run outside the editor (in a terminal) writes its results back as
+// xelofit does, replacing the file: the watcher asks, the tab shows the
+// results on Yes, and a save afterwards keeps them rather than writing the
+// values the tab held before the fit.
+TEST_F(SwapWatch, AFitOutsideTheEditorIsAskedForBeforeASaveCouldUndoIt)
+{
+  Settings();
+  WriteText(Work("d/run.yfl"), "start values\n");
+  WriteText(Work("d/run.ybak"), "fitted values\n"); // the fit's result rewrite
+  auto w = Start({Work("d/run.yfl")});
+  ASSERT_TRUE(QTest::qWaitFor([&]() { return w->fileSystemWatcherActive(); }, 4000));
+  dialogs.buttons.push_back(QMessageBox::Yes);
+  std::string error;
+  ASSERT_TRUE(PYflSwapWithBackup(QFile::encodeName(Work("d/run.yfl")).toStdString(), error)) << error;
+  ASSERT_TRUE(QTest::qWaitFor([&]() { return !Messages().empty(); }, 5000));
+  QTest::qWait(100);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].text, "File '" + Work("d/run.yfl") + "' changed on the system.\nDo you want to reload it?");
+  EXPECT_EQ(w->currentEditor()->toPlainText(), "fitted values\n");
+  Type(*w, "# checked\n");
+  w->fileSave();
+  EXPECT_TRUE(ReadText(Work("d/run.yfl")).contains("fitted values\n")) << ReadText(Work("d/run.yfl")).toStdString();
+  EXPECT_TRUE(ReadText(Work("d/run.yfl")).contains("# checked"));
+  EXPECT_EQ(ReadText(Work("d/run.ybak")), "start values\n");
 }
 
 // Switching tabs gives the new tab the settings' font and shows it in the

@@ -3,10 +3,12 @@
 // the written files and streaming to standard output.
 #include "PRunDataHandler.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -207,6 +209,23 @@ bool PRunDataHandler::OutputFileName(const char* writer, const char* kind, const
   return true;
 }
 
+bool PRunDataHandler::WriteConverted(Writer writer, const std::string& name)
+{
+  std::vector<std::string>& made = fConvallInfo->outFileList;
+  for (int attempt = 0;; ++attempt) {
+    const size_t before = made.size();
+    if ((this->*writer)(name))
+      return true;
+    // the name chosen was free; a file there now is another conversion's
+    // (this writer leaves nothing behind when it fails)
+    if (attempt == 10 || !NewFilesOnly() || made.size() <= before || !EntryExists(made.back()))
+      return false;
+    std::cerr << "\n>> PRunDataHandler::ReadWriteFilesList(): **INFO** " << made.back()
+              << " was made meanwhile by another program, the next free name is taken.\n";
+    made.pop_back();
+  }
+}
+
 bool PRunDataHandler::ReadWriteFilesList()
 {
   if (fConvallInfo == nullptr || (fConvallInfo->inFileName.empty() && fConvallInfo->runNumbers.empty())) {
@@ -292,7 +311,7 @@ bool PRunDataHandler::ReadWriteFilesList()
       std::cerr << "\n" << kLoop << "Couldn't read file " << info.inFileName[i] << "\n";
       return false;
     }
-    if (!(this->*writer)(info.outFileName)) {
+    if (!WriteConverted(writer, info.outFileName)) {
       std::cerr << "\n" << kLoop << "Couldn't write converted output file.\n";
       fAllDataWritten = false;
       return false;
@@ -316,7 +335,7 @@ bool PRunDataHandler::ReadWriteFilesList()
       std::cerr << "\n" << kLoop << "Couldn't create necessary output file name.\n";
       return false;
     }
-    if (!(this->*writer)(name)) {
+    if (!WriteConverted(writer, name)) {
       std::cerr << "\n" << kLoop << "Couldn't write converted output file.\n";
       fAllDataWritten = false;
       return false;
@@ -347,26 +366,30 @@ bool PRunDataHandler::PackArchive()
   // An existing file is never replaced: the archive name is numbered.
   const std::string base = info.outDirectory + info.archiveName;
   std::string stem = base;
-  for (unsigned long n = 1; EntryExists(stem + packedExt); ++n) {
-    if (n > 100000) {
-      std::cerr << "\n" << kLoop << "the archive " << base << packedExt << " and its numbered forms exist already.\n";
-      return false;
+  unsigned long number = 0;
+  auto next = [&]() {
+    for (;;) {
+      if (++number > 100000)
+        return false;
+      stem = base + "." + std::to_string(number);
+      if (!EntryExists(stem + packedExt))
+        return true;
     }
-    stem = base + "." + std::to_string(n);
+  };
+  if (EntryExists(stem + packedExt) && !next()) {
+    std::cerr << "\n" << kLoop << "the archive " << base << packedExt << " and its numbered forms exist already.\n";
+    return false;
   }
-  if (stem != base)
-    std::cerr << "\n>> PRunDataHandler::ReadWriteFilesList(): **WARNING** needed to modify the archive name to " << stem
-              << packedExt << ",\n>>    due to potential conflict with already existing files.\n";
 
-  // The archive is made under a unique hidden name beside it and put in
-  // place when it is complete: a conversion that is killed meanwhile leaves
-  // no half-written archive under the archive's name.
-  const std::string archive = stem + packedExt;
-  const size_t slash = archive.rfind('/');
-  const std::string dir = (slash == std::string::npos) ? std::string() : archive.substr(0, slash + 1);
-  const std::string tarFile = MakeUniqueFile(dir + "." + archive.substr(dir.size()) + ".XXXXXX", 0);
+  // The archive is made under a unique hidden name in its folder (short,
+  // whatever the archive's name) and put in place when it is complete: a
+  // conversion that is killed meanwhile leaves no half-written archive
+  // under the archive's name.
+  const size_t slash = base.rfind('/');
+  const std::string dir = (slash == std::string::npos) ? std::string() : base.substr(0, slash + 1);
+  const std::string tarFile = MakeUniqueFile(dir + ".convall-archive.XXXXXX", 0);
   if (tarFile.empty()) {
-    std::cerr << "\n" << kLoop << "couldn't create a temporary file for the archive " << archive << ".\n";
+    std::cerr << "\n" << kLoop << "couldn't create a temporary file for the archive " << stem << packedExt << ".\n";
     return false;
   }
   // the file the archivers leave: the compressor appends its extension
@@ -383,13 +406,25 @@ bool PRunDataHandler::PackArchive()
       ok = gz ? RunArchiver({"gzip", "--", tarFile}) : RunArchiver({"bzip2", "-z", "--", tarFile});
   }
   // linked into place, so that a file made meanwhile under the archive's
-  // name is not replaced either (renamed where the file system has no links)
-  if (ok && ::link(made.c_str(), archive.c_str()) != 0 &&
-      (errno == EEXIST || ::rename(made.c_str(), archive.c_str()) != 0)) {
-    std::cerr << "\n"
-              << kLoop << "couldn't put the archive " << archive << " in place: " << std::strerror(errno) << ".\n";
-    ok = false;
+  // name is not replaced (renamed without replacing where the file system
+  // has no links); such a name is skipped for the next free one
+  std::string archive = stem + packedExt;
+  while (ok) {
+    const bool placed =
+        ::link(made.c_str(), archive.c_str()) == 0 ||
+        (errno != EEXIST && renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, archive.c_str(), RENAME_NOREPLACE) == 0);
+    if (placed)
+      break;
+    if (errno != EEXIST || !next()) {
+      std::cerr << "\n"
+                << kLoop << "couldn't put the archive " << archive << " in place: " << std::strerror(errno) << ".\n";
+      ok = false;
+    }
+    archive = stem + packedExt;
   }
+  if (ok && stem != base)
+    std::cerr << "\n>> PRunDataHandler::ReadWriteFilesList(): **WARNING** needed to modify the archive name to "
+              << archive << ",\n>>    due to potential conflict with already existing files.\n";
   ::unlink(tarFile.c_str());
   if (!single)
     ::unlink(made.c_str());

@@ -313,9 +313,13 @@ bool PRunDataHandler::WriteMudFile(std::string fln)
   const bool stream = StreamsWithoutArchive();
 
   pxelo::PAtomicFile out;
-  const int fh = out.Open(fln) ? MUD_openWrite(out.TempPath().c_str(), MUD_FMT_TRI_TD_ID) : -1;
+  const int fh = out.Open(fln, NewFilesOnly() ? pxelo::OutputMode::New() : pxelo::OutputMode())
+                     ? MUD_openWrite(out.TempPath().c_str(), MUD_FMT_TRI_TD_ID)
+                     : -1;
   if (fh == -1) {
     std::cerr << "\n>> PRunDataHandler::WriteMudFile(): **ERROR** couldn't open mud data file for write ...\n";
+    if (!out.Error().empty())
+      std::cerr << ">>   " << out.Error() << "\n";
     return false;
   }
 

@@ -360,5 +360,5 @@ bool PRunDataHandler::WriteQhtFile(std::string fileName)
     }
   }
 
-  return pxelo_detail::WriteTextOutput("WriteQhtFile", fileName, text, stream);
+  return pxelo_detail::WriteTextOutput("WriteQhtFile", fileName, text, stream, NewFilesOnly());
 }

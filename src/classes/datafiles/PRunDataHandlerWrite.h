@@ -79,8 +79,10 @@ void AppendInt(std::string& text, long long value);
 bool StreamWrittenFile(const std::string& writer, const std::string& kind, const std::string& path);
 
 // The text of a text-format writer to standard output (streaming) or into
-// fileName, replaced atomically; false with the writer's message.
-bool WriteTextOutput(const std::string& writer, const std::string& fileName, const std::string& text, bool stream);
+// fileName, put in place atomically (with newFileOnly never over an
+// existing file); false with the writer's message.
+bool WriteTextOutput(const std::string& writer, const std::string& fileName, const std::string& text, bool stream,
+                     bool newFileOnly);
 
 // Removes a file when the scope ends: the temporary file of a conversion
 // streamed to standard output.

@@ -82,5 +82,5 @@ bool PRunDataHandler::WriteAsciiFile(std::string fileName)
     text += '\n';
   }
 
-  return pxelo_detail::WriteTextOutput("WriteAsciiFile", fileName, text, stream);
+  return pxelo_detail::WriteTextOutput("WriteAsciiFile", fileName, text, stream, NewFilesOnly());
 }

@@ -122,7 +122,8 @@ bool PRunDataHandler::WriteKxnBinFile(std::string fileName)
 
   // The library writes atomically itself (never half written); its own
   // write refuses names without the ".bin" extension.
-  const int status = strutil::EndsWith(fileName, ".bin") ? b.writebin(fileName.c_str()) : b.write(fileName.c_str());
+  const int status = strutil::EndsWith(fileName, ".bin") ? b.writebin(fileName.c_str(), NewFilesOnly())
+                                                         : b.write(fileName.c_str(), NewFilesOnly());
   if (status != 0) {
     std::cerr << "\n>> PRunDataHandler::WriteKxnBinFile(): " << b.WriteStatus() << "\n";
     return false;

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 
+#include "PFileUtil.h"
 #include "PRunDataHandlerWrite.h"
 #include "TXeloRunHeader.h"
 #include "TZgoRunHeader.h"
@@ -96,13 +97,14 @@ MakeHistos(const char* writer, PRawRunData& run, const std::vector<std::string>&
 // Writes the folders into a new ROOT file and, in stream mode, copies it to
 // standard output. False with a message when the file cannot be written.
 bool WriteFolders(const char* writer, const std::string& fileName, const std::vector<const rootio::TFolder*>& folders,
-                  bool zgoHeader, bool stream)
+                  bool zgoHeader, bool stream, bool newFileOnly)
 {
   const std::string me = std::string("PRunDataHandler::") + writer + "(): **ERROR** ";
   rootio::TFile file;
-  rootio::Status st = file.Create(fileName, fileName, 101);
+  rootio::Status st =
+      file.Create(fileName, fileName, 101, newFileOnly ? pxelo::OutputMode::New() : pxelo::OutputMode());
   if (!st) {
-    std::cerr << "\n" << me << "Couldn't create ROOT file '" << fileName << "'\n";
+    std::cerr << "\n" << me << "Couldn't create ROOT file '" << fileName << "': " << st.message() << "\n";
     return false;
   }
   if (zgoHeader)
@@ -277,7 +279,7 @@ bool PRunDataHandler::WriteXeloRootFile(std::string fileName)
   for (auto& histo : histograms)
     decay->Add(std::move(histo));
 
-  return WriteFolders(me, fileName, {&runHeader, &histos}, false, stream);
+  return WriteFolders(me, fileName, {&runHeader, &histos}, false, stream, NewFilesOnly());
 }
 
 bool PRunDataHandler::WriteRootFile(std::string fileName)
@@ -378,5 +380,5 @@ bool PRunDataHandler::WriteRootFile(std::string fileName)
   for (auto& histo : histograms)
     decay->Add(std::move(histo));
 
-  return WriteFolders(me, fileName, {&runInfo, &histos}, true, stream);
+  return WriteFolders(me, fileName, {&runInfo, &histos}, true, stream, NewFilesOnly());
 }

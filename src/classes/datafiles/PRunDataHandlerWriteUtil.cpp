@@ -274,7 +274,8 @@ bool StreamWrittenFile(const std::string& writer, const std::string& kind, const
   return false;
 }
 
-bool WriteTextOutput(const std::string& writer, const std::string& fileName, const std::string& text, bool stream)
+bool WriteTextOutput(const std::string& writer, const std::string& fileName, const std::string& text, bool stream,
+                     bool newFileOnly)
 {
   const std::string me = "\n>> PRunDataHandler::" + writer + " **ERROR** ";
   if (stream) {
@@ -284,7 +285,7 @@ bool WriteTextOutput(const std::string& writer, const std::string& fileName, con
     return false;
   }
   std::string error;
-  if (pxelo::WriteFileAtomic(fileName, text, &error))
+  if (pxelo::WriteFileAtomic(fileName, text, &error, newFileOnly ? pxelo::OutputMode::New() : pxelo::OutputMode()))
     return true;
   std::cerr << me << "Couldn't open data file (" << fileName << ") for writing, sorry ...\n>>   " << error << "\n";
   return false;

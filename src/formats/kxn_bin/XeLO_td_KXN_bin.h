@@ -28,8 +28,10 @@ public:
   int readrqv(const char* fileName);
 
   // writing
-  int write(const char* fileName);
-  int writebin(const char* fileName);
+  // newFileOnly: an existing file of that name is never replaced (also
+  // one made meanwhile by another program): status 1
+  int write(const char* fileName, bool newFileOnly = false);
+  int writebin(const char* fileName, bool newFileOnly = false);
   int writerqv(const char* fileName);
   bool CheckDataConsistency(int tag = 0);
 

@@ -369,7 +369,7 @@ bool XeLO_td_KXN_bin::CheckDataConsistency(int tag)
   return true;
 }
 
-int XeLO_td_KXN_bin::write(const char* fileName)
+int XeLO_td_KXN_bin::write(const char* fileName, bool newFileOnly)
 {
   const std::string fn = fileName ? fileName : "";
   const size_t dot = fn.rfind('.');
@@ -380,7 +380,7 @@ int XeLO_td_KXN_bin::write(const char* fileName)
   }
   const std::string ext = fn.substr(dot + 1);
   if (ext == "bin")
-    return writebin(fileName);
+    return writebin(fileName, newFileOnly);
   if (ext == "rqv")
     return writerqv(fileName);
   fWritingOK = false;
@@ -397,7 +397,7 @@ int XeLO_td_KXN_bin::writerqv(const char* fileName)
   return 3;
 }
 
-int XeLO_td_KXN_bin::writebin(const char* fileName)
+int XeLO_td_KXN_bin::writebin(const char* fileName, bool newFileOnly)
 {
   const std::string fn = fileName ? fileName : "";
   fWritingOK = false;
@@ -409,7 +409,7 @@ int XeLO_td_KXN_bin::writebin(const char* fileName)
   // written whole into a temporary file that replaces fn (its mode and
   // links kept): a failed or killed write leaves no torn file
   fileio::AtomicFile out;
-  if (!out.Open(fn)) {
+  if (!out.Open(fn, newFileOnly ? fileio::OutputMode::New() : fileio::OutputMode())) {
     fWriteStatus = "ERROR Open " + fn + " failed!";
     return 1;
   }

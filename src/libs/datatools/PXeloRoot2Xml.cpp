@@ -102,9 +102,9 @@ PXeloRoot2Xml::PXeloRoot2Xml(const std::string& fileName, bool quiet, bool keep)
   for (const std::string& line : fXmlLines)
     content += line + "\n";
   std::string error;
-  // a fixed name in the working directory: a pipe or a link another user
-  // planted there is refused
-  if (!pxelo::CheckOutputFile(fXmlDumpFileName, error) || !pxelo::WriteFileAtomic(fXmlDumpFileName, content, &error)) {
+  // a fixed name in the working directory: a pipe, a link another user
+  // planted there or an input under that name is refused
+  if (!pxelo::WriteFileAtomic(fXmlDumpFileName, content, &error)) {
     std::cerr << "\n**ERROR** couldn't write the XML dump " << fXmlDumpFileName << ": " << error << "\n";
     return;
   }
@@ -351,6 +351,10 @@ int xeloRootValidation_main(int argc, const char* const argv[])
     keep = keep || arg == "--keep";
   }
 
+  // the dump never replaces the file or the schema it checks
+  const pxelo::InputScope inputs;
+  pxelo::RegisterInput(fileName);
+  pxelo::RegisterInput(schemaName);
   const PXeloRoot2Xml dump(fileName, quiet, keep);
   if (!dump.IsValid()) {
     std::cerr << "\n**ERROR** " << fileName << " is not a valid XeloRoot file.\n\n";

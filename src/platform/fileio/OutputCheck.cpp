@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -20,7 +19,7 @@ namespace
 {
 
 // The inputs of the program by identity, with the name each was
-// registered under.
+// registered under, in the order registered.
 class InputRegistry
 {
 public:
@@ -32,23 +31,36 @@ public:
   void Add(dev_t dev, ino_t ino, const std::string& name)
   {
     std::lock_guard<std::mutex> lock(fMutex);
-    fInputs.emplace(std::make_pair(dev, ino), name);
+    fInputs.push_back({dev, ino, name});
   }
   std::string Find(dev_t dev, ino_t ino)
   {
     std::lock_guard<std::mutex> lock(fMutex);
-    const auto it = fInputs.find(std::make_pair(dev, ino));
-    return it == fInputs.end() ? std::string() : it->second;
+    for (const Input& in : fInputs)
+      if (in.dev == dev && in.ino == ino)
+        return in.name;
+    return std::string();
   }
-  void Clear()
+  size_t Count()
   {
     std::lock_guard<std::mutex> lock(fMutex);
-    fInputs.clear();
+    return fInputs.size();
+  }
+  void Keep(size_t count)
+  {
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (count < fInputs.size())
+      fInputs.resize(count);
   }
 
 private:
+  struct Input {
+    dev_t dev;
+    ino_t ino;
+    std::string name;
+  };
   std::mutex fMutex;
-  std::map<std::pair<dev_t, ino_t>, std::string> fInputs;
+  std::vector<Input> fInputs;
 };
 
 std::int64_t MtimeNs(const struct stat& st)
@@ -154,7 +166,14 @@ std::string InputReplacedBy(const std::string& output)
 
 void ForgetInputs()
 {
-  InputRegistry::Get().Clear();
+  InputRegistry::Get().Keep(0);
+}
+
+InputScope::InputScope() : fCount(InputRegistry::Get().Count()) {}
+
+InputScope::~InputScope()
+{
+  InputRegistry::Get().Keep(fCount);
 }
 
 bool CheckOutputFile(const std::string& path, std::string& error)

@@ -610,10 +610,15 @@ Status TFile::ReadKeyObject(const TKey& key, std::unique_ptr<TObject>& out) cons
 
 Status TFile::Create(const std::string& path, const std::string& title, int compress)
 {
+  return Create(path, title, compress, fileio::OutputMode());
+}
+
+Status TFile::Create(const std::string& path, const std::string& title, int compress, const fileio::OutputMode& mode)
+{
   if (fOpen)
     return Status::Error("file already open");
   auto target = std::make_unique<fileio::AtomicFile>();
-  if (!target->Open(path))
+  if (!target->Open(path, mode))
     return Status::Error("cannot create '" + path + "': " + target->Error());
   Status st = BeginWrite(target->Fd(), path, title, compress);
   if (st)

@@ -195,10 +195,13 @@ PXeloStep::PXeloStep(const QString& path, QWidget* parent) : QDialog(parent), fP
 int PXeloStep::readYflFile()
 {
   fParam.clear();
-  QFile f(fPath);
-  if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+  // the text as read, so that the save replaces only this file with this text
+  std::string raw, why;
+  if (!pxelo::ReadFileWithState(QFile::encodeName(fPath).toStdString(), raw, &fRead, why))
     return -1;
-  return ReadParams(QString::fromUtf8(f.readAll()), fParam);
+  QString text = QString::fromUtf8(raw.data(), static_cast<int>(raw.size()));
+  text.replace("\r\n", "\n");
+  return ReadParams(text, fParam);
 }
 
 int PXeloStep::writeYflFile(QString* error)
@@ -216,12 +219,16 @@ int PXeloStep::writeYflFile(QString* error)
   const QByteArray content = f.readAll();
   f.close();
   const QByteArray out = Rewrite(content, fParam);
-  std::string why;
-  if (!pxelo::WriteFileAtomic(QFile::encodeName(fPath).toStdString(), out.toStdString(), &why)) {
+  // the values shown are those read: a file rewritten since (a fit) is not
+  // replaced by them
+  pxelo::PAtomicFile file;
+  if (!file.Open(QFile::encodeName(fPath).toStdString(), pxelo::OutputMode::Unchanged(fRead)) ||
+      !file.Write(out.constData(), static_cast<size_t>(out.size())) || !file.Commit()) {
     if (error)
-      *error = QString::fromStdString(why);
-    return -2;
+      *error = QString::fromStdString(file.Error());
+    return file.Changed() ? -4 : -2;
   }
+  fRead = file.State();
   return 1;
 }
 
@@ -321,6 +328,14 @@ void PXeloStep::saveAndQuit()
         this, "ERROR",
         QString("The yfl-file %1 is locked by another program that fits or rewrites it; nothing is written.")
             .arg(fPath));
+    return;
+  }
+  if (status == -4) {
+    xelo::gui::Dialogs().Critical(this, "ERROR",
+                                  QString("The yfl-file %1 changed since it was read (a fit or another program "
+                                          "rewrote it): nothing is written. Reload it: open it in the step tool "
+                                          "again.\n%2")
+                                      .arg(fPath, why));
     return;
   }
   if (status != 1) {

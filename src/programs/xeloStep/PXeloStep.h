@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QList>
 
+#include "PFileUtil.h"
 #include "PStepRewrite.h"
 
 class QCheckBox;
@@ -59,7 +60,8 @@ public:
   int readYflFile();
   // 1 written, -1 the file cannot be read, -2 not written (the file is
   // then as it was; error receives the reason), -3 another program fitting
-  // or rewriting it holds its lock (nothing written).
+  // or rewriting it holds its lock (nothing written), -4 the file is no
+  // longer the one read (nothing written; error receives the reason).
   int writeYflFile(QString* error = nullptr);
 
 public slots:
@@ -76,6 +78,7 @@ private:
   void setStep(int row, const QString& step);
 
   QString fPath;
+  pxelo::FileState fRead; // the file as read
   bool fValid = false;
   QList<PParam> fParam;
   QTableWidget* fTable;

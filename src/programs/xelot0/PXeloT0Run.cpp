@@ -247,6 +247,13 @@ int XeloT0Main(const std::vector<std::string>& args, const std::function<PXeloT0
     std::cout << "\n>> xelot0 **ERROR** Couldn't read all data files, will quit ..." << std::endl;
     return pxelo::kExitDataMissing;
   }
+  // the write-back replaces no file read but the fit description itself
+  const pxelo::InputScope inputs;
+  pxelo::RegisterInput(opt.yflPath);
+  if (startup)
+    pxelo::RegisterInput(startup->GetStartupFilePath());
+  for (const auto& in : data->GetReadFilePaths())
+    pxelo::RegisterInput(in);
 
   if (opt.promptPeak) {
     if (!XeloT0PromptPeak(*yfl, *data, opt.offsetGiven, opt.firstGoodBinOffset, std::cerr))

@@ -138,6 +138,7 @@ int XeloViewMain(int argc, char** argv)
   }
 
   // no export replaces a file the viewer read
+  const pxelo::InputScope inputs;
   pxelo::RegisterInput(opt.yflPath);
   if (startup)
     pxelo::RegisterInput(startup->GetStartupFilePath());

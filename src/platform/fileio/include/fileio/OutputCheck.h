@@ -20,6 +20,7 @@
 #ifndef XELO_FILEIO_OUTPUT_CHECK_H
 #define XELO_FILEIO_OUTPUT_CHECK_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -61,8 +62,23 @@ void RegisterInput(const std::string& path);
 // replace, through any name or link; empty when none.
 std::string InputReplacedBy(const std::string& output);
 
-// Forgets every registered input (tests; a program that starts over).
+// Forgets every registered input.
 void ForgetInputs();
+
+// One run of a program (its main, also a run in-process by a test): the
+// inputs registered while it lives are forgotten when it ends. Scopes end
+// in the reverse order of their start.
+class InputScope
+{
+public:
+  InputScope();
+  ~InputScope();
+  InputScope(const InputScope&) = delete;
+  InputScope& operator=(const InputScope&) = delete;
+
+private:
+  size_t fCount;
+};
 
 // True when path may be written as an output; false, with a sentence
 // naming path and the reason in error, when the rule refuses it. A folder

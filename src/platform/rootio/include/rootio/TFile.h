@@ -30,7 +30,8 @@
 namespace fileio
 {
 class AtomicFile;
-}
+struct OutputMode;
+} // namespace fileio
 
 namespace rootio
 {
@@ -159,6 +160,9 @@ public:
   // its mode, a new one gets 0666 less the umask). compress:
   // 100*algorithm + level; only zlib (1xx, or the old 1..9) and 0 are written.
   Status Create(const std::string& path, const std::string& title = std::string(), int compress = 101);
+  // The same with what an existing file at path may be for the write to
+  // replace it (fileio::OutputMode: never, or only as read).
+  Status Create(const std::string& path, const std::string& title, int compress, const fileio::OutputMode& mode);
   // Creates a new file written at Close into the open descriptor fd, from
   // its current position; name is the file name stored in the file. The
   // caller keeps fd, closes it and checks that close.
