@@ -12,6 +12,8 @@ function(xelo_add_gtest)
   cmake_parse_arguments(T "" "NAME;WORKING_DIRECTORY" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  # the helpers that the tests of every area share
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
   target_compile_definitions(${T_NAME} PRIVATE
     XELO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     XELO_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")

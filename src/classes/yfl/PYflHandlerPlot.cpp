@@ -428,10 +428,11 @@ double ReadDoubleAfter(const std::string& line, const char* marker)
   const size_t pos = line.find(marker);
   if (pos == std::string::npos)
     return -1.0;
-  const char* begin = line.c_str() + pos + std::char_traits<char>::length(marker);
-  char* end = nullptr;
-  const double value = std::strtod(begin, &end);
-  if (end == begin || !std::isfinite(value))
+  size_t i = pos + std::char_traits<char>::length(marker);
+  while (i < line.size() && IsSpace(line[i]))
+    ++i;
+  double value = 0.0;
+  if (strutil::ReadNumber(std::string_view(line).substr(i), value) == 0 || !std::isfinite(value))
     return -1.0;
   return value;
 }

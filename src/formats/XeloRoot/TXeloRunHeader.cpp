@@ -29,13 +29,7 @@ std::string NormDescription(const std::string& description)
 
 std::string FormatFixed(double val, unsigned int decimals)
 {
-  int n = std::snprintf(nullptr, 0, "%.*f", static_cast<int>(decimals), val);
-  if (n < 0)
-    return std::string();
-  std::string buf(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(buf.data(), buf.size(), "%.*f", static_cast<int>(decimals), val);
-  buf.resize(static_cast<size_t>(n));
-  return buf;
+  return strutil::FormatC("%.*f", static_cast<int>(decimals), val);
 }
 
 } // namespace
