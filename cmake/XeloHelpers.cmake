@@ -62,6 +62,8 @@ function(xelo_add_fuzz)
   endif()
   add_executable(${F_NAME} ${F_SOURCES})
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  # every target, for the test of their limits and large seeds
+  set_property(GLOBAL APPEND PROPERTY XELO_FUZZ_TARGETS ${F_NAME})
   # FuzzScratch.h: the private scratch folder of a target
   target_include_directories(${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/fuzz)
   if(XELO_LIBFUZZER)

@@ -651,7 +651,8 @@ TEST(YflWriteLogFile, ParameterLines)
                              "  3 c 1.5 0.05 0.002\n"
                              "  4 d 2.0 0.1 none 0 none\n"
                              "  5 N0 1000 1\n"
-                             "THEORY\nasymmetry 1\nsimplExpo 4 2 3\n";
+                             "  6 e 0.5 0.01 none -1234567890.12 9876543210\n"
+                             "THEORY\nasymmetry 1\nsimplExpo 4 2 3\n+\nasymmetry 1\nsimplExpo 6\n";
   const Rewrite r = RewriteText("params", params + kRun + kTail + kStat, [](PYflHandler& h) {
     // A MINOS error on a line that had four values.
     h.SetYflParamPosError(4, 1.5);
@@ -663,6 +664,9 @@ TEST(YflWriteLogFile, ParameterLines)
   EXPECT_EQ(LineWith(r.copy, "        3"), "        3 c           1.5000    0.0500      0.0020      ");
   EXPECT_EQ(LineWith(r.copy, "        4"), "        4 d           2.00      0.10        none        0       none    ");
   EXPECT_EQ(LineWith(r.copy, "        5"), "        5 N0          1000.0    1.0         1.5         ");
+  // limits as they were given, whatever their width
+  EXPECT_EQ(LineWith(r.copy, "        6"),
+            "        6 e           0.500     0.010       none        -1234567890.12 9876543210 ");
 }
 
 // FUNCTIONS lines beginning with "fun" are written back as the canonical

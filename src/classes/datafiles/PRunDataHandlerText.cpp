@@ -171,21 +171,9 @@ bool LineReader::Next(std::string& line)
     return false;
   // Read at most what a line may hold: an endless line (a file without line
   // ends, a device) is refused after maxLen characters, never read whole.
-  // The carriage returns of CR LF ends are not counted, within reason.
-  std::streambuf* in = fIn.rdbuf();
-  line.clear();
-  bool any = false, newline = false;
-  for (int c = in->sbumpc(); c != std::char_traits<char>::eof(); c = in->sbumpc()) {
-    any = true;
-    if (c == '\n') {
-      newline = true;
-      break;
-    }
-    line.push_back(static_cast<char>(c));
-    if ((line.size() > fMaxLen && c != '\r') || line.size() > 2 * fMaxLen + 2)
-      break;
-  }
-  if (!any) {
+  bool newline = false;
+  const strutil::ELineRead read = strutil::ReadBoundedLine(*fIn.rdbuf(), line, fMaxLen, &newline);
+  if (read == strutil::ELineRead::kEnd) {
     fDone = true;
     if (fEmptyLastLine && fEndedWithNewline) {
       ++fLineNo;
@@ -195,9 +183,7 @@ bool LineReader::Next(std::string& line)
   }
   ++fLineNo;
   fEndedWithNewline = newline;
-  while (!line.empty() && line.back() == '\r') // files written with CR LF line ends
-    line.pop_back();
-  if (line.size() > fMaxLen) {
+  if (read == strutil::ELineRead::kTooLong) {
     std::cerr << "\n>> PRunDataHandler::" << fReader << " **ERROR** line no " << fLineNo << " is longer than "
               << fMaxLen << " characters, cannot be handled.\n";
     fTooLong = true;

@@ -94,14 +94,14 @@ void WriteParamBoundaries(std::ostream& out, const PYflParamStructure& p)
 {
   if (p.fNoOfParams <= 5)
     return;
-  out << std::defaultfloat << std::setprecision(6);
+  // the limits as given: the shortest text that reads back
   if (p.fLowerBoundaryPresent)
-    out << std::setw(7) << std::left << p.fLowerBoundary;
+    out << std::setw(7) << std::left << strutil::FormatShortest(p.fLowerBoundary);
   else
     out << std::setw(7) << std::left << "none";
   out << " ";
   if (p.fUpperBoundaryPresent)
-    out << std::setw(7) << std::left << p.fUpperBoundary;
+    out << std::setw(7) << std::left << strutil::FormatShortest(p.fUpperBoundary);
   else
     out << std::setw(7) << std::left << "none";
   out << " ";

@@ -389,4 +389,31 @@ std::string Trim(std::string_view s)
   return std::string(s.substr(b, e - b));
 }
 
+ELineRead ReadBoundedLine(std::streambuf& in, std::string& line, size_t maxLen, bool* newline)
+{
+  line.clear();
+  bool any = false, ended = false;
+  for (int c = in.sbumpc(); c != std::char_traits<char>::eof(); c = in.sbumpc()) {
+    any = true;
+    if (c == '\n') {
+      ended = true;
+      break;
+    }
+    line.push_back(static_cast<char>(c));
+    if ((line.size() > maxLen && c != '\r') || line.size() > 2 * maxLen + 2)
+      break;
+  }
+  if (newline != nullptr)
+    *newline = ended;
+  if (!any)
+    return ELineRead::kEnd;
+  while (!line.empty() && line.back() == '\r') // files written with CR LF line ends
+    line.pop_back();
+  if (line.size() > maxLen) {
+    line.clear();
+    return ELineRead::kTooLong;
+  }
+  return ELineRead::kLine;
+}
+
 } // namespace strutil

@@ -4,6 +4,7 @@
 #define XELO_STRUTIL_H
 
 #include <cstdarg>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,16 @@ enum class StripMode { kLeading, kTrailing, kBoth };
 std::string Strip(std::string_view s, StripMode mode = StripMode::kTrailing, char c = ' ');
 // Removes blanks and tabs at both ends.
 std::string Trim(std::string_view s);
+
+// One line of a text file, read at most as far as a line may reach: a line
+// longer than maxLen characters is refused (kTooLong, line empty) once it
+// passes the limit, so an endless line (a file without line ends, a
+// device) is never read whole. The line end (LF, or CR LF: the carriage
+// returns of a line end are not counted, within reason) is not part of the
+// line; newline, when given, tells whether one ended it. kEnd at the end of
+// the input.
+enum class ELineRead { kLine, kTooLong, kEnd };
+ELineRead ReadBoundedLine(std::streambuf& in, std::string& line, size_t maxLen, bool* newline = nullptr);
 
 } // namespace strutil
 
