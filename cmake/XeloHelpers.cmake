@@ -12,6 +12,8 @@ function(xelo_add_gtest)
   cmake_parse_arguments(T "" "NAME;WORKING_DIRECTORY" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  # the helpers that the tests of every area share
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
   target_compile_definitions(${T_NAME} PRIVATE
     XELO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     XELO_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
@@ -60,6 +62,8 @@ function(xelo_add_fuzz)
   endif()
   add_executable(${F_NAME} ${F_SOURCES})
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  # every target, for the test of their limits and large seeds
+  set_property(GLOBAL APPEND PROPERTY XELO_FUZZ_TARGETS ${F_NAME})
   # FuzzScratch.h: the private scratch folder of a target
   target_include_directories(${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/fuzz)
   if(XELO_LIBFUZZER)

@@ -4,8 +4,14 @@
 # Usage: scripts/fuzz.sh <target> <seconds> [libFuzzer options...]
 #        scripts/fuzz.sh --list
 # The corpus grows in build-fuzz/corpus/<target> (started from the target's
-# seeds); inputs that crash or hang land in build-fuzz/artifacts/<target>/.
-# A finding is kept as a seed of the target once it is mended.
+# seeds and one large valid input, made at run time by scripts/fuzz-seed.py
+# into build-fuzz/large/<target>); inputs that crash, hang or take too much
+# memory land in build-fuzz/artifacts/<target>/. A finding is kept as a seed
+# of the target once it is mended.
+# Limits: 1 GB of memory a process and for one allocation (-rss_limit_mb,
+# XELO_FUZZ_RSS_MB), 10 s an input (-timeout, XELO_FUZZ_TIMEOUT), inputs as
+# large as scripts/fuzz-seed.py gives the target (-max_len: some MB for the
+# readers); options given after the seconds come later and win.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${XELO_FUZZ_DIR:-$root/build-fuzz}
@@ -31,13 +37,19 @@ fi
 target=$1
 seconds=$2
 shift 2
+seedtool="$root/scripts/fuzz-seed.py"
+maxlen=$(python3 "$seedtool" max-len "$target") # refuses a target without limits
+read -r -a tools <<<"$(python3 "$seedtool" tools "$target")" # what makes its large seed
 # several targets may run at once: one build at a time
-flock "$dir/.build.lock" cmake --build "$dir" -j "$jobs" --target "$target"
+flock "$dir/.build.lock" cmake --build "$dir" -j "$jobs" --target "$target" "${tools[@]}"
+large="$dir/large/$target"
+flock "$dir/.build.lock" python3 "$seedtool" make "$target" "$large" "$dir"
 seeds=$(cat "$dir/fuzz/$target.seeds")
 corpus="$dir/corpus/$target"
 artifacts="$dir/artifacts/$target"
 mkdir -p "$corpus" "$artifacts"
 cd "$artifacts"
 exec env ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  "$dir/tests/bin/$target" -max_total_time="$seconds" -artifact_prefix="$artifacts/" -print_final_stats=1 "$@" \
-  "$corpus" "$seeds"
+  "$dir/tests/bin/$target" -max_total_time="$seconds" -artifact_prefix="$artifacts/" -print_final_stats=1 \
+  -rss_limit_mb="${XELO_FUZZ_RSS_MB:-1024}" -timeout="${XELO_FUZZ_TIMEOUT:-10}" -max_len="$maxlen" "$@" \
+  "$corpus" "$seeds" "$large"

@@ -18,9 +18,15 @@
 #include "PStringNumberList.h"
 #include "PXeloTypes.h"
 
+#include <sys/types.h>
+
 class PYflHandler;
 class PRunDataHandler;
 class PStartupHandler;
+namespace fileio
+{
+class GrowingFile;
+}
 struct PYfl2DataSummaryEntry;
 
 // Table header modes of WriteOutput.
@@ -46,6 +52,8 @@ public:
   // Most runs a list may hold, whatever its form (the run-list parser's
   // limit); a longer one is refused with 1 before it is built.
   static constexpr unsigned int kMaxRuns = PStringNumberList::kMaxExpansion;
+  // The longest line of a run-list file (a run number and its values).
+  static constexpr size_t kMaxRunListLine = 4095;
   // 1 for run 0 (list unchanged), else 0.
   int SetRunNumbers(unsigned int runNo);
   // 1 when either is 0 or the range holds more than kMaxRuns runs (list
@@ -111,6 +119,9 @@ public:
   unsigned int GetRunParamCount() const { return fRunParamCount; }
   unsigned int GetRunBlocksPerRun() const { return fRunBlocksPerRun; }
   bool IsHeaderWritten() const { return fHeaderWritten; }
+  // The last generation was refused before it began: it would take more
+  // memory than is left (the message names it).
+  bool IsOutOfMemory() const { return fOutOfMemory; }
   PYflHandler* GetYflHandler() const { return fYflHandler.get(); }
   PRunDataHandler* GetDataHandler() const { return fDataHandler.get(); }
   const std::string& GetFileExtension() const { return fFileExtension; }
@@ -128,10 +139,13 @@ private:
   bool CheckGlobalLayout(const PYflParamList& params, const PYflRunList& runs, const std::string& runText);
   void CountGlobalLayout(const PYflParamList& params, const PYflRunList& runs, const std::string& runText);
   bool RunListValues(unsigned int present, std::vector<PYfl2DataSummaryEntry>& listValues);
-  bool ReadTable(const std::string& outFileName, unsigned int headerMode, std::string& content, size_t& pos);
-  bool WriteTable(const std::string& outFileName, const std::string& content, size_t pos, const std::string& entries);
+  // The table opened where the run's entries go (pos), and the entries
+  // added there; each false after the message, the table as it was.
+  bool OpenTable(const std::string& outFileName, unsigned int headerMode, fileio::GrowingFile& table, off_t& pos);
+  bool AddToTable(const std::string& outFileName, fileio::GrowingFile& table, off_t pos, const std::string& entries);
   // The steps of PrepareGlobalInputFile; false after the error message.
   void ClassifyParameters(PYflParamList& params, const std::string& templateText);
+  bool GlobalFileFits(unsigned int tempRun, const PYflParamList& params, const PYflRunList& runs);
   bool PreFitRuns(unsigned int tempRun, unsigned int mode, const std::string& globalYflFileName);
   bool TakeFirstRun(PYflParamList& params, PYflRunList& runs, const std::string& templateText, bool preFit);
   bool AppendFurtherRuns(PYflParamList& params, PYflRunList& runs, bool preFit);
@@ -152,6 +166,7 @@ private:
   unsigned int fRunBlocksPerRun = 0;
   unsigned int fRunNumberDigits = 4;
   bool fHeaderWritten = false;
+  bool fOutOfMemory = false; // the last request was refused: it would not fit in memory
 };
 
 // One value of a run summary: DB data tag (and column title), DB label,

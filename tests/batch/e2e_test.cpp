@@ -8,6 +8,7 @@
 #include <map>
 #include <regex>
 
+#include "../common/BoundedRun.h"
 #include "BatchTestUtil.h"
 #include "PProcess.h"
 #include "PRunDataHandler.h"
@@ -119,6 +120,44 @@ void ExpectNear(const Entry& e, double truth, double sigmas, const std::string& 
 }
 
 } // namespace
+
+// The global fit description of a million runs (a template of four RUN
+// blocks, run numbers of seven digits) would not fit in 1 GB: it is refused
+// before it is built, with a message naming it; one of 10^5 runs (107 MB)
+// is written.
+TEST(BatchEndToEnd, GlobalFitDescriptionBeyondMemoryRefusedBeforeBuilt)
+{
+  if (bounded::kAsan)
+    GTEST_SKIP() << "the estimate sees no address-space limit under AddressSanitizer";
+  WorkDir work("global_memory");
+  const std::string dir = work.Path();
+  ASSERT_EQ(Start({GEN_BIN, dir, "2041_tf", "--histos", "4", "--bins", "2000"}, dir).rc, 0);
+  Spit(dir + "/2041_tf.yfl",
+       std::regex_replace(Slurp(dir + "/2041_tf.yfl"), std::regex("\nRUN 2041_tf "), "\nRUN run0002041 "));
+  struct Case {
+    const char* last;
+    int status;
+  };
+  for (const Case& c : {Case{"1002041", -20}, Case{"102041", 1}}) {
+    SCOPED_TRACE(c.last);
+    const bounded::Outcome o = bounded::RunProgram({YFL2DATA_BIN, "2042", c.last, "_tf", "global", "yfl-2041"}, dir,
+                                                   1000 * bounded::kMiB, 120);
+    ASSERT_TRUE(o.Normal()) << o.output;
+    EXPECT_EQ(o.exitCode, c.status & 0xff) << o.output.substr(0, 2000);
+    const std::string file = dir + "/2042+global_tf.yfl";
+    if (c.status == 1) {
+      EXPECT_GT(fs::file_size(file), 100000000u);
+      fs::remove(file);
+      continue;
+    }
+    EXPECT_TRUE(std::regex_search(o.output, std::regex("\n>> yfl2data: \\*\\*ERROR\\*\\* the global fit description of "
+                                                       "1000000 runs \\(0 run-specific parameters and 4 RUN blocks "
+                                                       "each\\) would take about \\d+ MB, more than the \\d+ MB "
+                                                       "available.\n")))
+        << o.output;
+    EXPECT_FALSE(fs::exists(file));
+  }
+}
 
 TEST(BatchEndToEnd, ScanFittedRunByRun)
 {

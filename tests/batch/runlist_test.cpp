@@ -167,6 +167,62 @@ void FitDescription(const std::string& name, const std::string& runName)
 
 } // namespace
 
+// A line is read no further than a run-list line may reach (4095
+// characters): one of 40 MB, a label line or a data line, is refused with
+// its number in little memory; a line at the bound, CR LF ends and a last
+// line without its end are read as usual.
+TEST(BatchRunList, RunListLinesAreBounded)
+{
+  WorkDir dir("runlistlines");
+  std::string longLine;
+  for (int i = 0; i < 20 * (1 << 20); ++i)
+    longLine += "1 ";
+  std::string atBound = "2042";
+  while (atBound.size() < PYfl2Data::kMaxRunListLine)
+    atBound += " ";
+  atBound.resize(PYfl2Data::kMaxRunListLine - 2);
+  atBound += " 7";
+  struct Case {
+    const char* what;
+    std::string text;
+    int result;
+    Runs runs;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"long label line",
+       "# scan\nRUN " + longLine + "\n2041 5\n",
+       -1,
+       {},
+       "\n>> yfl2data: **ERROR** Line 2 of the runlist file runs.txt is longer than 4095 characters! Please check!\n"},
+      {"long data line",
+       "RUN T\n2041 5\n2042 " + longLine + "\n",
+       -1,
+       {},
+       "\n>> yfl2data: **ERROR** Line 3 of the runlist file runs.txt is longer than 4095 characters! Please check!\n"},
+      {"at the bound, CR LF, no last line end",
+       "RUN T\r\n2041 5\r\n" + atBound + "\r\n2043 8",
+       0,
+       {2041, 2042, 2043},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Spit("runs.txt", c.text);
+    const bounded::Outcome o = bounded::RunCode(
+        [&](std::string& report) {
+          PYfl2Data b("_tf");
+          const Output out = Capture([&] { return b.SetRunNumbers(std::string("runs.txt")); });
+          report = std::to_string(out.rc) + " " + std::to_string(b.GetRunVector().size()) + out.err;
+          return b.GetRunVector() == c.runs ? 0 : 1;
+        },
+        48 * bounded::kMiB);
+    ASSERT_TRUE(o.Normal()) << o.output.substr(0, 500);
+    EXPECT_EQ(o.exitCode, 0) << o.output.substr(0, 500);
+    EXPECT_EQ(o.output, std::to_string(c.result) + " " + std::to_string(c.runs.size()) + c.err);
+  }
+}
+
 TEST(BatchRunList, DigitsOfTheRunNumbers)
 {
   struct Case {

@@ -1,7 +1,10 @@
 // The parameter tables: number formats, the DB and column forms in every
 // header mode (byte comparisons), run-list values, run summaries, skipped
 // runs and the layout checks of a global fit description.
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <limits>
@@ -184,6 +187,69 @@ TEST_F(BatchTable, DbHeaderModes)
       Spit("t.db", c.before);
     EXPECT_EQ(Write("t.db", c.mode), (std::vector<int>{0, 0}));
     EXPECT_EQ(Slurp("t.db"), c.after);
+  }
+}
+
+// A run is added where the table ends: the table is never read or written
+// whole, so a table of 64 MB takes its rows in a few MB; a write that the
+// system cuts short (here a file-size limit) leaves the table as it was,
+// without a torn row, also over a blank tail.
+TEST_F(BatchTable, RowsAddedWhereALargeTableEnds)
+{
+  const std::string runs = DbRun(1, "First run") + DbRun(2, "Second run");
+  std::string large = kDbHeader;
+  while (large.size() < (size_t(64) << 20))
+    large += DbRun(7, "an earlier run");
+  Spit("large.db", large);
+  const bounded::Outcome o = bounded::RunCode(
+      [&](std::string& report) {
+        const std::vector<int> results = Write("large.db", YFL2DATA_HEADER_IF_NEW);
+        report = std::to_string(results.size());
+        return results == std::vector<int>{0, 0} ? 0 : 1;
+      },
+      24 * bounded::kMiB, 60);
+  ASSERT_TRUE(o.Normal()) << o.output;
+  EXPECT_EQ(o.exitCode, 0) << o.output;
+  const std::string after = Slurp("large.db");
+  ASSERT_EQ(after.size(), large.size() + runs.size());
+  EXPECT_EQ(after.compare(0, large.size(), large), 0);
+  EXPECT_EQ(after.substr(large.size()), runs);
+  fs::remove("large.db");
+
+  struct Case {
+    const char* what;
+    std::string before;
+  };
+  // tables of some kB: the limit leaves room for the captured messages
+  std::string table = kDbHeader;
+  for (int i = 0; i < 20; ++i)
+    table += DbRun(7, "old");
+  const Case cases[] = {{"at the end", table}, {"over a blank tail", table + "\n\n\n\n\n\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Spit("cut.db", c.before);
+    const bounded::Outcome cut = bounded::RunCode(
+        [&](std::string& report) {
+          // a row of about 250 bytes meets a limit 40 bytes beyond the table
+          signal(SIGXFSZ, SIG_IGN);
+          const rlimit limit{static_cast<rlim_t>(c.before.size() + 40), RLIM_INFINITY};
+          setrlimit(RLIMIT_FSIZE, &limit);
+          PYfl2Data b("_t");
+          b.SetRunNumbers(std::vector<unsigned int>{1});
+          Capture([&] { return b.ReadYflFile("1_t.yfl"); });
+          const Output out =
+              Capture([&] { return b.WriteOutput("cut.db", {}, true, YFL2DATA_HEADER_NEVER, false, 0); });
+          report = std::to_string(out.rc) + out.err;
+          return 0;
+        },
+        64 * bounded::kMiB, 60);
+    ASSERT_TRUE(cut.Normal()) << cut.output;
+    EXPECT_EQ(cut.output.rfind("-1\n>> yfl2data: **ERROR** The output file cut.db cannot be written! Please check! "
+                               "(cannot write '",
+                               0),
+              0u)
+        << cut.output;
+    EXPECT_EQ(Slurp("cut.db"), c.before);
   }
 }
 

@@ -68,8 +68,12 @@ inline const Typed kTyped[] = {
     {"inf", "", "%1: a number is needed.", "%1: a whole number is needed."},
     {"nan", "", "%1: a number is needed.", "%1: a whole number is needed."},
     {"1e400", "1e400", "%1: '1e400' is beyond the range of numbers.", "%1: '1e400' is no whole number."},
+    {"1.5e400", "1.5e400", "%1: '1.5e400' is beyond the range of numbers.", "%1: '1.5e400' is no whole number."},
+    // below the smallest number: 0, as the reader reads it in any locale
+    {"2.5e-330", "2.5e-330", "", "%1: '2.5e-330' is no whole number."},
     {"1e-3", "1e-3", "", "%1: '1e-3' is no whole number."},
     {"2", "2", "", ""},
+    {"0.123456789", "0.123456789", "", "%1: '0.123456789' is no whole number."},
 };
 
 } // namespace typednumbers

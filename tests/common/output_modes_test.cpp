@@ -1,13 +1,13 @@
 // Two ways of writing under the output rule beside the plain replacement:
-// - files written as a program goes (logs, appended tables): new and
-//   existing files appended to or emptied, a link of one's own followed; a
-//   link another user planted in a shared folder (both ways round), a pipe,
-//   a folder, an input and another user's file in a shared folder refused,
-//   with the reason, before anything is written;
+// - files that grow as a program goes (logs, tables): new and existing
+//   files added to, a link of one's own followed; a link another user
+//   planted in a shared folder (both ways round), a pipe, a folder, an
+//   input and another user's file in a shared folder refused, with the
+//   reason, before anything is written;
 // - a program's own output under a derived name, which replaces an earlier
 //   output of its kind only.
 #include "fileio/AtomicFile.h"
-#include "fileio/OutputStream.h"
+#include "fileio/GrowingFile.h"
 
 #include <gtest/gtest.h>
 
@@ -37,40 +37,36 @@ std::string Dir(const std::string& name)
   return d;
 }
 
-// Opens path, writes text and closes; the error when it was refused.
-std::string Put(const std::string& path, fileio::EStream how, const std::string& text)
+// Adds text at the end of path; the error when it was refused.
+std::string Put(const std::string& path, const std::string& text)
 {
-  std::string error;
-  const int fd = fileio::OpenOutputStream(path, how, error);
-  if (fd < 0)
-    return error.empty() ? "refused without a reason" : error;
-  const bool ok = fileio::WriteAll(fd, text.data(), text.size(), error);
-  if (close(fd) != 0 || !ok)
-    return "write failed: " + error;
+  fileio::GrowingFile file;
+  if (!file.Open(path))
+    return file.Error().empty() ? "refused without a reason" : file.Error();
+  if (!file.Write(file.Size(), text) || !file.Close())
+    return "write failed: " + file.Error();
   return std::string();
 }
 
 } // namespace
 
-TEST(OutputStream, WritesNewAndExistingFilesAndOwnLinks)
+TEST(GrowingFileRule, WritesNewAndExistingFilesAndOwnLinks)
 {
   const std::string d = Dir("written");
-  EXPECT_EQ(Put(d + "/log", fileio::EStream::kAppend, "one\n"), "");
-  EXPECT_EQ(Put(d + "/log", fileio::EStream::kAppend, "two\n"), "");
+  EXPECT_EQ(Put(d + "/log", "one\n"), "");
+  EXPECT_EQ(Put(d + "/log", "two\n"), "");
   EXPECT_EQ(planted::Slurp(d + "/log"), "one\ntwo\n");
-  EXPECT_EQ(Put(d + "/log", fileio::EStream::kTruncate, "new\n"), "");
-  EXPECT_EQ(planted::Slurp(d + "/log"), "new\n");
   // a link of the caller's own is followed, also one that dangles
   fs::create_symlink("log", d + "/mine");
   fs::create_symlink("made", d + "/dangling");
-  EXPECT_EQ(Put(d + "/mine", fileio::EStream::kAppend, "more\n"), "");
-  EXPECT_EQ(Put(d + "/dangling", fileio::EStream::kAppend, "first\n"), "");
-  EXPECT_EQ(planted::Slurp(d + "/log"), "new\nmore\n");
+  EXPECT_EQ(Put(d + "/mine", "more\n"), "");
+  EXPECT_EQ(Put(d + "/dangling", "first\n"), "");
+  EXPECT_EQ(planted::Slurp(d + "/log"), "one\ntwo\nmore\n");
   EXPECT_EQ(planted::Slurp(d + "/made"), "first\n");
   EXPECT_TRUE(fs::is_symlink(d + "/mine"));
 }
 
-TEST(OutputStream, RefusesWhatTheRuleRefuses)
+TEST(GrowingFileRule, RefusesWhatTheRuleRefuses)
 {
   const std::string d = Dir("refused");
   ASSERT_EQ(mkfifo((d + "/pipe").c_str(), 0644), 0);
@@ -90,11 +86,9 @@ TEST(OutputStream, RefusesWhatTheRuleRefuses)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const auto how : {fileio::EStream::kAppend, fileio::EStream::kTruncate}) {
-      const std::string why = Put(d + "/" + c.name, how, "must not arrive\n");
-      EXPECT_NE(why.find(c.reason), std::string::npos) << why;
-      EXPECT_NE(why.find(c.name), std::string::npos) << why;
-    }
+    const std::string why = Put(d + "/" + c.name, "must not arrive\n");
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    EXPECT_NE(why.find(c.name), std::string::npos) << why;
   }
   EXPECT_EQ(planted::Slurp(d + "/input"), "read by the program\n");
   EXPECT_TRUE(fs::is_fifo(d + "/pipe"));
@@ -103,7 +97,7 @@ TEST(OutputStream, RefusesWhatTheRuleRefuses)
 
 // Links planted by the other user in a shared folder, to an existing and to
 // a missing file; and a file of the other user standing there.
-TEST(OutputStream, NeverFollowsALinkPlantedInASharedFolder)
+TEST(GrowingFileRule, NeverFollowsALinkPlantedInASharedFolder)
 {
   for (const auto way : {planted::EWay::kRootSaves, planted::EWay::kUserSaves}) {
     SCOPED_TRACE(planted::WayName(way));
@@ -116,10 +110,8 @@ TEST(OutputStream, NeverFollowsALinkPlantedInASharedFolder)
       std::unique_ptr<unprivileged::Scope> writer;
       if (way == planted::EWay::kUserSaves)
         writer = std::make_unique<unprivileged::Scope>();
-      for (const auto how : {fileio::EStream::kAppend, fileio::EStream::kTruncate}) {
-        why = Put(site.Link("log"), how, "must not arrive\n");
-        EXPECT_NE(why.find("is a symbolic link of another user"), std::string::npos) << why;
-      }
+      why = Put(site.Link("log"), "must not arrive\n");
+      EXPECT_NE(why.find("is a symbolic link of another user"), std::string::npos) << why;
       writer.reset();
       EXPECT_TRUE(site.VictimKept());
       EXPECT_TRUE(planted::LinkKept(site, "log"));
@@ -132,7 +124,7 @@ TEST(OutputStream, NeverFollowsALinkPlantedInASharedFolder)
   const std::string file = site.Link("theirs");
   std::ofstream(file) << "their own\n";
   ASSERT_EQ(chown(file.c_str(), unprivileged::Uid(), unprivileged::Gid()), 0);
-  why = Put(file, fileio::EStream::kAppend, "must not arrive\n");
+  why = Put(file, "must not arrive\n");
   EXPECT_NE(why.find("is a file of another user"), std::string::npos) << why;
   EXPECT_EQ(planted::Slurp(file), "their own\n");
 }

@@ -50,11 +50,14 @@ void Exercise(const std::string& text)
   meta.fEnergy = 12.0;
   meta.fTemp = {300.0, 10.0, 0.0};
 
+  // the checks cover every function at once: once, so that a block of many
+  // functions costs what its functions cost
+  h.CheckMapAndParamRange(static_cast<unsigned int>(map.size()), static_cast<unsigned int>(par.size()));
+  const bool metaOk = h.CheckMetaData(meta);
   for (unsigned int i = 0; i <= h.GetNoOfFuncs(); ++i) {
     int funNo = h.GetFuncNo(i);
     std::string s = h.GetFuncString(i);
-    h.CheckMapAndParamRange(static_cast<unsigned int>(map.size()), static_cast<unsigned int>(par.size()));
-    if (h.CheckMetaData(meta)) {
+    if (metaOk) {
       h.Eval(funNo, map, par, meta);
       h.Eval(funNo, {}, {}, meta);
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Locales.h"
 #include "PFunction.h"
 
 namespace
@@ -137,12 +138,19 @@ TEST(FunctionEval, Values)
       {"FUN1 = ACOS(2)", {}, nan},
       {"FUN1 = (PAR1+PAR2)*COS(PAR3) - 2*-PAR4", {1, 2, 0, 3}, 9.0},
   };
-  for (const auto& c : cases) {
-    double v = EvalOf(c.def, c.par);
-    if (std::isnan(c.expected))
-      EXPECT_TRUE(std::isnan(v)) << c.def;
-    else
-      EXPECT_NEAR(v, c.expected, 1e-12 * std::max(1.0, std::fabs(c.expected))) << c.def;
+  // the numbers of a definition read alike in the C and a comma-decimal
+  // locale (the viewer evaluates them in the user's locale, where "2.5E-3"
+  // once read as 2)
+  for (const char* name : locales::kNames) {
+    const locales::ScopedCLocale locale(name);
+    ASSERT_TRUE(locale.ok());
+    for (const auto& c : cases) {
+      double v = EvalOf(c.def, c.par);
+      if (std::isnan(c.expected))
+        EXPECT_TRUE(std::isnan(v)) << name << " " << c.def;
+      else
+        EXPECT_NEAR(v, c.expected, 1e-12 * std::max(1.0, std::fabs(c.expected))) << name << " " << c.def;
+    }
   }
   EXPECT_EQ(EvalOf("FUN1 = LN(0)", {}), -std::numeric_limits<double>::infinity());
 }

@@ -1,6 +1,7 @@
 // RQV reading ("M3", "T4", "T5"): record layouts, codes and texts, selection
 // list, binning, histogram assembly and refusal of corrupt files.
 #include "KxnFixtures.h"
+#include "Locales.h"
 #include "XeLO_td_KXN_bin.h"
 
 #include <gtest/gtest.h>
@@ -416,6 +417,8 @@ TEST(RqvRead, FileWithoutHistogramsReadsWithNone)
   EXPECT_EQ(k.get_histo_array_int(0), nullptr);
 }
 
+// The temperature texts, read alike in the C and a comma-decimal locale
+// (the viewer runs in the user's locale; there "290.5" once read as 290).
 TEST(RqvRead, TemperatureTexts)
 {
   const std::string dir = ScratchDir("rqv_temp");
@@ -427,18 +430,23 @@ TEST(RqvRead, TemperatureTexts)
       {"10", "0.5 0.25", {10}, {0.5}},
       {"", "0.5", {}, {}},
       {"7.5 x 8", "", {7.5}, {0}},
+      {"290.5\t 2.9125e2", ".75 1e-1", {290.5, 291.25}, {0.75, static_cast<double>(0.1f)}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.temps);
-    Rqv r = Standard(kT4);
-    std::fill(r.header.d.begin() + 392, r.header.d.begin() + 496, 0);
-    r.header.Text(392, c.temps);
-    r.header.Text(442, c.devs);
-    const std::string fn = WriteFile(dir + "/temp.rqv", r.Build());
-    XeLO_td_KXN_bin k;
-    ASSERT_EQ(ReadCapture(k, fn).code, 0);
-    EXPECT_EQ(k.get_numberTemperature_int(), static_cast<int>(c.t.size()));
-    EXPECT_EQ(k.get_temperatures_vector(), c.t);
-    EXPECT_EQ(k.get_devTemperatures_vector(), c.d);
+  for (const char* name : locales::kNames) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(name) + " '" + c.temps + "'");
+      const locales::ScopedCLocale locale(name);
+      ASSERT_TRUE(locale.ok());
+      Rqv r = Standard(kT4);
+      std::fill(r.header.d.begin() + 392, r.header.d.begin() + 496, 0);
+      r.header.Text(392, c.temps);
+      r.header.Text(442, c.devs);
+      const std::string fn = WriteFile(dir + "/temp.rqv", r.Build());
+      XeLO_td_KXN_bin k;
+      ASSERT_EQ(ReadCapture(k, fn).code, 0);
+      EXPECT_EQ(k.get_numberTemperature_int(), static_cast<int>(c.t.size()));
+      EXPECT_EQ(k.get_temperatures_vector(), c.t);
+      EXPECT_EQ(k.get_devTemperatures_vector(), c.d);
+    }
   }
 }

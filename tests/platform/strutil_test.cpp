@@ -94,6 +94,98 @@ TEST(StrUtil, NumberTestsAndConversions)
   }
 }
 
+// Numbers at the ends of the range of double read alike in the C and a
+// comma-decimal locale (the Qt programs run in the user's locale), as
+// strtod reads them in the C locale: beyond the range infinity (refused as
+// no finite number), below the smallest number 0. (In a comma locale
+// "1.5e400" once read as 1 and "2.5e-330" as 2.)
+TEST(StrUtil, NumbersOutOfRangeReadAlikeInAnyLocale)
+{
+  struct Case {
+    const char* in;
+    double atof;
+    bool finite;
+  } cases[] = {
+      {"1.5e400", HUGE_VAL, false},   {"-1.5e400", -HUGE_VAL, false},
+      {"1e309", HUGE_VAL, false},     {"123456e304", HUGE_VAL, false},
+      {"0.001e312", HUGE_VAL, false}, {"2.5e-330", 0.0, true},
+      {"-2.5e-330", -0.0, true},      {"0.00025e-326", 0.0, true},
+      {"1e-400", 0.0, true},          {"1e-310", 1e-310, true},
+      {"4.9e-324", 4.9e-324, true},   {"1.7976931348623157e308", 1.7976931348623157e308, true},
+      {"0e99999", 0.0, true},         {"1.5e+400", HUGE_VAL, false},
+      {"6,5e400", HUGE_VAL, false},
+  };
+  for (const char* name : {"C", "de_DE.UTF-8"}) {
+    const std::string old = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, name), nullptr) << name << " missing: scripts/install-deps.sh generates it";
+    for (const auto& c : cases) {
+      const double v = Atof(c.in);
+      EXPECT_EQ(v, c.atof) << name << " '" << c.in << "'";
+      EXPECT_EQ(std::signbit(v), std::signbit(c.atof)) << name << " '" << c.in << "'";
+      EXPECT_EQ(IsFiniteFloat(c.in), c.finite && IsFloat(c.in)) << name << " '" << c.in << "'";
+    }
+    std::setlocale(LC_ALL, old.c_str());
+  }
+}
+
+// The number at the start of a text, as the readers of data and profile
+// files take it: its length and value, for double and float alike.
+TEST(StrUtil, ReadNumberTakesTheLeadingNumber)
+{
+  struct Case {
+    const char* in;
+    size_t length;
+    double value;
+    float single;
+  } cases[] = {
+      {"1.5e3x", 5, 1500.0, 1500.0f},
+      {"10.25 K", 5, 10.25, 10.25f},
+      {"1e", 1, 1.0, 1.0f},
+      {"+2/pi", 2, 2.0, 2.0f},
+      {"-.5,", 3, -0.5, -0.5f},
+      {"0x10", 1, 0.0, 0.0f},
+      {"1e39", 4, 1e39, HUGE_VALF},
+      {"-1e-50", 6, -1e-50, -0.0f},
+      {"0.1", 3, 0.1, 0.1f},
+      {"inf", 0, 0.0, 0.0f},
+      {"nan", 0, 0.0, 0.0f},
+      {" 1", 0, 0.0, 0.0f},
+      {"", 0, 0.0, 0.0f},
+  };
+  for (const char* name : {"C", "de_DE.UTF-8"}) {
+    const std::string old = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, name), nullptr) << name << " missing: scripts/install-deps.sh generates it";
+    for (const auto& c : cases) {
+      double v = 0.0;
+      float f = 0.0f;
+      EXPECT_EQ(ReadNumber(c.in, v), c.length) << name << " '" << c.in << "'";
+      EXPECT_EQ(ReadNumber(c.in, f), c.length) << name << " '" << c.in << "'";
+      EXPECT_EQ(v, c.value) << name << " '" << c.in << "'";
+      EXPECT_EQ(f, c.single) << name << " '" << c.in << "'";
+      EXPECT_EQ(std::signbit(f), std::signbit(c.single)) << name << " '" << c.in << "'";
+    }
+    std::setlocale(LC_ALL, old.c_str());
+  }
+}
+
+// printf's conversions with a point in any locale, of any length.
+TEST(StrUtil, FormatCWritesAPointInAnyLocale)
+{
+  for (const char* name : {"C", "de_DE.UTF-8"}) {
+    const std::string old = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, name), nullptr) << name << " missing: scripts/install-deps.sh generates it";
+    EXPECT_EQ(FormatC("%.2f|%g|%e|%10.3lf|%.17Lg", 0.5, 1185.49329, -2.5e-5, 3.14159, static_cast<long double>(0.1)),
+              "0.50|1185.49|-2.500000e-05|     3.142|0.10000000000000001")
+        << name;
+    EXPECT_EQ(FormatC("T=%0.2lfK,B=%0.2lfG,", 10.0, 100.0), "T=10.00K,B=100.00G,") << name;
+    EXPECT_EQ(FormatC("%.1f", 1e300).size(), 303u) << name; // no fixed buffer
+    EXPECT_EQ(FormatC("%s", ""), "") << name;
+    // the process keeps its own locale
+    EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), name);
+    std::setlocale(LC_ALL, old.c_str());
+  }
+}
+
 // The shortest %g text that reads back, in the C locale also when the
 // process runs in a comma-decimal one (as the Qt programs do).
 TEST(StrUtil, FormatShortestReadsBackInAnyLocale)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Locales.h"
 #include "PRgeHandler.h"
 #include "PluginFixtures.h"
 
@@ -162,6 +163,19 @@ TEST_F(Quarry, RgeFiles)
   EXPECT_EQ(d.amplitude, (std::vector<double>{1.0, 2.0, 1.0}));
   EXPECT_EQ(d.nn, (std::vector<double>{0.25, 0.5, 0.25}));
   EXPECT_EQ(d.noOfParticles, 4.0);
+
+  // depths and counts with a decimal point read alike in the C and a
+  // comma-decimal locale (a plug-in runs in the viewer's locale, where
+  // "10.5" once was no number)
+  for (const char* name : locales::kNames) {
+    const locales::ScopedCLocale locale(name);
+    ASSERT_TRUE(locale.ok());
+    WriteText("prof/Syn_E7000.rge", "10.5 1\n20.25 2.5e0\n");
+    Loaded decimals = Load(Section("<energy>7000</energy>"));
+    ASSERT_TRUE(decimals.handler->IsValid()) << name << "\n" << decimals.err;
+    EXPECT_EQ(decimals.handler->GetRgeData()[0].depth, (std::vector<double>{1.05, 2.025})) << name;
+    EXPECT_EQ(decimals.handler->GetRgeData()[0].amplitude, (std::vector<double>{1.0, 2.5})) << name;
+  }
 
   struct Case {
     std::string text, message;

@@ -516,7 +516,9 @@ TEST(Xelofit, LargeXYDataFitsOrIsRefusedBeforeItIsRead)
         << refused.output;
     EXPECT_FALSE(fs::exists(dir + "/big.ybak"));
   }
-  const bounded::Outcome o = bounded::RunProgram({kXelofit, "big.yfl"}, dir, 1000 * bounded::kMiB, 300);
+  // (AddressSanitizer's own memory comes on top of the 1 GB)
+  const bounded::Outcome o =
+      bounded::RunProgram({kXelofit, "big.yfl"}, dir, (bounded::kAsan ? 3000 : 1000) * bounded::kMiB, 300);
   ASSERT_TRUE(o.Normal()) << o.output;
   EXPECT_EQ(o.exitCode, 0) << o.output;
   EXPECT_NE(o.output.find("NDF = 9999998"), std::string::npos) << o.output;

@@ -2,6 +2,7 @@
 // reader and, where node and jsroot are installed, through jsroot too.
 #include "JsonTree.h"
 #include "JsrootOracle.h"
+#include "Locales.h"
 #include "TestUtil.h"
 
 #include "rootio/Json.h"
@@ -510,7 +511,9 @@ TEST(RootioWrite, ObjectReferencesGiveCopies)
   fs::remove_all(file.parent_path());
 }
 
-// Writer and reader apply the same Double32_t/Float16_t ranges, "pi" forms too.
+// Writer and reader apply the same Double32_t/Float16_t ranges, "pi" forms
+// too, in the C and a comma-decimal locale (a file is read in the viewer's
+// locale: there "1.5" once read as 1).
 TEST(RootioWrite, RangedMembersReadBackWithinTheirPrecision)
 {
   struct Case {
@@ -525,6 +528,8 @@ TEST(RootioWrite, RangedMembersReadBackWithinTheirPrecision)
       {"Double32_t", "[-pi/2,pi/2,20]", 1.25, M_PI / 1048576},
       {"Float16_t", "[0,2*pi,12]", 6.0, 2 * M_PI / 4096},
       {"Double32_t", "[0,0,10]", 1.5, 1.5 / 512}, // no range: mantissa of 10 bits
+      {"Double32_t", "[0,1.5,16]", 1.25, 1.5 / 65536},
+      {"Float16_t", "[-2.5e1,.5e2,12]", 30.0, 75.0 / 4096},
   };
   fs::path file = TempDir() / "ranges.root";
   {
@@ -541,14 +546,19 @@ TEST(RootioWrite, RangedMembersReadBackWithinTheirPrecision)
     ASSERT_TRUE(f.WriteObject(rec, "ranged"));
     ASSERT_TRUE(f.Close());
   }
-  TFile f;
-  ASSERT_TRUE(f.Open(file.string()));
-  std::unique_ptr<TGenericObject> back;
-  Status st = f.GetObject("ranged", back);
-  ASSERT_TRUE(st) << st.message();
-  for (std::size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_NEAR(back->GetReal("fV" + std::to_string(i)), cases[i].value, cases[i].tolerance)
-        << cases[i].type << " " << cases[i].range;
+  // a file written elsewhere, read in either locale
+  for (const char* name : locales::kNames) {
+    const locales::ScopedCLocale locale(name);
+    ASSERT_TRUE(locale.ok());
+    TFile f;
+    ASSERT_TRUE(f.Open(file.string()));
+    std::unique_ptr<TGenericObject> back;
+    Status st = f.GetObject("ranged", back);
+    ASSERT_TRUE(st) << st.message();
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+      EXPECT_NEAR(back->GetReal("fV" + std::to_string(i)), cases[i].value, cases[i].tolerance)
+          << name << " " << cases[i].type << " " << cases[i].range;
+  }
   fs::remove_all(file.parent_path());
 }
 

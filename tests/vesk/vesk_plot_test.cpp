@@ -20,10 +20,14 @@
 #include <QProcess>
 #include <QSignalSpy>
 
+#include <map>
+
 #include <unistd.h>
 
 #include "ForeignQueue.h"
+#include "Locales.h"
 #include "PlantedLink.h"
+#include "TypedNumbers.h"
 #include "VeskTestUtil.h"
 
 namespace fs = std::filesystem;
@@ -393,6 +397,48 @@ TEST(VeskPlotCanvas, OwnFilesNeverFollowAPlantedLink)
       EXPECT_NE(said.find("symbolic link"), std::string::npos) << said;
     }
   }
+}
+
+// In a comma-decimal locale the plot's axes are numbered with a point (the
+// y axis once read "0,224") and its export is the same bytes as in the C
+// locale.
+TEST(VeskPlotCanvas, NumbersWithAPointInEveryLocale)
+{
+  WorkDir w("locale");
+  PVeskStartupHandler defaults;
+  defaults.CheckLists();
+  const QString good = QString::fromStdString(w / "good.dat");
+  WriteData(good, SigmaScan());
+  std::map<std::string, std::string> exported;
+  for (const char* name : typednumbers::kLocales) {
+    SCOPED_TRACE(name);
+    typednumbers::ScopedLocale locale(name);
+    ASSERT_TRUE(locale.ok());
+    PVeskCanvas canvas("vesk", 10, 10, 600, 800, defaults.GetMarkerStyleList(), defaults.GetMarkerSizeList(),
+                       defaults.GetColorList(), 3);
+    ASSERT_EQ(canvas.ReadPlotData(good), 0);
+    const std::string svg = w / (std::string(name) + ".svg");
+    std::string error;
+    ASSERT_TRUE(canvas.Canvas()->SaveAs(svg, "svg", &error)) << error;
+    size_t points = 0;
+    for (const std::string& t : locales::SvgTexts(Slurp(svg))) {
+      EXPECT_FALSE(locales::HasDecimalComma(t)) << t;
+      points += t.find('.') != std::string::npos;
+    }
+    EXPECT_GT(points, 3u); // the y axis
+    if (std::string(name) != "C") {
+      QDir().mkpath(PICTURE_DIR);
+      ASSERT_TRUE(canvas.Canvas()->SaveAs(PICTURE_DIR "/vesk_plot_de_DE.png", "png", &error)) << error;
+    }
+    xelo::gui::PScriptedDialogs dialogs;
+    xelo::gui::SetDialogs(&dialogs);
+    dialogs.files.push_back({QString::fromStdString(w / "export.dat")});
+    canvas.Menu()->Activate(P_MENU_ID_EXPORT);
+    xelo::gui::SetDialogs(nullptr);
+    exported[name] = Slurp(w / "export.dat");
+  }
+  EXPECT_GT(exported["C"].size(), 200u);
+  EXPECT_EQ(exported["C"], exported["de_DE.UTF-8"]);
 }
 
 TEST(VeskPlotProgram, ArgumentsGiveTheExitCodes)

@@ -18,6 +18,7 @@
 
 #include "../canvas/CanvasTestUtil.h"
 #include "../common/BoundedRun.h"
+#include "Locales.h"
 #include "PProcess.h"
 #include "rootio/TFile.h"
 
@@ -36,13 +37,16 @@ struct Result {
 };
 
 // Runs a program in dir (also its HOME: a startup file of its own) without
-// a display.
-Result Exec(const std::vector<std::string>& args, const std::string& dir, double timeout = 120.0, bool display = true)
+// a display, in the locale given (else the test's own).
+Result Exec(const std::vector<std::string>& args, const std::string& dir, double timeout = 120.0, bool display = true,
+            const char* locale = nullptr)
 {
   Result r;
   pxelo::PProcessOptions opt;
   opt.workingDir = dir;
   opt.setEnv = {{"HOME", dir}};
+  if (locale)
+    opt.setEnv.insert(opt.setEnv.end(), {{"LC_ALL", locale}, {"LANG", locale}});
   if (display)
     opt.setEnv.push_back({"QT_QPA_PLATFORM", "offscreen"});
   else
@@ -445,6 +449,62 @@ TEST(XeloviewProgram, AsciiExportOfTheFourierAndAveragedViews)
   const std::string power = Slurp(dir + "/power.dat");
   EXPECT_EQ(power.rfind("% freq0, F_Pwr0, freqTheo0, F_theoPwr0, freq1, F_Pwr1, freqTheo1, F_theoPwr1\n", 0), 0u);
   EXPECT_NEAR(PeakAt(Table(power)), 1.3555, 0.05);
+}
+
+// The viewer's exports in the C and a comma-decimal locale: the ASCII
+// tables of the time domain, the Fourier spectra and the averaged view are
+// the same bytes, and the texts of its pictures (parameter box, legend,
+// axes) hold no decimal comma. In the comma locale they once did
+// ("0,00117187502, 1185,49329, ..." in a comma-separated table, "0,2210" in
+// the box, "T=10,00K,B=100,00G" in the legend).
+TEST(XeloviewProgram, ExportsAlikeInEveryLocale)
+{
+  const std::string dir = canvastest::TempDir("viewer_locales");
+  ASSERT_EQ(Exec({kGen, dir, "asym", "--asymmetry", "--histos", "4", "--bins", "4000"}, dir).status, 0);
+  Write(dir + "/runs.yfl", WithFourier(AsymWithPlots(dir, "PLOT 2\nruns 1 2\nrange 0 3\n"),
+                                       "FOURIER\nunits MHz\nfourier_power 12\nplot POWER\nrange 0 5\n\n", ""));
+  const struct {
+    std::vector<std::string> options;
+    const char* view;
+  } views[] = {{{"--ascii"}, "time domain"}, {{"-f", "--ascii"}, "Fourier"}, {{"-a", "--ascii"}, "average"}};
+  for (const auto& v : views) {
+    SCOPED_TRACE(v.view);
+    std::map<std::string, std::string> exported;
+    for (const char* locale : locales::kNames) {
+      std::vector<std::string> args = {kView, "runs.yfl"};
+      args.insert(args.end(), v.options.begin(), v.options.end());
+      const Result r = Exec(args, dir, 120.0, true, locale);
+      ASSERT_EQ(r.status, 0) << r.output;
+      exported[locale] = Slurp(dir + "/runs.dat");
+    }
+    EXPECT_GT(Table(exported["C"]).size(), 50u);
+    EXPECT_EQ(exported["C"], exported["de_DE.UTF-8"]);
+  }
+  for (const char* fourier : {"", "-f"}) {
+    SCOPED_TRACE(fourier);
+    std::vector<std::string> args = {kView, "runs.yfl", "--svg"};
+    if (*fourier)
+      args.push_back(fourier);
+    const Result r = Exec(args, dir, 120.0, true, "de_DE.UTF-8");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::vector<std::string> texts = locales::SvgTexts(Slurp(dir + (*fourier ? "/runs_0_F.svg" : "/runs_0.svg")));
+    size_t points = 0;
+    for (const std::string& t : texts) {
+      EXPECT_FALSE(locales::HasDecimalComma(t)) << t;
+      points += t.find('.') != std::string::npos;
+    }
+    EXPECT_GT(points, 5u); // axis labels and the parameter box
+  }
+  // the pictures in the comma locale, for a person to look at
+  for (const char* fourier : {"", "-f"}) {
+    std::vector<std::string> args = {kView, "runs.yfl", "--png"};
+    if (*fourier)
+      args.push_back(fourier);
+    ASSERT_EQ(Exec(args, dir, 120.0, true, "de_DE.UTF-8").status, 0);
+    fs::copy_file(dir + (*fourier ? "/runs_0_F.png" : "/runs_0.png"),
+                  canvastest::PictureDir() + (*fourier ? "/xeloview_de_DE_fourier.png" : "/xeloview_de_DE.png"),
+                  fs::copy_options::overwrite_existing);
+  }
 }
 
 // Spectra that would not fit in the memory left are refused before they

@@ -4,9 +4,11 @@
 #include <QImage>
 
 #include <chrono>
+#include <map>
 
 #include "../canvas/CanvasTestUtil.h"
 #include "../programs/ProcessUtil.h"
+#include "Locales.h"
 #include "rootio/TFile.h"
 
 namespace
@@ -115,6 +117,39 @@ TEST(XeloFTPicture, PowerSpectrumOfRun3526)
   EXPECT_GT(Ink(image, 0.1, 0.15, 0.9, 0.7), 3000) << "the spectra";
   EXPECT_GT(Ink(image, 0.0, 0.0, 1.0, 0.05), 100) << "the title line";
   EXPECT_GT(Ink(image, 0.0, 0.82, 1.0, 0.99), 300) << "the legend";
+}
+
+// In a comma-decimal locale the tool draws and dumps its numbers with a
+// point: the texts of its picture (axes, legend) hold no decimal comma (the
+// y axis once read "0,75"), and the dump is the same bytes as in the C
+// locale.
+TEST(XeloFTPicture, NumbersWithAPointInEveryLocale)
+{
+  const std::string dir = canvastest::TempDir("xeloFT_locale");
+  std::string out;
+  std::map<std::string, std::string> dumps;
+  for (const char* locale : locales::kNames) {
+    std::vector<std::string> args = Run3526(dir, {"--dump", "run_3526.dat"});
+    args.insert(args.begin(), {"/usr/bin/env", std::string("LC_ALL=") + locale, std::string("LANG=") + locale});
+    ASSERT_EQ(proc::Run(args, dir, &out), 0) << out;
+    dumps[locale] = canvastest::Slurp(dir + "/run_3526.dat");
+  }
+  EXPECT_GT(dumps["C"].size(), 1000u);
+  EXPECT_EQ(dumps["C"], dumps["de_DE.UTF-8"]);
+
+  for (const char* format : {"svg", "png"}) {
+    std::vector<std::string> args = Run3526(dir, {"-g", format});
+    args.insert(args.begin(), {"/usr/bin/env", "LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"});
+    ASSERT_EQ(proc::Run(args, dir, &out), 0) << out;
+  }
+  size_t points = 0;
+  for (const std::string& t : locales::SvgTexts(canvastest::Slurp(dir + "/run_3526.svg"))) {
+    EXPECT_FALSE(locales::HasDecimalComma(t)) << t;
+    points += t.find('.') != std::string::npos;
+  }
+  EXPECT_GT(points, 3u); // the y axis
+  fs::copy_file(dir + "/run_3526.png", canvastest::PictureDir() + "/xeloFT_run3526_power_de_DE.png",
+                fs::copy_options::overwrite_existing);
 }
 
 } // namespace

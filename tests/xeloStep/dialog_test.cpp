@@ -214,7 +214,11 @@ TEST_F(StepDialogTest, EditingAStep)
 // field's message (it once set every checked step to 0, fixing them).
 TEST_F(StepDialogTest, TypedFactorsAreTakenExactlyOrRefused)
 {
-  const std::map<QString, QStringList> scaled = {{"1e-3", {"0.0002151", "0.0005"}}, {"2", {"0.4302", "1"}}};
+  const std::map<QString, QStringList> scaled = {
+      {"1e-3", {"0.0002151", "0.0005"}}, {"2", {"0.4302", "1"}}, {"0.123456789", {"0.0265556", "0.0617284"}}};
+  // a number, but no factor: 0 would fix every checked parameter
+  const std::map<QString, QString> noFactor = {
+      {"2.5e-330", "Factor: '2.5e-330' is 0, which fixes the parameters; a number other than 0 is needed."}};
   for (const char* name : typednumbers::kLocales) {
     typednumbers::ScopedLocale locale(name);
     ASSERT_TRUE(locale.ok());
@@ -233,7 +237,8 @@ TEST_F(StepDialogTest, TypedFactorsAreTakenExactlyOrRefused)
       EXPECT_EQ(factor->text(), t.shown);
       const QStringList before = Steps();
       Press(mod, "fScaleByFactor_pushButton");
-      const QString message = t.message(typednumbers::Kind::Real, "Factor");
+      const QString message =
+          noFactor.count(t.typed) ? noFactor.at(t.typed) : t.message(typednumbers::Kind::Real, "Factor");
       if (message.isEmpty()) {
         EXPECT_TRUE(MessageTexts().isEmpty());
         EXPECT_FALSE(mod->isVisible());
@@ -265,8 +270,11 @@ TEST_F(StepDialogTest, TypedStepsAreTakenExactlyOrRefused)
       {"inf", "step of Freq: 'inf' is no number."},
       {"nan", "step of Freq: 'nan' is no number."},
       {"1e400", "step of Freq: '1e400' is beyond the range of numbers."},
+      {"1.5e400", "step of Freq: '1.5e400' is beyond the range of numbers."},
+      {"2.5e-330", ""}, // 0 as xelofit reads it: the parameter is fixed, as with "0"
       {"1e-3", ""},
       {"2", ""},
+      {"0.123456789", ""},
   };
   for (const char* name : typednumbers::kLocales) {
     typednumbers::ScopedLocale locale(name);
@@ -300,6 +308,81 @@ TEST_F(StepDialogTest, TypedStepsAreTakenExactlyOrRefused)
       EXPECT_EQ(Steps()[2], step->params()[2].step);
     }
   }
+}
+
+// Steps set by a factor or the rules are numbers xelofit takes for a free
+// parameter: a factor or a new step that is not finite or is 0 is refused,
+// naming the parameter, and no step changes; a parameter whose value is 0
+// keeps its step. (Factor 1e307 once wrote "inf", factor 2 on a value of 0
+// the step 0, which fixed the parameter.)
+TEST_F(StepDialogTest, ScaledStepsAreFiniteAndNotZero)
+{
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("steps at the ends of the range\nFITPARAMETER\n"
+          "        1 Asym        0.2       0.01      none\n"
+          "        2 Bkg_1       0         0.5       none\n"
+          "        3 Big         1e300     1e298     none\n"
+          "        4 Tiny        1e-322    1e-323    none\n"
+          "THEORY\nasymmetry 1\n");
+  f.close();
+  Open();
+  PModSelect* mod = step->modSelect();
+  auto* factor = mod->findChild<QLineEdit*>("fFactor_lineEdit");
+  const auto scale = [&](const QString& typed) {
+    dialogs.requests.clear();
+    Press(step.get(), "fModifySelected_pushButton");
+    factor->selectAll();
+    QTest::keyClick(factor, Qt::Key_Backspace);
+    QTest::keyClicks(factor, typed);
+    Press(mod, "fScaleByFactor_pushButton");
+  };
+  Press(step.get(), "fCheckAll_pushButton");
+  ASSERT_EQ(Checked().size(), 4);
+
+  scale("2");
+  EXPECT_TRUE(MessageTexts().isEmpty()) << MessageTexts().join("|").toStdString();
+  EXPECT_EQ(Steps(), (QStringList{"0.4", "0.5", "2e+300", "1.97626e-322"})); // Bkg_1 keeps its step
+  EXPECT_FALSE(mod->isVisible());
+
+  const QStringList before = Steps();
+  const struct {
+    QString factor;
+    QString message;
+  } refused[] = {
+      {"1e307", "step of Big: 1e300 times 1e+307 is beyond the range of numbers; no step is changed."},
+      {"1e-10", "step of Tiny: 1e-322 times 1e-10 is 0, which fixes the parameter; no step is changed."},
+      {"0", "Factor: '0' is 0, which fixes the parameters; a number other than 0 is needed."},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.factor.toStdString());
+    scale(r.factor);
+    EXPECT_EQ(MessageTexts(), QStringList{"ERROR: " + r.message});
+    EXPECT_TRUE(mod->isVisible()); // the user can mend the factor
+    EXPECT_EQ(Steps(), before);
+    Press(mod, "fCancel_pushButton");
+  }
+  // an absolute value is the step of every checked row, of Bkg_1 too
+  mod->findChild<QCheckBox*>("fAbsVal_checkBox")->setChecked(true);
+  scale("0.02");
+  EXPECT_EQ(Steps(), (QStringList{"0.02", "0.02", "0.02", "0.02"}));
+  mod->findChild<QCheckBox*>("fAbsVal_checkBox")->setChecked(false);
+
+  // the rules: Tiny's new step would be 0
+  dialogs.requests.clear();
+  Press(step.get(), "fModifyAuto_pushButton");
+  EXPECT_EQ(MessageTexts(), QStringList{"ERROR: step of Tiny: 1e-322 times 0.01 is 0, which fixes the parameter; no "
+                                        "step is changed."});
+  EXPECT_EQ(Steps(), (QStringList{"0.02", "0.02", "0.02", "0.02"}));
+  ClickCheck(3); // Tiny left out
+  dialogs.requests.clear();
+  Press(step.get(), "fModifySelected_pushButton");
+  Press(mod, "fScaleAuto_pushButton");
+  EXPECT_TRUE(MessageTexts().isEmpty());
+  EXPECT_EQ(Steps(), (QStringList{"0.002", "0.02", "1e+298", "0.02"}));
+  Press(step.get(), "fSaveAndQuit_pushButton");
+  EXPECT_TRUE(Slurp(file).contains("        2 Bkg_1       0          0.02       none       \n"))
+      << Slurp(file).toStdString();
 }
 
 TEST_F(StepDialogTest, SaveRewritesTheFileInPlace)

@@ -310,6 +310,11 @@ TEST_F(WizardTest, FitInfoPage)
   EXPECT_EQ(MessageTexts().last(), "ERROR: Fit Range start: '1e' is no number.");
   Type(Find<QLineEdit>("fFitRangeStart_lineEdit"), "0.5");
   Next();
+  // a negative packing is refused as the reader refuses it (it once became 4)
+  EXPECT_EQ(wiz->currentId(), 5);
+  EXPECT_EQ(MessageTexts().last(), "ERROR: Packing: -4 is not allowed, it must be at least 1.");
+  Type(Find<QLineEdit>("fPacking_lineEdit"), "4");
+  Next();
   EXPECT_EQ(data->getPacking(), 4);
   EXPECT_EQ(data->getFitStart(), 0.5);
   EXPECT_EQ(data->getFitEnd(), 8.5);
@@ -317,16 +322,22 @@ TEST_F(WizardTest, FitInfoPage)
 }
 
 // What a user types into the fit range and the packing, in the C and a
-// comma-decimal locale: taken exactly, or refused with the field's message
-// and the user kept on the page ("9,5" once became the default 10, packing
-// 0 went into the file).
+// comma-decimal locale: taken exactly and written as typed (the shortest
+// text that reads back), or refused with the field's message and the user
+// kept on the page ("9,5" once became the default 10, packing 0 went into
+// the file, "0.123456789" was written as 0.123457, "2.5e-330" as 2 in the
+// comma locale).
 TEST_F(WizardTest, TypedFitRangeAndPackingAreTakenExactlyOrRefused)
 {
   using typednumbers::Kind;
+  // the texts written for a typed number that are not the typed text
+  const std::map<QString, QString> kWritten = {{"1e-3", "0.001"}, {"2.5e-330", "0"}};
   for (const char* name : typednumbers::kLocales) {
     typednumbers::ScopedLocale locale(name);
     ASSERT_TRUE(locale.ok());
     ToFitInfoPage();
+    const PInstrument* vuq = admin->getInstrument("KXN", "VUQ");
+    ASSERT_NE(vuq, nullptr);
     ASSERT_EQ(wiz->currentId(), 5);
     auto* start = Find<QLineEdit>("fFitRangeStart_lineEdit");
     auto* end = Find<QLineEdit>("fFitRangeEnd_lineEdit");
@@ -359,19 +370,72 @@ TEST_F(WizardTest, TypedFitRangeAndPackingAreTakenExactlyOrRefused)
         EXPECT_EQ(data->getFitStart(), f.field == start ? typed : 0.25);
         EXPECT_EQ(data->getFitEnd(), f.field == end ? typed : 9.5);
         EXPECT_EQ(data->getPacking(), f.field == packing ? static_cast<int>(typed) : 3);
+        const QString text = SingleHistoText(*data, *vuq, *vuq->getTFSetup("Default"), "");
+        const QString written = kWritten.count(t.typed) ? kWritten.at(t.typed) : t.typed;
+        const QString fit = QString("\nfit            %1   %2\n")
+                                .arg(f.field == start ? written : "0.25", f.field == end ? written : "9.5");
+        EXPECT_TRUE(text.contains(fit)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString("\npacking        %1\n").arg(f.field == packing ? written : "3")));
         Back();
       }
     }
-    // a packing of no bin is refused too; a negative one is its size
-    dialogs.requests.clear();
-    Type(packing, "0");
+    // a packing below 1 is refused as the reader refuses it
+    for (const char* refused : {"0", "-4"}) {
+      dialogs.requests.clear();
+      Type(packing, refused);
+      Next();
+      EXPECT_EQ(wiz->currentId(), 5);
+      EXPECT_EQ(MessageTexts(),
+                QStringList{QString("ERROR: Packing: %1 is not allowed, it must be at least 1.").arg(refused)});
+    }
+    wiz.reset();
+  }
+}
+
+// What a user types as a parameter's value or step, in the C and a
+// comma-decimal locale: kept as typed into the answers and the written
+// parameter line, or refused with the field's message (the page rounded
+// them to six digits).
+TEST_F(WizardTest, TypedParameterValuesAndStepsAreTakenExactlyOrRefused)
+{
+  const std::map<QString, QString> kWritten = {{"1e-3", "0.001"}, {"2.5e-330", "0"}};
+  for (const char* name : typednumbers::kLocales) {
+    typednumbers::ScopedLocale locale(name);
+    ASSERT_TRUE(locale.ok());
+    Start();
+    Intro(42, "ZF", "Single Histo");
     Next();
-    EXPECT_EQ(wiz->currentId(), 5);
-    EXPECT_EQ(MessageTexts(), QStringList{"ERROR: Packing: '0' packs no bins; at least 1 is needed."});
-    Type(packing, "-4");
+    Type(Find<QPlainTextEdit>("fTheo_plainTextEdit"), "asymmetry 1");
     Next();
-    EXPECT_EQ(wiz->currentId(), 6);
-    EXPECT_EQ(data->getPacking(), 4);
+    ASSERT_EQ(wiz->currentId(), 4);
+    auto* params = dynamic_cast<PParamTablePage*>(wiz->currentPage());
+    ASSERT_NE(params, nullptr);
+    ASSERT_EQ(params->rows().size(), 1);
+    for (const bool step : {false, true}) {
+      for (const typednumbers::Typed& t : typednumbers::kTyped) {
+        SCOPED_TRACE(std::string(name) + (step ? " step '" : " value '") + t.typed.toStdString() + "'");
+        dialogs.requests.clear();
+        QLineEdit* field = step ? params->rows()[0].step : params->rows()[0].value;
+        Type(params->rows()[0].value, "0.2");
+        Type(params->rows()[0].step, "0.02");
+        Type(field, t.typed);
+        EXPECT_EQ(field->text(), t.shown);
+        Next();
+        const QString message = t.message(typednumbers::Kind::Real, step ? "Step of Asym_0" : "Value of Asym_0");
+        if (!message.isEmpty()) {
+          EXPECT_EQ(wiz->currentId(), 4);
+          EXPECT_EQ(MessageTexts(), QStringList{"ERROR: " + message});
+          continue;
+        }
+        ASSERT_EQ(wiz->currentId(), 5);
+        EXPECT_TRUE(MessageTexts().isEmpty());
+        const QString written = kWritten.count(t.typed) ? kWritten.at(t.typed) : t.typed;
+        const PParam p = data->getParam(0);
+        EXPECT_EQ(Num(step ? p.getStep() : p.getValue()), written);
+        EXPECT_EQ(Num(step ? p.getValue() : p.getStep()), step ? "0.2" : "0.02");
+        Back();
+      }
+    }
     wiz.reset();
   }
 }
@@ -391,6 +455,7 @@ TEST_F(WizardTest, FinishWritesTheFileAndTheLog)
   EXPECT_EQ(RowTexts(params), (QStringList{"Asym_0|0.2|0.02||", "Sigma_0|0.3|0.03||", "Freq_0|1.3555|0.13555||"}));
   Type(params->rows()[1].boundLow, "0");
   Type(params->rows()[2].step, "0.001");
+  Type(params->rows()[0].step, "0.123456789"); // written as typed, not as 0.123457
   Next();
   Next();
   ASSERT_EQ(wiz->currentId(), 6);
@@ -412,6 +477,7 @@ TEST_F(WizardTest, FinishWritesTheFileAndTheLog)
   EXPECT_EQ(WithoutStamp(text), WithoutStamp(SingleHistoText(*data, *vuq, *vuq->getTFSetup("Default"), "")));
   EXPECT_TRUE(text.contains("        2  Sigma_0    0.3        0.03       none       0          none       \n"));
   EXPECT_TRUE(text.contains("        3  Freq_0     1.3555     0.001      none       \n"));
+  EXPECT_TRUE(text.contains("        1  Asym_0     0.2        0.123456789 none       \n")) << text.toStdString();
   EXPECT_TRUE(text.contains("        7  Ph_1_Up    90         12.3       none       \n")) << text.toStdString();
   EXPECT_TRUE(text.contains("RUN d2024/vuq_24_02041 VUQ KXN KXN-BIN\n"));
   EXPECT_TRUE(text.endsWith("*** FIT DID NOT CONVERGE ***\n"));

@@ -238,7 +238,9 @@ TEST(Writer, ParameterLines)
             "       12  N_bkg_Backward 1.234      0.1        none       ");
   EXPECT_EQ(ParamLine(2, "x", "-1.23457e-05", "0.1", "none", "", ""),
             "        2  x          -1.23457e-05 0.1        none       ");
-  EXPECT_EQ(Num(1.0 / 3.0), "0.333333");
+  // what was typed, not rounded to six digits
+  EXPECT_EQ(Num(0.123456789), "0.123456789");
+  EXPECT_EQ(Num(1.0 / 3.0), "0.3333333333333333");
   EXPECT_EQ(Num(1.5e-7), "1.5e-07");
   EXPECT_EQ(Num(0.0), "0");
   EXPECT_EQ(Num(10.0), "10");

@@ -197,18 +197,31 @@ TEST_F(BlockDialogTest, ParameterBlockLineByLine)
       {{"ten", "2.5", "0.1", "none", "none"}, true, "        10 ten          2.5       0.1       none       "},
       {{"eleven", "3", "0", "none", "none"}, false, "        11 eleven       3         0         none       "},
   };
-  // Refused entries: the box, no line, the fields and the number kept.
+  // Refused entries: the box, no line, the fields and the number kept. A
+  // name the reader cannot take as one (a blank splits the line, "#" is a
+  // comment, the reader's names are shorter than 256 characters) is
+  // refused with its reason (they once went into the block); a decimal
+  // comma gets the numeric fields' one message.
+  const std::string longName(256, 'n');
   const struct {
     ParamInput in;
-    const char* error;
+    std::string error;
   } refused[] = {
       {{"", "1", "0.1", "none", "none"}, "empty parameter name not allowed!"},
+      {{"my param", "1", "0.1", "none", "none"},
+       "invalid parameter name 'my param'! The name of the parameter is one word, without blanks."},
+      {{"a#b", "1", "0.1", "none", "none"},
+       "invalid parameter name 'a#b'! A '#' begins a comment in a fit description."},
+      {{longName.c_str(), "1", "0.1", "none", "none"},
+       "invalid parameter name! The name of the parameter (less than 256 character) has 256 characters."},
       {{"x", "abc", "0.1", "none", "none"}, "empty parameter value not allowed!"}, // the validator takes no letters
       {{"x", "1", "", "none", "none"}, "empty parameter step not allowed!"},
-      {{"x", "-", "0.1", "none", "none"}, "invalid parameter value! Must be a double"},
-      {{"x", "1e", "0.1", "none", "none"}, "invalid parameter value! Must be a double"},
-      {{"x", "1", "-", "none", "none"}, "invalid parameter step! Must be a double"},
+      {{"x", "-", "0.1", "none", "none"}, "Value: '-' is no number."},
+      {{"x", "1e", "0.1", "none", "none"}, "Value: '1e' is no number."},
+      {{"x", "0,5", "0.1", "none", "none"}, "Value: '0,5' is no number: the decimal mark is a point."},
+      {{"x", "1", "-", "none", "none"}, "Step: '-' is no number."},
       {{"x", "1", "0.1", "low", "none"}, "invalid lower boundary! Must be a double are the key word 'none'"},
+      {{"x", "1", "0.1", "0,5", "none"}, "Lower: '0,5' is no number: the decimal mark is a point."},
       {{"x", "1", "0.1", "none", ""}, "invalid upper boundary! Must be a double are the key word 'none'"},
   };
 
@@ -285,15 +298,16 @@ TEST_F(BlockDialogTest, TypedParameterEntriesAreTakenExactlyOrRefused)
 {
   const struct {
     const char* field;
-    bool validated; // the field has a number validator
+    const char* name;
+    bool validated; // the field has a number validator (and its messages)
     const char* empty;
-    const char* invalid;
+    const char* invalid; // of a bound that is neither a number nor "none"
   } fields[] = {
-      {"fValue_lineEdit", true, "empty parameter value not allowed!", "invalid parameter value! Must be a double"},
-      {"fStep_lineEdit", true, "empty parameter step not allowed!", "invalid parameter step! Must be a double"},
-      {"fLower_lineEdit", false, "invalid lower boundary! Must be a double are the key word 'none'",
+      {"fValue_lineEdit", "Value", true, "empty parameter value not allowed!", ""},
+      {"fStep_lineEdit", "Step", true, "empty parameter step not allowed!", ""},
+      {"fLower_lineEdit", "Lower", false, "invalid lower boundary! Must be a double are the key word 'none'",
        "invalid lower boundary! Must be a double are the key word 'none'"},
-      {"fUpper_lineEdit", false, "invalid upper boundary! Must be a double are the key word 'none'",
+      {"fUpper_lineEdit", "Upper", false, "invalid upper boundary! Must be a double are the key word 'none'",
        "invalid upper boundary! Must be a double are the key word 'none'"},
   };
   for (const char* name : typednumbers::kLocales) {
@@ -322,7 +336,10 @@ TEST_F(BlockDialogTest, TypedParameterEntriesAreTakenExactlyOrRefused)
                 << S(text->toPlainText().section('\n', -1));
           } else {
             ASSERT_EQ(Messages().size(), 1u);
-            EXPECT_EQ(S(Messages()[0].text), shown.isEmpty() ? f.empty : f.invalid);
+            // one message for a decimal comma in every field
+            const QString message = t.message(typednumbers::Kind::Real, f.name);
+            const bool fieldMessage = f.validated || t.typed.contains(',');
+            EXPECT_EQ(S(Messages()[0].text), shown.isEmpty() ? f.empty : fieldMessage ? S(message) : f.invalid);
             EXPECT_EQ(text->toPlainText(), before);
           }
         }
@@ -789,6 +806,118 @@ TEST_F(RunBlockTest, TypedNumbersAreTakenExactlyOrRefused)
       }
     }
   }
+}
+
+// A packing below 1, which xelofit refuses, is refused at OK with the
+// reader's reason; the dialog stays and nothing is inserted (the RUN dialogs
+// once inserted "packing 0").
+// The other numeric fields of the block dialogs with the same typed texts,
+// in both locales: the fixed background, the Fourier range and the plot's
+// time range take a number as typed or refuse it with the field's message
+// ("1.5e400" once went into the block in the comma locale).
+TEST_F(RunBlockTest, TypedNumbersInTheOtherBlockFields)
+{
+  for (const char* name : typednumbers::kLocales) {
+    typednumbers::ScopedLocale locale(name);
+    ASSERT_TRUE(locale.ok());
+    for (const typednumbers::Typed& t : typednumbers::kTyped) {
+      if (t.shown.isEmpty())
+        continue; // an entry not given: the blocks' own tests
+      SCOPED_TRACE(std::string(name) + " '" + S(t.typed) + "'");
+      const auto expect = [&](const QString& got, const QString& field, const QString& written) {
+        const QString message = t.message(typednumbers::Kind::Real, field);
+        if (message.isEmpty()) {
+          EXPECT_TRUE(Messages().empty()) << S(field);
+          EXPECT_TRUE(got.contains(written)) << S(field) << "\n" << S(got);
+        } else {
+          EXPECT_EQ(Boxes(), (std::vector<std::pair<BoxKind, std::string>>{{BoxKind::Critical, S(message)}}))
+              << S(field);
+          EXPECT_FALSE(got.contains(t.typed)) << S(field) << "\n" << S(got);
+        }
+      };
+      dialogs.requests.clear();
+      Yfl y;
+      QString got = Insert<PGetSingleHistoRunBlockDialog>(y, &Yfl::run, &PSubTextEdit::insertSingleHistRunBlock,
+                                                          [&](PGetSingleHistoRunBlockDialog* d) {
+                                                            Fill(d, kSingleFull);
+                                                            TypeInto(d, "fBackgroundFix_lineEdit", t.typed);
+                                                            Click(d, "fOk_pushButton");
+                                                            if (d->isVisible())
+                                                              Click(d, "fCancel_pushButton");
+                                                          });
+      expect(got, "Background Fix", "backgr.fix      " + t.typed + "\n");
+
+      dialogs.requests.clear();
+      got = Insert<PGetFourierBlockDialog>(y, &Yfl::fourier, &PSubTextEdit::insertFourierBlock,
+                                           [&](PGetFourierBlockDialog* d) {
+                                             TypeInto(d, "fRangeLow_lineEdit", t.typed);
+                                             TypeInto(d, "fRangeUp_lineEdit", "200");
+                                             Click(d, "fOk_pushButton");
+                                             if (d->isVisible())
+                                               Click(d, "fCancel_pushButton");
+                                           });
+      expect(got, "Range Low", "range " + t.typed + " 200\n");
+
+      dialogs.requests.clear();
+      got = Insert<PGetPlotBlockDialog>(y, &Yfl::plot, &PSubTextEdit::insertPlotBlock, [&](PGetPlotBlockDialog* d) {
+        TypeInto(d, "fRunList_lineEdit", "1");
+        TypeInto(d, "fXRangeLow_lineEdit", t.typed);
+        TypeInto(d, "fXRangeUp_lineEdit", "10");
+        Click(d, "fAdd_pushButton");
+        Click(d, "fOk_pushButton");
+      });
+      // the bound in its column of 8, or followed by one blank
+      const QString column = t.typed.size() >= 8 ? t.typed + " " : t.typed.leftJustified(8);
+      expect(got, "X Range Low", "range    " + column + "10");
+    }
+  }
+}
+
+TEST_F(RunBlockTest, PackingBelowOneIsRefused)
+{
+  const Form asym = Join(kAsymHeader, {{{"fForwardHistoNo_lineEdit", "1"},
+                                        {"fBackwardHistoNo_lineEdit", "2"},
+                                        {"fDataForwardStart_lineEdit", "120"},
+                                        {"fDataForwardEnd_lineEdit", "2000"},
+                                        {"fDataBackwardStart_lineEdit", "121"},
+                                        {"fDataBackwardEnd_lineEdit", "2001"},
+                                        {"fBackgroundForwardStart_lineEdit", "10"},
+                                        {"fBackgroundForwardEnd_lineEdit", "100"},
+                                        {"fBackgroundBackwardStart_lineEdit", "11"},
+                                        {"fBackgroundBackwardEnd_lineEdit", "101"},
+                                        {"fT0Forward_lineEdit", "110"},
+                                        {"fT0Backward_lineEdit", "111"},
+                                        {"fFitRangeStart_lineEdit", "0.1"},
+                                        {"fFitRangeEnd_lineEdit", "9.5"}},
+                                       {},
+                                       {}});
+  const auto check = [&](auto* kind, const char* what, void (PSubTextEdit::*op)(), const Form& form) {
+    using D = std::remove_pointer_t<decltype(kind)>;
+    for (const std::string packing : {"0", "-3", "1"}) {
+      SCOPED_TRACE(std::string(what) + " '" + packing + "'");
+      dialogs.requests.clear();
+      Yfl y;
+      const QString got = Insert<D>(y, &Yfl::run, op, [&](D* d) {
+        Fill(d, form);
+        TypeInto(d, "fPacking_lineEdit", QString::fromStdString(packing));
+        Click(d, "fOk_pushButton");
+        if (d->isVisible())
+          Click(d, "fCancel_pushButton");
+      });
+      if (packing == "1") {
+        EXPECT_TRUE(Messages().empty());
+        EXPECT_TRUE(got.contains("packing         1\n")) << S(got);
+      } else {
+        EXPECT_EQ(Boxes(),
+                  (std::vector<std::pair<BoxKind, std::string>>{
+                      {BoxKind::Critical, "Packing: " + packing + " is not allowed, it must be at least 1."}}));
+        EXPECT_EQ(got, "");
+      }
+    }
+  };
+  check(static_cast<PGetAsymmetryRunBlockDialog*>(nullptr), "asymmetry", &PSubTextEdit::insertAsymRunBlock, asym);
+  check(static_cast<PGetSingleHistoRunBlockDialog*>(nullptr), "single histogram",
+        &PSubTextEdit::insertSingleHistRunBlock, kSingleFull);
 }
 
 TEST_F(RunBlockTest, NonXeloBlocks)

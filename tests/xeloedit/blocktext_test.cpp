@@ -195,7 +195,7 @@ TEST(BlockText, ParameterLines)
 {
   const struct {
     ParameterEntry e;
-    const char* line;
+    std::string line;
   } good[] = {
       {{"1", "alpha", "0.2", "0.1"}, "         1 alpha        0.2       0.1       none       "},
       {{"12", "alpha", "0.2", "0.1"}, "        12 alpha        0.2       0.1       none       "},
@@ -207,6 +207,9 @@ TEST(BlockText, ParameterLines)
        "         6 rate         0.5       0.01      none       0         none      "},
       {{"7", "A", "-1", "0", "-2.5", "1e3"},
        "         7 A            -1        0         none       -2.5      1e3       "},
+      // the longest name the reader takes
+      {{"8", QString(255, 'n'), "1", "0.1"},
+       "         8 " + std::string(255, 'n') + " 1         0.1       none       "},
   };
   for (const auto& c : good) {
     QString error = "x";
@@ -223,9 +226,16 @@ TEST(BlockText, ParameterLines)
       {{"1", "", "0.2", "0.1"}, "empty parameter name not allowed!"},
       {{"1", "a", "", "0.1"}, "empty parameter value not allowed!"},
       {{"1", "a", "0.2", ""}, "empty parameter step not allowed!"},
-      {{"1", "a", "-", "0.1"}, "invalid parameter value! Must be a double"},
-      {{"1", "a", "1e", "0.1"}, "invalid parameter value! Must be a double"},
-      {{"1", "a", "0.2", "-"}, "invalid parameter step! Must be a double"},
+      {{"1", "a", "-", "0.1"}, "Value: '-' is no number."},
+      {{"1", "a", "1e", "0.1"}, "Value: '1e' is no number."},
+      {{"1", "a", "0.2", "-"}, "Step: '-' is no number."},
+      {{"1", "a", "0.2", "1,5"}, "Step: '1,5' is no number: the decimal mark is a point."},
+      {{"1", "a", "0.2", "0.1", "0", "1,5"}, "Upper: '1,5' is no number: the decimal mark is a point."},
+      {{"1", "a b", "0.2", "0.1"},
+       "invalid parameter name 'a b'! The name of the parameter is one word, without blanks."},
+      {{"1", "#a", "0.2", "0.1"}, "invalid parameter name '#a'! A '#' begins a comment in a fit description."},
+      {{"1", "a\tb", "0.2", "0.1"},
+       "invalid parameter name 'a\tb'! The name of the parameter is one word, without blanks."},
       {{"1", "a", "0.2", "0.1", "abc", "none"}, kLower},
       {{"1", "a", "0.2", "0.1", "", "none"}, kLower},
       {{"1", "a", "0.2", "0.1", "NONE", "none"}, kLower},

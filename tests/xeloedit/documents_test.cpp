@@ -5,10 +5,12 @@
 #include <QProcess>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 #include "EditorTestUtil.h"
 #include "PAdmin.h"
+#include "PDocumentBytes.h"
 #include "Unprivileged.h"
 
 using namespace edtest;
@@ -67,6 +69,122 @@ TEST_F(DocumentsTest, OpenFromTheDialogEditSaveSaveAsAndReload)
   EXPECT_EQ(Titles(*w), QStringList{"copy.yfl"});
   EXPECT_EQ(w->currentEditor()->toPlainText(), "changed outside\n");
   EXPECT_TRUE(Messages().empty());
+}
+
+// The bytes written back for a tab's text: every line not edited keeps its
+// bytes and its line end; edited lines are encoded as the file was read
+// (Latin-1 when it is not UTF-8 throughout) and end as their old line or,
+// when lines were added or removed, as the file's first line.
+TEST(DocumentBytes, LinesNotEditedKeepTheirBytes)
+{
+  const QByteArray latin1 = "Ag foil \xb5SR \xb0"
+                            "C \xe9t\xe9 \xff\nFITPARAMETER\n  1 Asym 0.2 0.01 none\n";
+  const struct {
+    const char* what;
+    QByteArray file;
+    bool latin1;
+    std::function<QString(QString)> edit; // of the text as the tab shows it
+    QByteArray written;
+  } cases[] = {
+      {"Latin-1, untouched", latin1, true, [](QString t) { return t; }, latin1},
+      {"Latin-1, a line edited", latin1, true, [](QString t) { return t.replace("0.2 ", "0.25 "); },
+       "Ag foil \xb5SR \xb0"
+       "C \xe9t\xe9 \xff\nFITPARAMETER\n  1 Asym 0.25 0.01 none\n"},
+      {"Latin-1, a Latin-1 letter typed", latin1, true, [](QString t) { return t + QString::fromUtf8("# \xc3\xa9\n"); },
+       latin1 + "# \xe9\n"},
+      {"UTF-8, untouched", "T=10 K, \xc2\xb5SR\n", false, [](QString t) { return t; }, "T=10 K, \xc2\xb5SR\n"},
+      {"UTF-8, a line added", "T=10 K, \xc2\xb5SR\n", false,
+       [](QString t) { return t + QString::fromUtf8("\xcf\x83 = 0.3\n"); }, "T=10 K, \xc2\xb5SR\n\xcf\x83 = 0.3\n"},
+      {"CR LF", "t\r\nFITPARAMETER\r\n 1 a\r\n", false, [](QString t) { return t.replace(" 1 a", " 1 b"); },
+       "t\r\nFITPARAMETER\r\n 1 b\r\n"},
+      {"CR LF, a line added", "t\r\nFITPARAMETER\r\n", false, [](QString t) { return t + "# new\n"; },
+       "t\r\nFITPARAMETER\r\n# new\r\n"},
+      {"mixed line ends", "a\r\nb\rc\nd", false, [](QString t) { return t.replace("c", "C"); }, "a\r\nb\rC\nd"},
+      {"a line removed", "a\nb\nc\n", false, [](QString t) { return t.replace("b\n", ""); }, "a\nc\n"},
+      {"the last line end removed", "a\nb\n", false, [](QString t) { return t.chopped(1); }, "a\nb"},
+      {"the last line removed", "a\nb", false, [](QString t) { return t.left(1); }, "a"},
+      {"a line separator",
+       "a\xe2\x80\xa8"
+       "b\n",
+       false, [](QString t) { return t; },
+       "a\xe2\x80\xa8"
+       "b\n"},
+      {"empty", "", false, [](QString t) { return t; }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PDocumentBytes read(c.file);
+    EXPECT_EQ(read.IsLatin1(), c.latin1);
+    QByteArray written;
+    QString error;
+    ASSERT_TRUE(read.Encode(c.edit(read.Text()), written, &error)) << error.toStdString();
+    EXPECT_EQ(written, c.written);
+  }
+  // a character a Latin-1 file has no byte for: nothing is written
+  const PDocumentBytes read(latin1);
+  EXPECT_EQ(read.Text(), QString::fromUtf8("Ag foil \xc2\xb5SR \xc2\xb0"
+                                           "C \xc3\xa9t\xc3\xa9 \xc3\xbf\nFITPARAMETER\n"
+                                           "  1 Asym 0.2 0.01 none\n"));
+  QByteArray written = "untouched";
+  QString error;
+  EXPECT_FALSE(read.Encode(read.Text() + QString::fromUtf8("\xcf\x83 = 0.3\n"), written, &error));
+  EXPECT_EQ(error,
+            QString::fromUtf8("Line 4 holds '\xcf\x83', which this Latin-1 file cannot hold; nothing is written."));
+  EXPECT_EQ(written, "untouched");
+}
+
+// A Latin-1 fit description through the editor: opened, another line
+// edited and saved, every byte outside the edited line as it was (the
+// editor once wrote EF BF BD for each of them). A character the file cannot
+// hold is refused and the file stays.
+TEST_F(DocumentsTest, ALatin1FileKeepsItsBytes)
+{
+  const QByteArray before = "Ag foil \xb5SR, 10\xb0K, \xe9t\xe9 \xff\n"
+                            "###############################################################\n"
+                            "FITPARAMETER\n"
+                            "        1 Asym        0.2151    0.01      none\n"
+                            "        2 Sigma       0.3472    0.01      none\n"
+                            "###############################################################\n"
+                            "THEORY\nasymmetry 1\nsimpleGss 2   (\xb5s)\n";
+  const QString path = Work("latin1.yfl");
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(before);
+  }
+  auto w = Start({path});
+  PSubTextEdit* e = w->currentEditor();
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->toPlainText().startsWith(QString::fromUtf8("Ag foil \xc2\xb5SR, 10\xc2\xb0K")))
+      << e->toPlainText().toStdString();
+  // the user edits the step of Sigma (line 5)
+  e->moveCursor(QTextCursor::Start);
+  for (int i = 0; i < 4; ++i)
+    QTest::keyClick(e, Qt::Key_Down);
+  QTest::keyClick(e, Qt::Key_End);
+  QTest::keyClicks(e, "   0 1");
+  w->action("Save")->trigger();
+  EXPECT_TRUE(Messages().empty());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QByteArray after = f.readAll();
+  f.close();
+  QByteArray expected = before;
+  expected.replace("        2 Sigma       0.3472    0.01      none\n",
+                   "        2 Sigma       0.3472    0.01      none   0 1\n");
+  EXPECT_EQ(after, expected);
+
+  // a character beyond Latin-1 (pasted): refused, the file as it was, the
+  // mark kept
+  e->moveCursor(QTextCursor::End);
+  e->insertPlainText(QString::fromUtf8("# \xcf\x83\n"));
+  w->action("Save")->trigger();
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].text, QString::fromUtf8("Couldn't save the file!\nLine 10 holds '\xcf\x83', which this "
+                                                  "Latin-1 file cannot hold; nothing is written."));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), expected);
+  EXPECT_TRUE(Titles(*w).first().endsWith("*"));
 }
 
 TEST_F(DocumentsTest, SavingNonameGoesThroughTheDialogAndCancelKeepsIt)

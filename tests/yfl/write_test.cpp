@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "Locales.h"
 #include "PFunctionHandler.h"
 #include "PYflHandler.h"
 #include "StrUtil.h"
@@ -448,31 +449,37 @@ std::vector<std::string> FilesIn(const std::string& dir)
 // WriteYflLogFile
 //-----------------------------------------------------------------------------
 
-// Each fixture, set up as a fit would leave it, rewrites to its golden copy.
+// Each fixture, set up as a fit would leave it, rewrites to its golden copy,
+// in the C and a comma-decimal locale alike (xelot0 writes in the user's
+// locale: its numbers once came out with commas there).
 TEST(YflWriteLogFile, GoldenCopies)
 {
-  for (const auto& c : GoldenCases()) {
-    SCOPED_TRACE(c.name);
-    TempYfl f(std::string("golden_") + c.name, FixtureText(c.fixture));
-    PStartupOptions opts;
-    opts.perRunBlockChisq = c.perRunBlock;
-    PYflHandler h(f.yfl.c_str(), &opts);
-    ASSERT_EQ(h.ReadYflFile(), PYFL_SUCCESS);
-    c.setup(h);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int rc = h.WriteYflLogFile(true);
-    const std::string out = testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    ASSERT_EQ(rc, PYFL_SUCCESS);
-    const std::string got = NoDate(ReadFile(f.ybak));
-    if (std::getenv("XELO_UPDATE_GOLDEN")) {
-      std::ofstream(Golden(std::string(c.name) + ".ybak"), std::ios::binary) << got;
-      continue;
+  for (const char* locale : locales::kNames) {
+    const locales::ScopedCLocale inLocale(locale);
+    ASSERT_TRUE(inLocale.ok());
+    for (const auto& c : GoldenCases()) {
+      SCOPED_TRACE(std::string(locale) + " " + c.name);
+      TempYfl f(std::string("golden_") + c.name, FixtureText(c.fixture));
+      PStartupOptions opts;
+      opts.perRunBlockChisq = c.perRunBlock;
+      PYflHandler h(f.yfl.c_str(), &opts);
+      ASSERT_EQ(h.ReadYflFile(), PYFL_SUCCESS);
+      c.setup(h);
+      testing::internal::CaptureStdout();
+      testing::internal::CaptureStderr();
+      const int rc = h.WriteYflLogFile(true);
+      const std::string out = testing::internal::GetCapturedStdout();
+      testing::internal::GetCapturedStderr();
+      ASSERT_EQ(rc, PYFL_SUCCESS);
+      const std::string got = NoDate(ReadFile(f.ybak));
+      if (std::getenv("XELO_UPDATE_GOLDEN")) {
+        std::ofstream(Golden(std::string(c.name) + ".ybak"), std::ios::binary) << got;
+        continue;
+      }
+      EXPECT_EQ(got, ReadFile(Golden(std::string(c.name) + ".ybak")));
+      // The new statistic goes to standard output too.
+      EXPECT_TRUE(Has(out, h.GetYflStatistic()->fValid ? "NDF = " : "*** FIT DID NOT CONVERGE ***")) << out;
     }
-    EXPECT_EQ(got, ReadFile(Golden(std::string(c.name) + ".ybak")));
-    // The new statistic goes to standard output too.
-    EXPECT_TRUE(Has(out, h.GetYflStatistic()->fValid ? "NDF = " : "*** FIT DID NOT CONVERGE ***")) << out;
   }
 }
 
@@ -644,7 +651,8 @@ TEST(YflWriteLogFile, ParameterLines)
                              "  3 c 1.5 0.05 0.002\n"
                              "  4 d 2.0 0.1 none 0 none\n"
                              "  5 N0 1000 1\n"
-                             "THEORY\nasymmetry 1\nsimplExpo 4 2 3\n";
+                             "  6 e 0.5 0.01 none -1234567890.12 9876543210\n"
+                             "THEORY\nasymmetry 1\nsimplExpo 4 2 3\n+\nasymmetry 1\nsimplExpo 6\n";
   const Rewrite r = RewriteText("params", params + kRun + kTail + kStat, [](PYflHandler& h) {
     // A MINOS error on a line that had four values.
     h.SetYflParamPosError(4, 1.5);
@@ -656,6 +664,9 @@ TEST(YflWriteLogFile, ParameterLines)
   EXPECT_EQ(LineWith(r.copy, "        3"), "        3 c           1.5000    0.0500      0.0020      ");
   EXPECT_EQ(LineWith(r.copy, "        4"), "        4 d           2.00      0.10        none        0       none    ");
   EXPECT_EQ(LineWith(r.copy, "        5"), "        5 N0          1000.0    1.0         1.5         ");
+  // limits as they were given, whatever their width
+  EXPECT_EQ(LineWith(r.copy, "        6"),
+            "        6 e           0.500     0.010       none        -1234567890.12 9876543210 ");
 }
 
 // FUNCTIONS lines beginning with "fun" are written back as the canonical
@@ -1054,25 +1065,30 @@ TEST(YflWriteFile, ReadsBackToTheSameRecords)
 
 TEST(YflWriteFile, GoldenFile)
 {
-  TempYfl f("complete", ReadFile(DataFile("full.yfl")));
-  PYflHandler h(f.yfl.c_str());
-  ASSERT_EQ(h.ReadYflFile(), PYFL_SUCCESS);
-  PYflCommentMap par{{3, "the rate"}, {99, "no such parameter"}};
-  PYflCommentMap the{{2, "relaxation"}};
-  PYflCommentMap run{{1, "first run"}, {3, "third run"}, {9, "no such run"}};
-  const std::string out = WriteTempFile("complete_out.yfl", "");
-  testing::internal::CaptureStderr();
-  ASSERT_EQ(h.WriteYflFile(out.c_str(), &par, &the, nullptr, &run), PYFL_SUCCESS);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(par.empty() && the.empty() && run.empty());
-  // The x/y block has no forward histograms.
-  EXPECT_TRUE(Has(err, ">> PYflHandler::WriteYflFile: **WARNING** No 'forward' data found!"));
-  const std::string got = NoDate(ReadFile(out));
-  if (std::getenv("XELO_UPDATE_GOLDEN")) {
-    std::ofstream(Golden("full_complete.yfl"), std::ios::binary) << got;
-    return;
+  for (const char* locale : locales::kNames) {
+    SCOPED_TRACE(locale);
+    const locales::ScopedCLocale inLocale(locale);
+    ASSERT_TRUE(inLocale.ok());
+    TempYfl f("complete", ReadFile(DataFile("full.yfl")));
+    PYflHandler h(f.yfl.c_str());
+    ASSERT_EQ(h.ReadYflFile(), PYFL_SUCCESS);
+    PYflCommentMap par{{3, "the rate"}, {99, "no such parameter"}};
+    PYflCommentMap the{{2, "relaxation"}};
+    PYflCommentMap run{{1, "first run"}, {3, "third run"}, {9, "no such run"}};
+    const std::string out = WriteTempFile("complete_out.yfl", "");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(h.WriteYflFile(out.c_str(), &par, &the, nullptr, &run), PYFL_SUCCESS);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(par.empty() && the.empty() && run.empty());
+    // The x/y block has no forward histograms.
+    EXPECT_TRUE(Has(err, ">> PYflHandler::WriteYflFile: **WARNING** No 'forward' data found!"));
+    const std::string got = NoDate(ReadFile(out));
+    if (std::getenv("XELO_UPDATE_GOLDEN")) {
+      std::ofstream(Golden("full_complete.yfl"), std::ios::binary) << got;
+      return;
+    }
+    EXPECT_EQ(got, ReadFile(Golden("full_complete.yfl")));
   }
-  EXPECT_EQ(got, ReadFile(Golden("full_complete.yfl")));
 }
 
 // Layout of each block, comment maps before their entries and the rest at

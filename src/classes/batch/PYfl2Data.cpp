@@ -106,7 +106,21 @@ int PYfl2Data::SetRunNumbers(const std::string& runListFileName)
   pxelo::RegisterInput(runListFileName);
   std::string line;
   bool header = true;
-  while (std::getline(in, line)) {
+  unsigned long lineNo = 0;
+  for (;;) {
+    // a line is read no further than it may reach: an endless one is refused
+    const strutil::ELineRead read = strutil::ReadBoundedLine(*in.rdbuf(), line, kMaxRunListLine);
+    if (read == strutil::ELineRead::kEnd)
+      break;
+    ++lineNo;
+    if (read == strutil::ELineRead::kTooLong) {
+      std::cerr << "\n>> yfl2data: **ERROR** Line " << lineNo << " of the runlist file " << runListFileName
+                << " is longer than " << kMaxRunListLine << " characters! Please check!" << std::endl;
+      fRunVector.clear();
+      fRunListLabels.clear();
+      fRunListLines.clear();
+      return -1;
+    }
     line = TrimBlanks(line);
     if (line.empty() || line[0] == '#')
       continue;

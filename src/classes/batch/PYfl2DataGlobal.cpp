@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <iostream>
 #include <map>
+#include <sstream>
+#include <utility>
 
 #include "PBatchFit.h"
 #include "PBatchText.h"
 #include "PFileUtil.h"
+#include "PXeloMemory.h"
 #include "PYfl2Data.h"
 #include "PYflHandler.h"
 #include "StrUtil.h"
@@ -26,6 +29,81 @@ bool compare_parameters(const PYflParamStructure& a, const PYflParamStructure& b
 
 namespace
 {
+
+// Bytes an allocation of size bytes takes from the heap (its header,
+// rounded to 16).
+double HeapBytes(size_t size)
+{
+  return size == 0 ? 0.0 : static_cast<double>((size + 8 + 15) / 16 * 16);
+}
+
+double StringBytes(const std::string& s)
+{
+  return sizeof(std::string) + (s.capacity() > 15 ? HeapBytes(s.capacity() + 1) : 0.0);
+}
+
+// Bytes one more copy of a parameter and of a RUN block takes: the object
+// and what it holds on the heap.
+double ParamBytes(const PYflParamStructure& p)
+{
+  return sizeof(PYflParamStructure) + StringBytes(p.fName) - sizeof(std::string);
+}
+
+double RunBlockBytes(const PYflRunBlock& b)
+{
+  double bytes = sizeof(PYflRunBlock);
+  const std::pair<unsigned int, const std::string* (PYflRunBlock::*)(unsigned int) const> lists[] = {
+      {b.GetRunNameSize(), &PYflRunBlock::GetRunName},
+      {b.GetBeamlineSize(), &PYflRunBlock::GetBeamline},
+      {b.GetInstituteSize(), &PYflRunBlock::GetInstitute},
+      {b.GetFileFormatSize(), &PYflRunBlock::GetFileFormat}};
+  for (const auto& l : lists) {
+    bytes += HeapBytes(l.first * sizeof(std::string));
+    for (unsigned int i = 0; i < l.first; ++i)
+      if (const std::string* s = (b.*l.second)(i))
+        bytes += StringBytes(*s) - sizeof(std::string);
+  }
+  bytes += HeapBytes(b.GetMap()->size() * sizeof(int)) + HeapBytes(b.GetMapGlobal()->size() * sizeof(int));
+  bytes += HeapBytes(b.GetForwardHistoNoSize() * sizeof(int)) + HeapBytes(b.GetBackwardHistoNoSize() * sizeof(int));
+  bytes += HeapBytes(b.GetT0BinSize() * sizeof(double)) + HeapBytes(b.GetAddT0BinEntries() * sizeof(PDoubleVector));
+  for (unsigned int i = 0; i < b.GetAddT0BinEntries(); ++i)
+    bytes += HeapBytes(static_cast<size_t>(std::max(0, b.GetAddT0BinSize(i))) * sizeof(double));
+  for (const auto& mark : *b.GetParGlobal())
+    bytes += HeapBytes(4 * sizeof(void*) + sizeof(mark)) + StringBytes(mark.first) - sizeof(std::string);
+  return bytes;
+}
+
+// The text of one run in the written fit description: the template's RUN
+// blocks and its run-specific FITPARAMETER lines, as they stand in the
+// template file.
+double PerRunTextBytes(const std::string& templateFile, const PYflParamList& params)
+{
+  std::string text;
+  if (!ReadWholeFile(templateFile, text))
+    return 0.0;
+  std::map<std::string, bool> runSpecific;
+  for (const auto& p : params)
+    if (!p.fIsGlobal)
+      runSpecific[p.fName] = true;
+  double bytes = 0.0;
+  bool inRuns = false;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(start, end - start);
+    const std::vector<std::string> words = SplitWords(line);
+    const std::string first = words.empty() ? std::string() : strutil::ToUpper(words[0]);
+    if (first == "RUN")
+      inRuns = true;
+    else if (first == "COMMANDS" || first == "FOURIER" || first == "PLOT" || first == "STATISTIC")
+      inRuns = false;
+    if (inRuns || (words.size() > 1 && runSpecific.count(words[1]) != 0))
+      bytes += static_cast<double>(line.size());
+    start = end;
+  }
+  return bytes;
+}
 
 // A word of a line and where it starts.
 struct Token {
@@ -397,6 +475,8 @@ bool PYfl2Data::PrepareGlobalInputFile(unsigned int tempRun, const std::string& 
   // parameter stands among the first global count, run-specific parameters
   // reached through maps, global marks with the final numbers
   ClassifyParameters(params, templateText);
+  if (!GlobalFileFits(tempRun, params, runs))
+    return false;
   bool reorder = false;
   for (size_t i = 0; i < fGlobalParamCount && i < params.size(); ++i)
     reorder = reorder || !params[i].fIsGlobal;
@@ -430,6 +510,26 @@ bool PYfl2Data::PrepareGlobalInputFile(unsigned int tempRun, const std::string& 
   }
   fCurrentRun = 0;
   return true;
+}
+
+bool PYfl2Data::GlobalFileFits(unsigned int tempRun, const PYflParamList& params, const PYflRunList& runs)
+{
+  // each further run holds a copy of the run-specific parameters and of the
+  // RUN blocks; the text of all of it is built in memory, and copied once,
+  // before it is written
+  double perRun = 3.0 * PerRunTextBytes(YflFileName(tempRun), params);
+  for (const auto& p : params)
+    if (!p.fIsGlobal)
+      perRun += ParamBytes(p);
+  for (const auto& run : runs)
+    perRun += RunBlockBytes(run);
+  const size_t n = fRunVector.size();
+  std::ostringstream request;
+  request << "the global fit description of " << n << " runs (" << fRunParamCount << " run-specific parameters and "
+          << runs.size() << " RUN blocks each)";
+  fOutOfMemory =
+      !pxelo::MemoryFits(perRun * static_cast<double>(n), "\n>> yfl2data: **ERROR** ", request.str(), std::cerr);
+  return !fOutOfMemory;
 }
 
 void PYfl2Data::ClassifyParameters(PYflParamList& params, const std::string& templateText)

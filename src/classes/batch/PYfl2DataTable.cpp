@@ -13,6 +13,7 @@
 #include "PYfl2Data.h"
 #include "PYflHandler.h"
 #include "StrUtil.h"
+#include "fileio/GrowingFile.h"
 
 using namespace pbatch;
 
@@ -103,21 +104,31 @@ bool EndsWithRunText(const std::string& name, const std::string& runText, unsign
   return name.size() > digits && strutil::EndsWith(name, runText);
 }
 
-// Position after the last line that is not blank; npos when the whole
-// content is blank (a zero-byte file included).
-size_t EndOfLastNonBlankLine(const std::string& content)
+// Position after the last line of the table that is not blank, found from
+// its end (a piece at a time, as far back as the blank tail reaches); -1
+// when the whole file is blank. False after a read error.
+bool EndOfLastNonBlankLine(fileio::GrowingFile& table, off_t size, off_t& pos)
 {
-  size_t end = content.size();
-  while (end > 0) {
-    const size_t nl = content.rfind('\n', end - 1);
-    const size_t start = nl == std::string::npos ? 0 : nl + 1;
-    if (!TrimBlanks(content.substr(start, end - start)).empty())
-      return end < content.size() ? end + 1 : end; // after its line end
-    if (nl == std::string::npos)
-      break;
-    end = nl;
+  constexpr off_t kPiece = 65536;
+  off_t lineEnd = -1; // the first line end after the text found
+  std::string piece;
+  for (off_t end = size; end > 0;) {
+    const off_t begin = end > kPiece ? end - kPiece : 0;
+    if (!table.ReadAt(begin, static_cast<size_t>(end - begin), piece))
+      return false;
+    for (size_t i = piece.size(); i > 0; --i) {
+      const char c = piece[i - 1];
+      if (!IsSpace(c)) {
+        pos = lineEnd >= 0 ? lineEnd + 1 : size;
+        return true;
+      }
+      if (c == '\n')
+        lineEnd = begin + static_cast<off_t>(i - 1);
+    }
+    end = begin;
   }
-  return std::string::npos;
+  pos = -1;
+  return true;
 }
 
 // The parameters of a fit description of one run that the list selects.
@@ -433,13 +444,14 @@ int PYfl2Data::WriteOutput(const std::string& outFileName, const std::vector<uns
                                                 {fGlobalParamCount, fRunParamCount, counter, runText, fRunNumberDigits})
                      : SelectedParameters(params, paramList);
 
-  // 8. - 9. where the entries go, header and entries
-  std::string content;
-  size_t pos = 0;
-  if (!ReadTable(outFileName, headerMode, content, pos))
+  // 8. - 9. where the entries go, header and entries: added to the table,
+  // which is never read whole
+  fileio::GrowingFile table;
+  off_t pos = 0;
+  if (!OpenTable(outFileName, headerMode, table, pos))
     return -1;
   const bool header = headerMode != YFL2DATA_HEADER_NEVER && !fHeaderWritten;
-  if (!WriteTable(outFileName, content, pos, TableEntries(row, db, header, outFileName)))
+  if (!AddToTable(outFileName, table, pos, TableEntries(row, db, header, outFileName)))
     return -1;
   if (header)
     fHeaderWritten = true;
@@ -552,52 +564,56 @@ bool PYfl2Data::RunListValues(unsigned int present, std::vector<PYfl2DataSummary
   return true;
 }
 
-bool PYfl2Data::ReadTable(const std::string& outFileName, unsigned int headerMode, std::string& content, size_t& pos)
+bool PYfl2Data::OpenTable(const std::string& outFileName, unsigned int headerMode, fileio::GrowingFile& table,
+                          off_t& pos)
 {
-  // only a regular file is read back: a device or pipe may never end
-  const PPathKind kind = PathKind(outFileName);
-  const bool exists = kind != PPathKind::kAbsent;
-  if (kind == PPathKind::kOther) {
+  // only a regular file is added to: a device or pipe may never end
+  if (PathKind(outFileName) == PPathKind::kOther) {
     std::cerr << "\n>> yfl2data: **ERROR** The output file " << outFileName << " is not a regular file! Please check!"
               << std::endl;
     fCurrentRun = fRunVector.size();
     return false;
   }
-  if (exists && !ReadWholeFile(outFileName, content, true)) {
-    std::cerr << "\n>> yfl2data: **ERROR** The output file " << outFileName << " cannot be opened! Please check!"
-              << std::endl;
+  if (!table.Open(outFileName)) {
+    std::cerr << "\n>> yfl2data: **ERROR** The output file " << outFileName << " cannot be opened! Please check! ("
+              << table.Error() << ")" << std::endl;
     fCurrentRun = fRunVector.size();
     return false;
   }
+  const off_t size = table.Size();
   pos = 0;
-  if (exists) {
+  if (!table.Created()) {
     if (headerMode == YFL2DATA_HEADER_IF_NEW)
       fHeaderWritten = true;
     if (headerMode == YFL2DATA_HEADER_IF_NEW || fHeaderWritten) {
-      pos = EndOfLastNonBlankLine(content);
-      if (pos == std::string::npos) { // blank (or empty): a header again
+      if (size < 0 || !EndOfLastNonBlankLine(table, size, pos)) {
+        std::cerr << "\n>> yfl2data: **ERROR** The output file " << outFileName << " cannot be read! Please check! ("
+                  << table.Error() << ")" << std::endl;
+        fCurrentRun = fRunVector.size();
+        return false;
+      }
+      if (pos < 0) { // blank (or empty): a header again
         pos = 0;
         fHeaderWritten = false;
       }
     } else {
-      pos = content.size();
+      pos = size;
     }
   }
   return true;
 }
 
-bool PYfl2Data::WriteTable(const std::string& outFileName, const std::string& content, size_t pos,
+bool PYfl2Data::AddToTable(const std::string& outFileName, fileio::GrowingFile& table, off_t pos,
                            const std::string& entries)
 {
-  std::string updated = content.substr(0, pos) + entries;
-  if (pos + entries.size() < content.size()) // blank tail longer than the entries: kept
-    updated += content.substr(pos + entries.size());
-  std::string error;
-  if (!pxelo::WriteFileAtomic(outFileName, updated, &error)) {
-    std::cerr << "\n>> yfl2data: **ERROR** The output file " << outFileName << " cannot be opened! Please check! ("
-              << error << ")" << std::endl;
-    fCurrentRun = fRunVector.size();
-    return false;
-  }
-  return true;
+  // the entries go over the blank tail (what is left of it stays) in one
+  // write; a write cut short leaves the table as it was
+  const bool written = table.Write(pos, entries);
+  const bool closed = table.Close();
+  if (written && closed)
+    return true;
+  std::cerr << "\n>> yfl2data: **ERROR** The output file " << outFileName << " cannot be written! Please check! ("
+            << table.Error() << ")" << std::endl;
+  fCurrentRun = fRunVector.size();
+  return false;
 }

@@ -3,6 +3,7 @@
 // leaves no output file.
 #include "PYfl2Yfl.h"
 
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -47,10 +48,10 @@ bool NumberBehind(const std::string& line, const char* key, double& value, bool&
   value = 0.0;
   if (!found)
     return true;
-  const char* start = line.c_str() + pos + std::string(key).size();
-  char* end = nullptr;
-  value = std::strtod(start, &end);
-  return end != start;
+  size_t i = pos + std::string(key).size();
+  while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+    ++i;
+  return strutil::ReadNumber(std::string_view(line).substr(i), value) > 0;
 }
 
 enum class Block { kNone, kFitParameter, kTheory, kRun, kStatistic };
@@ -201,10 +202,7 @@ bool yfl2yfl_statistic(std::string& line)
     if (std::isfinite(q) && q >= INT_MIN && q <= INT_MAX)
       ndf = static_cast<int>(q);
   }
-  const char* const format = "  chisq = %lf, NDF = %d, chisq/NDF = %lf";
-  std::vector<char> buf(static_cast<size_t>(std::snprintf(nullptr, 0, format, chisq, ndf, norm)) + 1);
-  std::snprintf(buf.data(), buf.size(), format, chisq, ndf, norm);
-  line = buf.data();
+  line = strutil::FormatC("  chisq = %lf, NDF = %d, chisq/NDF = %lf", chisq, ndf, norm);
   return true;
 }
 

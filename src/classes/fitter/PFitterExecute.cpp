@@ -3,7 +3,6 @@
 #include <sys/time.h>
 
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <limits>
 #include <sstream>
@@ -32,9 +31,7 @@ constexpr unsigned int kMaxCalls = std::numeric_limits<unsigned int>::max();
 
 std::string TimingEntry(const char* label, double seconds)
 {
-  char buf[64];
-  std::snprintf(buf, sizeof(buf), "%-10s%.3f sec", label, seconds);
-  return buf;
+  return strutil::FormatC("%-10s%.3f sec", label, seconds);
 }
 
 // The duration with 3 significant digits; standard output keeps its own

@@ -37,22 +37,18 @@ ENumber ParseInt(const std::string& text, int& value, std::size_t* rest)
   return ENumber::kOk;
 }
 
-// A floating-point number as std::stod reads it; values that are not
-// finite count as no number.
+// A floating-point number as the C locale writes it, in any process locale;
+// beyond the range of double it is out of range.
 ENumber ParseDouble(const std::string& text, double& value, std::size_t* rest)
 {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(begin, &end);
-  if (end == begin)
+  double v = 0.0;
+  const std::size_t n = strutil::ReadNumber(text, v);
+  if (n == 0)
     return ENumber::kNotANumber;
-  if (errno == ERANGE && std::fabs(v) > 1.0)
-    return ENumber::kOutOfRange;
   if (!std::isfinite(v))
-    return ENumber::kNotANumber;
+    return ENumber::kOutOfRange;
   value = v;
-  *rest = text.size() - static_cast<std::size_t>(end - begin);
+  *rest = text.size() - n;
   return ENumber::kOk;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "StrUtil.h"
+
 namespace
 {
 
@@ -199,7 +201,7 @@ void PFunction::FillFuncEvalTree(PFunctionTreeIter const& i, func_tree_node& nod
   switch (ParseId(i)) {
   case PFunctionGrammar::numberID:
     node.fID = PFunctionGrammar::numberID;
-    node.fValue = std::strtod(Trimmed(NodeText(i)).c_str(), nullptr);
+    node.fValue = strutil::Atof(Trimmed(NodeText(i))); // a point in any locale
     break;
   case PFunctionGrammar::piID:
     node.fID = PFunctionGrammar::piID;

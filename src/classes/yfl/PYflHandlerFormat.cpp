@@ -2,7 +2,6 @@
 #include "PYflHandler.h"
 
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 
 #include "StrUtil.h"
@@ -23,13 +22,8 @@ unsigned int PYflHandler::NeededPrecision(double dval, unsigned int precLimit)
 
 unsigned int PYflHandler::LastSignificant(double dval, unsigned int precLimit)
 {
-  // "%lf" of the value; sized to fit, however large the value.
-  const int len = std::snprintf(nullptr, 0, "%lf", dval);
-  if (len <= 0)
-    return 0;
-  std::string str(static_cast<size_t>(len) + 1, '\0');
-  std::snprintf(&str[0], str.size(), "%lf", dval);
-  str.resize(static_cast<size_t>(len));
+  // "%lf" of the value (with a point in any locale), however large the value
+  const std::string str = strutil::FormatC("%lf", dval);
 
   const size_t dot = str.find('.');
   const size_t d = dot == std::string::npos ? 0 : dot;

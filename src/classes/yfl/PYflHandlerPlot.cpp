@@ -428,10 +428,11 @@ double ReadDoubleAfter(const std::string& line, const char* marker)
   const size_t pos = line.find(marker);
   if (pos == std::string::npos)
     return -1.0;
-  const char* begin = line.c_str() + pos + std::char_traits<char>::length(marker);
-  char* end = nullptr;
-  const double value = std::strtod(begin, &end);
-  if (end == begin || !std::isfinite(value))
+  size_t i = pos + std::char_traits<char>::length(marker);
+  while (i < line.size() && IsSpace(line[i]))
+    ++i;
+  double value = 0.0;
+  if (strutil::ReadNumber(std::string_view(line).substr(i), value) == 0 || !std::isfinite(value))
     return -1.0;
   return value;
 }
@@ -463,10 +464,21 @@ unsigned int ReadUIntAfter(const std::string& line, const char* marker)
 
 bool PYflHandler::HandleStatisticEntry(PYflLines& lines)
 {
-  if (fFourierOnly)
-    return true;
+  // In Fourier-only mode the lines are checked, nothing is kept.
+  if (fFourierOnly) {
+    const PYflStatisticStructure kept = fStatistic;
+    const bool ok = ReadStatisticLines(lines, false);
+    fStatistic = kept;
+    return ok;
+  }
+  return ReadStatisticLines(lines, true);
+}
 
+bool PYflHandler::ReadStatisticLines(const PYflLines& lines, bool warnEmpty)
+{
   if (lines.empty()) {
+    if (!warnEmpty)
+      return true;
     std::cerr << std::endl
               << ">> PYflHandler::HandleStatisticEntry: **WARNING** There is no STATISTIC block! Do you really want "
                  "this?"

@@ -3,7 +3,6 @@
 #include "PYflHandler.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <iomanip>
 #include <iostream>
@@ -357,16 +356,12 @@ void WriteStatisticBlock(std::ostream& out, const PYflStatisticStructure& stat)
     return;
   }
   const char* kind = stat.fChisq ? "chisq" : "maxLH";
-  char buf[64];
-  std::snprintf(buf, sizeof(buf), "%.17Lg", static_cast<long double>(stat.fMin));
-  out << "  " << kind << " = " << buf << ", NDF = " << static_cast<unsigned long long>(stat.fNdf) << ", " << kind
-      << "/NDF = ";
+  out << "  " << kind << " = " << strutil::FormatC("%.17Lg", static_cast<long double>(stat.fMin))
+      << ", NDF = " << static_cast<unsigned long long>(stat.fNdf) << ", " << kind << "/NDF = ";
   if (stat.fNdf == 0) {
     out << "n/a";
   } else {
-    std::snprintf(buf, sizeof(buf), "%.17Lg",
-                  static_cast<long double>(stat.fMin) / static_cast<long double>(stat.fNdf));
-    out << buf;
+    out << strutil::FormatC("%.17Lg", static_cast<long double>(stat.fMin) / static_cast<long double>(stat.fNdf));
   }
   out << std::endl;
 }

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <iomanip>
@@ -96,14 +94,14 @@ void WriteParamBoundaries(std::ostream& out, const PYflParamStructure& p)
 {
   if (p.fNoOfParams <= 5)
     return;
-  out << std::defaultfloat << std::setprecision(6);
+  // the limits as given: the shortest text that reads back
   if (p.fLowerBoundaryPresent)
-    out << std::setw(7) << std::left << p.fLowerBoundary;
+    out << std::setw(7) << std::left << strutil::FormatShortest(p.fLowerBoundary);
   else
     out << std::setw(7) << std::left << "none";
   out << " ";
   if (p.fUpperBoundaryPresent)
-    out << std::setw(7) << std::left << p.fUpperBoundary;
+    out << std::setw(7) << std::left << strutil::FormatShortest(p.fUpperBoundary);
   else
     out << std::setw(7) << std::left << "none";
   out << " ";
@@ -248,22 +246,7 @@ namespace
 {
 using namespace yflwrite;
 
-std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* fmt, ...)
-{
-  va_list ap;
-  va_start(ap, fmt);
-  va_list ap2;
-  va_copy(ap2, ap);
-  const int len = std::vsnprintf(nullptr, 0, fmt, ap);
-  va_end(ap);
-  std::string out(len > 0 ? static_cast<size_t>(len) + 1 : 1, '\0');
-  if (len > 0)
-    std::vsnprintf(&out[0], out.size(), fmt, ap2);
-  va_end(ap2);
-  out.resize(len > 0 ? static_cast<size_t>(len) : 0);
-  return out;
-}
+using strutil::FormatC;
 
 std::string Lead(const std::string& s)
 {
@@ -280,7 +263,7 @@ static void WriteStatistic(std::ostream& fout, const PYflStatisticStructure& sta
   const char* kind = stat.fChisq ? "chisq" : "maxLH";
   auto ratio = [](double value, unsigned int ndf) {
     // No NDF: no ratio to write (never inf or nan in the file).
-    return ndf == 0 ? std::string("n/a") : Format("%lf", value / ndf);
+    return ndf == 0 ? std::string("n/a") : FormatC("%lf", value / ndf);
   };
 
   if (!stat.fValid) {
@@ -293,7 +276,7 @@ static void WriteStatistic(std::ostream& fout, const PYflStatisticStructure& sta
   }
 
   const std::string main =
-      Format("  %s = %.1lf, NDF = %d, %s/NDF = ", kind, stat.fMin, static_cast<int>(stat.fNdf), kind) +
+      FormatC("  %s = %.1lf, NDF = %d, %s/NDF = ", kind, stat.fMin, static_cast<int>(stat.fNdf), kind) +
       ratio(stat.fMin, stat.fNdf);
   fout << main << std::endl;
   if (echo)
@@ -308,13 +291,13 @@ static void WriteStatistic(std::ostream& fout, const PYflStatisticStructure& sta
     if (stat.fNdfPerHisto.size() >= 2) {
       const char* what = stat.fChisq ? "(NDF/red.chisq)" : (statCase == 'A' ? "(NDF/maxLH.chisq)" : "(NDF/red.maxLH)");
       for (size_t j = 0; j < nRuns; ++j)
-        extra.push_back(
-            Format("  run block %d: %s = (%d/", static_cast<int>(j + 1), what, static_cast<int>(stat.fNdfPerHisto[j])) +
-            ratio(stat.fMinPerHisto[j], stat.fNdfPerHisto[j]) + ")");
+        extra.push_back(FormatC("  run block %d: %s = (%d/", static_cast<int>(j + 1), what,
+                                static_cast<int>(stat.fNdfPerHisto[j])) +
+                        ratio(stat.fMinPerHisto[j], stat.fNdfPerHisto[j]) + ")");
     }
   } else {
-    extra.push_back(Format("  expected %s = %.1lf, NDF = %d, expected %s/NDF = ", kind, stat.fMinExpected,
-                           static_cast<int>(stat.fNdf), kind) +
+    extra.push_back(FormatC("  expected %s = %.1lf, NDF = %d, expected %s/NDF = ", kind, stat.fMinExpected,
+                            static_cast<int>(stat.fNdf), kind) +
                     ratio(stat.fMinExpected, stat.fNdf));
     const size_t nExp = std::min(nRuns, stat.fMinExpectedPerHisto.size());
     const char* red = stat.fChisq ? "(NDF/red.chisq/red.chisq_e)" : "(NDF/red.maxLH/red.maxLH_e)";
@@ -322,8 +305,8 @@ static void WriteStatistic(std::ostream& fout, const PYflStatisticStructure& sta
       const unsigned int ndf = stat.fNdfPerHisto[j];
       if (ndf == 0)
         continue;
-      extra.push_back(Format("  run block %d: %s %s(%d/", static_cast<int>(j + 1), red, statCase == 'C' ? "=" : "= ",
-                             static_cast<int>(ndf)) +
+      extra.push_back(FormatC("  run block %d: %s %s(%d/", static_cast<int>(j + 1), red, statCase == 'C' ? "=" : "= ",
+                              static_cast<int>(ndf)) +
                       ratio(stat.fMinPerHisto[j], ndf) + "/" + ratio(stat.fMinExpectedPerHisto[j], ndf) + ")");
     }
   }

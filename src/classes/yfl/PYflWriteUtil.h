@@ -3,8 +3,6 @@
 #define PYFL_WRITE_UTIL_H
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <iomanip>
 #include <ostream>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "PXeloTypes.h"
+#include "StrUtil.h"
 
 namespace yflwrite
 {
@@ -39,15 +38,20 @@ inline std::string Exact(const std::ostream& os, double value)
   a.flags(os.flags());
   a.precision(os.precision());
   a << value;
-  if (std::strtod(a.str().c_str(), nullptr) == value)
+  // with a point, as the reader reads it, in any locale
+  const auto readsBack = [value](const std::string& text) {
+    double back = 0.0;
+    return strutil::ReadNumber(text, back) == text.size() && back == value;
+  };
+  if (readsBack(a.str()))
     return a.str();
-  char buf[64];
+  std::string text;
   for (int p = 6; p <= 17; ++p) {
-    std::snprintf(buf, sizeof(buf), "%.*g", p, value);
-    if (std::strtod(buf, nullptr) == value)
+    text = strutil::FormatC("%.*g", p, value);
+    if (readsBack(text))
       break;
   }
-  return buf;
+  return text;
 }
 
 // value in a field of width columns, in the stream's adjustment, notation

@@ -2,39 +2,22 @@
 #include "TZgoRunHeader.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 
 #include "PHeaderCanvas.h"
+#include "StrUtil.h"
 
 namespace
 {
 
-// printf into a string of any length.
-std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* fmt, ...)
-{
-  va_list args;
-  va_start(args, fmt);
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  std::string out;
-  if (n > 0) {
-    out.resize(static_cast<size_t>(n) + 1);
-    std::vsnprintf(out.data(), out.size(), fmt, args);
-    out.resize(static_cast<size_t>(n));
-  }
-  va_end(args);
-  return out;
-}
+// printf into a string of any length, with a point in any locale
+using strutil::FormatC;
 
 // A real appended the way ROOT's string class appends it: 17 significant
 // digits, %g style.
 std::string Real17(double value)
 {
-  return Format("%.17g", value);
+  return FormatC("%.17g", value);
 }
 
 std::string Text(const char* label, const char* text)
@@ -70,7 +53,7 @@ void SetMeasured(float& v, float& e, rootio::TObjString& line, const char* label
 {
   v = value;
   e = error;
-  line.SetString(label + Format("%8.2f(%5.2f)", value, error));
+  line.SetString(label + FormatC("%8.2f(%5.2f)", value, error));
 }
 
 // The first count entries of value (none for a null pointer, at most NHIST)
@@ -167,7 +150,7 @@ void TZgoRunHeader::SetZgoSetup(const char* setup)
 void TZgoRunHeader::SetRunNumber(uint32_t runNo)
 {
   fRunNumber = runNo;
-  fRunNumberString.SetString(Format("02 Run Number: %u", runNo));
+  fRunNumberString.SetString(FormatC("02 Run Number: %u", runNo));
 }
 
 void TZgoRunHeader::SetStartTimeString(const char* start)
@@ -183,7 +166,7 @@ void TZgoRunHeader::SetStopTimeString(const char* stop)
 void TZgoRunHeader::SetOffsetPPCHistograms(uint32_t offset)
 {
   fOffsetPPCHistograms = offset;
-  fOffsetPPCHistogramsString.SetString(Format("13 Offset PPC Histograms: %6u", offset));
+  fOffsetPPCHistogramsString.SetString(FormatC("13 Offset PPC Histograms: %6u", offset));
 }
 
 void TZgoRunHeader::SetModeratorHV(float modHV, float error)
@@ -199,7 +182,7 @@ void TZgoRunHeader::SetSampleHV(float value, float error)
 void TZgoRunHeader::SetImpEnergy(float value)
 {
   fImpEnergy = value;
-  fImpEnergyString.SetString(Format("07 Impl. Energy: %8.2f", value));
+  fImpEnergyString.SetString(FormatC("07 Impl. Energy: %8.2f", value));
 }
 
 void TZgoRunHeader::SetSampleTemperature(float value, float error)
@@ -215,19 +198,19 @@ void TZgoRunHeader::SetSampleBField(float value, float error)
 void TZgoRunHeader::SetTimeResolution(float value)
 {
   fTimeResolution = value;
-  fTimeResolutionString.SetString(Format("10 Time Res.: %10.7f", value));
+  fTimeResolutionString.SetString(FormatC("10 Time Res.: %10.7f", value));
 }
 
 void TZgoRunHeader::SetNChannels(int value)
 {
   fNChannels = value;
-  fNChannelsString.SetString(Format("11 N Channels: %8d", value));
+  fNChannelsString.SetString(FormatC("11 N Channels: %8d", value));
 }
 
 void TZgoRunHeader::SetNHist(int value)
 {
   fNHist = value;
-  fNHistString.SetString(Format("12 N Histograms: %6d", value));
+  fNHistString.SetString(FormatC("12 N Histograms: %6d", value));
   SetNPosDetectors(value);
 }
 
@@ -336,12 +319,12 @@ void TZgoRunHeader::DumpHeader() const
   std::printf("Run Number:    %04u\n", GetRunNumber());
   std::printf("Start Time:    %s\n", GetStartTimeString().GetString().c_str());
   std::printf("Stop Time:     %s\n", GetStopTimeString().GetString().c_str());
-  std::printf("Moderator HV: %10.2f kV\n", fModeratorHV);
-  std::printf("Sample HV:    %10.2f kV\n", fSampleHV);
-  std::printf("Impl. Energy: %10.2f keV\n", fImpEnergy);
-  std::printf("Sample T:     %10.2f K\n", fSampleTemperature);
-  std::printf("Sample B:     %10.2f G\n", fSampleBField);
-  std::printf("Time Res.:    %10.7f ns\n", fTimeResolution);
+  std::fputs(FormatC("Moderator HV: %10.2f kV\n", fModeratorHV).c_str(), stdout);
+  std::fputs(FormatC("Sample HV:    %10.2f kV\n", fSampleHV).c_str(), stdout);
+  std::fputs(FormatC("Impl. Energy: %10.2f keV\n", fImpEnergy).c_str(), stdout);
+  std::fputs(FormatC("Sample T:     %10.2f K\n", fSampleTemperature).c_str(), stdout);
+  std::fputs(FormatC("Sample B:     %10.2f G\n", fSampleBField).c_str(), stdout);
+  std::fputs(FormatC("Time Res.:    %10.7f ns\n", fTimeResolution).c_str(), stdout);
   std::printf("N Channels:   %10d\n", fNChannels);
   std::printf("N Histograms: %10d\n", fNHist);
   std::printf("Offset PPC Histograms: %10u\n", fOffsetPPCHistograms);
@@ -349,7 +332,7 @@ void TZgoRunHeader::DumpHeader() const
   std::printf("Moderator:    %s\n", GetModerator().GetString().c_str());
   std::printf("t0: ");
   for (int i = 0; i < ClampCount(fNHist); ++i)
-    std::printf(" %7.2f ", fTimeZero[i]);
+    std::fputs(FormatC(" %7.2f ", fTimeZero[i]).c_str(), stdout);
   std::printf("\n");
   std::fflush(stdout);
 }
@@ -358,23 +341,23 @@ void TZgoRunHeader::DrawHeader() const
 {
   std::string t0 = "t0: ";
   for (int i = 0; i < ClampCount(fNHist); ++i)
-    t0 += Format(" %7.2f ", fTimeZero[i]);
+    t0 += FormatC(" %7.2f ", fTimeZero[i]);
   drawseam::HeaderCanvas c = drawseam::RunHeaderCanvas("ZGO RunHeader");
   c.lines = {
       "Title: " + GetRunTitle().GetString(),
       "Setup: " + GetZgoSetup().GetString(),
       "Run Start: " + GetStartTimeString().GetString(),
       "Run Stop: " + GetStopTimeString().GetString(),
-      Format("Run Number:   %10u", fRunNumber),
-      Format("Moderator HV: %10.2f kV", fModeratorHV),
-      Format("Sample HV:    %10.2f kV", fSampleHV),
-      Format("Impl. Energy: %10.2f keV", fImpEnergy),
-      Format("Sample T:     %10.2f K", fSampleTemperature),
-      Format("Sample B:     %10.2f G", fSampleBField),
-      Format("Time Res.:    %10.7f ns", fTimeResolution),
-      Format("N Channels:   %10d", fNChannels),
-      Format("N Histograms: %10d", fNHist),
-      Format("Offset PPC Histograms: %10u", fOffsetPPCHistograms),
+      FormatC("Run Number:   %10u", fRunNumber),
+      FormatC("Moderator HV: %10.2f kV", fModeratorHV),
+      FormatC("Sample HV:    %10.2f kV", fSampleHV),
+      FormatC("Impl. Energy: %10.2f keV", fImpEnergy),
+      FormatC("Sample T:     %10.2f K", fSampleTemperature),
+      FormatC("Sample B:     %10.2f G", fSampleBField),
+      FormatC("Time Res.:    %10.7f ns", fTimeResolution),
+      FormatC("N Channels:   %10d", fNChannels),
+      FormatC("N Histograms: %10d", fNHist),
+      FormatC("Offset PPC Histograms: %10u", fOffsetPPCHistograms),
       "Cuts: " + GetCuts().GetString(),
       "Moderator: " + GetModerator().GetString(),
       t0,

@@ -2,8 +2,10 @@
 #include "XeLO_td_KXN_bin.h"
 
 #include "KxnBytes.h"
+#include "StrUtil.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <string_view>
 
 using namespace kxnbytes;
 
@@ -76,16 +79,17 @@ std::string FieldText(const unsigned char* p, size_t width)
 // Up to four numbers separated by blanks; returns how many were found.
 int ParseFloats(const std::string& text, float* values)
 {
-  const char* s = text.c_str();
+  std::string_view s = text;
   int found = 0;
   while (found < 4) {
-    char* end = nullptr;
-    errno = 0;
-    float v = std::strtof(s, &end);
-    if (end == s)
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+      s.remove_prefix(1);
+    float v = 0.0f;
+    const size_t n = strutil::ReadNumber(s, v);
+    if (n == 0)
       break;
     values[found++] = v;
-    s = end;
+    s.remove_prefix(n);
   }
   return found;
 }

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "fileio/OutputCheck.h"
-#include "fileio/OutputStream.h"
+#include "fileio/GrowingFile.h"
 
 namespace vesk
 {
@@ -90,12 +90,9 @@ void PErrorHandler::Report(const std::string& message, const std::string& what, 
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   // under the output rule (no planted link, no pipe); a log that cannot be
   // opened loses the report, which the caller still has
-  std::string why;
-  const int fd = fileio::OpenOutputStream(path, fileio::EStream::kAppend, why);
-  if (fd < 0)
-    return;
-  fileio::WriteAll(fd, text.data(), text.size(), why);
-  close(fd);
+  fileio::GrowingFile log;
+  if (log.Open(path))
+    log.Write(log.Size(), text);
 }
 
 } // namespace vesk

@@ -3,7 +3,7 @@
 //
 // Every report goes into the in-memory report of the parse (which the
 // caller shows) and is appended to "$HOME/.xelofit/vesk/vesk_err.log" under
-// the output rule (fileio/OutputStream.h); the folder is created when
+// the output rule (fileio/GrowingFile.h); the folder is created when
 // needed, and without HOME no log is written.
 #ifndef PVESKERRORHANDLER_H
 #define PVESKERRORHANDLER_H

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -1065,6 +1066,11 @@ namespace detail
 
 PPlotWidget::PPlotWidget(PCanvas* canvas, QWidget* parent) : QCustomPlot(parent), fCanvas(canvas)
 {
+  // the axes' numbers with a point in any locale (QCustomPlot takes the
+  // widget's locale, a comma in a German one), without group separators
+  QLocale numbers = QLocale::c();
+  numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+  setLocale(numbers);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setInteractions(QCP::Interactions());

@@ -77,7 +77,16 @@ bool IsWholeNumber(const QString& text, int* value)
 
 bool IsNumberOf(NumberKind kind, const QString& text)
 {
-  return kind == NumberKind::Real ? IsRealNumber(text) : IsWholeNumber(text);
+  int value = 0;
+  switch (kind) {
+  case NumberKind::Real:
+    return IsRealNumber(text);
+  case NumberKind::Whole:
+    return IsWholeNumber(text);
+  case NumberKind::Positive:
+    return IsWholeNumber(text, &value) && value >= 1;
+  }
+  return false;
 }
 
 double RealValue(const QString& text)
@@ -85,12 +94,23 @@ double RealValue(const QString& text)
   return strutil::Atof(text.trimmed().toStdString());
 }
 
+bool HasDecimalComma(const QString& text)
+{
+  const QString t = text.trimmed();
+  QString point = t;
+  point.replace(',', '.');
+  return t.contains(',') && IsRealNumber(point);
+}
+
 QString NumberError(const QString& name, const QString& text, NumberKind kind)
 {
   if (IsNumberOf(kind, text))
     return QString();
   const QString t = text.trimmed();
-  if (kind == NumberKind::Whole) {
+  int value = 0;
+  if (kind == NumberKind::Positive && IsWholeNumber(t, &value))
+    return QString("%1: %2 is not allowed, it must be at least 1.").arg(name).arg(value);
+  if (kind != NumberKind::Real) {
     if (t.isEmpty())
       return QString("%1: a whole number is needed.").arg(name);
     bool digits = OneWord(t);
@@ -105,9 +125,7 @@ QString NumberError(const QString& name, const QString& text, NumberKind kind)
   }
   if (t.isEmpty())
     return QString("%1: a number is needed.").arg(name);
-  QString point = t;
-  point.replace(',', '.');
-  if (t.contains(',') && IsRealNumber(point))
+  if (HasDecimalComma(t))
     return QString("%1: '%2' is no number: the decimal mark is a point.").arg(name, text);
   if (OneWord(t) && strutil::IsFloat(t.toStdString()))
     return QString("%1: '%2' is beyond the range of numbers.").arg(name, text);

@@ -20,7 +20,8 @@ class QWidget;
 namespace xelo::gui
 {
 
-enum class NumberKind { Real, Whole };
+// A count the reader takes only from 1 on (a packing) is Positive.
+enum class NumberKind { Real, Whole, Positive };
 
 // A real number of the fit description (blanks around it allowed).
 bool IsRealNumber(const QString& text);
@@ -29,6 +30,10 @@ bool IsWholeNumber(const QString& text, int* value = nullptr);
 bool IsNumberOf(NumberKind kind, const QString& text);
 // The value of a text that passed IsRealNumber, exactly as the reader reads it.
 double RealValue(const QString& text);
+
+// A real number typed with a decimal comma ("0,5"); NumberError says that
+// the decimal mark is a point.
+bool HasDecimalComma(const QString& text);
 
 // Empty when text is a number of its kind, else the message for the field
 // called name (an empty text is refused too).

@@ -2,6 +2,8 @@
 
 #include "rootio/TFolder.h"
 #include "rootio/TGenericObject.h"
+
+#include "StrUtil.h"
 #include "rootio/TGraph.h"
 #include "rootio/TH1.h"
 #include "rootio/TStreamerInfo.h"
@@ -20,14 +22,9 @@ std::string Num(double d)
 {
   if (!std::isfinite(d))
     return "null";
-  if (d == std::floor(d) && std::fabs(d) < 1e15) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f", d);
-    return buf;
-  }
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", d);
-  return buf;
+  if (d == std::floor(d) && std::fabs(d) < 1e15)
+    return strutil::FormatC("%.0f", d);
+  return strutil::FormatC("%.17g", d);
 }
 
 template <class V> std::string Array(const V& v)

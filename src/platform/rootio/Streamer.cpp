@@ -4,6 +4,8 @@
 #include "rootio/TGraph.h"
 #include "rootio/TH1.h"
 
+#include "StrUtil.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -111,13 +113,13 @@ double ParseRangeNumber(std::string s, bool& ok)
       f = M_PI;
       i += 2;
     } else {
-      char* end = nullptr;
-      f = std::strtod(t.c_str() + i, &end);
-      if (end == t.c_str() + i) {
+      f = 0.0;
+      const std::size_t n = strutil::ReadNumber(std::string_view(t).substr(i), f);
+      if (n == 0) {
         ok = false;
         return 0.0;
       }
-      i = std::size_t(end - t.c_str());
+      i += n;
     }
     v = op == '*' ? v * f : (f != 0.0 ? v / f : 0.0);
     any = true;

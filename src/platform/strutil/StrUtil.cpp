@@ -5,7 +5,10 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
+#include <cstdio>
+#include <limits>
+
+#include <locale.h>
 
 namespace strutil
 {
@@ -70,6 +73,64 @@ size_t ScanNumber(std::string_view s)
   }
   return i;
 }
+
+// The decimal exponent of the first non-zero digit of a number text as
+// ScanNumber finds it, plus one: 3 for "123", 0 for "0.5", -2 for "0.005e0",
+// 401 for "1e400". A text of zeros gives a value far below any number.
+long long DecimalExponent(std::string_view s)
+{
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+    ++i;
+  long long position = 0; // of the first non-zero digit
+  bool nonZero = false;
+  for (; i < s.size() && IsDec(s[i]); ++i) {
+    if (s[i] != '0')
+      nonZero = true;
+    if (nonZero)
+      ++position;
+  }
+  if (i < s.size() && s[i] == '.')
+    for (++i; i < s.size() && IsDec(s[i]) && !nonZero; ++i) {
+      if (s[i] != '0')
+        nonZero = true;
+      else
+        --position;
+    }
+  while (i < s.size() && IsDec(s[i]))
+    ++i;
+  if (!nonZero)
+    return LLONG_MIN / 2;
+  long long exponent = 0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    const bool negative = i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+      ++i;
+    for (; i < s.size() && IsDec(s[i]); ++i)
+      if (exponent < 1000000000LL)
+        exponent = exponent * 10 + (s[i] - '0');
+    if (negative)
+      exponent = -exponent;
+  }
+  return position + exponent;
+}
+
+template <class T> size_t ReadLeading(std::string_view s, T& value)
+{
+  const size_t n = ScanNumber(s);
+  if (n == 0)
+    return 0;
+  const char* b = s.data() + (s[0] == '+' ? 1 : 0);
+  const auto res = std::from_chars(b, s.data() + n, value, std::chars_format::general);
+  if (res.ec == std::errc::result_out_of_range) {
+    // as strtod in the C locale: infinity beyond the range, 0 below it
+    const T magnitude = DecimalExponent(s.substr(0, n)) > 0 ? std::numeric_limits<T>::infinity() : T(0);
+    value = std::copysign(magnitude, s[0] == '-' ? T(-1) : T(1));
+  }
+  return n;
+}
+
 } // namespace
 
 std::vector<std::string> Tokenize(std::string_view s, std::string_view delims)
@@ -147,17 +208,18 @@ double Atof(std::string_view s)
   size_t comma = t.find(',');
   if (comma != std::string::npos)
     t[comma] = '.';
-  size_t n = ScanNumber(t);
-  if (n == 0)
-    return 0.0;
-  const char* b = t.data();
-  if (*b == '+')
-    ++b;
   double v = 0.0;
-  auto res = std::from_chars(b, t.data() + n, v, std::chars_format::general);
-  if (res.ec == std::errc::result_out_of_range)
-    return std::strtod(std::string(b, static_cast<size_t>(t.data() + n - b)).c_str(), nullptr);
-  return v;
+  return ReadNumber(t, v) > 0 ? v : 0.0;
+}
+
+size_t ReadNumber(std::string_view s, double& value)
+{
+  return ReadLeading(s, value);
+}
+
+size_t ReadNumber(std::string_view s, float& value)
+{
+  return ReadLeading(s, value);
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
@@ -231,6 +293,35 @@ std::string Strip(std::string_view s, StripMode mode, char c)
   return std::string(s.substr(b, e - b));
 }
 
+std::string FormatC(const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  std::string out = VFormatC(format, args);
+  va_end(args);
+  return out;
+}
+
+std::string VFormatC(const char* format, va_list args)
+{
+  // the C locale for this thread while printf formats (created once, never
+  // changed; "C" always exists)
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  const locale_t old = uselocale(cLocale);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string out;
+  if (n > 0) {
+    out.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(out.data(), out.size(), format, args);
+    out.resize(static_cast<size_t>(n));
+  }
+  uselocale(old);
+  return out;
+}
+
 std::string FormatShortest(double value)
 {
   char buf[400];
@@ -296,6 +387,33 @@ std::string Trim(std::string_view s)
   while (e > b && IsBlank(s[e - 1]))
     --e;
   return std::string(s.substr(b, e - b));
+}
+
+ELineRead ReadBoundedLine(std::streambuf& in, std::string& line, size_t maxLen, bool* newline)
+{
+  line.clear();
+  bool any = false, ended = false;
+  for (int c = in.sbumpc(); c != std::char_traits<char>::eof(); c = in.sbumpc()) {
+    any = true;
+    if (c == '\n') {
+      ended = true;
+      break;
+    }
+    line.push_back(static_cast<char>(c));
+    if ((line.size() > maxLen && c != '\r') || line.size() > 2 * maxLen + 2)
+      break;
+  }
+  if (newline != nullptr)
+    *newline = ended;
+  if (!any)
+    return ELineRead::kEnd;
+  while (!line.empty() && line.back() == '\r') // files written with CR LF line ends
+    line.pop_back();
+  if (line.size() > maxLen) {
+    line.clear();
+    return ELineRead::kTooLong;
+  }
+  return ELineRead::kLine;
 }
 
 } // namespace strutil

@@ -3,6 +3,8 @@
 #ifndef XELO_STRUTIL_H
 #define XELO_STRUTIL_H
 
+#include <cstdarg>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +32,24 @@ bool IsFiniteFloat(std::string_view s);
 int Atoi(std::string_view s);
 
 // Blanks inside are dropped, a decimal comma is read as a point, then the
-// leading decimal number is read; no number gives 0.0.
+// leading decimal number is read; no number gives 0.0. As strtod in the C
+// locale, whatever the process locale: beyond the range of double the
+// value is infinity, below the smallest one 0 (both with the sign).
 double Atof(std::string_view s);
+
+// The number at the start of s (sign, digits, point, exponent; no blanks,
+// no "inf", "nan" or hexadecimal form): its length, 0 when s does not start
+// with one, and in value what strtod (strtof) reads from it in the C locale,
+// whatever the process locale (infinity beyond the range, 0 below it;
+// unchanged when there is no number).
+size_t ReadNumber(std::string_view s, double& value);
+size_t ReadNumber(std::string_view s, float& value);
+
+// printf's formatting into a string of any length, with the C locale's
+// decimal point whatever the process locale (the Qt programs run in the
+// user's locale, where printf writes "0,5").
+std::string FormatC(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string VFormatC(const char* format, va_list args);
 
 // value with the fewest significant digits (1 to 17) that read back as it,
 // in the notation "%.17g" would choose (fixed for exponents -4 to 16): 65875.2,
@@ -63,6 +81,16 @@ enum class StripMode { kLeading, kTrailing, kBoth };
 std::string Strip(std::string_view s, StripMode mode = StripMode::kTrailing, char c = ' ');
 // Removes blanks and tabs at both ends.
 std::string Trim(std::string_view s);
+
+// One line of a text file, read at most as far as a line may reach: a line
+// longer than maxLen characters is refused (kTooLong, line empty) once it
+// passes the limit, so an endless line (a file without line ends, a
+// device) is never read whole. The line end (LF, or CR LF: the carriage
+// returns of a line end are not counted, within reason) is not part of the
+// line; newline, when given, tells whether one ended it. kEnd at the end of
+// the input.
+enum class ELineRead { kLine, kTooLong, kEnd };
+ELineRead ReadBoundedLine(std::streambuf& in, std::string& line, size_t maxLen, bool* newline = nullptr);
 
 } // namespace strutil
 

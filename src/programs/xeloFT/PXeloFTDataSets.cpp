@@ -10,6 +10,7 @@
 
 #include "PRunDataHandler.h"
 #include "PYflHandler.h"
+#include "StrUtil.h"
 
 namespace
 {
@@ -96,29 +97,25 @@ void xeloFT_getMetaInfo(const std::string& name, PRawRunData* rawRunData, std::s
   if (rawRunData == nullptr)
     return;
 
-  char buf[128];
-  for (unsigned int i = 0; i < rawRunData->GetNoOfTemperatures(); ++i) {
-    std::snprintf(buf, sizeof(buf), "T%u=%0.2fK,", i, rawRunData->GetTemperature(i));
-    metaInfo += buf;
-  }
+  // a point in every number, in any locale
+  for (unsigned int i = 0; i < rawRunData->GetNoOfTemperatures(); ++i)
+    metaInfo += strutil::FormatC("T%u=%0.2fK,", i, rawRunData->GetTemperature(i));
 
   const double field = rawRunData->GetField();
   if (Undefined(field))
-    std::snprintf(buf, sizeof(buf), "B=??,");
+    metaInfo += "B=??,";
   else if (field < 5000.0)
-    std::snprintf(buf, sizeof(buf), "B=%0.1fG,", field);
+    metaInfo += strutil::FormatC("B=%0.1fG,", field);
   else
-    std::snprintf(buf, sizeof(buf), "B=%0.1fT,", field / 10000.0);
-  metaInfo += buf;
+    metaInfo += strutil::FormatC("B=%0.1fT,", field / 10000.0);
 
   const double energy = rawRunData->GetEnergy();
   if (Undefined(energy))
-    std::snprintf(buf, sizeof(buf), "E=??;");
+    metaInfo += "E=??;";
   else if (energy < 1000.0)
-    std::snprintf(buf, sizeof(buf), "E=%0.1fkeV;", energy);
+    metaInfo += strutil::FormatC("E=%0.1fkeV;", energy);
   else
-    std::snprintf(buf, sizeof(buf), "E=%0.1fMeV;", energy / 1000.0);
-  metaInfo += buf;
+    metaInfo += strutil::FormatC("E=%0.1fMeV;", energy / 1000.0);
 
   metaInfo += *rawRunData->GetCryoName() + ";" + *rawRunData->GetSample();
 }

@@ -15,6 +15,7 @@
 #include "PPrepFourier.h"
 #include "PRunDataHandler.h"
 #include "PStartupHandler.h"
+#include "PXeloExit.h"
 #include "PXeloFTDataSets.h"
 #include "PXeloFTOutput.h"
 #include "PXeloMemory.h"
@@ -154,18 +155,16 @@ int xeloFT_main(int argc, char* argv[], const xeloFT_canvasRunner& canvas)
   std::vector<std::unique_ptr<PYflHandler>> yflHandlers;
   for (const auto& yfl : param.yflFileList) {
     yflHandlers.push_back(std::make_unique<PYflHandler>(yfl.c_str(), &startupOptions, true));
-    const int status = yflHandlers.back()->ReadYflFile();
-    if (status == PYFL_SUCCESS)
-      continue;
-    if (status == PYFL_FILE_NOT_FOUND)
-      std::cout << std::endl << ">> xeloFT **ERROR** couldn't find " << yfl << std::endl << std::endl;
-    else if (status == PYFL_SYNTAX_ERROR)
-      std::cout << std::endl
-                << ">> xeloFT **SYNTAX ERROR** in file " << yfl << ", full stop here." << std::endl
-                << std::endl;
-    else
-      std::cout << std::endl << ">> xeloFT **UNKOWN ERROR** when trying to read the yfl-file" << std::endl << std::endl;
-    return status;
+    // the reader path (and status) of every program that reads a fit
+    // description
+    const int status =
+        pxelo::ReadFitDescription(*yflHandlers.back(),
+                                  {"\n>> xeloFT **SYNTAX ERROR** in file " + yfl + ", full stop here.\n\n",
+                                   "\n>> xeloFT **ERROR** couldn't find " + yfl + "\n\n",
+                                   "\n>> xeloFT **UNKOWN ERROR** when trying to read the yfl-file\n\n"},
+                                  std::cout);
+    if (status != pxelo::kExitOk)
+      return status;
   }
 
   std::vector<std::unique_ptr<PRunDataHandler>> dataHandlers;

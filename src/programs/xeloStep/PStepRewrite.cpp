@@ -2,6 +2,11 @@
 
 #include <QStringList>
 
+#include <cmath>
+
+#include "PNumberFields.h"
+#include "StrUtil.h"
+
 namespace xelostep
 {
 
@@ -124,17 +129,32 @@ double lookupTable(const QString& name, bool& absolute)
 QString adoptStep(const QString& value, double factor, bool absolute)
 {
   double step = factor;
-  if (!absolute) {
-    bool ok = false;
-    const double v = value.toDouble(&ok);
-    step = (ok ? v : 0.0) * factor;
-  }
+  if (!absolute)
+    step = (xelo::gui::IsRealNumber(value) ? xelo::gui::RealValue(value) : 0.0) * factor;
   return QString::asprintf("%g", step);
 }
 
 bool IsFixed(const QString& step)
 {
   return step == "0" || step == "0.0";
+}
+
+QString ScaledStep(const PParam& p, double factor, bool absolute, QString& why)
+{
+  why.clear();
+  const double value = xelo::gui::IsRealNumber(p.value) ? xelo::gui::RealValue(p.value) : 0.0;
+  if (!absolute && value == 0.0)
+    return p.step;
+  const QString step = adoptStep(p.value, factor, absolute);
+  if (xelo::gui::IsRealNumber(step) && xelo::gui::RealValue(step) != 0.0)
+    return step;
+  const QString f = QString::fromStdString(strutil::FormatShortest(factor));
+  const QString how = absolute ? f : QString("%1 times %2").arg(p.value, f);
+  why = QString("step of %1: %2 is %3; no step is changed.")
+            .arg(p.name, how,
+                 std::isfinite(value * factor) ? QString("0, which fixes the parameter")
+                                               : QString("beyond the range of numbers"));
+  return QString();
 }
 
 QString updateParamLine(const QString& line, const QList<PParam>& params)

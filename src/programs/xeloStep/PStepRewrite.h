@@ -36,6 +36,14 @@ QString adoptStep(const QString& value, double factor, bool absolute);
 // A step the tool leaves alone: a fixed parameter.
 bool IsFixed(const QString& step);
 
+// The new step of p by a rule or a factor (adoptStep), as xelofit takes it
+// for a free parameter: a finite number other than 0. A parameter whose
+// value is 0 (or no number) keeps its step, which value times factor would
+// make 0 and so fix the parameter. Empty, and the reason in why, when the
+// new step is no such number (value times factor beyond the range of
+// numbers, or below the smallest one).
+QString ScaledStep(const PParam& p, double factor, bool absolute, QString& why);
+
 // The line of the parameter whose number and name begin line, laid out
 // anew with its texts; empty when the line is no such parameter line.
 QString updateParamLine(const QString& line, const QList<PParam>& params);

@@ -85,21 +85,33 @@ void PModSelect::absoluteValueStateChanged(int state)
 
 void PModSelect::scaleAuto()
 {
+  fRefused = false;
   emit scale(true, 0.01, false);
-  accept();
+  if (!fRefused)
+    accept();
 }
 
 void PModSelect::getFactor()
 {
   // a factor that is no number would set every checked step to something
-  // else than asked for (0 fixes the parameter)
-  const QString error = xelo::gui::NumberError(fFactorLabel->text(), fFactor->text(), xelo::gui::NumberKind::Real);
+  // else than asked for, and 0 fixes the parameters
+  QString error = xelo::gui::NumberError(fFactorLabel->text(), fFactor->text(), xelo::gui::NumberKind::Real);
+  if (error.isEmpty() && xelo::gui::RealValue(fFactor->text()) == 0.0)
+    error = QString("%1: '%2' is 0, which fixes the parameters; a number other than 0 is needed.")
+                .arg(fFactorLabel->text(), fFactor->text());
   if (!error.isEmpty()) {
     xelo::gui::Dialogs().Critical(this, "ERROR", error);
     return;
   }
+  fRefused = false;
   emit scale(false, xelo::gui::RealValue(fFactor->text()), fAbsVal->isChecked());
-  accept();
+  if (!fRefused)
+    accept();
+}
+
+void PModSelect::refuse()
+{
+  fRefused = true;
 }
 
 // --- PXeloStep -------------------------------------------------------------
@@ -292,15 +304,33 @@ void PXeloStep::unCheckAll()
     fTable->item(i, 0)->setCheckState(Qt::Unchecked);
 }
 
+bool PXeloStep::scaleSteps(const std::function<bool(int)>& selected, bool automatic, double factor, bool absolute)
+{
+  // every new step first: one that xelofit cannot use changes none
+  QStringList steps;
+  for (int i = 0; i < fParam.size(); ++i) {
+    QString step = fParam[i].step;
+    if (selected(i)) {
+      if (automatic)
+        factor = lookupTable(fParam[i].name, absolute);
+      QString why;
+      step = ScaledStep(fParam[i], factor, absolute, why);
+      if (step.isEmpty()) {
+        xelo::gui::Dialogs().Critical(fModSelect->isVisible() ? static_cast<QWidget*>(fModSelect) : this, "ERROR", why);
+        return false;
+      }
+    }
+    steps << step;
+  }
+  for (int i = 0; i < fParam.size(); ++i)
+    if (steps[i] != fParam[i].step)
+      setStep(i, steps[i]);
+  return true;
+}
+
 void PXeloStep::modifyAuto()
 {
-  for (int i = 0; i < fParam.size(); ++i) {
-    if (IsFixed(fParam[i].step))
-      continue;
-    bool absolute = false;
-    const double factor = lookupTable(fParam[i].name, absolute);
-    setStep(i, adoptStep(fParam[i].value, factor, absolute));
-  }
+  scaleSteps([this](int i) { return !IsFixed(fParam[i].step); }, true, 0.0, false);
 }
 
 void PXeloStep::modifyChecked()
@@ -310,13 +340,9 @@ void PXeloStep::modifyChecked()
 
 void PXeloStep::handleModSelect(bool automatic, double factor, bool absolute)
 {
-  for (int i = 0; i < fParam.size(); ++i) {
-    if (fTable->item(i, 0)->checkState() != Qt::Checked)
-      continue;
-    if (automatic)
-      factor = lookupTable(fParam[i].name, absolute);
-    setStep(i, adoptStep(fParam[i].value, factor, absolute));
-  }
+  if (!scaleSteps([this](int i) { return fTable->item(i, 0)->checkState() == Qt::Checked; }, automatic, factor,
+                  absolute))
+    fModSelect->refuse(); // the user can mend the factor
 }
 
 void PXeloStep::saveAndQuit()

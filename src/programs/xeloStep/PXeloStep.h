@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QList>
 
+#include <functional>
+
 #include "PFileUtil.h"
 #include "PStepRewrite.h"
 
@@ -33,8 +35,11 @@ public slots:
   void absoluteValueStateChanged(int state);
   void scaleAuto();
   void getFactor();
+  // The scale just emitted changes no step: the dialog stays open.
+  void refuse();
 
 private:
+  bool fRefused = false;
   QCheckBox* fAbsVal;
   QLabel* fFactorLabel;
   QLineEdit* fFactor;
@@ -76,6 +81,10 @@ public slots:
 
 private:
   void setStep(int row, const QString& step);
+  // The steps of the rows selected by a rule (automatic) or a factor; false,
+  // with a message and no step changed, when one would be no step xelofit
+  // can use.
+  bool scaleSteps(const std::function<bool(int)>& selected, bool automatic, double factor, bool absolute);
 
   QString fPath;
   pxelo::FileState fRead; // the file as read

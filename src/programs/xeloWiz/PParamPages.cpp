@@ -8,8 +8,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <climits>
-#include <cstdlib>
 #include <initializer_list>
 
 #include "PDialogs.h"
@@ -316,7 +314,7 @@ PFitInfoPage::PFitInfoPage(PYflData* data, QWidget* parent) : QWizardPage(parent
   range->addWidget(fFitRangeEnd);
   fPacking = new QLineEdit("1", this);
   fPacking->setObjectName("fPacking_lineEdit");
-  xelo::gui::SetNumberField(fPacking, NumberKind::Whole, "Packing");
+  xelo::gui::SetNumberField(fPacking, NumberKind::Positive, "Packing");
   fCmd = new QPlainTextEdit("#MAX_LIKELIHOOD\nPRINT_LEVEL 2\nMINIMIZE\nMINOS\nSAVE", this);
   fCmd->setObjectName("fCmd_plainTextEdit");
   auto* layout = new QFormLayout(this);
@@ -333,18 +331,12 @@ void PFitInfoPage::initializePage()
 bool PFitInfoPage::validatePage()
 {
   // what is typed is written, or the user stays on the page with the
-  // field's message
+  // field's message (a packing below 1 too, as the reader refuses it)
   if (!xelo::gui::NumberFieldsOk(this, {fFitRangeStart, fFitRangeEnd, fPacking}, false))
     return false;
   int packing = 0;
   xelo::gui::IsWholeNumber(fPacking->text(), &packing);
-  if (packing == 0 || packing == INT_MIN) {
-    xelo::gui::Dialogs().Critical(this, "ERROR",
-                                  QString("Packing: '%1' packs no bins; at least 1 is needed.").arg(fPacking->text()));
-    fPacking->setFocus();
-    return false;
-  }
-  fData->setPacking(std::abs(packing));
+  fData->setPacking(packing);
   fData->setFitStart(xelo::gui::RealValue(fFitRangeStart->text()));
   fData->setFitEnd(xelo::gui::RealValue(fFitRangeEnd->text()));
   fData->setCmd(fCmd->toPlainText());

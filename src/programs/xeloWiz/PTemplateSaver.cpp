@@ -1,5 +1,7 @@
 #include "PTemplateSaver.h"
 
+#include "PYflWriter.h"
+
 namespace xelowiz
 {
 
@@ -36,8 +38,7 @@ QString TemplateBlock(const PYflData& data, const QString& name)
   for (int i = 0; i < data.getNoOfParam(); ++i) {
     const PParam p = data.getParam(i);
     b += QString("    <template_param no=\"%1\" name=\"%2\" value=\"%3\" step=\"%4\"")
-             .arg(QString::number(p.getNumber()), Escaped(p.getName()), QString::number(p.getValue(), 'g', 10),
-                  QString::number(p.getStep(), 'g', 10));
+             .arg(QString::number(p.getNumber()), Escaped(p.getName()), Num(p.getValue()), Num(p.getStep()));
     auto bound = [](const QString& s) { return s == "UnDef" ? QString() : s; };
     const QString low = bound(p.getBoundLow());
     const QString high = bound(p.getBoundHigh());

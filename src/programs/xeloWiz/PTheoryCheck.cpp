@@ -157,7 +157,9 @@ void PTheoryCheck::dealWithParam(const QString& funcToken, int no, int position)
   p.setNumber(no);
   p.setName(QString("%1_%2").arg(d.getName(), QString::number(fBlockCount)));
   p.setValue(d.getValue());
-  p.setStep(p.getName().contains("Ph_") ? 10.0 : 0.1 * d.getValue());
+  // a tenth of the value, divided so that it is the decimal number it
+  // reads as (0.02 for 0.2, not 0.1 * 0.2 = 0.020000000000000004)
+  p.setStep(p.getName().contains("Ph_") ? 10.0 : d.getValue() / 10.0);
   fParamList.push_back(p);
 }
 

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "StrUtil.h"
+
 namespace xelowiz
 {
 
@@ -176,7 +178,7 @@ QString Text(const PYflData& data, const PInstrument& instrument, const PSetup& 
 
 QString Num(double value)
 {
-  return QString::number(value, 'g', 6);
+  return QString::fromStdString(strutil::FormatShortest(value));
 }
 
 QString YflFileName(const PYflData& data)

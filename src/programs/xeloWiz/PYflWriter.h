@@ -34,7 +34,8 @@ const PSetup* FindSetup(const PInstrument& instrument, const PYflData& data);
 QString ParamLine(int number, const QString& name, const QString& value, const QString& step, const QString& posErr,
                   const QString& boundLow, const QString& boundHigh);
 
-// A number as the general %g form with six significant digits.
+// A number as typed: the shortest text that reads back as it (0.123456789,
+// not 0.123457), with a point.
 QString Num(double value);
 
 // The complete files. dateTime is the STATISTIC line's time stamp.

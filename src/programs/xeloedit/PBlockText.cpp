@@ -134,6 +134,23 @@ QString FunctionLineError(const QString& input)
   return {};
 }
 
+QString ParameterNameError(const QString& name)
+{
+  if (name.isEmpty())
+    return "empty parameter name not allowed!";
+  // the reader splits a parameter line at blanks and tabs
+  for (QChar c : name)
+    if (c.isSpace())
+      return QString("invalid parameter name '%1'! The name of the parameter is one word, without blanks.").arg(name);
+  if (name.contains('#'))
+    return QString("invalid parameter name '%1'! A '#' begins a comment in a fit description.").arg(name);
+  if (name.size() >= kMaxParameterName)
+    return QString("invalid parameter name! The name of the parameter (less than %1 character) has %2 characters.")
+        .arg(kMaxParameterName)
+        .arg(name.size());
+  return {};
+}
+
 QString ParameterBlockHeader()
 {
   return SeparatorLine() + "\nFITPARAMETER\n#      Nr. Name        Value     Step      Pos_Error  Boundaries";
@@ -146,21 +163,20 @@ QString ParameterLine(const ParameterEntry& e, QString& error)
   const int no = e.number.toInt(&ok);
   QString line = (ok && no > 9 ? QString(8, ' ') : QString(9, ' ')) + e.number + ' ';
 
-  if (e.name.isEmpty()) {
-    error = "empty parameter name not allowed!";
+  error = ParameterNameError(e.name);
+  if (!error.isEmpty())
     return {};
-  }
   line += PadColumn(e.name, 13);
 
   // Value and step must be complete numbers: a half-typed "-" or "1e" would
-  // make a line the reader refuses.
+  // make a line the reader refuses; the message is the numeric fields' own.
   const struct {
     const QString& text;
+    const char* name;
     const char* empty;
-    const char* invalid;
   } numbers[] = {
-      {e.value, "empty parameter value not allowed!", "invalid parameter value! Must be a double"},
-      {e.step, "empty parameter step not allowed!", "invalid parameter step! Must be a double"},
+      {e.value, "Value", "empty parameter value not allowed!"},
+      {e.step, "Step", "empty parameter step not allowed!"},
   };
   for (const auto& n : numbers) {
     if (n.text.isEmpty()) {
@@ -168,7 +184,7 @@ QString ParameterLine(const ParameterEntry& e, QString& error)
       return {};
     }
     if (!IsNumber(n.text)) {
-      error = n.invalid;
+      error = xelo::gui::NumberError(n.name, n.text, xelo::gui::NumberKind::Real);
       return {};
     }
     line += PadColumn(n.text, 10);
@@ -178,14 +194,17 @@ QString ParameterLine(const ParameterEntry& e, QString& error)
   if (e.lower != "none" || e.upper != "none") {
     const struct {
       const QString& text;
+      const char* name;
       const char* invalid;
     } bounds[] = {
-        {e.lower, "invalid lower boundary! Must be a double are the key word 'none'"},
-        {e.upper, "invalid upper boundary! Must be a double are the key word 'none'"},
+        {e.lower, "Lower", "invalid lower boundary! Must be a double are the key word 'none'"},
+        {e.upper, "Upper", "invalid upper boundary! Must be a double are the key word 'none'"},
     };
     for (const auto& b : bounds) {
       if (b.text != "none" && !IsNumber(b.text)) {
-        error = b.invalid;
+        // one message for a decimal comma, in every field
+        error = xelo::gui::HasDecimalComma(b.text) ? xelo::gui::NumberError(b.name, b.text, xelo::gui::NumberKind::Real)
+                                                   : QString(b.invalid);
         return {};
       }
       line += PadColumn(b.text, 10);

@@ -99,6 +99,10 @@ struct ParameterEntry {
   QString lower = "none";
   QString upper = "none";
 };
+// The names the reader takes: one word, no comment, less than this long.
+constexpr int kMaxParameterName = 256;
+// Empty when name may stand in a FITPARAMETER line, else the message.
+QString ParameterNameError(const QString& name);
 // The FITPARAMETER line (no line break), or an empty string and the message
 // in error.
 QString ParameterLine(const ParameterEntry& entry, QString& error);

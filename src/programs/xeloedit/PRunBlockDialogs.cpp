@@ -50,8 +50,10 @@ PGetAsymmetryRunBlockDialog::PGetAsymmetryRunBlockDialog(const QString& helpUrl)
                {ui.fForwardHistoNo_lineEdit, ui.fBackwardHistoNo_lineEdit, ui.fDataForwardStart_lineEdit,
                 ui.fDataForwardEnd_lineEdit, ui.fDataBackwardStart_lineEdit, ui.fDataBackwardEnd_lineEdit,
                 ui.fBackgroundForwardStart_lineEdit, ui.fBackgroundForwardEnd_lineEdit,
-                ui.fBackgroundBackwardStart_lineEdit, ui.fBackgroundBackwardEnd_lineEdit, ui.fPacking_lineEdit,
-                ui.fAlpha_lineEdit, ui.fBeta_lineEdit, ui.fT0Forward_lineEdit, ui.fT0Backward_lineEdit});
+                ui.fBackgroundBackwardStart_lineEdit, ui.fBackgroundBackwardEnd_lineEdit, ui.fAlpha_lineEdit,
+                ui.fBeta_lineEdit, ui.fT0Forward_lineEdit, ui.fT0Backward_lineEdit});
+  // the reader takes a packing from 1 on
+  numberFields(NumberKind::Positive, {ui.fPacking_lineEdit});
   numberFields(NumberKind::Real, {ui.fBackgroundForwardFix_lineEdit, ui.fBackgroundBackwardFix_lineEdit,
                                   ui.fFitRangeStart_lineEdit, ui.fFitRangeEnd_lineEdit});
 }
@@ -118,10 +120,10 @@ PGetSingleHistoRunBlockDialog::PGetSingleHistoRunBlockDialog(const QString& help
   Ui_PGetSingleHistoRunBlockDialog& ui = *fUi;
   ui.setupUi(this);
   bindCommon(ui);
-  numberFields(NumberKind::Whole,
-               {ui.fForwardHistoNo_lineEdit, ui.fNorm_lineEdit, ui.fDataStart_lineEdit, ui.fDataEnd_lineEdit,
-                ui.fBackgroundFit_lineEdit, ui.fBackgroundStart_lineEdit, ui.fBackgroundEnd_lineEdit,
-                ui.fPacking_lineEdit, ui.fT0_lineEdit, ui.fLifetime_lineEdit});
+  numberFields(NumberKind::Whole, {ui.fForwardHistoNo_lineEdit, ui.fNorm_lineEdit, ui.fDataStart_lineEdit,
+                                   ui.fDataEnd_lineEdit, ui.fBackgroundFit_lineEdit, ui.fBackgroundStart_lineEdit,
+                                   ui.fBackgroundEnd_lineEdit, ui.fT0_lineEdit, ui.fLifetime_lineEdit});
+  numberFields(NumberKind::Positive, {ui.fPacking_lineEdit});
   numberFields(NumberKind::Real, {ui.fBackgroundFix_lineEdit, ui.fFitRangeStart_lineEdit, ui.fFitRangeEnd_lineEdit});
   if (lifetimeCorrection)
     ui.fLifetimeCorrection_checkBox->setChecked(true);

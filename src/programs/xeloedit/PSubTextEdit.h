@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include "PAdmin.h"
+#include "PDocumentBytes.h"
 
 class PRunBlockDialog;
 
@@ -27,6 +28,11 @@ public:
   // The digit after the first "fittype" of the text (blanks skipped), -1
   // when there is none.
   int getFitType() const;
+
+  // The bytes of the tab's file as last read or written (a new tab: none,
+  // UTF-8); a save writes the text back in their form.
+  const PDocumentBytes& fileBytes() const { return fFileBytes; }
+  void setFileBytes(const PDocumentBytes& bytes) { fFileBytes = bytes; }
 
 public slots:
   void insertTitle();
@@ -48,6 +54,7 @@ public slots:
 
 private:
   QPointer<PAdmin> fAdmin;
+  PDocumentBytes fFileBytes;
 
   QString helpUrl(const char* key) const;
   template <class D, class F> void insertFrom(D& dlg, F text);

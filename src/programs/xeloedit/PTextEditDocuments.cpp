@@ -127,7 +127,9 @@ void PTextEdit::load(const QString& fileName, const int index)
   fAdmin->addRecentFile(fileName);
   fillRecentFiles();
   fFileSystemWatcher->addPath(fileName);
-  e->setPlainText(QString::fromUtf8(file.readAll()));
+  // Latin-1 files stay Latin-1, every byte the user does not edit is kept
+  e->setFileBytes(PDocumentBytes(file.readAll()));
+  e->setPlainText(e->fileBytes().Text());
   e->document()->setModified(false);
   doConnections(e);
   fTabWidget->setCurrentWidget(e);
@@ -250,11 +252,15 @@ void PTextEdit::fileClose(const bool check)
 
 bool PTextEdit::writeFile(PSubTextEdit* editor, const QString& path, QString* error)
 {
+  QByteArray bytes;
+  if (!editor->fileBytes().Encode(editor->toPlainText(), bytes, error))
+    return false;
   std::string why;
-  const bool ok =
-      pxelo::WriteFileAtomic(QFile::encodeName(path).toStdString(), editor->toPlainText().toUtf8().toStdString(), &why);
+  const bool ok = pxelo::WriteFileAtomic(QFile::encodeName(path).toStdString(), bytes.toStdString(), &why);
   if (!ok && error)
     *error = QString::fromStdString(why);
+  if (ok)
+    editor->setFileBytes(PDocumentBytes(bytes));
   return ok;
 }
 

@@ -16,6 +16,9 @@
 #include <QPointer>
 #include <QTabWidget>
 
+#include <cerrno>
+#include <cstring>
+
 #include <unistd.h>
 
 #include "PAdmin.h"
@@ -25,7 +28,7 @@
 #include "POutputHandlers.h"
 #include "PSubTextEdit.h"
 #include "PXeloWizExit.h"
-#include "fileio/OutputStream.h"
+#include "fileio/GrowingFile.h"
 
 using xelo::gui::BoxKind;
 using xelo::gui::Dialogs;
@@ -68,15 +71,16 @@ QProcess* PTextEdit::startChild(const QString& program, const QStringList& args,
 {
   // One file for both channels, emptied once, opened under the output rule
   // (Qt would open it by name, through any link, and wait on a pipe).
+  fileio::GrowingFile logOut;
   int log = -1;
   if (!logFile.isEmpty()) {
-    std::string why;
-    log = fileio::OpenOutputStream(QFile::encodeName(logFile).toStdString(), fileio::EStream::kTruncate, why);
-    if (log < 0) {
-      Dialogs().Message(nullptr, BoxKind::Critical, tr("ERROR"),
-                        tr("Couldn't write the log file: ") + QString::fromStdString(why), QMessageBox::Close);
+    if (!logOut.Open(QFile::encodeName(logFile).toStdString()) || ::ftruncate(logOut.Fd(), 0) != 0) {
+      const QString why = QString::fromStdString(logOut.Error().empty() ? std::strerror(errno) : logOut.Error());
+      Dialogs().Message(nullptr, BoxKind::Critical, tr("ERROR"), tr("Couldn't write the log file: ") + why,
+                        QMessageBox::Close);
       return nullptr;
     }
+    log = logOut.Fd();
   }
   QProcess* proc = new QProcess(this);
   proc->setProcessEnvironment(childProcessEnvironment());
@@ -93,8 +97,7 @@ QProcess* PTextEdit::startChild(const QString& program, const QStringList& args,
   connect(proc, &QProcess::finished, proc, &QObject::deleteLater);
   proc->start(program, args);
   const bool started = proc->waitForStarted(30000);
-  if (log >= 0)
-    ::close(log); // the child has its own
+  logOut.Close(); // the child has its own
   if (!started) {
     Dialogs().Message(nullptr, BoxKind::Critical, tr("FATAL ERROR"),
                       tr("Could not execute the output command: ") + program, QMessageBox::Close);

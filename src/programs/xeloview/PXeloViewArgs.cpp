@@ -51,7 +51,7 @@ PXeloViewCommand ParseXeloViewArgs(const std::vector<std::string>& args)
     } else if (a == "--timeout") {
       if (i + 1 >= args.size() || !strutil::IsFloat(args[i + 1]))
         return usage();
-      const double t = std::strtod(strutil::Trim(args[++i]).c_str(), nullptr);
+      const double t = strutil::Atof(args[++i]);
       o.timeout = !std::isfinite(t) || t > 2147483.0 ? 2147483 : t < -2147483.0 ? -2147483 : static_cast<int>(t);
     } else {
       return usage();

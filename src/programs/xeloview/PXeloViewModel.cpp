@@ -17,18 +17,15 @@
 namespace
 {
 
+// Numbers drawn and exported with a point in any locale.
 std::string Format(const char* fmt, double v)
 {
-  char buf[64];
-  std::snprintf(buf, sizeof(buf), fmt, v);
-  return buf;
+  return strutil::FormatC(fmt, v);
 }
 
 std::string Fixed(int decimals, double v)
 {
-  char buf[64];
-  std::snprintf(buf, sizeof(buf), "%.*lf", decimals, v);
-  return buf;
+  return strutil::FormatC("%.*lf", decimals, v);
 }
 
 bool IsIntegral(double v)
@@ -913,9 +910,7 @@ std::vector<Spectra> SpectraOf(const PXeloCanvasDataSet& s, int view)
 
 std::string G(int digits, double v)
 {
-  char buf[64];
-  std::snprintf(buf, sizeof(buf), "%.*g", digits, v);
-  return buf;
+  return strutil::FormatC("%.*g", digits, v);
 }
 
 } // namespace

@@ -13,10 +13,12 @@
 #include "PBatchText.h"
 #include "PFileUtil.h"
 #include "PStringNumberList.h"
+#include "PXeloMemory.h"
 #include "PXeloVersion.h"
 #include "PYfl2Data.h"
 #include "PYflHandler.h"
 #include "StrUtil.h"
+#include "fileio/GrowingFile.h"
 
 using namespace pbatch;
 
@@ -466,7 +468,7 @@ int Global(PYfl2Data& batch, const Settings& s, std::vector<unsigned int>& faile
   if (s.templateCode > 0 &&
       !batch.PrepareGlobalInputFile(static_cast<unsigned int>(s.templateCode), name, s.preAnalysis)) {
     std::cerr << "\n>> yfl2data: **ERROR** Input file generation has not been successful! Quitting..." << std::endl;
-    return YFL2DATA_EXIT_ERROR;
+    return batch.IsOutOfMemory() ? pxelo::kExitNoMemory : YFL2DATA_EXIT_ERROR;
   }
   if (Fitting(s)) {
     const PFitOutcome outcome = RunXelofit(name, s.fitOptions);
@@ -712,10 +714,10 @@ int Yfl2DataMain(int argc, char* argv[])
 
   // 14. closing
   if (s.write) {
-    std::string content;
-    if (ReadWholeFile(s.outFile, content, true)) {
-      std::string error;
-      if (!WriteFileAtomic(s.outFile, content + "\n\n", &error))
+    fileio::GrowingFile table;
+    if (PathKind(s.outFile) == PPathKind::kRegular) {
+      // two line ends added at the end, the table itself not read
+      if (!table.Open(s.outFile) || !table.Write(table.Size(), "\n\n") || !table.Close())
         std::cerr << "\n>> yfl2data: **ERROR** The output file " << s.outFile << " cannot be opened! Please check!"
                   << std::endl;
     } else {

@@ -3,9 +3,10 @@
 // cell, y labels on every other row and x labels every ten columns.
 #include "Minuit2/MnPlot.h"
 
+#include "StrUtil.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <numeric>
 #include <string>
@@ -30,9 +31,7 @@ double NiceWidth(double lo, double hi, unsigned int nmax)
 
 std::string Fmt(const char* f, double v)
 {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, f, v);
-  return buf;
+  return strutil::FormatC(f, v);
 }
 
 } // namespace
