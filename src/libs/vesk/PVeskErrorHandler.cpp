@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fileio/OutputCheck.h"
 #include "fileio/GrowingFile.h"
+#include "fileio/OutputCheck.h"
 
 namespace vesk
 {
