@@ -379,6 +379,17 @@ size_t Utf8Length(std::string_view s, size_t pos)
   return n;
 }
 
+bool IsUtf8(std::string_view s)
+{
+  for (size_t i = 0; i < s.size();) {
+    const size_t n = Utf8Length(s, i);
+    if (n == 0)
+      return false;
+    i += n;
+  }
+  return true;
+}
+
 std::string Trim(std::string_view s)
 {
   size_t b = 0, e = s.size();

@@ -62,6 +62,9 @@ std::string FormatShortest(double value);
 // byte, a cut sequence, an overlong form, a surrogate, a code point beyond
 // U+10FFFF).
 size_t Utf8Length(std::string_view s, size_t pos);
+// True when s is well-formed UTF-8 throughout (else a text is read as
+// Latin-1, the encoding of old fit descriptions).
+bool IsUtf8(std::string_view s);
 
 // Case-insensitive (ASCII) helpers.
 bool EqualsNoCase(std::string_view a, std::string_view b);

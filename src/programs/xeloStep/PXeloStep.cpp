@@ -14,6 +14,7 @@
 #include "PDialogs.h"
 #include "PFileUtil.h"
 #include "PNumberFields.h"
+#include "StrUtil.h"
 
 namespace xelostep
 {
@@ -211,7 +212,8 @@ int PXeloStep::readYflFile()
   std::string raw, why;
   if (!pxelo::ReadFileWithState(QFile::encodeName(fPath).toStdString(), raw, &fRead, why))
     return -1;
-  QString text = QString::fromUtf8(raw.data(), static_cast<int>(raw.size()));
+  QString text = strutil::IsUtf8(raw) ? QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()))
+                                      : QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
   text.replace("\r\n", "\n");
   return ReadParams(text, fParam);
 }
