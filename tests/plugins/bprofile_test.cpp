@@ -134,6 +134,10 @@ TEST_F(Bprofile, CommandLineAndExitCodes)
        "bprofile: **ERROR** <stepVal> 'abc' seems not to be a double.\n\nusage: bprofile"},
       // a negative step never leaves the dead layer
       {{"film.yfl", "--step", "-0.5", "--out", "B.dat"}, 255, "<stepVal> '-0.5' must be a positive number."},
+      // an option it does not know is ignored; with nothing else given it
+      // has no fit description to read
+      {{"-x"}, 255, "\nbprofile: **ERROR** no <yfl-file> given.\n\nusage: bprofile"},
+      {{"-x", "--out", "B.dat"}, 255, "\nbprofile: **ERROR** no <yfl-file> given.\n\nusage: bprofile"},
       {{"none.yfl", "--out", "B.dat"}, 254, "\n**ERROR** couldn't open yfl-file: none.yfl\n\n"},
       {{"plain.yfl", "--out", "B.dat"}, 254, "**ERROR** yfl-file: plain.yfl seems not a proper nonlocal fit file."},
       {{"block.yfl", "--out", "B.dat"}, 254, "**ERROR** bug in the fit parameter block!\n'       10 lonely'\n"},

@@ -190,6 +190,14 @@ static int Run(int argc, char* argv[])
     }
   }
 
+  // the other options are ignored; without a fit description there is
+  // nothing to do
+  if (yflName.empty()) {
+    std::cerr << std::endl << "bprofile: **ERROR** no <yfl-file> given." << std::endl;
+    tesk_syntax();
+    return kExitCommandLine;
+  }
+
   std::vector<double> params;
   if (!tesk_read_yfl(yflName, params))
     return kExitYfl;

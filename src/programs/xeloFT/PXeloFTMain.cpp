@@ -15,6 +15,7 @@
 #include "PPrepFourier.h"
 #include "PRunDataHandler.h"
 #include "PStartupHandler.h"
+#include "PXeloExit.h"
 #include "PXeloFTDataSets.h"
 #include "PXeloFTOutput.h"
 #include "PXeloMemory.h"
@@ -189,25 +190,22 @@ int xeloFT_main(int argc, char* argv[], const xeloFT_canvasRunner& canvas)
   std::vector<PStringVector> yflRunNames;
   for (const auto& yfl : param.yflFileList) {
     yflHandlers.push_back(std::make_unique<PYflHandler>(yfl.c_str(), &startupOptions, true));
-    const int status = yflHandlers.back()->ReadYflFile();
-    if (status == PYFL_SUCCESS) {
-      PStringVector names;
-      for (const auto& run : *yflHandlers.back()->GetYflRunList()) {
-        for (unsigned int k = 0; k < run.GetRunNameSize(); ++k)
-          names.push_back(*run.GetRunName(k));
-      }
-      yflRunNames.push_back(names);
-      continue;
+    // the reader path (and status) of every program that reads a fit
+    // description
+    const int status =
+        pxelo::ReadFitDescription(*yflHandlers.back(),
+                                  {"\n>> xeloFT **SYNTAX ERROR** in file " + yfl + ", full stop here.\n\n",
+                                   "\n>> xeloFT **ERROR** couldn't find " + yfl + "\n\n",
+                                   "\n>> xeloFT **UNKOWN ERROR** when trying to read the yfl-file\n\n"},
+                                  std::cout);
+    if (status != pxelo::kExitOk)
+      return status;
+    PStringVector names;
+    for (const auto& run : *yflHandlers.back()->GetYflRunList()) {
+      for (unsigned int k = 0; k < run.GetRunNameSize(); ++k)
+        names.push_back(*run.GetRunName(k));
     }
-    if (status == PYFL_FILE_NOT_FOUND)
-      std::cout << std::endl << ">> xeloFT **ERROR** couldn't find " << yfl << std::endl << std::endl;
-    else if (status == PYFL_SYNTAX_ERROR)
-      std::cout << std::endl
-                << ">> xeloFT **SYNTAX ERROR** in file " << yfl << ", full stop here." << std::endl
-                << std::endl;
-    else
-      std::cout << std::endl << ">> xeloFT **UNKOWN ERROR** when trying to read the yfl-file" << std::endl << std::endl;
-    return status;
+    yflRunNames.push_back(names);
   }
 
   std::vector<std::unique_ptr<PRunDataHandler>> dataHandlers;
