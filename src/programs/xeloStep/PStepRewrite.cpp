@@ -166,6 +166,13 @@ QString updateParamLine(const QString& line, const QList<PParam>& params)
   return QString();
 }
 
+QString FileText(const QByteArray& bytes)
+{
+  return strutil::IsUtf8(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))
+             ? QString::fromUtf8(bytes)
+             : QString::fromLatin1(bytes);
+}
+
 QByteArray Rewrite(const QByteArray& content, const QList<PParam>& params)
 {
   // a file that is not UTF-8 throughout is Latin-1 and stays so

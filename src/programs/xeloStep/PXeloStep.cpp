@@ -14,7 +14,6 @@
 #include "PDialogs.h"
 #include "PFileUtil.h"
 #include "PNumberFields.h"
-#include "StrUtil.h"
 
 namespace xelostep
 {
@@ -212,8 +211,7 @@ int PXeloStep::readYflFile()
   std::string raw, why;
   if (!pxelo::ReadFileWithState(QFile::encodeName(fPath).toStdString(), raw, &fRead, why))
     return -1;
-  QString text = strutil::IsUtf8(raw) ? QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()))
-                                      : QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
+  QString text = FileText(QByteArray(raw.data(), static_cast<qsizetype>(raw.size())));
   text.replace("\r\n", "\n");
   return ReadParams(text, fParam);
 }
