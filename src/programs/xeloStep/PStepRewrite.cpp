@@ -166,8 +166,17 @@ QString updateParamLine(const QString& line, const QList<PParam>& params)
   return QString();
 }
 
+QString FileText(const QByteArray& bytes)
+{
+  return strutil::IsUtf8(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))
+             ? QString::fromUtf8(bytes)
+             : QString::fromLatin1(bytes);
+}
+
 QByteArray Rewrite(const QByteArray& content, const QList<PParam>& params)
 {
+  // a file that is not UTF-8 throughout is Latin-1 and stays so
+  const bool latin1 = !strutil::IsUtf8(std::string_view(content.constData(), static_cast<size_t>(content.size())));
   QList<QByteArray> lines = content.split('\n');
   // lines.last() is the text after the last line feed (empty for a file
   // that ends with one)
@@ -190,7 +199,7 @@ QByteArray Rewrite(const QByteArray& content, const QList<PParam>& params)
     // as ReadParams sees the line: the file read as text drops every CR
     QByteArray seen = line;
     seen.removeIf([](char c) { return c == '\r'; });
-    const QString text = QString::fromUtf8(seen).trimmed();
+    const QString text = (latin1 ? QString::fromLatin1(seen) : QString::fromUtf8(seen)).trimmed();
     lastIsParam = block.Next(text) == EBlockLine::kParam;
     if (!lastIsParam)
       continue;
@@ -199,7 +208,8 @@ QByteArray Rewrite(const QByteArray& content, const QList<PParam>& params)
       if (taken[k] || !Names(w, params[k]))
         continue;
       taken[k] = true;
-      line = ParamLine(params[k]).toUtf8() + (cr ? "\r" : "");
+      const QString rewritten = ParamLine(params[k]);
+      line = (latin1 ? rewritten.toLatin1() : rewritten.toUtf8()) + (cr ? "\r" : "");
       break;
     }
   }
