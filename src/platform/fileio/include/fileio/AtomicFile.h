@@ -25,11 +25,13 @@
 //   destination; the links stay. An existing file keeps its permission
 //   bits; a new one gets 0666 less the umask.
 // - The temporary file is unnamed (O_TMPFILE) where the file system offers
-//   it; to replace a file it is linked under a hidden name
-//   ".<name>.tmp<pid>_<n>" (at most 255 bytes however long the name is)
-//   just before the exchange, elsewhere it has that name from the start. A
-//   process killed in between leaves that hidden file: the next write of
-//   the same file removes such files of processes that no longer run.
+//   it; to replace a file it is linked under a hidden name ".<name>.tmp<n>"
+//   (a small slot number; at most 255 bytes however long the name is) just
+//   before the exchange, elsewhere it has that name from the start. The
+//   writer holds an flock on what stands there (its new file, then the old
+//   one) until the name is gone, so a process killed in between leaves a
+//   hidden file that nobody locks: the next write of the same file removes
+//   such files, looking at a few names only, whatever the folder holds.
 // - An existing regular file that a replacement would not keep whole is
 //   written in place: its folder is not writable by us (only the file is),
 //   it has other hard links, or it belongs to another user. Such a write
@@ -150,6 +152,8 @@ private:
   bool LookAgain();
   bool LinkUnnamed(const std::string& name);
   bool Exchange(const std::string& hidden);
+  void LockOldFile();
+  void ReleaseOldFile();
   bool CommitInPlace();
   bool ReplaceInPlace();
   void TakeState(int fd, int content);
@@ -160,6 +164,7 @@ private:
   int fFd = -1;      // what the writer writes to
   int fInPlace = -1; // the target itself, open while it is written in place
   int fScratch = -1; // the folder of the new content of an in-place write
+  int fOldFile = -1; // the file replaced, locked around the exchange
   EKind fKind = EKind::kNone;
   std::string fHidden; // the named temporary file in its folder
   std::string fTemp;   // a path for TempPath()
