@@ -119,8 +119,9 @@ protected:
   // Field, energy and temperatures of the raw data into fMetaData, checked
   // against what the FUNCTIONS use; the time resolution into fTimeResolution
   // (refused when it is not a positive number). cls names the model in the
-  // messages.
-  bool TakeMetaData(const PRawRunData* raw, const char* cls);
+  // messages, resolutionUnit the unit the model takes the raw time
+  // resolution in, in its report line.
+  bool TakeMetaData(const PRawRunData* raw, const char* cls, const char* resolutionUnit = "(ns)");
   // The raw data of the RUN block's first run name; null with a message.
   PRawRunData* TakeRun(const char* cls);
   // Histogram numbers of a list, each present in raw; label names the list

@@ -21,6 +21,10 @@
 #include "PXeloTypes.h"
 
 class PYflHandler;
+
+// What a field or temperature of a run header is.
+enum class EHeaderQuantity { kField, kTemperature };
+
 namespace pxelo_detail
 {
 class ScopedRemove;
@@ -87,6 +91,16 @@ public:
   virtual void SplitTimeDate(std::string timeDate, std::string& time, std::string& date, bool& ok);
   virtual std::string GetMonth(int month);
   virtual std::string GetYear(int year);
+
+  // The one unit rule of the readers for the field (G) and temperature (K)
+  // of a run header; the warning names the run and file being read. From a text: a number, perhaps its error ("(2.2)",
+  // "+-0.1", "+/-0.1") and a unit, perhaps in brackets; a text without a
+  // unit keeps its number. From a number and its unit: the unit must be
+  // known. PXELO_UNDEFINED for a text that gives nothing ("", "??", "n/a")
+  // and, after a warning naming the file, for a number that is not complete
+  // or not finite, or a unit that is not known.
+  double HeaderQuantity(const std::string& text, EHeaderQuantity kind) const;
+  double HeaderQuantity(double value, const std::string& unit, EHeaderQuantity kind) const;
 
   // Position of tag in tags, compared without regard to case; -1 if absent.
   virtual int GetDataTagIndex(const std::string& tag, const PStringVector* tags);
@@ -163,7 +177,8 @@ protected:
   // conversion it runs again, and so the next free name is taken.
   virtual bool WriteConverted(bool (PRunDataHandler::*writer)(std::string), const std::string& name);
 
-  // The readers' common refusal of a time resolution that cannot be used.
+  // The readers' common refusal of a time resolution that cannot be used
+  // (not a finite number above 0).
   virtual bool CheckTimeResolution(const char* reader, double timeResolution);
 
   PYflHandler* fYflHandler = nullptr;

@@ -286,7 +286,8 @@ public:
   virtual const std::string* GetMuonSpecies() const { return &fMuonSpecies; }
   virtual double GetMuonBeamMomentum() const { return fMuonBeamMomentum; }
   virtual double GetMuonSpinAngle() const { return fMuonSpinAngle; }
-  virtual int GetRunNumber() const { return fRunNumber; }
+  // -1: not known; the formats hold numbers beyond the int range (MUD)
+  virtual long long GetRunNumber() const { return fRunNumber; }
   virtual const std::string* GetRunTitle() const { return &fRunTitle; }
   virtual const std::string* GetSetup() const { return &fSetup; }
   virtual const std::string* GetStartTime() const { return &fStartTime; }
@@ -337,7 +338,7 @@ public:
   virtual void SetMuonBeamMomentum(double dval) { fMuonBeamMomentum = dval; }
   virtual void SetMuonSpinAngle(double dval) { fMuonSpinAngle = dval; }
   virtual void SetRunName(const std::string& str) { fRunName = str; }
-  virtual void SetRunNumber(int ival) { fRunNumber = ival; }
+  virtual void SetRunNumber(long long ival) { fRunNumber = ival; }
   virtual void SetRunTitle(const std::string& str) { fRunTitle = str; }
   virtual void SetSetup(const std::string& str) { fSetup = str; }
   virtual void SetStartTime(const std::string& str) { fStartTime = str; }
@@ -378,7 +379,7 @@ private:
   double fMuonBeamMomentum = PXELO_UNDEFINED;
   double fMuonSpinAngle = PXELO_UNDEFINED;
   std::string fRunName{"n/a"};
-  int fRunNumber = -1;
+  long long fRunNumber = -1;
   std::string fRunTitle{"n/a"};
   std::string fSetup{"n/a"};
   std::string fStartTime{"n/a"};

@@ -156,6 +156,9 @@ protected:
   virtual bool HandleFourierEntry(PYflLines& lines);
   virtual bool HandlePlotEntry(PYflLines& lines);
   virtual bool HandleStatisticEntry(PYflLines& lines);
+  // The STATISTIC lines into fStatistic; false after the message of a line
+  // that is none. warnEmpty: the warning for a file without the block.
+  bool ReadStatisticLines(const PYflLines& lines, bool warnEmpty);
   // One line of a PLOT block into plot and runs; false when the line is
   // wrong, with severe set when the run list cannot be read at all.
   bool ReadPlotLine(const PYflLineStructure& line, PYflPlotStructure& plot, std::vector<unsigned int>& runs,

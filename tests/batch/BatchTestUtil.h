@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fileio/OutputCheck.h"
+
 namespace batchtest
 {
 
@@ -106,6 +108,8 @@ inline Output CallMain(int (*main)(int, char**), const std::vector<std::string>&
   for (auto& a : copy)
     argv.push_back(a.data());
   argv.push_back(nullptr);
+  // each call a program of its own: the files an earlier one read are no inputs of this one
+  fileio::ForgetInputs();
   return Capture([&] { return main(static_cast<int>(copy.size()), argv.data()); });
 }
 

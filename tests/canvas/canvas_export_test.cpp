@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -16,6 +17,7 @@
 #include "CanvasTestUtil.h"
 #include "PCanvas.h"
 #include "rootio/TFile.h"
+#include "rootio/TFolder.h"
 
 namespace fs = std::filesystem;
 using namespace xcanvas;
@@ -222,4 +224,47 @@ TEST(CanvasExport, TitleWithMuSigmaAndDegreeIsDrawnAsWritten)
       GTEST_SKIP() << why;
     EXPECT_TRUE(why.empty()) << why;
   }
+}
+
+// What a program may replace under a name of its own: a file that SaveAs
+// wrote in that format before (for "root": this canvas's directory alone),
+// never a picture of another format, another canvas's objects or run data.
+TEST(CanvasExport, EarlierSaveIsKnownByItsContent)
+{
+  const std::vector<std::string> formats = {"png", "jpg", "xpm", "gif", "svg", "pdf", "eps", "root"};
+  Scene s = MakeScene("earlier");
+  const std::string dir = canvastest::TempDir("earlier");
+  std::map<std::string, std::string> saved;
+  for (const auto& f : formats) {
+    std::string error;
+    ASSERT_TRUE(s.canvas->SaveAs(dir + "/c." + f, f, &error)) << error;
+    saved[f] = canvastest::Slurp(dir + "/c." + f);
+  }
+  for (const auto& asked : formats)
+    for (const auto& written : formats)
+      EXPECT_EQ(s.canvas->IsEarlierSave(asked, saved[written]), asked == written) << asked << " of " << written;
+  EXPECT_TRUE(s.canvas->IsEarlierSave("jpeg", saved["jpg"]));
+
+  Scene other = MakeScene("other");
+  std::string error;
+  ASSERT_TRUE(other.canvas->SaveAs(dir + "/o.root", "root", &error)) << error;
+  // a run's data file: its header folder beside the histograms
+  rootio::TFile data;
+  ASSERT_TRUE(data.Create(dir + "/run.root"));
+  ASSERT_TRUE(data.mkdir("earlier", "") != nullptr);
+  ASSERT_TRUE(data.WriteObject(rootio::TFolder("RunHeader", "run header")));
+  ASSERT_TRUE(data.Close());
+  const struct {
+    const char* what;
+    std::string bytes;
+  } refused[] = {
+      {"another canvas's objects", canvastest::Slurp(dir + "/o.root")},
+      {"a run's data file", canvastest::Slurp(dir + "/run.root")},
+      {"a cut save", saved["root"].substr(0, saved["root"].size() / 2)},
+      {"an empty file", ""},
+      {"text", "% z (nm), field (G)\n0, 100\n"},
+  };
+  for (const auto& r : refused)
+    EXPECT_FALSE(s.canvas->IsEarlierSave("root", r.bytes)) << r.what;
+  EXPECT_FALSE(s.canvas->IsEarlierSave("svg", "<?xml version=\"1.0\"?>\n<settings/>\n"));
 }

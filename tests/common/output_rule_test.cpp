@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -441,38 +442,47 @@ TEST(OutputRule, WriteBackOnlyOfTheFileAsRead)
 
 // A writer killed between linking its new file under the hidden name and
 // renaming it over the target leaves that file: the next write of the same
-// file removes such files of processes that no longer run, and only those.
-TEST(OutputRule, LeftoversOfEndedWritersAreRemovedByTheNextWrite)
+// file removes such files, which no writer locks any more, and only those.
+TEST(OutputRule, LeftoversOfKilledWritersAreRemovedByTheNextWrite)
 {
   TempDir d;
   const fs::path file = d.path / "s.yfl";
   Spit(file, "old\n");
-  const pid_t ended = fork();
-  if (ended == 0)
-    _exit(0);
-  WaitFor(ended);
-  const pid_t running = fork();
-  if (running == 0) {
-    pause();
-    _exit(0);
-  }
-  const std::string dead = std::to_string(ended), live = std::to_string(running);
+  Spit(d.path / "victim", "victim\n");
   const std::vector<std::pair<std::string, bool>> hidden = {
-      {".s.yfl.tmp" + dead + "_0", true},      // a leftover of an ended writer
-      {".s.yfl.tmp" + dead + "_17", true},     // another one
-      {".s.yfl.tmp" + live + "_0", false},     // a writer still at work
-      {".t.yfl.tmp" + dead + "_0", false},     // a leftover of another file
-      {".s.yfl.tmp" + dead + "_0~", false},    // no such name
-      {".s.yfl.tmp" + dead + "_0.bak", false}, // no such name
+      {".s.yfl.tmp0", true},      // left by a killed writer
+      {".s.yfl.tmp7", true},      // another one
+      {".s.yfl.tmp1", false},     // a writer still at work holds it
+      {".t.yfl.tmp0", false},     // a leftover of another file
+      {".s.yfl.tmp0~", false},    // no such name
+      {".s.yfl.tmp0.bak", false}, // no such name
   };
   for (const auto& h : hidden)
     Spit(d.path / h.first, "a whole new s.yfl\n");
+  fs::create_symlink(d.path / "victim", d.path / ".s.yfl.tmp2"); // never followed
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t running = fork();
+  if (running == 0) {
+    const int fd = open((d.path / ".s.yfl.tmp1").c_str(), O_RDONLY);
+    flock(fd, LOCK_EX);
+    (void)!write(ready[1], "x", 1);
+    pause();
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
   EXPECT_EQ(Write(file, "new\n"), "");
+  EXPECT_EQ(Write(file, "newer\n"), ""); // a replacement, through a slot of its own
   kill(running, SIGKILL);
   WaitFor(running);
+  close(ready[0]);
+  close(ready[1]);
   for (const auto& h : hidden)
     EXPECT_EQ(fs::exists(d.path / h.first), !h.second) << h.first;
-  EXPECT_EQ(Slurp(file), "new\n");
+  EXPECT_TRUE(fs::is_symlink(d.path / ".s.yfl.tmp2"));
+  EXPECT_EQ(Slurp(d.path / "victim"), "victim\n");
+  EXPECT_EQ(Slurp(file), "newer\n");
 }
 
 // Names up to the file system's limit of 255 bytes are written, replaced

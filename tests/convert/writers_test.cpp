@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <limits>
 
 #include "ConvertTestUtil.h"
 #include "StrUtil.h"
@@ -177,11 +179,12 @@ TEST(ConvertRoundTrip, EveryPairOfFormats)
   }
 }
 
-// Counts near and above 2^31 and 2^32 through every writer and reader: a
-// format keeps them exactly or its writer refuses the run with a message,
-// a count is never changed. The run is written in each format that reads
-// back and read back, then converted, packed by 1 and by 2, into every
-// format and read back (the ASCII table by its columns).
+// Counts near and above 2^31 and 2^32, and negative ones, through every
+// writer and reader: a format keeps them exactly or its writer refuses the
+// run with a message, a count is never changed (a negative one never
+// becomes 0). The run is written in each format that reads back and read
+// back, then converted, packed by 1 and by 2, into every format and read
+// back (the ASCII table by its columns).
 TEST(ConvertRoundTrip, LargeCountsKeptOrRefused)
 {
   TempTree tree("largecounts");
@@ -189,30 +192,44 @@ TEST(ConvertRoundTrip, LargeCountsKeptOrRefused)
     const char* keyword;
     const char* ext;
     bool readable;
-    unsigned long long max; // largest count the format holds
+    long long min, max; // the counts the format holds
   };
-  const unsigned long long kExact = 9007199254740992ULL; // 2^53
+  const long long kExact = 9007199254740992LL; // 2^53
   const Bins formats[] = {
-      {"xeloroot", ".root", true, kExact},   {"root", ".root", true, kExact},      {"qht", ".qht", true, kExact},
-      {"kxn-bin", ".bin", true, 2147483647}, {"mud", ".msr", true, 4294967295ULL}, {"ascii", ".ascii", false, kExact},
+      {"xeloroot", ".root", true, -kExact, kExact},
+      {"root", ".root", true, -kExact, kExact},
+      {"qht", ".qht", true, 0, kExact},
+      {"kxn-bin", ".bin", true, -2147483648LL, 2147483647},
+      {"mud", ".msr", true, 0, 4294967295LL},
+      {"ascii", ".ascii", false, -kExact, kExact},
   };
   const std::vector<PDoubleVector> rows = {
       {1, 2, 2147483647, 3},               // packed by 2: 3, 2147483650
       {2147483648, 4294967295, 2, 3},      // above 2^31
       {4294967296, 6442450944, 4, 5},      // above 2^32
       {16777217, 2147483647, 0, 16777216}, // single precision would round
+      {-7, -2147483648, 2, 3},             // below 0: packed by 2, -2147483655, 5
   };
   auto packed = [](const PDoubleVector& counts, unsigned int r) {
     PDoubleVector sums;
     for (size_t g = 0; g < counts.size() / r; ++g) {
-      unsigned long long sum = 0;
+      long long sum = 0;
       for (size_t j = g * r; j < (g + 1) * r; ++j)
-        sum += static_cast<unsigned long long>(counts[j]);
+        sum += static_cast<long long>(counts[j]);
       sums.push_back(static_cast<double>(sum));
     }
     return sums;
   };
-  auto largest = [](const PDoubleVector& counts) { return *std::max_element(counts.begin(), counts.end()); };
+  // the message of a refused count, or "" when the format holds them all
+  auto refusal = [](const PDoubleVector& counts, const Bins& f) {
+    for (double c : counts) {
+      if (c > static_cast<double>(f.max))
+        return "counts, more than a";
+      if (c < static_cast<double>(f.min))
+        return "counts, which a";
+    }
+    return "";
+  };
   const PDoubleVector small = {7, 8, 9, 10};
 
   int n = 0;
@@ -228,9 +245,9 @@ TEST(ConvertRoundTrip, LargeCountsKeptOrRefused)
       fs::create_directories(dir);
       std::string err;
       const std::string src = std::string("src") + s.ext;
-      if (largest(row) > static_cast<double>(s.max)) {
+      if (*refusal(row, s)) {
         EXPECT_FALSE(WriteAs(s.keyword, run, dir, src, 1, err));
-        EXPECT_TRUE(Has(err, "counts, more than a")) << err;
+        EXPECT_TRUE(Has(err, refusal(row, s))) << err;
         EXPECT_FALSE(fs::exists(dir + "/" + src));
         continue;
       }
@@ -250,9 +267,9 @@ TEST(ConvertRoundTrip, LargeCountsKeptOrRefused)
           ConvertHandler h(&info);
           bool ok = false;
           const auto c = Capture([&] { ok = h.ReadWriteFilesList(); });
-          if (largest(want) > static_cast<double>(t.max)) {
+          if (*refusal(want, t)) {
             EXPECT_FALSE(ok);
-            EXPECT_TRUE(Has(c.err, "counts, more than a")) << c.err;
+            EXPECT_TRUE(Has(c.err, refusal(want, t))) << c.err;
             EXPECT_FALSE(fs::exists(dir + "/" + dst));
             continue;
           }
@@ -269,6 +286,118 @@ TEST(ConvertRoundTrip, LargeCountsKeptOrRefused)
           ExpectCounts(packed(small, r), *back.GetDataSet(2u)->GetData(), "histogram 2");
         }
       }
+    }
+  }
+}
+
+// Header values at the edges of what a format holds, through every writer
+// and back through its reader (the ASCII header by its line): a run number
+// above 2^31 and a field, temperature or time resolution that is no finite
+// number. Every value is kept, written as unknown in the format's own form
+// (read back as unknown, never as a plausible number), or the run is
+// refused with a message and nothing is written.
+TEST(ConvertRoundTrip, HeaderValuesKeptOrRefused)
+{
+  TempTree tree("headervalues");
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  enum class Want { kKept, kUnknown, kRefused };
+  struct Case {
+    const char* what;
+    std::function<void(PRawRunData&)> change;
+    std::function<bool(const PRawRunData&)> kept; // the value as written
+    std::function<bool(const PRawRunData&)> unknown;
+    const char* asciiLine; // the ASCII header's line
+    const char* refusal;   // the message of a refusal
+    // per format of kTargets
+    Want want[6];
+  };
+  const char* const kTargets[6] = {"xeloroot", "root", "qht", "kxn-bin", "mud", "ascii"};
+  const char* const kExt[6] = {".root", ".root", ".qht", ".bin", ".msr", ".ascii"};
+  auto noTemperature = [](const PRawRunData& r) {
+    return r.GetNoOfTemperatures() == 0 || r.GetTemperature(0) == PXELO_UNDEFINED;
+  };
+  auto unknownField = [](const PRawRunData& r) { return r.GetField() == PXELO_UNDEFINED; };
+  using W = Want;
+  const Case cases[] = {
+      {"run number above 2^31",
+       [](PRawRunData& r) { r.SetRunNumber(3000045513LL); },
+       [](const PRawRunData& r) { return r.GetRunNumber() == 3000045513LL; },
+       nullptr,
+       "% run number  : 3000045513\n",
+       "run number 3000045513 cannot be stored in",
+       {W::kRefused, W::kKept, W::kKept, W::kRefused, W::kKept, W::kKept}},
+      {"field NaN",
+       [&](PRawRunData& r) { r.SetField(nan); },
+       nullptr,
+       unknownField,
+       "% field       : ?? (G)\n",
+       "",
+       {W::kUnknown, W::kUnknown, W::kUnknown, W::kUnknown, W::kUnknown, W::kUnknown}},
+      {"field -inf",
+       [&](PRawRunData& r) { r.SetField(-inf); },
+       nullptr,
+       unknownField,
+       "% field       : ?? (G)\n",
+       "",
+       {W::kUnknown, W::kUnknown, W::kUnknown, W::kUnknown, W::kUnknown, W::kUnknown}},
+      {"temperature NaN",
+       [&](PRawRunData& r) { r.SetTemperature(0, nan, 0.5); },
+       nullptr,
+       noTemperature,
+       "% temperature : ?\?(K)\n",
+       "",
+       {W::kUnknown, W::kUnknown, W::kUnknown, W::kUnknown, W::kUnknown, W::kUnknown}},
+      {"temperature inf",
+       [&](PRawRunData& r) { r.SetTemperature(0, inf, 0.5); },
+       nullptr,
+       noTemperature,
+       "% temperature : ?\?(K)\n",
+       "",
+       {W::kUnknown, W::kUnknown, W::kUnknown, W::kUnknown, W::kUnknown, W::kUnknown}},
+      {"time resolution inf",
+       [&](PRawRunData& r) { r.SetTimeResolution(inf); },
+       nullptr,
+       nullptr,
+       "",
+       "time resolution inf (ns) of the run, it has to be a finite number, nothing written.",
+       {W::kRefused, W::kRefused, W::kRefused, W::kRefused, W::kRefused, W::kRefused}},
+      {"time resolution NaN",
+       [&](PRawRunData& r) { r.SetTimeResolution(nan); },
+       nullptr,
+       nullptr,
+       "",
+       "(ns) of the run, it has to be a finite number, nothing written.",
+       {W::kRefused, W::kRefused, W::kRefused, W::kRefused, W::kRefused, W::kRefused}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    PRawRunData run = MakeRun({1, 2}, 16);
+    c.change(run);
+    for (int t = 0; t < 6; ++t) {
+      SCOPED_TRACE(std::string(c.what) + " into " + kTargets[t]);
+      const std::string dir = tree.Path("h" + std::to_string(n++));
+      fs::create_directories(dir);
+      const std::string name = std::string("out") + kExt[t];
+      std::string err;
+      const bool ok = WriteAs(kTargets[t], run, dir, name, 1, err);
+      if (c.want[t] == W::kRefused) {
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(Has(err, c.refusal)) << err;
+        EXPECT_TRUE(fs::is_empty(dir));
+        continue;
+      }
+      ASSERT_TRUE(ok) << err;
+      if (std::string(kTargets[t]) == "ascii") {
+        EXPECT_TRUE(Has(convtest::Slurp(dir + "/" + name), c.asciiLine));
+        continue;
+      }
+      PRawRunData back;
+      ASSERT_TRUE(ReadAs(kTargets[t], dir + "/" + name, back, err)) << err;
+      if (c.want[t] == W::kKept)
+        EXPECT_TRUE(c.kept(back));
+      else
+        EXPECT_TRUE(c.unknown(back)) << back.GetField() << " " << back.GetNoOfTemperatures();
     }
   }
 }
@@ -819,8 +948,15 @@ TEST(ConvertQht, ReaderCases)
       // counts are read as written, or the file is refused
       {"count beyond 2^53", header + "\n5 9 9 2\n\n1 2 3 9007199254740993",
        "while reading data: the count 9007199254740993 in line no 14 is larger than 9007199254740992"},
-      {"run number beyond the int range", "Run: 99999999999\n" + header + "\n5 9 9 2\n\n1 2 3 4",
-       "**ERROR** the run number 99999999999 lies beyond the integer range."},
+      // a run number of any size is kept (MUD ones lie beyond 2^31), one beyond
+      // every integer is refused
+      {"run number beyond the integer range", "Run: 99999999999999999999\n" + header + "\n5 9 9 2\n\n1 2 3 4",
+       "**ERROR** the run number 99999999999999999999 lies beyond the integer range."},
+      // a time resolution that is no finite number refuses the file
+      {"resolution inf", "Groups: 1\nChannels: 2\nResolution: inf\n\n1 2",
+       "**ERROR** time resolution inf (ns) found in "},
+      {"resolution 1e400", "Groups: 1\nChannels: 2\nResolution: 1e400\n\n1 2",
+       "**ERROR** essential header informations are missing!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -872,6 +1008,57 @@ TEST(ConvertQht, ReaderCases)
 
 // A real MUD run packed by 16 into a QHT file: sums above 2^31 are written
 // and read back as they are, and go on unchanged to ASCII and MUD.
+// The field and temperature lines by the unit rule of every reader: the
+// unit of the text is honoured, a value that is no finite number or not
+// complete is unknown, with a warning naming the file.
+TEST(ConvertQht, FieldAndTemperatureByTheUnitRule)
+{
+  TempTree tree("qhtunits");
+  const struct Case {
+    const char* field;
+    const char* temp;
+    double fieldG, tempK, tempError; // tempK undefined: no temperature
+    const char* warning;             // empty: none
+  } cases[] = {
+      {"6.55 T", "10.5 K +/- 0.2", 65500.0, 10.5, 0.2, ""},
+      {"50", "10.5 +- 0.2", 50.0, 10.5, 0.2, ""},
+      {"10 \xc2\xb5T", "300 mK", 0.1, 0.3, 0.0, ""},
+      {"??", "??", PXELO_UNDEFINED, PXELO_UNDEFINED, 0.0, ""},
+      {"inf G", "4 K", PXELO_UNDEFINED, 4.0, 0.0, "the field 'inf G' in @ is not a finite number"},
+      {"6,5 T", "4 K", PXELO_UNDEFINED, 4.0, 0.0, "the field '6,5 T' in @ is not a number with a unit"},
+      {"1 G", "nan", 1.0, PXELO_UNDEFINED, 0.0, "the temperature 'nan' in @ is not a finite number"},
+      {"1 G", "4 K +/- nan", 1.0, 4.0, 0.0, ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " / " + c.temp);
+    const std::string path =
+        tree.Touch("u" + std::to_string(n++) + ".qht", std::string("Field: ") + c.field + "\nTemp: " + c.temp +
+                                                           "\nGroups: 1\nChannels: 2\nResolution: 0.1\n\n1 2");
+    ConvertHandler h;
+    h.SetRun(path, "");
+    bool ok = false;
+    const std::string err = Capture([&] { ok = h.ReadQhtFile(); }).err;
+    ASSERT_TRUE(ok) << err;
+    const PRawRunData& run = *h.GetRunData(0u);
+    EXPECT_DOUBLE_EQ(run.GetField(), c.fieldG);
+    if (c.tempK == PXELO_UNDEFINED) {
+      EXPECT_EQ(run.GetNoOfTemperatures(), 0u);
+    } else {
+      ASSERT_EQ(run.GetNoOfTemperatures(), 1u);
+      EXPECT_DOUBLE_EQ(run.GetTemperature(0), c.tempK);
+      EXPECT_DOUBLE_EQ(run.GetTempError(0), c.tempError);
+    }
+    std::string warning = c.warning;
+    if (warning.find('@') != std::string::npos)
+      warning.replace(warning.find('@'), 1, path);
+    if (warning.empty())
+      EXPECT_FALSE(Has(err, "WARNING")) << err;
+    else
+      EXPECT_TRUE(Has(err, "\n>> **WARNING** " + warning)) << err;
+  }
+}
+
 TEST(ConvertQht, PackedRealRunKeepsItsSums)
 {
   TempTree tree("qhtreal");

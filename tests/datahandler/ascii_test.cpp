@@ -80,6 +80,8 @@ TEST(DataHandlerAscii, BrokenFilesAreRefused)
       {"\nDATA\n1 2\n", "line no 1 neither header nor data line."},
       {"HEADER\nfoo: 1\n", "line no 2, illegal header line."},
       {"HEADER\nfield: abc\n", "line no 2, field is not a number."},
+      // beyond the range of a real number: no number, never infinity
+      {"HEADER\nfield: 1e400\n", "line no 2, field is not a number."},
       {"HEADER\n# c\ntemp: 5K\n", "line no 3, temperature is not a number."},
       {"HEADER\nenergy:\n", "line no 2, energy is not a number."},
       {"DATA\n1 2 3 4\n",
@@ -178,6 +180,51 @@ TEST(DataHandlerRqvAscii, EdgeCasesThatRead)
   }
 }
 
+// Field and temperature lines by the unit rule of every reader: the unit
+// is honoured (mT is not T, kG not G); a value that is no finite number, or
+// a temperature in an unknown unit, is unknown with a warning naming the
+// file.
+TEST(DataHandlerRqvAscii, FieldAndTemperatureByTheUnitRule)
+{
+  const struct Case {
+    const char* line;
+    double field, temp; // temp undefined: the temperature is unknown
+    const char* warning;
+  } cases[] = {
+      {"field: 0.1 (T)", 1000.0, PXELO_UNDEFINED, ""},
+      {"field: 10 (mT)", 100.0, PXELO_UNDEFINED, ""},
+      {"field: 1.5 (kG)", 1500.0, PXELO_UNDEFINED, ""},
+      {"field: 1e400 (G)", PXELO_UNDEFINED, PXELO_UNDEFINED, "the field 'inf G' of run r in @ is not a finite number"},
+      {"temp: 300 (mK)", PXELO_UNDEFINED, 0.3, ""},
+      {"temp: 5 (F)", PXELO_UNDEFINED, PXELO_UNDEFINED,
+       "the temperature '5 F' of run r in @ is given in the unknown unit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    TempTree tree("rqvunits");
+    TestDataHandler h;
+    const std::string path = tree.Touch("f.rqva", std::string("header\n") + c.line + "\n");
+    h.SetRun(path, "r");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(h.ReadRqvAsciiFile());
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(h.GetNoOfRunData(), 1u);
+    const PRawRunData& run = *h.GetRunData(0u);
+    EXPECT_DOUBLE_EQ(run.GetField(), c.field);
+    if (c.temp == PXELO_UNDEFINED)
+      EXPECT_TRUE(run.GetNoOfTemperatures() == 0 || run.GetTemperature(0) == PXELO_UNDEFINED);
+    else
+      EXPECT_DOUBLE_EQ(run.GetTemperature(0), c.temp);
+    std::string warning = c.warning;
+    if (warning.find('@') != std::string::npos)
+      warning.replace(warning.find('@'), 1, path);
+    if (warning.empty())
+      EXPECT_EQ(err, "");
+    else
+      EXPECT_TRUE(Has(err, "\n>> **WARNING** " + warning)) << err;
+  }
+}
+
 // The most histograms a data line of 511 characters holds: 255 counts
 // behind the first token.
 TEST(DataHandlerRqvAscii, WidestDataLineReads)
@@ -218,6 +265,7 @@ TEST(DataHandlerRqvAscii, BrokenFilesAreRefused)
       {"header\nresolution: 5 ns\n", "line no 2, invalid time resolution entry in header.\nresolution: 5 ns\n"},
       {"header\nresolution: x (ns)\n", "line no 2, time resolution value is not float/doulbe.\n"},
       {"header\nresolution: 5 (ms)\n", "line no 2, unkown time resolution units.\n>> resolution: 5 (ms)\n"},
+      {"header\nresolution: 1e400 (ns)\n", "line no 2, time resolution is not a finite number.\n"},
       {"header\nresolution: 0 (ns)\n", "line no 2, time resolution has to be above 0."},
       {"header\nresolution: -0.2 (ns)\n", "line no 2, time resolution has to be above 0."},
       {"# c\nheader\ngroups: 2\n\ndata\n0 1 2\n1 2\n",

@@ -1,4 +1,6 @@
 // Reader of the KXN-BIN and KXN-RQV histogram files.
+#include <limits>
+
 #include "../kxn/KxnFixtures.h"
 #include "DataHandlerTestUtil.h"
 
@@ -176,13 +178,26 @@ TEST(DataHandlerKxn, HeaderTextRules)
     const char* startDate;
     const char* startDateAfter;
     bool dateWarning;
+    const char* warning; // of the field or temperature; empty: none
   };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // the one unit rule of every reader: a number without a unit is taken in
+  // G; a number that is not complete, not finite or in an unknown unit is
+  // unknown, with a warning naming the file
   const Case cases[] = {
-      {"250 G", 250.0, 5.0f, 6.0f, "5.0K", 2, 5.0, 0.25, "03-MAY-12", "2012-05-03", false},
-      {"0.02 T", 200.0, 0.0f, 300.0f, "5.2K", 1, 5.2, 0.0, "03-May-12", "2012-05-03", false},
-      {"7", 0.0, 1.0f, 0.0f, "K", 0, 0.0, 0.0, "2012-5-3", "2012-5-3", true},
-      {"G 250", PXELO_UNDEFINED, 0.0f, 0.0f, "abc", 0, 0.0, 0.0, "3-XYZ-12", "3-XYZ-12", true},
-      {"1.5 kG T", 15000.0, 0.0f, 0.0f, " 7.5 K", 1, 7.5, 0.0, "01-jan-99", "1999-01-01", false},
+      {"250 G", 250.0, 5.0f, 6.0f, "5.0K", 2, 5.0, 0.25, "03-MAY-12", "2012-05-03", false, ""},
+      {"0.02 T", 200.0, 0.0f, 300.0f, "5.2K", 1, 5.2, 0.0, "03-May-12", "2012-05-03", false, ""},
+      {"7", 7.0, 1.0f, 0.0f, "K", 0, 0.0, 0.0, "2012-5-3", "2012-5-3", true, "the temperature 'K' of run kxnrun in "},
+      {"G 250", PXELO_UNDEFINED, 0.0f, 0.0f, "abc", 0, 0.0, 0.0, "3-XYZ-12", "3-XYZ-12", true,
+       "the field 'G 250' of run kxnrun in "},
+      {"1.5 kG T", PXELO_UNDEFINED, 0.0f, 0.0f, " 7.5 K", 1, 7.5, 0.0, "01-jan-99", "1999-01-01", false,
+       "the field '1.5 kG T' of run kxnrun in "},
+      {"10\xb5T", 0.1, 0.0f, 0.0f, "2 mK", 1, 0.002, 0.0, "03-MAY-12", "2012-05-03", false, ""},
+      {"6,5T", PXELO_UNDEFINED, 0.0f, 0.0f, "?? K", 0, 0.0, 0.0, "03-MAY-12", "2012-05-03", false,
+       "run_0815.bin is not a number with a unit that can be read, it is taken as unknown."},
+      // header temperatures that are no numbers are not taken
+      {"nanG", PXELO_UNDEFINED, nan, 6.0f, "5.0K", 1, 5.0, 0.0, "03-MAY-12", "2012-05-03", false,
+       "the field 'nanG' of run kxnrun in "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field);
@@ -209,6 +224,10 @@ TEST(DataHandlerKxn, HeaderTextRules)
         Has(err, std::string(">> **WARNING** failed to convert start date: ") + c.startDate + " into ISO 8601 date.\n"),
         c.dateWarning)
         << err;
+    if (*c.warning)
+      EXPECT_TRUE(Has(err, c.warning)) << err;
+    else
+      EXPECT_FALSE(Has(err, "WARNING** the ")) << err;
   }
 }
 

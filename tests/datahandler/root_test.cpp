@@ -292,11 +292,18 @@ TEST(DataHandlerRootXelo, UnitsAndMissingEntries)
          s.fieldUnit = "Tesla";
        }),
        true, 0.1953125, 5000.0, 28.0, 8, ""},
+      // one unit rule in every reader: mT is known, an unknown unit makes
+      // the field unknown, with a warning naming the file
       {"mT", spec([](auto& s) {
          s.field = 10;
          s.fieldUnit = "mT";
        }),
-       true, 0.1953125, PXELO_UNDEFINED, 28.0, 8, ""},
+       true, 0.1953125, 100.0, 28.0, 8, ""},
+      {"unknown_unit", spec([](auto& s) {
+         s.field = 10;
+         s.fieldUnit = "Oersted";
+       }),
+       true, 0.1953125, PXELO_UNDEFINED, 28.0, 8, "\n>> **WARNING** the field '10 Oersted' of run rootrun in "},
       {"MeV", spec([](auto& s) { s.momentumUnit = "MeV"; }), true, 0.1953125, 100.0, PXELO_UNDEFINED, 8, ""},
       {"no_offsets", spec([](auto& s) { s.offsets.clear(); }), true, 0.1953125, 100.0, 28.0, 0, ""},
       {"no_histos_per_group", spec([](auto& s) { s.nHist = 0; }), true, 0.1953125, 100.0, 28.0, 0, ""},

@@ -652,7 +652,7 @@ TEST(KxnWrite, MoreThanSixteenHistogramsKeepTheOtherHeaderFields)
 // kept, and a write that fails on the way leaves the old file as it was.
 TEST(KxnWrite, RewriteKeepsModeLinkAndOldFileOnFailure)
 {
-  const std::string dir = ScratchDir("rewrite");
+  const std::string dir = ScratchDir("rewrite_kept");
   XeLO_td_KXN_bin k;
   ASSERT_EQ(k.put_histo_array_int(Histos(2, 5000), 0), 0);
   const std::string file = dir + "/run.bin";

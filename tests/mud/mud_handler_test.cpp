@@ -314,8 +314,9 @@ TEST(ReadMudFile, HandMadeFiles)
 }
 
 // The field and temperature texts are read in their own unit (the run holds
-// G and K); a text without a unit keeps its number, an unknown unit makes
-// the value unknown, with a warning.
+// G and K); a text without a unit keeps its number; a number that is not
+// complete or not finite, and an unknown unit, make the value unknown, with
+// a warning naming the run and the file (@ in the table).
 TEST(ReadMudFile, FieldAndTemperatureInTheirUnits)
 {
   TempDir dir("units");
@@ -332,11 +333,24 @@ TEST(ReadMudFile, FieldAndTemperatureInTheirUnits)
       {"20 Oe", "2.000K", 20.0, 2.0, ""},
       {"0.000G", "300", 0.0, 300.0, ""},
       {"100", "4 mK", 100.0, 0.004, ""},
+      {"100 Gauss", "???", 100.0, PXELO_UNDEFINED, ""},
+      // the micro sign in UTF-8 and in Latin-1
+      {"10\xc2\xb5T", "15 K", 0.1, 15.0, ""},
+      {"10\xb5T", "15 K", 0.1, 15.0, ""},
       {"3 furlongs", "15 K", PXELO_UNDEFINED, 15.0,
-       "\n>> **WARNING** the field '3 furlongs' of run R is given in the unknown unit 'furlongs', it is taken as "
+       "\n>> **WARNING** the field '3 furlongs' of run R in @ is given in the unknown unit 'furlongs', it is taken as "
        "unknown.\n"},
+      {"6.55 X", "15 K", PXELO_UNDEFINED, 15.0, "the field '6.55 X' of run R in @ is given in the unknown unit 'X'"},
       {"10 G", "77 F", 10.0, PXELO_UNDEFINED,
-       "\n>> **WARNING** the temperature '77 F' of run R is given in the unknown unit 'F', it is taken as unknown.\n"},
+       "\n>> **WARNING** the temperature '77 F' of run R in @ is given in the unknown unit 'F', it is taken as "
+       "unknown.\n"},
+      // a decimal comma: the number is not complete, never read as 6 G
+      {"6,5T", "15 K", PXELO_UNDEFINED, 15.0,
+       "\n>> **WARNING** the field '6,5T' of run R in @ is not a number with a unit that can be read, it is taken as "
+       "unknown.\n"},
+      {"nanG", "inf K", PXELO_UNDEFINED, PXELO_UNDEFINED,
+       "\n>> **WARNING** the field 'nanG' of run R in @ is not a finite number, it is taken as unknown.\n"},
+      {"10 G", "1e999 K", 10.0, PXELO_UNDEFINED, "the temperature '1e999 K' of run R in @ is not a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " / " + c.temperature);
@@ -350,10 +364,13 @@ TEST(ReadMudFile, FieldAndTemperatureInTheirUnits)
     EXPECT_DOUBLE_EQ(r.Run()->GetField(), c.fieldG);
     EXPECT_DOUBLE_EQ(r.Run()->GetTemperature(0), c.temperatureK);
     EXPECT_EQ(r.Run()->GetTempError(0), 0.0);
-    if (std::string(c.warning).empty())
+    std::string warning = c.warning;
+    if (warning.find('@') != std::string::npos)
+      warning.replace(warning.find('@'), 1, path);
+    if (warning.empty())
       EXPECT_FALSE(Has(r.err, "WARNING")) << r.err;
     else
-      EXPECT_TRUE(Has(r.err, c.warning)) << r.err;
+      EXPECT_TRUE(Has(r.err, warning)) << r.err;
   }
 }
 
@@ -429,9 +446,9 @@ TEST(WriteMudFile, PackingByTheRebinFactor)
        }()},
        {2000}},
       // sums of 3 (the last group shorter); each histogram on its own, the
-      // second longer than the first; counts truncated, negative ones 0
+      // second longer than the first; counts truncated
       {3,
-       {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1.9, 1, 1, -4, 1, 1, 1, 1, 1, 1, 1, 1}},
+       {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1.9, 1, 1, 0.5, 1, 1, 1, 1, 1, 1, 1, 1}},
        {{6, 15, 24, 10}, {3, 2, 3, 3, 0}},
        {55, 11}},
   };
@@ -552,12 +569,22 @@ TEST(WriteMudFile, RunsThatCannotBeWrittenAreRefused)
          r.GetDataSet(0u, false)->SetData({4.0e9, 4.0e9});
          i.rebinFactor = 2;
        },
-       "**ERROR** packed bin 0 of histo 1 holds 8000000000 counts, more than a mud file can hold."},
+       "**ERROR** packed bin 0 of histo 1 holds 8000000000 counts, more than a mud file can hold, nothing written."},
       {"a count above 32 bits",
        [](PRawRunData& r, PConvallInfo&) {
          r.GetDataSet(0u, false)->SetData({1.0, 5.0e9});
        },
-       "**ERROR** bin 1 of histo 1 holds 5e+09 counts, more than a mud file can hold."},
+       "**ERROR** bin 1 of histo 1 holds 5000000000 counts, more than a mud file can hold, nothing written."},
+      // the bins are unsigned: a negative count is refused, never written as 0
+      {"a negative count",
+       [](PRawRunData& r, PConvallInfo& i) {
+         r.GetDataSet(0u, false)->SetData({1.0, -7.0, 3.0, 4.0});
+         i.rebinFactor = 2;
+       },
+       "**ERROR** packed bin 0 of histo 1 holds -6 counts, which a mud file cannot hold, nothing written."},
+      {"a run number beyond 32 bits", [](PRawRunData& r, PConvallInfo&) { r.SetRunNumber(4294967296LL); },
+       "**ERROR** run number 4294967296 cannot be stored in a mud file, which holds 0 to 4294967294, nothing "
+       "written."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -571,6 +598,52 @@ TEST(WriteMudFile, RunsThatCannotBeWrittenAreRefused)
     EXPECT_FALSE(fs::exists(dir / "x.msr"));
     EXPECT_TRUE(fs::is_empty(dir.Str())); // no temporary file left either
   }
+}
+
+// Values of real files at the edges of their 32-bit fields: a run number
+// above 2^31 (045513.msr with 3000045513 in its field at offset 84) is read
+// and written as it is; the event total above 2^32 of 040071's Const
+// histogram (14444520091 events) is written as the largest 32-bit number
+// with a warning, never modulo 2^32.
+TEST(WriteMudFile, RealValuesAtTheEdgesOfTheirFields)
+{
+  UseUtc();
+  TempDir dir("edges");
+  std::vector<uint8_t> image = ReadBytes(Fixture("045513.msr"));
+  ASSERT_GE(image.size(), 88u);
+  auto u32 = [&](size_t at) {
+    return static_cast<uint32_t>(image[at]) | static_cast<uint32_t>(image[at + 1]) << 8 |
+           static_cast<uint32_t>(image[at + 2]) << 16 | static_cast<uint32_t>(image[at + 3]) << 24;
+  };
+  ASSERT_EQ(u32(84), 45513u); // the run number's field
+  const uint32_t big = 3000045513u;
+  for (size_t k = 0; k < 4; ++k)
+    image[84 + k] = static_cast<uint8_t>(big >> (8 * k));
+  WriteBytes(dir / "big.msr", image);
+  const ReadResult r = ReadMud(dir / "big.msr", "big");
+  ASSERT_TRUE(r.ok) << r.err;
+  EXPECT_EQ(r.Run()->GetRunNumber(), 3000045513LL);
+  PConvallInfo info;
+  info.outDirectory = dir.Str() + "/";
+  WriteResult w = WriteRun(*r.Run(), info, "copy.msr");
+  ASSERT_TRUE(w.ok) << w.err;
+  EXPECT_EQ(ReadMud(dir / "copy.msr", "copy").Run()->GetRunNumber(), 3000045513LL);
+
+  const ReadResult c = ReadMud(Fixture("040071.msr"), "040071");
+  ASSERT_TRUE(c.ok) << c.err;
+  w = WriteRun(*c.Run(), info, "040071.msr");
+  ASSERT_TRUE(w.ok) << w.err;
+  EXPECT_TRUE(Has(w.err, "\n>> PRunDataHandler::WriteMudFile(): **WARNING** the number of events of histo 5 "
+                         "(14444520091) does not fit the 32-bit field of a mud file: 4294967295 is written.\n"))
+      << w.err;
+  const int fh = MUD_openRead((dir / "040071.msr").c_str(), nullptr);
+  ASSERT_GE(fh, 0);
+  UINT32 events = 0;
+  EXPECT_EQ(MUD_getHistNumEvents(fh, 5, &events), 1);
+  EXPECT_EQ(events, 4294967295u);
+  EXPECT_EQ(MUD_getHistNumEvents(fh, 1, &events), 1);
+  EXPECT_EQ(events, 57813474u); // the sum of its bins
+  MUD_closeRead(fh);
 }
 
 TEST(WriteMudFile, ToStandardOutputOnce)

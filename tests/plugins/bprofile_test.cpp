@@ -134,6 +134,10 @@ TEST_F(Bprofile, CommandLineAndExitCodes)
        "bprofile: **ERROR** <stepVal> 'abc' seems not to be a double.\n\nusage: bprofile"},
       // a negative step never leaves the dead layer
       {{"film.yfl", "--step", "-0.5", "--out", "B.dat"}, 255, "<stepVal> '-0.5' must be a positive number."},
+      // an option it does not know is ignored; with nothing else given it
+      // has no fit description to read
+      {{"-x"}, 255, "\nbprofile: **ERROR** no <yfl-file> given.\n\nusage: bprofile"},
+      {{"-x", "--out", "B.dat"}, 255, "\nbprofile: **ERROR** no <yfl-file> given.\n\nusage: bprofile"},
       {{"none.yfl", "--out", "B.dat"}, 254, "\n**ERROR** couldn't open yfl-file: none.yfl\n\n"},
       {{"plain.yfl", "--out", "B.dat"}, 254, "**ERROR** yfl-file: plain.yfl seems not a proper nonlocal fit file."},
       {{"block.yfl", "--out", "B.dat"}, 254, "**ERROR** bug in the fit parameter block!\n'       10 lonely'\n"},
@@ -164,6 +168,25 @@ TEST_F(Bprofile, CommandLineAndExitCodes)
   EXPECT_EQ(r.code, 254) << r.out;
   EXPECT_NE(r.out.find("PNL_StartupHandler(): **WARNING** Couldn't find nonlocal_startup.xml"), std::string::npos);
   EXPECT_NE(r.out.find("bprofile: **ERROR** the field profile cannot be computed"), std::string::npos) << r.out;
+}
+
+// The table never replaces a file bprofile read: the fit description, the
+// startup file of the user function, the implantation profile.
+TEST_F(Bprofile, TableNeverReplacesWhatWasRead)
+{
+  const std::string& d = fDir.Path();
+  for (const std::string in : {"film.yfl", "nonlocal_startup.xml", "profiles/Syn_E5000.rge"}) {
+    SCOPED_TRACE(in);
+    std::ifstream f(in);
+    const std::string before(std::istreambuf_iterator<char>(f), {});
+    ASSERT_FALSE(before.empty());
+    const Result r = RunBprofile(d, {"film.yfl", "--out", in});
+    EXPECT_EQ(r.code, 253) << r.out;
+    EXPECT_NE(r.out.find("**ERROR** can not write to file '" + in + "'.\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("which the program read"), std::string::npos) << r.out;
+    std::ifstream g(in);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(g), {}), before);
+  }
 }
 
 // A step that gives more rows than the table may have is refused before

@@ -334,3 +334,32 @@ TEST(XeloFolder, HandMadeFolderLines)
   EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
   EXPECT_FALSE(h.ExtractHeaderInformation(nullptr, "RunInfo"));
 }
+
+// Integer entries of another program's file that an Int_t cannot hold are
+// not known, with a warning; they were cut to 2147483647 before.
+TEST(XeloFolder, IntegersBeyondTheIntRangeAreNotKnown)
+{
+  TFolder folder("RunHeader", "");
+  AddArrayWithLines(folder, "RunInfo",
+                    {"001 - Run Number: 3000045513 -@1", "002 - Offsets: 3; 99999999999 -@5",
+                     "003 - Lowest: -2147483648 -@1", "004 - Below: -2147483649 -@1",
+                     "005 - Ends: 2147483647; -7 -@5"});
+  TXeloRunHeader h(true);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(h.ExtractAll(&folder));
+  const std::string err = testing::internal::GetCapturedStderr();
+  for (const char* text : {"'RunInfo/Run Number' holds '3000045513', beyond the range of an Int_t: it is not known.",
+                           "'RunInfo/Offsets' holds '3; 99999999999', beyond the range of an Int_t",
+                           "'RunInfo/Below' holds '-2147483649'"})
+    EXPECT_NE(err.find(text), std::string::npos) << text << "\n" << err;
+  for (const char* path : {"RunInfo/Run Number", "RunInfo/Offsets", "RunInfo/Below"})
+    EXPECT_EQ(h.GetTypeOfPath(path), "undef") << path;
+  bool ok = false;
+  int lowest = 0;
+  h.Get("RunInfo/Lowest", lowest, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(lowest, -2147483647 - 1);
+  TIntVector ends;
+  h.Get("RunInfo/Ends", ends, ok);
+  EXPECT_EQ(ends, (TIntVector{2147483647, -7}));
+}

@@ -158,9 +158,12 @@ TEST(AsymmetryBNMR, ConstantCountsGiveTheKnownPoint)
                     {2, 10.0, Const(50, c.bp)},
                     {3, 10.0, Const(50, c.fn)},
                     {4, 10.0, Const(50, c.bn)}}));
-    std::string err;
-    auto run = Build(yfl, dh, kFit, &err);
+    std::string err, out;
+    auto run = BuildModel<PRunAsymmetryBNMR>(yfl, dh, kFit, &err, &out);
     ASSERT_TRUE(run->IsValid()) << err;
+    // the time axis is in seconds: the raw time resolution is in ms
+    EXPECT_NE(out.find(">> PRunAsymmetryBNMR::PrepareData(): time resolution=10.0000000000(ms)\n"), std::string::npos)
+        << out;
     const PRunData* d = run->GetData();
     ASSERT_EQ(d->GetValue()->size(), 30u);
     for (size_t i = 0; i < 30; ++i) {

@@ -608,7 +608,10 @@ TEST(T0PromptPeak, EntriesWrittenBackAreTheFirstHighestChannels)
   EXPECT_EQ(Peak("rb", 4), 262);
   EXPECT_EQ(Peak("rc", 2), 241);
   EXPECT_NE(Peak("rn", 2), 250); // no prompt peak: the highest count is noise
-  const double n = static_cast<double>(CountsOf("ra", 1).size());
+  // the runs' 2000 bins are stored padded to 2048 channels; the data range
+  // ends at the data file's last good bin, never in the padding
+  ASSERT_EQ(CountsOf("ra", 1).size(), 2048u);
+  const double n = 1999; // the last good bin of every histogram
   const std::vector<Entries> got = ReadBack(path);
   ASSERT_EQ(got.size(), 5u);
   // single histogram, one histogram
@@ -671,18 +674,25 @@ TEST(T0PromptPeak, MissingHistogramsAndRotatingFrameBlocks)
 }
 
 // A first good bin t0 + offset before bin 1 or not before the last bin
-// (the number of channels) is refused with a message; nothing is written
-// (an entry of 0 or one run into the next would make the file unreadable).
+// (the number of channels), or not before the data file's last good bin,
+// is refused with a message; nothing is written (an entry of 0 or one run
+// into the next would make the file unreadable).
 TEST(T0PromptPeak, FirstGoodBinOutsideTheHistogramWritesNothing)
 {
   const std::string text = t0fix::Yfl({t0fix::kSingle});
   const std::string path = RunsDir() + "/outside.yfl";
   const int p = static_cast<int>(Peak("ra", 3));
   const int n = static_cast<int>(CountsOf("ra", 3).size());
+  const int lgb = 1999; // the data file's last good bin, the channels padded to n
+  const std::string outside = " lies outside the histogram (bins 1 to " + std::to_string(n - 1) + ")";
+  const std::string behind = " lies behind the last good bin " + std::to_string(lgb) + " of its data file";
   const struct {
     int offset;
-    int first; // -1: refused
-  } cases[] = {{-300, -1}, {-p, -1}, {n - p, -1}, {10000000, -1}, {1 - p, 1}, {n - 1 - p, n - 1}, {10, p + 10}};
+    int first;           // -1: refused
+    const char* message; // of a refusal: outside or behind
+  } cases[] = {{-300, -1, "o"},    {-p, -1, "o"},        {n - p, -1, "o"}, {10000000, -1, "o"},
+               {lgb - p, -1, "b"}, {n - 1 - p, -1, "b"}, {1 - p, 1, ""},   {lgb - 1 - p, lgb - 1, ""},
+               {10, p + 10, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offset);
     Write(path, text);
@@ -692,16 +702,15 @@ TEST(T0PromptPeak, FirstGoodBinOutsideTheHistogramWritesNothing)
     if (c.first < 0) {
       EXPECT_EQ(status, pxelo::kExitOutsideHistogram) << out;
       EXPECT_NE(out.find(">> xelot0 **ERROR** the first good bin t0 + offset = " + std::to_string(p) + " + " +
-                         std::to_string(c.offset) + " = " + std::to_string(p + c.offset) +
-                         " of histogram 3 of run ra lies outside the histogram (bins 1 to " + std::to_string(n - 1) +
-                         "); nothing is written."),
+                         std::to_string(c.offset) + " = " + std::to_string(p + c.offset) + " of histogram 3 of run ra" +
+                         (c.message[0] == 'o' ? outside : behind) + "; nothing is written."),
                 std::string::npos)
           << out;
       EXPECT_EQ(Slurp(path), text);
       EXPECT_FALSE(fs::exists(RunsDir() + "/outside.ybak"));
     } else {
       ASSERT_EQ(status, pxelo::kExitOk) << out;
-      EXPECT_EQ(ReadBack(path)[0].data, (std::vector<int>{c.first, n, -1, -1}));
+      EXPECT_EQ(ReadBack(path)[0].data, (std::vector<int>{c.first, lgb, -1, -1}));
     }
   }
 }

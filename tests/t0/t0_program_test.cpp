@@ -3,6 +3,7 @@
 // display, an invalid canvas, x/y data, unreadable data).
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -124,4 +125,70 @@ TEST(T0Program, CommandLineAndExitStatuses)
   EXPECT_NE(written.find("t0              250.0"), std::string::npos) << written;
   EXPECT_NE(written.find("data            260"), std::string::npos) << written;
   EXPECT_FALSE(fs::exists(dir + "/__temp.yfl"));
+}
+
+// xelot0 -g ends every data range at the data file's last good bin where
+// the file gives one, never in the padding of a histogram: on the example's
+// run (16000 bins stored padded to 16128 channels, data up to its last good
+// bin 15999) and on the real run 3526 (10240 channels, last good bins 10229
+// and, for histogram 5, 10221). The example's fit over its good bins ("fit
+// fgb lgb") after -g 5 (the example's own first good bin t0 + 5) has the
+// chi-square and NDF it has without -g.
+TEST(T0Program, PromptPeakEndsAtTheDataFilesLastGoodBin)
+{
+  const std::string dir = proc::TempDir("t0_lastgood");
+  ASSERT_TRUE(t0fix::Generate(
+      dir, {"tf_100G", "--histos", "4", "--bins", "16000", "--prompt", "4000", "--commands", "MIGRAD\nHESSE\n"}));
+  std::string yfl = Slurp(dir + "/tf_100G.yfl");
+  const size_t fit = yfl.find("\nfit ");
+  ASSERT_NE(fit, std::string::npos);
+  yfl.replace(fit, yfl.find('\n', fit + 1) - fit, "\nfit             fgb  lgb");
+  Write(dir + "/plain.yfl", yfl);
+  Write(dir + "/peak.yfl", yfl);
+  std::string out;
+  ASSERT_EQ(Exec({"peak.yfl", "-g", "5"}, dir, out), 0) << out;
+  const std::string peak = Slurp(dir + "/peak.yfl");
+  size_t ranges = 0;
+  for (size_t at = peak.find("\ndata "); at != std::string::npos; at = peak.find("\ndata ", at + 1)) {
+    std::istringstream words(peak.substr(at + 6, peak.find('\n', at + 1) - at - 6));
+    int first = 0, last = 0;
+    words >> first >> last;
+    EXPECT_EQ(first, 255);
+    EXPECT_EQ(last, 15999); // not the 16128 channels
+    ++ranges;
+  }
+  EXPECT_EQ(ranges, 4u);
+  // the same fit: the statistic lines (but the date) agree
+  auto statistic = [&](const std::string& name) {
+    std::string log;
+    EXPECT_EQ(proc::Run({XELOFIT_BIN, name}, dir, &log), 0) << log;
+    const std::string text = Slurp(dir + "/" + name);
+    const size_t at = text.find("\n  chisq = ");
+    return at == std::string::npos ? std::string("none") : text.substr(at, text.find('\n', at + 1) - at);
+  };
+  const std::string plain = statistic("plain.yfl");
+  EXPECT_NE(plain.find("chisq/NDF = 1.04"), std::string::npos) << plain;
+  EXPECT_EQ(statistic("peak.yfl"), plain);
+
+  // run 3526: one block per histogram
+  fs::copy_file(std::string(XELO_TEST_DATA_DIR) + "/kxn/run_3526.bin", dir + "/run_3526.bin",
+                fs::copy_options::overwrite_existing);
+  std::string real = "run 3526\nFITPARAMETER\n        1 N0 100 1 none\n        2 Bkg 1 0.1 none\n"
+                     "\nTHEORY\nasymmetry 1\n\nGLOBAL\nfittype         0\nfit             fgb  lgb\n"
+                     "packing         1\n";
+  for (int h = 1; h <= 5; ++h)
+    real += "\nRUN run_3526 VUQ KXN KXN-BIN\nnorm 1\nbackgr.fit 2\nmap 0 0 0 0 0 0 0 0 0 0\nforward " +
+            std::to_string(h) + "\n";
+  real += "\nCOMMANDS\nMIGRAD\n\nPLOT 0\nruns 1\n";
+  Write(dir + "/real.yfl", real);
+  ASSERT_EQ(Exec({"real.yfl", "-g", "6"}, dir, out), 0) << out;
+  const std::string back = Slurp(dir + "/real.yfl");
+  std::vector<int> ends;
+  for (size_t at = back.find("\ndata "); at != std::string::npos; at = back.find("\ndata ", at + 1)) {
+    std::istringstream words(back.substr(at + 6, back.find('\n', at + 1) - at - 6));
+    int first = 0, last = 0;
+    words >> first >> last;
+    ends.push_back(last);
+  }
+  EXPECT_EQ(ends, (std::vector<int>{10229, 10229, 10229, 10229, 10221}));
 }

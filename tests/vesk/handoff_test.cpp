@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -156,6 +157,77 @@ TEST(HandoffWriter, RefusesSetsItCannotWriteWhole)
     EXPECT_TRUE(WriteDataText("/d.dat", kNow, {c.set}, false, warnings, error).isEmpty()) << c.what;
     EXPECT_FALSE(error.isEmpty()) << c.what;
   }
+}
+
+// A point of which a value is no finite number (a script's log(0*$Sigma)
+// is -inf) is left out with the warning of the script mode, on both sides
+// of the hand-off: the writer writes no such number (the reader would refuse
+// the whole file), the reader leaves out a line holding one ("-1e999").
+// Every finite point reaches the plot program.
+TEST(HandoffRoundTrip, PointsThatAreNoFiniteNumbersAreLeftOut)
+{
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    PveskHandoffSet set;
+    bool normalize;
+    QStringList warnings;
+    // per collection read back: x values and y values
+    std::vector<std::pair<std::vector<double>, std::vector<double>>> back;
+  };
+  const std::vector<Case> cases = {
+      {"a value -inf",
+       {"c", "T", {1, 2, 3}, {Y("lnS", {0.5, -inf, 0.7}, {0.1, 0.1, 0.1}, {0.1, 0.1, 0.1})}},
+       false,
+       {"**WARNING** lnS against T: point 1 (x=2, y=-inf) is not a finite number and is left out."},
+       {{{1, 3}, {0.5, 0.7}}}},
+      {"an error NaN, normalized by the largest finite value",
+       {"c", "T", {1, 2, 3}, {Y("s", {2, inf, 4}, {0.1, nan, 0.1}, {0.1, 0.1, 0.1})}},
+       true,
+       {"**WARNING** s against T: point 1 (x=2, y=inf) is not a finite number and is left out."},
+       {{{1, 3}, {0.5, 1.0}}}},
+      {"two y parameters: each gets a block of its own",
+       {"c", "T", {1, 2, 3}, {Y("a", {1, -inf, 3}, {0, 0, 0}, {0, 0, 0}), Y("b", {4, 5, 6}, {0, 0, 0}, {0, 0, 0})}},
+       false,
+       {"**WARNING** a against T: point 1 (x=2, y=-inf) is not a finite number and is left out."},
+       {{{1, 3}, {1, 3}}, {{1, 2, 3}, {4, 5, 6}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QStringList warnings;
+    QString error;
+    const QString text = WriteDataText("/d.dat", kNow, {c.set}, c.normalize, warnings, error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(warnings, c.warnings) << warnings.join("|").toStdString();
+    EXPECT_FALSE(text.contains("inf")) << text.toStdString();
+    EXPECT_FALSE(text.contains("nan")) << text.toStdString();
+    QList<PDataCollection> back;
+    ASSERT_EQ(ParsePlotData(text, back, error), 0) << error.toStdString() << "\n" << text.toStdString();
+    ASSERT_EQ(back.size(), static_cast<int>(c.back.size()));
+    for (int i = 0; i < back.size(); ++i) {
+      EXPECT_EQ(back[i].xValue, c.back[i].first);
+      std::vector<double> y;
+      for (const PDataPoint& p : back[i].yValue.value(0))
+        y.push_back(p.y);
+      EXPECT_EQ(y, c.back[i].second);
+    }
+  }
+
+  // the reader: a line with a number beyond the range of a real
+  const QString file = "% collName = c\n% start ---\nxLabel: T, yLabel: a, yLabel: b\n"
+                       "1, 2, 0, 0, 5, 0, 0\n2, -1e999, 0, 0, 6, 0, 0\n3, 4, 0, 0, 7, 0, 0\n% end -----\n";
+  QList<PDataCollection> back;
+  QString error;
+  QStringList warnings;
+  ASSERT_EQ(ParsePlotData(file, back, error, &warnings), 0) << error.toStdString();
+  ASSERT_EQ(back.size(), 1);
+  EXPECT_EQ(back[0].xValue, (std::vector<double>{1, 3}));
+  ASSERT_EQ(back[0].yValue.size(), 2);
+  EXPECT_EQ(back[0].yValue[1].size(), 2);
+  EXPECT_EQ(warnings, (QStringList{"**WARNING**  a against  T: point 1 (x=2, y=-inf) is not a finite number and is "
+                                   "left out.",
+                                   "**WARNING** the other points of that line are left out with it."}));
 }
 
 TEST(HandoffRoundTrip, WhatIsWrittenIsReadBack)

@@ -6,8 +6,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 #include "GuiTestUtil.h"
 #include "PVarDialog.h"
+#include "PlantedLink.h"
 
 namespace
 {
@@ -131,3 +134,94 @@ TEST_F(GuiTest, MinMaxAndLabelRows)
 }
 
 } // namespace
+
+// The main window's files where another user planted a link in a shared
+// folder (both ways round): the macro and the command history are never
+// written through it; the macro says so in its box, the history on
+// standard error.
+TEST_F(GuiTest, OwnFilesNeverFollowAPlantedLink)
+{
+  const QByteArray oldHome = qgetenv("HOME");
+  const struct {
+    const char* name;
+    const char* folder; // below the new home
+    std::function<std::string(const QString& folder)> write;
+  } rows[] = {
+      {"m.C", "shared",
+       [this](const QString& folder) {
+         Open({QString::fromStdString(dir / "a.db")});
+         Cmd("select 0");
+         Cmd("x dataT");
+         Cmd("y Sigma");
+         Cmd("path " + folder);
+         Boxes();
+         const Output o = Capture([&] {
+           Cmd("macro m.C");
+           return 0;
+         });
+         EXPECT_EQ(Boxes(), QStringList{"ERROR|Couldn't open macro file for writting."});
+         gui.reset();
+         return o.err;
+       }},
+      {"vesk_history.txt", ".xelofit/vesk",
+       [this](const QString&) {
+         Open({QString::fromStdString(dir / "a.db")});
+         Cmd("$ sc 1");
+         const Output o = Capture([&] {
+           gui->aboutToQuit();
+           return 0;
+         });
+         gui.reset();
+         return o.err;
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const auto way : {planted::EWay::kRootSaves, planted::EWay::kUserSaves}) {
+      SCOPED_TRACE(planted::WayName(way));
+      const std::string top = (dir / "planted");
+      planted::Site site;
+      std::string why;
+      if (!planted::MakeSite(top, way, "the victim's own text\n", site, why, row.folder))
+        GTEST_SKIP() << why;
+      fs::create_directories(top + "/.xelofit/vesk");
+      if (way == planted::EWay::kUserSaves)
+        unprivileged::OwnTree(top + "/.xelofit");
+      chmod(site.folder.c_str(), 01777);
+      chmod(dir.Path().c_str(), 0755);
+      ASSERT_TRUE(planted::Plant(site, row.name, why)) << why;
+      qputenv("HOME", QByteArray::fromStdString(top));
+      std::string said;
+      {
+        std::unique_ptr<unprivileged::Scope> saver;
+        if (way == planted::EWay::kUserSaves)
+          saver = std::make_unique<unprivileged::Scope>();
+        said = row.write(QString::fromStdString(site.folder));
+      }
+      qputenv("HOME", oldHome);
+      EXPECT_TRUE(site.VictimKept()) << planted::Slurp(site.victim);
+      EXPECT_TRUE(planted::LinkKept(site, row.name));
+      EXPECT_NE(said.find("symbolic link"), std::string::npos) << said;
+    }
+  }
+}
+
+// A named pipe in place of the command history is neither read (never
+// waited for: the alarm would end the test) nor written.
+TEST_F(GuiTest, AHistoryThatIsAPipeIsNeverWaitedFor)
+{
+  fs::create_directories(dir / ".xelofit/vesk");
+  const std::string pipe = dir / ".xelofit/vesk/vesk_history.txt";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  alarm(30);
+  const Output o = Capture([&] {
+    Open({QString::fromStdString(dir / "a.db")});
+    Cmd("$ sc 1");
+    gui->aboutToQuit();
+    return 0;
+  });
+  alarm(0);
+  EXPECT_NE(o.err.find("couldn't open vesk_history.txt for reading"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("is a named pipe"), std::string::npos) << o.err;
+  EXPECT_TRUE(fs::is_fifo(pipe));
+}

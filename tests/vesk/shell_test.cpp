@@ -56,6 +56,9 @@ TEST(VeskArgs, TheFirstArgumentDecides)
       {{"-s", "a.vsk"}, M::Script, {}},
       {{"--help", "x"}, M::Help, {}},
       {{"-v"}, M::Version, {}},
+      // an option the program does not know is no file name
+      {{"-x"}, M::Error, {}},
+      {{"--bogus", "a.db"}, M::Error, {}},
   };
   for (const Case& c : cases) {
     const PveskArgs a = ParseVeskArgs(c.args);
@@ -90,6 +93,8 @@ TEST(VeskProgram, UsageVersionAndRefusedCommandLines)
       {{"--path", "/data"},
        "**ERROR** tag '--path' needs to be followed by a <fit-param-path> and at least one <fit-param-file-name>",
        true},
+      {{"-x"}, "**ERROR** unknown option '-x'.", true},
+      {{"--bogus"}, "**ERROR** unknown option '--bogus'.", true},
   };
   for (const Case& c : cases) {
     r = Vesk(c.args);

@@ -26,6 +26,7 @@
 
 #include "ForeignQueue.h"
 #include "Locales.h"
+#include "PlantedLink.h"
 #include "TypedNumbers.h"
 #include "VeskTestUtil.h"
 
@@ -337,6 +338,64 @@ TEST(VeskPlotCanvas, ReadsRedrawsKeepsDrawingOnErrorsAndExports)
     QObject::connect(canvas.Canvas(), &xcanvas::PCanvas::closed, &canvas, &PVeskCanvas::LastCanvasClosed);
     canvas.Canvas()->Close();
     EXPECT_EQ(closed.count(), 1);
+  }
+}
+
+// The plot program's files where another user planted a link in a shared
+// folder (both ways round): the picture of each drawing and the data
+// exported from the menu are never written through it, and say so.
+TEST(VeskPlotCanvas, OwnFilesNeverFollowAPlantedLink)
+{
+  WorkDir w("planted");
+  chmod(w.Path().c_str(), 0755);
+  PVeskStartupHandler defaults;
+  defaults.CheckLists();
+  const QString good = QString::fromStdString(w / "good.dat");
+  WriteData(good, SigmaScan());
+  const struct {
+    const char* name;
+    std::function<void(PVeskCanvas&, const QString& file)> write;
+  } rows[] = {
+      {"picture.png",
+       [&good](PVeskCanvas& canvas, const QString& file) {
+         canvas.SetPicturePath(file);
+         EXPECT_EQ(canvas.ReadPlotData(good), 0);
+       }},
+      {"export.dat",
+       [&good](PVeskCanvas& canvas, const QString& file) {
+         EXPECT_EQ(canvas.ReadPlotData(good), 0);
+         xelo::gui::PScriptedDialogs dialogs;
+         xelo::gui::SetDialogs(&dialogs);
+         dialogs.files.push_back({file});
+         canvas.Menu()->Activate(P_MENU_ID_EXPORT);
+         xelo::gui::SetDialogs(nullptr);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const auto way : {planted::EWay::kRootSaves, planted::EWay::kUserSaves}) {
+      SCOPED_TRACE(planted::WayName(way));
+      planted::Site site;
+      std::string why;
+      if (!planted::MakeSite(w / "site", way, "the victim's own text\n", site, why))
+        GTEST_SKIP() << why;
+      ASSERT_TRUE(planted::Plant(site, row.name, why)) << why;
+      std::string said;
+      {
+        std::unique_ptr<unprivileged::Scope> saver;
+        if (way == planted::EWay::kUserSaves)
+          saver = std::make_unique<unprivileged::Scope>();
+        PVeskCanvas canvas("vesk", 10, 10, 600, 800, defaults.GetMarkerStyleList(), defaults.GetMarkerSizeList(),
+                           defaults.GetColorList(), 3);
+        said = batchtest::Capture([&] {
+                 row.write(canvas, QString::fromStdString(site.Link(row.name)));
+                 return 0;
+               }).err;
+      }
+      EXPECT_TRUE(site.VictimKept()) << planted::Slurp(site.victim);
+      EXPECT_TRUE(planted::LinkKept(site, row.name));
+      EXPECT_NE(said.find("symbolic link"), std::string::npos) << said;
+    }
   }
 }
 

@@ -965,6 +965,8 @@ TEST(ViewerExport, EveryViewAndFlag)
     st.multiDiffAxis = &frame;
     EXPECT_EQ(ExportText(st), c.text) << "plot type " << c.plotType << ", view " << c.view
                                       << (c.difference ? ", difference" : "") << (c.averaged ? ", averaged" : "");
+    // a later export knows it by its header (a headerless one it cannot)
+    EXPECT_EQ(IsAsciiExport(ExportText(st)), c.text[0] == '%') << c.text;
   }
   // the window of a Fourier view: the range shown on the first record's
   // spectrum (here its second bin only)
@@ -974,6 +976,26 @@ TEST(ViewerExport, EveryViewAndFlag)
   st.view = PV_FOURIER_REAL;
   st.data = &one;
   EXPECT_EQ(ExportText(st), "% freq0, F_Re0\n1.5, 12\n");
+}
+
+// Files beside a fit description that an export never replaces: x/y data,
+// the fit's own dumps, the Fourier tool's dump, fit descriptions, tables.
+TEST(ViewerExport, OtherFilesAreNoEarlierExport)
+{
+  const char* const others[] = {
+      "% x y err\n10 1.98 0.02\n20 1.96 0.02\n",
+      "x, y, err\n10, 1.98, 0.02\n",
+      "% number of data values = 2\n% time (us), value, error, theory\n0.1, 1, 1, 1\n",
+      "% freq0, Re[d0], Im[d0], Pwr[d0]\n0.5, 1, 2, 5\n",
+      "% z (nm), field (G)\n0, 100\n",
+      "Synthetic TF run\n###############################################################\nFITPARAMETER\n",
+      "TITLE\n>>>Put your title here<<<\n",
+      "%",
+      "",
+      "%  xData0 , data0, errData0\n",
+  };
+  for (const char* text : others)
+    EXPECT_FALSE(IsAsciiExport(text)) << text;
 }
 
 //-----------------------------------------------------------------------------

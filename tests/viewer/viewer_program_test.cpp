@@ -368,6 +368,45 @@ TEST(XeloviewProgram, ExportsNeverReplaceWhatTheyAreNamedAfter)
   EXPECT_FALSE(fs::exists(dir + "/x.dat"));
 }
 
+// An export under its derived name replaces an earlier export of its kind
+// only: the x/y data beside the fit description, read from elsewhere this
+// time (found first on the data path), and a file that is no picture of
+// that format stay as they were; earlier exports are made again.
+TEST(XeloviewProgram, ExportsReplaceOnlyEarlierExports)
+{
+  const std::string top = canvastest::TempDir("viewer_earlier");
+  fs::create_directories(top + "/d");
+  fs::create_directories(top + "/e");
+  Prepare(top + "/d");
+  fs::copy_file(top + "/d/xy.dat", top + "/e/xy.dat");
+  const std::string data = Slurp(top + "/d/xy.dat");
+  Result r = Exec({kView, "../d/xy.yfl", "--ascii"}, top + "/e");
+  EXPECT_EQ(r.status, -12) << r.output;
+  EXPECT_NE(r.output.find("is no earlier ASCII export"), std::string::npos) << r.output;
+  EXPECT_EQ(Slurp(top + "/d/xy.dat"), data);
+
+  const std::string dir = top + "/d";
+  Write(dir + "/tf_0.png", "notes of the shift, not a picture\n");
+  Write(dir + "/tf_0.root", "");
+  for (const char* format : {"--png", "--root"}) {
+    SCOPED_TRACE(format);
+    const std::string file = dir + (format == std::string("--png") ? "/tf_0.png" : "/tf_0.root");
+    const std::string before = Slurp(file);
+    r = Exec({kView, "tf.yfl", format}, dir);
+    EXPECT_EQ(r.status, -12) << r.output;
+    EXPECT_NE(r.output.find("export of this canvas: it is not replaced"), std::string::npos) << r.output;
+    EXPECT_EQ(Slurp(file), before);
+    fs::remove(file);
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(Exec({kView, "tf.yfl", format}, dir).status, 0) << "made again";
+  }
+  for (int i = 0; i < 2; ++i) {
+    r = Exec({kView, "tf.yfl", "--ascii"}, dir);
+    EXPECT_EQ(r.status, 0) << r.output;
+  }
+  EXPECT_EQ(Slurp(dir + "/tf.dat").rfind("% xData0 , data0, errData0, xTheory0 , theory0\n", 0), 0u);
+}
+
 // --ascii writes the view the canvas starts with: the Fourier power view
 // with -f, the average of the runs with -a.
 TEST(XeloviewProgram, AsciiExportOfTheFourierAndAveragedViews)

@@ -4,6 +4,7 @@
 
 #include "PFourier.h"
 #include "PXeloFTMain.h"
+#include "PYflHandler.h"
 #include "XeLO_td_KXN_bin.h"
 #include "XeloFTTestUtil.h"
 
@@ -75,6 +76,54 @@ TEST(XeloFTDriver, FitDescriptionReadErrors)
   r = RunTool({"missing.yfl", "-fp", "12", "--create-yfl-file", "t.yfl"});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(ftest::Slurp("t.yfl").find("fourier_power    12\n"), std::string::npos);
+}
+
+// A fit description every other program refuses with a syntax error (-5)
+// is refused by xeloFT with the same status, also where the error lies in
+// a block the Fourier transform does not use; the same blocks without the
+// error are read.
+TEST(XeloFTDriver, SyntaxErrorsOfTheOtherProgramsAreRefused)
+{
+  ftest::WorkDir dir("syntax");
+  WriteKxn("run.bin");
+  const std::string params = "FITPARAMETER\n  1 N0 100 5.0 none\n  2 Bkg 1.0 0.1 none\n";
+  const struct Case {
+    const char* what;
+    std::string blocks; // put before the GLOBAL block
+    int code;
+  } cases[] = {
+      {"fit parameters and functions", params + "FUNCTIONS\nfun1 = par1 * 2.0\n", 0},
+      {"a parameter value that is no number", "FITPARAMETER\n  1 N0 abc 5.0 none\n", -5},
+      {"parameters not numbered in order", "FITPARAMETER\n  2 N0 100 5.0 none\n", -5},
+      {"a function that does not parse", params + "FUNCTIONS\nfun1 = par1 +* 2.0\n", -5},
+      {"a statistic line that is none", params + "STATISTIC\nnonsense here\n", -5},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string yfl = "syn" + std::to_string(n++) + ".yfl";
+    std::string text = kYfl;
+    text.insert(text.find("GLOBAL"), c.blocks);
+    std::ofstream(yfl) << text;
+    const Result r = RunTool({yfl, "--dump", "d.txt"});
+    EXPECT_EQ(r.code, c.code) << r.o.out << r.o.err;
+    if (c.code != 0) {
+      // the status of the reader of the other programs for the same file
+      PYflHandler other(yfl.c_str());
+      int status = 0;
+      ftest::Capture([&] { status = other.ReadYflFile(); });
+      EXPECT_EQ(status, c.code);
+    }
+    if (c.code == 0) {
+      EXPECT_TRUE(ftest::fs::exists("d.txt"));
+    } else {
+      EXPECT_NE(r.o.out.find("\n>> xeloFT **SYNTAX ERROR** in file " + yfl + ", full stop here.\n\n"),
+                std::string::npos)
+          << r.o.out;
+      EXPECT_FALSE(ftest::fs::exists("d.txt"));
+    }
+    ftest::fs::remove("d.txt");
+  }
 }
 
 TEST(XeloFTDriver, OutputsAndTheirFailures)

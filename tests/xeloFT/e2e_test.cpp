@@ -307,3 +307,23 @@ TEST_F(XeloFTEndToEnd, TransformsBeyondMemoryRefusedBeforeMade)
 }
 
 } // namespace
+
+// An input is a file the tool read, not every name a data file could have:
+// the picture of a fit description is made again over the earlier one, and
+// a dump named like a data file the tool did not read (the viewer's export
+// beside the run) is written.
+TEST_F(XeloFTEndToEnd, OutputsNamedLikeDataItDidNotReadAreWritten)
+{
+  MakeExample();
+  std::string out;
+#ifdef XELOFT_HAS_CANVAS
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Run({"tf_100G.yfl", "-g", "png"}, &out), 0) << out;
+    EXPECT_TRUE(fs::exists(dir + "/tf_100G.png"));
+  }
+#endif
+  std::ofstream(dir + "/tf_100G.dat") << "% xData0 , data0, errData0, xTheory0 , theory0\n0.1, 1, 1, 0.1, 1\n";
+  EXPECT_EQ(Run({"tf_100G.yfl", "--dump", "tf_100G.dat"}, &out), 0) << out;
+  EXPECT_EQ(proc::Slurp(dir + "/tf_100G.dat").rfind("% freq0, Re[d0], Im[d0], Pwr[d0]", 0), 0u);
+}

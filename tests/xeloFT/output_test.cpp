@@ -1,6 +1,7 @@
 // The ASCII dump of the spectra and the template fit description.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "../common/BoundedRun.h"
@@ -272,6 +273,9 @@ TEST(XeloFTTemplate, ReadBackByTheFitDescriptionReader)
       p.fourierWindow[0] = 5.0;
       p.fourierWindow[1] = 40.0;
     });
+    // the template never replaces a file
+    ASSERT_FALSE(ftest::fs::exists("t.yfl") && xeloFT_dumpYflFile(p));
+    std::remove("t.yfl");
     ASSERT_TRUE(xeloFT_dumpYflFile(p));
     PYflHandler yfl("t.yfl", nullptr, true);
     int rc = 0;

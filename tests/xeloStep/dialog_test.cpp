@@ -26,6 +26,7 @@
 #include "PFileUtil.h"
 #include "PXeloStep.h"
 #include "PXeloStepMain.h"
+#include "PlantedLink.h"
 #include "QtToolTestUtil.h"
 #include "TypedNumbers.h"
 #include "Unprivileged.h"
@@ -458,6 +459,39 @@ TEST_F(StepDialogTest, SaveWritesInPlaceWhereAReplacementWouldNotKeepTheFile)
     if (QFileInfo::exists(other)) {
       EXPECT_EQ(Slurp(other), after);
     }
+  }
+}
+
+// A fit description that is a link another user planted in a shared
+// folder, both ways round: it is read, but Save&Quit is refused with a
+// message; the link and its target stay as they were.
+TEST_F(StepDialogTest, SaveNeverFollowsALinkPlantedInASharedFolder)
+{
+  const QByteArray text = Slurp(file);
+  chmod(QFile::encodeName(dir.path()).constData(), 0755);
+  for (const auto way : {planted::EWay::kRootSaves, planted::EWay::kUserSaves}) {
+    SCOPED_TRACE(planted::WayName(way));
+    planted::Site site;
+    std::string why;
+    if (!planted::MakeSite(dir.filePath("planted").toStdString(), way, text.toStdString(), site, why))
+      GTEST_SKIP() << why;
+    ASSERT_TRUE(planted::Plant(site, "2041_tf_histo.yfl", why)) << why;
+    dialogs.requests.clear();
+    file = QString::fromStdString(site.Link("2041_tf_histo.yfl"));
+    {
+      std::unique_ptr<unprivileged::Scope> saver;
+      if (way == planted::EWay::kUserSaves)
+        saver = std::make_unique<unprivileged::Scope>();
+      Open();
+      Press(step.get(), "fModifyAuto_pushButton");
+      Press(step.get(), "fSaveAndQuit_pushButton");
+      EXPECT_TRUE(step->isVisible());
+      step.reset();
+    }
+    EXPECT_TRUE(site.VictimKept());
+    EXPECT_TRUE(planted::LinkKept(site, "2041_tf_histo.yfl"));
+    ASSERT_EQ(MessageTexts().size(), 1);
+    EXPECT_TRUE(MessageTexts()[0].contains("symbolic link")) << MessageTexts()[0].toStdString();
   }
 }
 

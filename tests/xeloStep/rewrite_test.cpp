@@ -141,6 +141,16 @@ TEST(StepRewrite, EveryLineButTheParametersStays)
             QByteArray("FITPARAMETER\r\n        2 lambda      0.5        0.05       none       \r\n# caf\xe9\r\n"
                        "THEORY\r\n"));
   EXPECT_EQ(Rewrite("", params), "");
+
+  // a Latin-1 file stays Latin-1, also in the lines rewritten
+  const QByteArray latin1 = "# caf\xe9\nFITPARAMETER\n 1 \xb5_N 5 0.1 none\nTHEORY\n";
+  QList<PParam> read;
+  ASSERT_EQ(ReadParams(QString::fromLatin1(latin1), read), 1);
+  ASSERT_EQ(read.size(), 1);
+  EXPECT_EQ(read[0].name, QString::fromUtf8("\u00b5_N"));
+  read[0].step = "0.5";
+  EXPECT_EQ(Rewrite(latin1, read).toStdString(),
+            "# caf\xe9\nFITPARAMETER\n        1 \xb5_N         5          0.5        none       \nTHEORY\n");
 }
 
 // What the tool reads is what it rewrites: every parameter line it showed

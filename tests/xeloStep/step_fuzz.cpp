@@ -28,7 +28,7 @@ QString AsTheToolReads(const std::string& path)
   QFile f(QString::fromStdString(path));
   if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
     std::abort();
-  return QString::fromUtf8(f.readAll());
+  return xelostep::FileText(f.readAll());
 }
 
 } // namespace

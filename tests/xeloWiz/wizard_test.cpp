@@ -10,6 +10,7 @@
 #include "PTheoPage.h"
 #include "PXeloWizMain.h"
 #include "PYflWriter.h"
+#include "PlantedLink.h"
 #include "TypedNumbers.h"
 #include "Unprivileged.h"
 #include "WizardDriver.h"
@@ -696,3 +697,77 @@ TEST_F(WizardTest, TheoryWindowAndHelp)
 }
 
 } // namespace
+
+// The wizard's files where another user planted a link in a shared folder
+// (both ways round): the new fit description, the log for the editor and
+// the first backup of the function definitions are never written through it.
+TEST_F(WizardTest, OwnFilesNeverFollowAPlantedLink)
+{
+  ToFitInfoPage();
+  Next();
+  ASSERT_EQ(wiz->currentId(), 6);
+  const QByteArray funcs = ReadText(User("xelofit_funcs.xml")).toUtf8();
+  const QByteArray oldHome = qgetenv("HOME");
+  chmod(QFile::encodeName(work.path()).constData(), 0755);
+  const struct {
+    const char* name;
+    const char* folder; // below the new home
+    const char* victim; // empty: the link dangles
+    std::function<QString(const QString& folder)> write;
+  } rows[] = {
+      {"mine.yfl", "shared", "hand-edited\n",
+       [this](const QString& folder) {
+         dialogs.files.push_back({folder});
+         Press("fSaveAsYflFile_pushButton");
+         dialogs.buttons.push_back(QMessageBox::Yes);
+         EXPECT_EQ(wiz->writeYflFile(1), kCannotWrite);
+         return MessageTexts().join("|");
+       }},
+      {"xeloWiz.log", ".xelofit/xeloedit", "path-file-name: ./theirs.yfl\n",
+       [this](const QString&) {
+         QString error;
+         EXPECT_FALSE(WriteWizLog(*data, error));
+         return error;
+       }},
+      {"xelofit_funcs.xml.backup", ".xelofit/xeloWiz", "",
+       [this](const QString&) {
+         dialogs.texts.push_back("<new>");
+         dialogs.texts.push_back("Mine");
+         Press("fSaveAsTemplate_pushButton");
+         EXPECT_TRUE(Messages().empty()) << MessageTexts().join("|").toStdString();
+         return QString("symbolic link");
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const auto way : {planted::EWay::kRootSaves, planted::EWay::kUserSaves}) {
+      SCOPED_TRACE(planted::WayName(way));
+      const std::string top = Work("planted").toStdString();
+      planted::Site site;
+      std::string why;
+      if (!planted::MakeSite(top, way, row.victim, site, why, row.folder))
+        GTEST_SKIP() << why;
+      qputenv("HOME", QByteArray::fromStdString(top));
+      QDir().mkpath(QString::fromStdString(top) + "/.xelofit/xeloWiz");
+      WriteText(QString::fromStdString(top) + "/.xelofit/xeloWiz/xelofit_funcs.xml", QString::fromUtf8(funcs));
+      if (way == planted::EWay::kUserSaves)
+        unprivileged::OwnTree(top + "/.xelofit");
+      chmod(site.folder.c_str(), 01777);
+      ASSERT_TRUE(planted::Plant(site, row.name, why)) << why;
+      data->setRunNumber(5);
+      data->setYflFileName("mine.yfl");
+      dialogs.requests.clear();
+      QString said;
+      {
+        std::unique_ptr<unprivileged::Scope> saver;
+        if (way == planted::EWay::kUserSaves)
+          saver = std::make_unique<unprivileged::Scope>();
+        said = row.write(QString::fromStdString(site.folder));
+      }
+      qputenv("HOME", oldHome);
+      EXPECT_TRUE(site.VictimKept()) << planted::Slurp(site.victim);
+      EXPECT_TRUE(planted::LinkKept(site, row.name));
+      EXPECT_TRUE(said.contains("symbolic link")) << said.toStdString();
+    }
+  }
+}

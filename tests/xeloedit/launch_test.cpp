@@ -8,6 +8,11 @@
 #include "LaunchTestUtil.h"
 #include "PGetXeloFTOptionsDialog.h"
 #include "PYfl2DataDialog.h"
+#include "PlantedLink.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace edtest;
 using xelo::gui::BoxKind;
@@ -753,3 +758,78 @@ TEST_F(Launch, HeaderDumpShowsTheOutputAsPlainText)
 }
 
 } // namespace
+
+// The editor's own files where another user planted a link in a shared
+// folder (both ways round), or where a named pipe stands: a document saved
+// under that name, a print to a PDF file and the Fourier tool's log are
+// refused with a message; the link's target stays as it was, nothing goes
+// into the pipe.
+TEST_F(Launch, OwnFilesNeverFollowAPlantedLinkNorFillAPipe)
+{
+  Settings();
+  Stub("xeloFT", "say first\n");
+  chmod(QFile::encodeName(bin.path()).constData(), 0755);
+  chmod(QFile::encodeName(work.path()).constData(), 0755);
+  const struct {
+    const char* name;
+    std::function<void(PTextEdit&, const QString& folder)> write;
+  } rows[] = {
+      {"doc.yfl",
+       [this](PTextEdit& w, const QString& folder) {
+         Type(w, "# mine\n");
+         dialogs.files.push_back({folder + "/doc.yfl"});
+         w.fileSaveAs();
+       }},
+      {"print.pdf",
+       [this](PTextEdit& w, const QString& folder) {
+         dialogs.files.push_back({folder + "/print.pdf"});
+         w.filePrint();
+       }},
+      {"xeloFT.log",
+       [](PTextEdit& w, const QString& folder) {
+         const QString before = QDir::currentPath();
+         QDir::setCurrent(folder);
+         w.xeloFTArguments() = QStringList{"-df", "a.root"};
+         w.startXeloFT();
+         WaitChildrenEnded(w);
+         QDir::setCurrent(before);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const auto way : {planted::EWay::kRootSaves, planted::EWay::kUserSaves}) {
+      SCOPED_TRACE(planted::WayName(way));
+      planted::Site site;
+      std::string why;
+      if (!planted::MakeSite(Work("planted").toStdString(), way, "the victim's own text\n", site, why))
+        GTEST_SKIP() << why;
+      ASSERT_TRUE(planted::Plant(site, row.name, why)) << why;
+      dialogs.requests.clear();
+      auto w = OnRun();
+      {
+        std::unique_ptr<unprivileged::Scope> saver;
+        if (way == planted::EWay::kUserSaves)
+          saver = std::make_unique<unprivileged::Scope>();
+        row.write(*w, QString::fromStdString(site.folder));
+      }
+      EXPECT_TRUE(site.VictimKept()) << planted::Slurp(site.victim);
+      EXPECT_TRUE(planted::LinkKept(site, row.name));
+      ASSERT_EQ(Messages().size(), 1u);
+      EXPECT_TRUE(Messages()[0].text.contains("symbolic link")) << Messages()[0].text.toStdString();
+    }
+    // a pipe with a reader, so that a write would not wait but arrive
+    const QString pipe = Work("pipe/") + row.name;
+    QDir().mkpath(Work("pipe"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const int reader = open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    dialogs.requests.clear();
+    auto w = OnRun();
+    row.write(*w, Work("pipe"));
+    char byte = 0;
+    EXPECT_LE(read(reader, &byte, 1), 0) << "written into the pipe";
+    close(reader);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_TRUE(Messages()[0].text.contains("pipe")) << Messages()[0].text.toStdString();
+  }
+}

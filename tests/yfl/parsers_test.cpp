@@ -75,15 +75,24 @@ TEST(YflFitParameter, EntryCountsAndBoundaries)
   EXPECT_EQ(h.GetYflParamList()->at(1).fValue, 2.0);
 }
 
+// In Fourier-only mode the blocks the Fourier transform does not use are
+// checked as for a fit (a syntax error there is one for every program),
+// but nothing of them is kept.
 TEST(YflBlocks, FourierOnlyStoresNothing)
 {
   YflPeer h(true);
+  PYflLines params = MakeLines("1 a 1 1\n2 b 2 2");
+  PYflLines functions = MakeLines("FUNCTIONS\nfun1 = par1 * 2");
+  PYflLines statistic = MakeLines("STATISTIC --- 2024-01-02 10:11:12\n  chisq = 1.0, NDF = 2, chisq/NDF = 0.5");
   PYflLines garbage = MakeLines("x y\nTHEORY\nfun1 = = =\nCOMMANDS\nMIGRAD");
-  EXPECT_TRUE(h.HandleFitParameterEntry(garbage));
+  EXPECT_TRUE(h.HandleFitParameterEntry(params));
   EXPECT_TRUE(h.HandleTheoryEntry(garbage));
-  EXPECT_TRUE(h.HandleFunctionsEntry(garbage));
+  EXPECT_TRUE(h.HandleFunctionsEntry(functions));
   EXPECT_TRUE(h.HandleCommandsEntry(garbage));
-  EXPECT_TRUE(h.HandleStatisticEntry(garbage));
+  EXPECT_TRUE(h.HandleStatisticEntry(statistic));
+  EXPECT_FALSE(Quiet([&] { return h.HandleFitParameterEntry(garbage); }));
+  EXPECT_FALSE(Quiet([&] { return h.HandleFunctionsEntry(garbage); }));
+  EXPECT_FALSE(Quiet([&] { return h.HandleStatisticEntry(garbage); }));
   EXPECT_EQ(h.GetNoOfParams(), 0u);
   EXPECT_TRUE(h.GetYflTheory()->empty());
   EXPECT_TRUE(h.GetYflFunctions()->empty());

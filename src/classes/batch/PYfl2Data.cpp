@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "PBatchText.h"
+#include "PFileUtil.h"
 #include "PRunDataHandler.h"
 #include "PStartupHandler.h"
 #include "PYflHandler.h"
@@ -102,6 +103,7 @@ int PYfl2Data::SetRunNumbers(const std::string& runListFileName)
               << std::endl;
     return -1;
   }
+  pxelo::RegisterInput(runListFileName);
   std::string line;
   bool header = true;
   unsigned long lineNo = 0;
@@ -254,6 +256,8 @@ int PYfl2Data::ParseXmlStartupFile()
   if (status != 0) {
     std::cerr << "\n>> yfl2data: **WARNING** Reading/parsing xelofit_startup.xml failed." << std::endl;
     fStartupHandler.reset();
+  } else {
+    pxelo::RegisterInput(fStartupHandler->GetStartupFilePath());
   }
   return status;
 }
@@ -264,6 +268,10 @@ int PYfl2Data::ReadYflFile(const std::string& fileName)
   fYflHandler = std::make_unique<PYflHandler>(fileName.c_str(), nullptr, false);
   const int status = fYflHandler->ReadYflFile();
   ReportYflRead(status, fileName);
+  // no file of the batch is written over one it read (a fitted fit
+  // description it takes the next one from, a data file, the table's runs)
+  if (status == PYFL_SUCCESS)
+    pxelo::RegisterInput(fileName);
   return status;
 }
 
@@ -284,6 +292,8 @@ int PYfl2Data::ReadRunDataFile()
     fDataHandler.reset();
     return 1;
   }
+  for (const auto& path : fDataHandler->GetReadFilePaths())
+    pxelo::RegisterInput(path);
   return 0;
 }
 

@@ -12,6 +12,7 @@
 
 #include "PBatchFit.h"
 #include "PBatchText.h"
+#include "PFileUtil.h"
 #include "PXeloMemory.h"
 #include "PYfl2Data.h"
 #include "PYflHandler.h"
@@ -634,8 +635,10 @@ std::unique_ptr<PYflHandler> PYfl2Data::GetSingleRunYflFile() const
   const std::string name = YflFileName(GetPresentRun(), "-OneRunFit");
   auto handler = std::make_unique<PYflHandler>(name.c_str(), nullptr, false);
   const int status = handler->ReadYflFile();
-  if (status == PYFL_SUCCESS)
+  if (status == PYFL_SUCCESS) {
+    pxelo::RegisterInput(name);
     return handler;
+  }
   ReportYflRead(status, name);
   return nullptr;
 }

@@ -27,6 +27,7 @@ bool PYfl2Data::PrepareNewInputFile(unsigned int tempRun, bool oneRunFit)
               << std::endl;
     return false;
   }
+  pxelo::RegisterInput(templateName);
 
   const std::string templateText = RunNumberText(tempRun);
   const std::string presentText = RunNumberText(present);

@@ -3,6 +3,7 @@
 // PRunDataHandler*.cpp files.
 #include "PRunDataHandler.h"
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 
@@ -245,10 +246,11 @@ bool PRunDataHandler::WriteNexusFile(std::string /*fileName*/)
 
 bool PRunDataHandler::CheckTimeResolution(const char* reader, double timeResolution)
 {
-  if (timeResolution > 0.0)
+  if (timeResolution > 0.0 && std::isfinite(timeResolution))
     return true;
   std::cerr << "\n>> PRunDataHandler::" << reader << " **ERROR** time resolution " << timeResolution
-            << " (ns) found in " << fCurrentRunPath << ", it has to be above 0, sorry.\n";
+            << " (ns) found in " << fCurrentRunPath << ", it has to be "
+            << (std::isfinite(timeResolution) ? "above 0" : "a finite number") << ", sorry.\n";
   return false;
 }
 

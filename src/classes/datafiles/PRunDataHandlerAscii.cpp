@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <iostream>
 #include <utility>
 
@@ -42,9 +43,9 @@ bool ReadAsciiHeaderLine(const std::string& work, int lineNo, PRawRunData& runDa
   const char* const me = ">> PRunDataHandler::ReadAsciiFile **ERROR** line no ";
   const std::string value = ValueBehindColon(work, 2);
   PNonXeloRawRunData* xy = runData.GetDataNonXelo();
-  // a numeric value, or the diagnostic naming what it should be
+  // a finite numeric value, or the diagnostic naming what it should be
   auto number = [&](const char* what, double& out) {
-    if (strutil::IsFloat(value)) {
+    if (strutil::IsFiniteFloat(value)) {
       out = strutil::Atof(value);
       return true;
     }
@@ -183,6 +184,16 @@ bool SplitUnitLine(const std::string& line, PStringVector& parts)
   return parts.size() == 3;
 }
 
+// The unit of a header line's unit part "unit)", without blanks.
+std::string UnitOf(const std::string& part)
+{
+  std::string unit = part;
+  const size_t close = unit.rfind(')');
+  if (close != std::string::npos)
+    unit.resize(close);
+  return strutil::Strip(unit, strutil::StripMode::kBoth, ' ');
+}
+
 // Factor of a time-resolution unit to ns; 0 for an unknown unit.
 double TimeUnitFactor(const std::string& unit)
 {
@@ -199,8 +210,8 @@ double TimeUnitFactor(const std::string& unit)
 
 // One header line of an RQV-ASCII file; false (with the diagnostic) when it
 // cannot be used.
-bool ReadRqvHeaderLine(const std::string& line, const std::string& work, int lineNo, PRawRunData& runData,
-                       RqvHeader& header)
+bool ReadRqvHeaderLine(const PRunDataHandler& handler, const std::string& line, const std::string& work, int lineNo,
+                       PRawRunData& runData, RqvHeader& header)
 {
   // the diagnostic; echo: the line behind ">> " on a line of its own,
   // bareEcho: the line alone
@@ -220,18 +231,17 @@ bool ReadRqvHeaderLine(const std::string& line, const std::string& work, int lin
       return fail(", invalid field entry in header.", true);
     if (!strutil::IsFloat(parts[1]))
       return fail(", field value is not float/doulbe.", true);
-    if (strutil::Contains(parts[2], "G"))
-      runData.SetField(strutil::Atof(parts[1]));
-    else if (strutil::Contains(parts[2], "T"))
-      runData.SetField(strutil::Atof(parts[1]) * 1.0e4);
-    else
+    const std::string unit = UnitOf(parts[2]);
+    if (pxelo_detail::QuantityUnitFactor(EHeaderQuantity::kField, unit) == 0.0)
       return fail(", unkown field units.", true);
+    runData.SetField(handler.HeaderQuantity(strutil::Atof(parts[1]), unit, EHeaderQuantity::kField));
   } else if (strutil::BeginsWithNoCase(work, "temp:")) {
     if (!SplitUnitLine(work, parts))
       return fail(", invalid temperatue entry in header.", true);
     if (!strutil::IsFloat(parts[1]))
       return fail(", temperature value is not float/doulbe.", true);
-    runData.SetTemperature(0, strutil::Atof(parts[1]), 0.0);
+    runData.SetTemperature(
+        0, handler.HeaderQuantity(strutil::Atof(parts[1]), UnitOf(parts[2]), EHeaderQuantity::kTemperature), 0.0);
   } else if (strutil::BeginsWithNoCase(work, "setup:")) {
     runData.SetSetup(ValueBehindColon(work, 2));
   } else if (strutil::BeginsWithNoCase(work, "groups:")) {
@@ -259,6 +269,8 @@ bool ReadRqvHeaderLine(const std::string& line, const std::string& work, int lin
     if (factor == 0.0)
       return fail(", unkown time resolution units.", true);
     const double res = strutil::Atof(parts[1]) * factor;
+    if (!std::isfinite(res))
+      return fail(", time resolution is not a finite number.", true);
     if (res <= 0.0)
       return fail(", time resolution has to be above 0.", true);
     runData.SetTimeResolution(res);
@@ -301,7 +313,7 @@ bool PRunDataHandler::ReadRqvAsciiFile()
   const bool ok = pxelo_detail::ForEachSectionLine(
       in, true, [&](ESection section, const std::string& line, const std::string& work) {
         if (section == ESection::kHeader) {
-          if (!ReadRqvHeaderLine(line, work, in.LineNo(), runData, header))
+          if (!ReadRqvHeaderLine(*this, line, work, in.LineNo(), runData, header))
             return false;
           // a later "groups:" line keeps the counts of the histograms it keeps
           histos.resize(header.groups);

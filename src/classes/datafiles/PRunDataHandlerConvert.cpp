@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,9 +98,10 @@ PRawRunData* PRunDataHandler::RunToWrite(const char* writer, bool equalLengths)
     std::cerr << me << "the run holds no histograms, nothing to write.\n";
     return nullptr;
   }
-  if (!(run->GetTimeResolution() > 0.0)) {
-    std::cerr << me << "time resolution " << run->GetTimeResolution()
-              << " (ns) of the run, it has to be above 0, nothing written.\n";
+  const double res = run->GetTimeResolution();
+  if (!(res > 0.0 && std::isfinite(res))) {
+    std::cerr << me << "time resolution " << res << " (ns) of the run, it has to be "
+              << (std::isfinite(res) ? "above 0" : "a finite number") << ", nothing written.\n";
     return nullptr;
   }
   if (equalLengths) {

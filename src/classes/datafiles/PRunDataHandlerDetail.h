@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "PRunDataHandler.h"
+
 namespace pxelo_detail
 {
 
@@ -15,9 +17,15 @@ bool IsCWhitespace(unsigned char c);
 // Reads a real number (as sscanf "%lf") or an integer (as "%d") from str at
 // pos: leading whitespace skipped, the longest number prefix taken. endPos,
 // when given, receives the position behind the number. An integer beyond
-// the int range is no integer (false).
+// the range of its type is no integer (false).
 bool ScanDouble(const std::string& str, size_t pos, double& value, size_t* endPos);
 bool ScanInt(const std::string& str, size_t pos, int& value, size_t* endPos);
+bool ScanLongLong(const std::string& str, size_t pos, long long& value, size_t* endPos);
+
+// The factor of a unit to the unit of the run data: G, Gauss, kG, T, Tesla,
+// mT, µT (in UTF-8 and in Latin-1) and Oe for a field (G); K and mK for a
+// temperature (K). 0 for a unit that is not known.
+double QuantityUnitFactor(EHeaderQuantity kind, const std::string& unit);
 
 // True when text begins with keyword, compared without regard to case.
 bool StartsWithKeyword(const std::string& text, const char* keyword);

@@ -2,6 +2,7 @@
 // files, through XeLO_td_KXN_bin.
 #include "PRunDataHandler.h"
 
+#include <cmath>
 #include <iostream>
 #include <memory>
 
@@ -76,26 +77,20 @@ bool PRunDataHandler::ReadKxnBinFile()
   runData.SetTransport(PXELO_UNDEFINED);
 
   // field text, e.g. "1000 G" or "0.5 T"
-  const std::string fieldText = kxn.get_field();
-  double scale = 0.0;
-  if (strutil::Contains(fieldText, "G"))
-    scale = 1.0;
-  if (strutil::Contains(fieldText, "T"))
-    scale = 1.0e4;
-  double dval = 0.0;
-  if (pxelo_detail::ScanDouble(fieldText, 0, dval, nullptr))
-    runData.SetField(dval * scale);
+  runData.SetField(HeaderQuantity(kxn.get_field(), EHeaderQuantity::kField));
 
   // temperatures: the two measured values, else the temperature text
+  // ("2.000K"); a value that is no finite number is not taken
   const PDoubleVector temps = kxn.get_temperatures_vector();
   const PDoubleVector devTemps = kxn.get_devTemperatures_vector();
-  if (temps.size() >= 2 && devTemps.size() >= 2 && temps[0] != 0.0 && temps[1] != 0.0) {
-    runData.SetTemperature(0, temps[0], devTemps[0]);
-    runData.SetTemperature(1, temps[1], devTemps[1]);
+  auto measured = [](double value) { return value != 0.0 && std::isfinite(value); };
+  if (temps.size() >= 2 && devTemps.size() >= 2 && measured(temps[0]) && measured(temps[1])) {
+    runData.SetTemperature(0, temps[0], std::isfinite(devTemps[0]) ? devTemps[0] : 0.0);
+    runData.SetTemperature(1, temps[1], std::isfinite(devTemps[1]) ? devTemps[1] : 0.0);
   } else {
-    // e.g. "2.000K"
-    if (pxelo_detail::ScanDouble(kxn.get_temp(), 0, dval, nullptr))
-      runData.SetTemperature(0, dval, 0.0);
+    const double temp = HeaderQuantity(kxn.get_temp(), EHeaderQuantity::kTemperature);
+    if (temp != PXELO_UNDEFINED)
+      runData.SetTemperature(0, temp, 0.0);
   }
 
   runData.SetTimeResolution(kxn.get_binWidth_ns());

@@ -65,93 +65,27 @@ bool MudLocalTime(UINT32 seconds, std::string& date, std::string& time)
   return true;
 }
 
-// A unit of the field or temperature texts and its factor to the unit of
-// the run data (G, K).
-struct MudUnit {
-  const char* name;
-  double factor;
-};
-const MudUnit kFieldUnits[] = {{"G", 1.0}, {"kG", 1.0e3}, {"T", 1.0e4}, {"mT", 10.0}, {"Oe", 1.0}};
-const MudUnit kTemperatureUnits[] = {{"K", 1.0}, {"mK", 1.0e-3}};
-
-bool IsUnitLetter(char c)
-{
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// The number of a field or temperature text of a run description in the
-// unit of the run data: a number, then perhaps its error ("232.9(2.2)K",
-// "10.0+-0.1 (K)") and a unit, perhaps in brackets, which gives the factor.
-// A text without a unit keeps its number as it is. False for a text
-// without a number, and, with unit set to the word found, for a unit that
-// is not listed.
-template <size_t N>
-bool MudQuantity(const std::string& text, const MudUnit (&units)[N], double& value, std::string& unit)
-{
-  unit.clear();
-  size_t pos = 0;
-  double v = 0.0;
-  if (!pxelo_detail::ScanDouble(text, 0, v, &pos))
-    return false;
-  auto blanks = [&]() {
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
-      ++pos;
-  };
-  // an error behind the number: "(2.2)" or "+-0.1" / "+/-0.1"
-  double err = 0.0;
-  size_t end = 0;
-  blanks();
-  if (text.compare(pos, 1, "(") == 0 && pxelo_detail::ScanDouble(text, pos + 1, err, &end) && end < text.size() &&
-      text[end] == ')')
-    pos = end + 1;
-  else if (text.compare(pos, 2, "+-") == 0 && pxelo_detail::ScanDouble(text, pos + 2, err, &end))
-    pos = end;
-  else if (text.compare(pos, 3, "+/-") == 0 && pxelo_detail::ScanDouble(text, pos + 3, err, &end))
-    pos = end;
-  blanks();
-  if (pos < text.size() && text[pos] == '(')
-    ++pos;
-  const size_t first = pos;
-  while (pos < text.size() && IsUnitLetter(text[pos]))
-    ++pos;
-  unit = text.substr(first, pos - first);
-  if (unit.empty()) {
-    value = v;
-    return true;
-  }
-  for (const MudUnit& u : units) {
-    if (unit == u.name) {
-      value = v * u.factor;
-      return true;
-    }
-  }
-  return false;
-}
-
 // Histogram j of the run packed by r into B = N / r + 1 bins: the shared
 // packing (the last group also when shorter), then an empty bin when r
-// divides N. False, with a message, for a bin that does not fit 32 bits.
+// divides N. False, with a message, for a bin that does not fit the
+// unsigned 32 bits of a mud file (a negative one among them). The event
+// total, a 32-bit field too, is stored as the largest such number when it
+// is larger, and said so.
 bool PackMudHisto(const PDoubleVector& counts, unsigned int r, int histo, std::vector<UINT32>& bins, UINT32& events)
 {
-  for (size_t i = 0; i < counts.size(); ++i) {
-    if (counts[i] >= 4294967296.0) {
-      std::cerr << "\n>> PRunDataHandler::WriteMudFile: **ERROR** bin " << i << " of histo " << histo << " holds "
-                << counts[i] << " counts, more than a mud file can hold.\n";
-      return false;
-    }
-  }
-  const std::vector<uint64_t> sums = pxelo_detail::PackCounts(counts, r, true);
+  const std::vector<long long> sums = pxelo_detail::WrittenCounts(counts, r, true);
+  if (!pxelo_detail::CountsFit("WriteMudFile", "a mud file", sums, r, histo, 0, std::numeric_limits<UINT32>::max()))
+    return false;
   bins.assign(counts.size() / r + 1, 0);
-  events = 0;
+  unsigned long long total = 0;
   for (size_t k = 0; k < sums.size(); ++k) {
-    if (sums[k] > std::numeric_limits<UINT32>::max()) {
-      std::cerr << "\n>> PRunDataHandler::WriteMudFile: **ERROR** packed bin " << k << " of histo " << histo
-                << " holds " << sums[k] << " counts, more than a mud file can hold.\n";
-      return false;
-    }
     bins[k] = static_cast<UINT32>(sums[k]);
-    events += bins[k]; // the 32-bit event total wraps like the file's field
+    total += bins[k];
   }
+  events = static_cast<UINT32>(std::min<unsigned long long>(total, std::numeric_limits<UINT32>::max()));
+  if (total > std::numeric_limits<UINT32>::max())
+    std::cerr << "\n>> PRunDataHandler::WriteMudFile(): **WARNING** the number of events of histo " << histo << " ("
+              << total << ") does not fit the 32-bit field of a mud file: " << events << " is written.\n";
   return true;
 }
 
@@ -188,9 +122,11 @@ bool PRunDataHandler::ReadMudFile()
     (runData.*item.set)(text);
   }
 
+  // every run number of the 32-bit field; the writers store an unknown one
+  // (-1) as 0xffffffff
   UINT32 value = 0;
   if (MUD_getRunNumber(fh.Get(), &value))
-    runData.SetRunNumber(static_cast<int>(value));
+    runData.SetRunNumber(value == 0xffffffffU ? -1 : static_cast<long long>(value));
 
   // start and stop: seconds since 1970, and their local date and time
   const struct {
@@ -243,19 +179,11 @@ bool PRunDataHandler::ReadMudFile()
 
   // field (G) and temperature (K) from texts such as "6.55T" or
   // "10.00(0.06)K", in the unit of the text
-  double dval = 0.0;
-  std::string unit;
-  auto quantity = [&](bool field, const char* what) {
-    const bool read = GetMudText(field ? MUD_getField : MUD_getTemperature, fh.Get(), text);
-    if (read && (field ? MudQuantity(text, kFieldUnits, dval, unit) : MudQuantity(text, kTemperatureUnits, dval, unit)))
-      return true;
-    if (read && !unit.empty())
-      std::cerr << "\n>> **WARNING** the " << what << " '" << text << "' of run " << fCurrentRunName
-                << " is given in the unknown unit '" << unit << "', it is taken as unknown.\n";
-    return false;
+  auto quantity = [&](int (*get)(int, char*, int), EHeaderQuantity kind) {
+    return GetMudText(get, fh.Get(), text) ? HeaderQuantity(text, kind) : PXELO_UNDEFINED;
   };
-  runData.SetField(quantity(true, "field") ? dval : PXELO_UNDEFINED);
-  runData.SetTemperature(0, quantity(false, "temperature") ? dval : PXELO_UNDEFINED, 0.0);
+  runData.SetField(quantity(MUD_getField, EHeaderQuantity::kField));
+  runData.SetTemperature(0, quantity(MUD_getTemperature, EHeaderQuantity::kTemperature), 0.0);
 
   UINT32 histType = 0;
   UINT32 noOfHistos = 0;
@@ -350,6 +278,8 @@ bool PRunDataHandler::WriteMudFile(std::string fln)
     return false;
   const unsigned int r = fConvallInfo->rebinFactor;
   const size_t noOfHistos = run->GetNoOfHistos();
+  if (!pxelo_detail::RunNumberFits(me, "a mud file", run->GetRunNumber(), 0, pxelo_detail::kMaxU32RunNumber))
+    return false;
 
   // Refused before anything is written: what the file cannot hold.
   const double timeResolution = run->GetTimeResolution(); // ns
@@ -395,7 +325,7 @@ bool PRunDataHandler::WriteMudFile(std::string fln)
 
   MUD_setRunDesc(fh, MUD_SEC_GEN_RUN_DESC_ID);
   MUD_setExptNumber(fh, 0);
-  MUD_setRunNumber(fh, static_cast<UINT32>(run->GetRunNumber()));
+  MUD_setRunNumber(fh, pxelo_detail::RunNumberToU32(run->GetRunNumber()));
   const UINT32 start = static_cast<UINT32>(pxelo_detail::RunStartSeconds(*run));
   const UINT32 stop = static_cast<UINT32>(pxelo_detail::RunStopSeconds(*run));
   MUD_setElapsedSec(fh, stop - start);
@@ -413,13 +343,14 @@ bool PRunDataHandler::WriteMudFile(std::string fln)
   MUD_setExperimenter(fh, "???");
   // "%lf+-%lf (K)" and "%lf", in the C locale; a value the run does not
   // know is written "???", as the other texts nobody knows
-  const bool hasTemp = run->GetNoOfTemperatures() > 0 && run->GetTemperature(0) != PXELO_UNDEFINED;
-  const double tempError = hasTemp && run->GetTempError(0) != PXELO_UNDEFINED ? run->GetTempError(0) : 0.0;
+  const bool hasTemp = run->GetNoOfTemperatures() > 0 && pxelo_detail::Known(run->GetTemperature(0));
+  const double tempError = hasTemp && pxelo_detail::Known(run->GetTempError(0)) ? run->GetTempError(0) : 0.0;
   const std::string temperature = hasTemp ? pxelo_detail::FormatFixed(run->GetTemperature(0), 6) + "+-" +
                                                 pxelo_detail::FormatFixed(tempError, 6) + " (K)"
                                           : std::string("???");
   MUD_setTemperature(fh, temperature.c_str());
-  MUD_setField(fh, run->GetField() == PXELO_UNDEFINED ? "???" : pxelo_detail::FormatFixed(run->GetField(), 6).c_str());
+  MUD_setField(fh,
+               pxelo_detail::Known(run->GetField()) ? pxelo_detail::FormatFixed(run->GetField(), 6).c_str() : "???");
   MUD_setHists(fh, MUD_SEC_TRI_TD_HIST_ID, static_cast<UINT32>(noOfHistos));
 
   for (size_t idx = 0; idx < noOfHistos; ++idx) {

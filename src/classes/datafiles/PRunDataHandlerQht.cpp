@@ -3,6 +3,7 @@
 // per histogram, the blocks separated by empty lines.
 #include "PRunDataHandler.h"
 
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <string_view>
@@ -61,6 +62,13 @@ bool AppendDataLine(std::string_view line, size_t lineNo, PDoubleVector& counts)
     counts.push_back(static_cast<double>(v));
   }
   return true;
+}
+
+// A sign or none, then a digit.
+bool BeginsWithInteger(const std::string& text)
+{
+  const size_t digit = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+  return digit < text.size() && text[digit] >= '0' && text[digit] <= '9';
 }
 
 // The text before the first occurrence of sep, when sep is found behind
@@ -135,8 +143,7 @@ bool PRunDataHandler::ReadQhtFile()
       target = ival;
       return true;
     }
-    const size_t digit = (!value.empty() && (value[0] == '+' || value[0] == '-')) ? 1 : 0;
-    if (digit >= value.size() || value[digit] < '0' || value[digit] > '9')
+    if (!BeginsWithInteger(value))
       return true;
     std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR** the " << what << " " << value
               << " lies beyond the integer range.\n";
@@ -157,14 +164,19 @@ bool PRunDataHandler::ReadQhtFile()
     if (strutil::Contains(line, "Title") || strutil::Contains(line, "Titel")) {
       runData.SetRunTitle(value);
     } else if (strutil::Contains(line, "Run:")) {
-      int ival = runData.GetRunNumber();
-      if (!readInt(value, ival, "run number"))
+      // a run number of any size the text gives (MUD ones beyond 2^31)
+      long long run = 0;
+      if (pxelo_detail::ScanLongLong(value, 0, run, nullptr)) {
+        runData.SetRunNumber(run);
+      } else if (BeginsWithInteger(value)) {
+        std::cerr << "\n>> PRunDataHandler::ReadQhtFile(): **ERROR** the run number " << value
+                  << " lies beyond the integer range.\n";
         return false;
-      runData.SetRunNumber(ival);
+      }
     } else if (strutil::Contains(line, "Field")) {
-      const double dval = ToDouble(CutAt(value, "G"), ok);
-      if (ok)
-        runData.SetField(dval);
+      const double field = HeaderQuantity(value, EHeaderQuantity::kField);
+      if (field != PXELO_UNDEFINED)
+        runData.SetField(field);
     } else if (strutil::Contains(line, "Setup")) {
       runData.SetSetup(value);
     } else if (strutil::Contains(line, "Temp:") || strutil::Contains(line, "Temp(meas1):") ||
@@ -172,16 +184,17 @@ bool PRunDataHandler::ReadQhtFile()
       const unsigned int entry = strutil::Contains(line, "Temp(meas2):") ? 1 : 0;
       // "10.5 K +/- 0.2"; the converter writes "+-"
       const std::string sep = strutil::Contains(line, "+/-") ? "+/-" : "+-";
-      const double temp = ToDouble(CutAt(CutAt(value, sep), "K"), ok);
-      if (ok)
+      const double temp = HeaderQuantity(CutAt(value, sep), EHeaderQuantity::kTemperature);
+      if (temp != PXELO_UNDEFINED) {
         runData.SetTemperature(entry, temp, 0.0);
-      const size_t sepPos = line.find(sep);
-      if (sepPos != std::string::npos) {
-        std::string errText = line.substr(sepPos + sep.size());
-        StripWhitespace(errText);
-        const double err = ToDouble(errText, ok);
-        if (ok)
-          runData.SetTempError(entry, err);
+        const size_t sepPos = line.find(sep);
+        if (sepPos != std::string::npos) {
+          std::string errText = line.substr(sepPos + sep.size());
+          StripWhitespace(errText);
+          const double err = ToDouble(errText, ok);
+          if (ok && std::isfinite(err))
+            runData.SetTempError(entry, err);
+        }
       }
     } else if (strutil::Contains(line, "Groups")) {
       if (!readInt(value, groups, "number of groups"))
@@ -301,7 +314,7 @@ bool PRunDataHandler::WriteQhtFile(std::string fileName)
     out.push_back(Line("Title:", *run->GetRunTitle()));
   // a value nobody knows is written "??"
   auto number = [](double value) {
-    return value == PXELO_UNDEFINED ? std::string("??") : pxelo_detail::FormatG(value);
+    return pxelo_detail::Known(value) ? pxelo_detail::FormatG(value) : std::string("??");
   };
   out.push_back(Line("Field:", number(run->GetField())));
   out.push_back(Line("Setup:", *run->GetSetup()));

@@ -5,6 +5,7 @@
 #include "PRunDataHandler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -25,17 +26,26 @@ namespace
 
 const char* const kMe = ">> PRunDataHandler::ReadRootFile: **ERROR** ";
 
-// The run header's own undefined value becomes the run data's one.
+// The run header's own undefined value, and a value that is no finite
+// number, becomes the run data's undefined value.
 double Defined(double value)
 {
-  return (value <= -9.98e99) ? PXELO_UNDEFINED : value;
+  return (value <= -9.98e99 || !std::isfinite(value)) ? PXELO_UNDEFINED : value;
 }
 
 // The ZGO header marks unknown values -999.9 (as its writer does): they
-// become the run data's undefined value.
+// become the run data's undefined value, as a value that is no finite
+// number does.
 double ZgoDefined(float value)
 {
-  return (value == -999.9f) ? PXELO_UNDEFINED : static_cast<double>(value);
+  return (value == -999.9f || !std::isfinite(value)) ? PXELO_UNDEFINED : static_cast<double>(value);
+}
+
+// A run number of a 32-bit unsigned header field; the writers store an
+// unknown one (-1) as 0xffffffff.
+long long RunNumberOfU32(uint32_t value)
+{
+  return value == 0xffffffffU ? -1 : static_cast<long long>(value);
 }
 
 std::string LocalTime(std::time_t t, const char* format)
@@ -131,6 +141,7 @@ struct RootContext {
   const std::string& path;              // the file read, for the diagnostics
   const PConvallInfo* convall;          // the converter's request, or null
   std::function<bool(double)> checkRes; // the handler's time-resolution check
+  const PRunDataHandler& handler;       // its unit rule of fields and temperatures
 };
 
 // The folder "histos" of the file; null (with the diagnostic) when absent.
@@ -184,9 +195,10 @@ void SetZgoRunFields(const TZgoRunHeader& header, PRawRunData& runData)
   runData.SetMuonSource("low energy muon source");
   runData.SetMuonSpecies("positive muons");
   runData.SetRunTitle(header.GetRunTitle().GetString());
-  runData.SetRunNumber(static_cast<int>(header.GetRunNumber()));
+  runData.SetRunNumber(RunNumberOfU32(header.GetRunNumber()));
   runData.ClearTemperature();
-  runData.SetTemperature(0, ZgoDefined(header.GetSampleTemperature()), header.GetSampleTemperatureError());
+  const double tempError = ZgoDefined(header.GetSampleTemperatureError());
+  runData.SetTemperature(0, ZgoDefined(header.GetSampleTemperature()), tempError == PXELO_UNDEFINED ? 0.0 : tempError);
   runData.SetField(ZgoDefined(header.GetSampleBField()));
   runData.SetEnergy(ZgoDefined(header.GetImpEnergy()));
   runData.SetTransport(ZgoDefined(header.GetModeratorHV()));
@@ -297,8 +309,17 @@ const struct {
     {"RunInfo/Run Stop Time", &PRawRunData::SetStopDate, &PRawRunData::SetStopTime},
 };
 
+// A field or temperature entry: unknown where the header says so, else in
+// its unit by the readers' unit rule.
+double Quantity(const RootContext& ctx, const TXeloRunPhysicalQuantity& prop, EHeaderQuantity kind)
+{
+  if (prop.GetValue() <= -9.98e99)
+    return PXELO_UNDEFINED;
+  return ctx.handler.HeaderQuantity(prop.GetValue(), prop.GetUnit(), kind);
+}
+
 // The run fields of the header's entries that need no decision.
-void SetXeloRunFields(TXeloRunHeader& header, PRawRunData& runData)
+void SetXeloRunFields(TXeloRunHeader& header, const RootContext& ctx, PRawRunData& runData)
 {
   bool ok = false;
   std::string str;
@@ -330,21 +351,12 @@ void SetXeloRunFields(TXeloRunHeader& header, PRawRunData& runData)
   if (ok) {
     // no error known is an error of 0, as every reader gives it
     const double error = Defined(prop.GetError());
-    runData.SetTemperature(0, Defined(prop.GetValue()), error == PXELO_UNDEFINED ? 0.0 : error);
+    runData.SetTemperature(0, Quantity(ctx, prop, EHeaderQuantity::kTemperature),
+                           error == PXELO_UNDEFINED ? 0.0 : error);
   }
   header.Get("RunInfo/Sample Magnetic Field", prop, ok);
-  if (ok) {
-    const double value = Defined(prop.GetValue());
-    const std::string unit = prop.GetUnit();
-    if (value == PXELO_UNDEFINED)
-      runData.SetField(PXELO_UNDEFINED);
-    else if (unit == "G" || unit == "Gauss")
-      runData.SetField(value);
-    else if (unit == "T" || unit == "Tesla")
-      runData.SetField(value * 1.0e4);
-    else
-      runData.SetField(PXELO_UNDEFINED);
-  }
+  if (ok)
+    runData.SetField(Quantity(ctx, prop, EHeaderQuantity::kField));
 }
 
 // The time resolution in ns; false when it is given and cannot be used.
@@ -433,7 +445,7 @@ bool ReadXeloLayout(const rootio::TFile& file, rootio::TFolder& runHeader, const
     std::cerr << "\n" << kMe << "Couldn't invoke XeloRoot RunHeader in file:" << ctx.path << "\n";
     return false;
   }
-  SetXeloRunFields(header, runData);
+  SetXeloRunFields(header, ctx, runData);
   int noOfHistos = 0;
   bool ok = false;
   header.Get("RunInfo/No of Histos", noOfHistos, ok);
@@ -474,7 +486,7 @@ bool PRunDataHandler::ReadRootFile()
   }
 
   const RootContext ctx{fCurrentRunPath, fConvallInfo,
-                        [this](double res) { return CheckTimeResolution("ReadRootFile:", res); }};
+                        [this](double res) { return CheckTimeResolution("ReadRootFile:", res); }, *this};
   PRawRunData runData;
   const bool ok =
       runInfo ? ReadZgoLayout(file, *runInfo, ctx, runData) : ReadXeloLayout(file, *runHeader, ctx, runData);

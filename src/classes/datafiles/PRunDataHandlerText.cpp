@@ -5,12 +5,14 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <limits>
 
 #include "PRunDataHandlerDetail.h"
+#include "PRunDataHandlerWrite.h"
 #include "StrUtil.h"
 
 namespace pxelo_detail
@@ -58,7 +60,7 @@ bool ScanDouble(const std::string& str, size_t pos, double& value, size_t* endPo
   return true;
 }
 
-bool ScanInt(const std::string& str, size_t pos, int& value, size_t* endPos)
+bool ScanLongLong(const std::string& str, size_t pos, long long& value, size_t* endPos)
 {
   size_t i = pos;
   while (i < str.size() && IsCSpace(str[i]))
@@ -70,26 +72,66 @@ bool ScanInt(const std::string& str, size_t pos, int& value, size_t* endPos)
   }
   if (i >= str.size() || !std::isdigit(static_cast<unsigned char>(str[i])))
     return false;
-  long long v = 0;
+  // the magnitude, saturated beyond 2^63 (which no long long holds but -2^63)
+  unsigned long long v = 0;
+  const unsigned long long kLimit = 1ULL << 63;
   while (i < str.size() && std::isdigit(static_cast<unsigned char>(str[i]))) {
-    if (v < (1LL << 40))
-      v = v * 10 + (str[i] - '0');
+    if (v <= kLimit)
+      v = v * 10 + static_cast<unsigned long long>(str[i] - '0');
     ++i;
   }
-  if (neg)
-    v = -v;
-  // a number beyond the int range is none: never read as a clamped one
-  if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min())
+  // a number beyond the range is none: never read as a clamped one
+  if (v > kLimit || (v == kLimit && !neg))
+    return false;
+  value = neg ? static_cast<long long>(0ULL - v) : static_cast<long long>(v);
+  if (endPos)
+    *endPos = i;
+  return true;
+}
+
+bool ScanInt(const std::string& str, size_t pos, int& value, size_t* endPos)
+{
+  long long v = 0;
+  size_t end = 0;
+  if (!ScanLongLong(str, pos, v, &end) || v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min())
     return false;
   value = static_cast<int>(v);
   if (endPos)
-    *endPos = i;
+    *endPos = end;
   return true;
 }
 
 bool StartsWithKeyword(const std::string& text, const char* keyword)
 {
   return strutil::BeginsWithNoCase(text, keyword);
+}
+
+namespace
+{
+
+struct Unit {
+  const char* name;
+  double factor;
+};
+// µ as the micro sign in UTF-8 and in Latin-1
+const Unit kFieldUnits[] = {{"G", 1.0},   {"Gauss", 1.0},        {"kG", 1.0e3},     {"T", 1.0e4}, {"Tesla", 1.0e4},
+                            {"mT", 10.0}, {"\xc2\xb5T", 1.0e-2}, {"\xb5T", 1.0e-2}, {"Oe", 1.0}};
+const Unit kTemperatureUnits[] = {{"K", 1.0}, {"mK", 1.0e-3}};
+
+} // namespace
+
+double QuantityUnitFactor(EHeaderQuantity kind, const std::string& unit)
+{
+  if (kind == EHeaderQuantity::kField) {
+    for (const Unit& u : kFieldUnits)
+      if (unit == u.name)
+        return u.factor;
+  } else {
+    for (const Unit& u : kTemperatureUnits)
+      if (unit == u.name)
+        return u.factor;
+  }
+  return 0.0;
 }
 
 size_t CountLines(const std::string& path)
@@ -171,6 +213,130 @@ std::string StripLeadingBlanks(const std::string& line)
 } // namespace pxelo_detail
 
 using pxelo_detail::IsCWhitespace;
+
+namespace
+{
+
+// What a field or temperature text gives.
+enum class EQuantityText { kNothing, kValue, kNoNumber, kNotFinite, kUnknownUnit };
+
+bool IsBlank(char c)
+{
+  return c == ' ' || c == '\t';
+}
+
+// A letter of a unit: ASCII letters and the bytes of a micro sign.
+bool IsUnitChar(char c)
+{
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Reads "number [error] [unit]", the unit perhaps in brackets, nothing but
+// blanks around; unit receives the unit as written.
+EQuantityText ReadQuantityText(const std::string& text, EHeaderQuantity kind, double& value, std::string& unit)
+{
+  size_t b = 0, e = text.size();
+  while (b < e && IsBlank(text[b]))
+    ++b;
+  while (e > b && IsBlank(text[e - 1]))
+    --e;
+  const std::string t = text.substr(b, e - b);
+  // what writers put for a value nobody knows
+  if (t.empty() || t[0] == '?' || t == "n/a")
+    return EQuantityText::kNothing;
+  size_t pos = 0;
+  double v = 0.0;
+  if (!pxelo_detail::ScanDouble(t, 0, v, &pos))
+    return EQuantityText::kNoNumber;
+  if (!std::isfinite(v))
+    return EQuantityText::kNotFinite;
+  auto blanks = [&]() {
+    while (pos < t.size() && IsBlank(t[pos]))
+      ++pos;
+  };
+  blanks();
+  // an error behind the number: "(2.2)", "+-0.1" or "+/-0.1"
+  double err = 0.0;
+  size_t end = 0;
+  if (t.compare(pos, 1, "(") == 0 && pxelo_detail::ScanDouble(t, pos + 1, err, &end) && end < t.size() && t[end] == ')')
+    pos = end + 1;
+  else if (t.compare(pos, 2, "+-") == 0 && pxelo_detail::ScanDouble(t, pos + 2, err, &end))
+    pos = end;
+  else if (t.compare(pos, 3, "+/-") == 0 && pxelo_detail::ScanDouble(t, pos + 3, err, &end))
+    pos = end;
+  blanks();
+  const bool bracket = pos < t.size() && t[pos] == '(';
+  if (bracket)
+    ++pos;
+  const size_t first = pos;
+  while (pos < t.size() && IsUnitChar(t[pos]))
+    ++pos;
+  unit = t.substr(first, pos - first);
+  if (bracket && (unit.empty() || pos >= t.size() || t[pos++] != ')'))
+    return EQuantityText::kNoNumber;
+  blanks();
+  if (pos != t.size())
+    return EQuantityText::kNoNumber;
+  if (unit.empty()) {
+    value = v;
+    return EQuantityText::kValue;
+  }
+  const double factor = pxelo_detail::QuantityUnitFactor(kind, unit);
+  if (factor == 0.0)
+    return EQuantityText::kUnknownUnit;
+  value = v * factor;
+  return EQuantityText::kValue;
+}
+
+// The warning of a field or temperature taken as unknown.
+void WarnUnknownQuantity(EHeaderQuantity kind, const std::string& text, const std::string& runName,
+                         const std::string& path, const std::string& reason)
+{
+  std::cerr << "\n>> **WARNING** the " << (kind == EHeaderQuantity::kField ? "field" : "temperature") << " '" << text
+            << "'";
+  if (!runName.empty())
+    std::cerr << " of run " << runName;
+  std::cerr << " in " << path << " " << reason << ", it is taken as unknown.\n";
+}
+
+} // namespace
+
+double PRunDataHandler::HeaderQuantity(const std::string& text, EHeaderQuantity kind) const
+{
+  double value = 0.0;
+  std::string unit;
+  switch (ReadQuantityText(text, kind, value, unit)) {
+  case EQuantityText::kValue:
+    return value;
+  case EQuantityText::kNothing:
+    break;
+  case EQuantityText::kUnknownUnit:
+    WarnUnknownQuantity(kind, text, fCurrentRunName, fCurrentRunPath, "is given in the unknown unit '" + unit + "'");
+    break;
+  case EQuantityText::kNotFinite:
+    WarnUnknownQuantity(kind, text, fCurrentRunName, fCurrentRunPath, "is not a finite number");
+    break;
+  case EQuantityText::kNoNumber:
+    WarnUnknownQuantity(kind, text, fCurrentRunName, fCurrentRunPath, "is not a number with a unit that can be read");
+    break;
+  }
+  return PXELO_UNDEFINED;
+}
+
+double PRunDataHandler::HeaderQuantity(double value, const std::string& unit, EHeaderQuantity kind) const
+{
+  const std::string text = pxelo_detail::FormatG(value) + (unit.empty() ? "" : " " + unit);
+  if (!std::isfinite(value)) {
+    WarnUnknownQuantity(kind, text, fCurrentRunName, fCurrentRunPath, "is not a finite number");
+    return PXELO_UNDEFINED;
+  }
+  const double factor = pxelo_detail::QuantityUnitFactor(kind, unit);
+  if (factor != 0.0)
+    return value * factor;
+  WarnUnknownQuantity(kind, text, fCurrentRunName, fCurrentRunPath,
+                      unit.empty() ? "is given without a unit" : "is given in the unknown unit '" + unit + "'");
+  return PXELO_UNDEFINED;
+}
 
 bool PRunDataHandler::StripWhitespace(std::string& str)
 {

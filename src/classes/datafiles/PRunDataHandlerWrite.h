@@ -3,6 +3,7 @@
 #ifndef PRUNDATAHANDLER_WRITE_H
 #define PRUNDATAHANDLER_WRITE_H
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,14 @@
 
 namespace pxelo_detail
 {
+
+// A header value the run knows: neither the undefined value nor one that is
+// no finite number. The writers write the others as unknown, each in its
+// format's own form.
+inline bool Known(double value)
+{
+  return value != PXELO_UNDEFINED && std::isfinite(value);
+}
 
 // A count as the writers store it: truncated toward zero and clamped to
 // the range of the target type; NaN gives 0, and so does a negative count
@@ -22,28 +31,33 @@ uint32_t CountToU32(double count);
 // holds every integer up to 2^53).
 constexpr long long kMaxExactCount = 9007199254740992LL;
 
-// Packs a histogram on its own: the sums of r consecutive counts, each
-// count truncated to an unsigned value before it is added (a negative
-// count gives 0). With keepTail the last group is a sum of its own also
-// when it holds fewer than r counts (ceil(N/r) sums), without it such a
-// tail is dropped (N/r sums). The sums are exact; a sum beyond 64 bits
-// saturates. r = 1 gives every count as it is, converted alike.
-std::vector<uint64_t> PackCounts(const PDoubleVector& counts, unsigned int r, bool keepTail);
-
 // Writers that drop a short last group: false, with a message, when the
 // rebin factor leaves no bin of a histogram of length bins.
 bool CheckRebinLeavesBins(const char* writer, size_t bins, unsigned int r);
 
-// The counts a writer stores, exact: with r = 1 each count truncated
-// toward zero (beyond the 64-bit range, and a count that is no number,
-// saturated), else the packed sums of PackCounts.
+// The counts a writer stores, exact: each count truncated toward zero (a
+// negative one stays negative) and, with r > 1, the sums of r consecutive
+// counts of the histogram on its own. With keepTail the last group is a sum
+// of its own also when it holds fewer than r counts (ceil(N/r) sums),
+// without it such a tail is dropped (N/r sums). A count or sum beyond the
+// 64-bit range, and a count that is no number, is saturated, so that every
+// range check refuses it.
 std::vector<long long> WrittenCounts(const PDoubleVector& counts, unsigned int r, bool keepTail);
 
 // False, with the writer's message, when a stored value of histogram histo
 // lies outside [lo, hi], what the format holds; file names the format in
-// the message ("a qht file"). A count is never changed to fit.
+// the message ("a qht file"). A count is never changed to fit: a negative
+// one is kept where the format holds it, else refused.
 bool CountsFit(const char* writer, const char* file, const std::vector<long long>& values, unsigned int r, int histo,
                long long lo, long long hi);
+
+// False, with the writer's message, when the run number lies outside
+// [lo, hi], what the format holds (-1, not known, is always held).
+bool RunNumberFits(const char* writer, const char* file, long long run, long long lo, long long hi);
+// A run number in a 32-bit unsigned field: -1, not known, as 0xffffffff.
+uint32_t RunNumberToU32(long long run);
+// The unsigned range of RunNumberFits for such a field.
+constexpr long long kMaxU32RunNumber = 4294967294LL;
 
 // printf's %g with the given significant digits, as in the C locale
 // whatever the locale of the process.

@@ -44,7 +44,7 @@ bool PRunDataHandler::WriteAsciiFile(std::string fileName)
   if (!run->GetSetup()->empty())
     text += "% setup       : " + *run->GetSetup() + "\n";
   // a value nobody knows is written "??"
-  auto number = [](double value) { return value == PXELO_UNDEFINED ? std::string("??") : FormatG(value); };
+  auto number = [](double value) { return pxelo_detail::Known(value) ? FormatG(value) : std::string("??"); };
   text += "% field       : " + number(run->GetField()) + " (G)\n";
   if (!run->GetStartTime()->empty())
     text += "% date        : " + *run->GetStartTime() + " " + *run->GetStartDate() + " / " + *run->GetStopTime() + " " +
@@ -53,15 +53,15 @@ bool PRunDataHandler::WriteAsciiFile(std::string fileName)
     text += "% temperature : ";
     for (unsigned int i = 0; i < run->GetNoOfTemperatures(); ++i)
       text += (i == 0 ? "" : " , ") +
-              (run->GetTemperature(i) == PXELO_UNDEFINED
-                   ? std::string("??")
-                   : FormatG(run->GetTemperature(i)) + "+-" + number(run->GetTempError(i))) +
+              (pxelo_detail::Known(run->GetTemperature(i))
+                   ? FormatG(run->GetTemperature(i)) + "+-" + number(run->GetTempError(i))
+                   : std::string("??")) +
               "(K)";
     text += "\n";
   }
-  if (run->GetEnergy() != PXELO_UNDEFINED)
+  if (pxelo_detail::Known(run->GetEnergy()))
     text += "% energy      : " + FormatG(run->GetEnergy()) + " (keV)\n";
-  if (run->GetTransport() != PXELO_UNDEFINED)
+  if (pxelo_detail::Known(run->GetTransport()))
     text += "% transport   : " + FormatG(run->GetTransport()) + " (kV)\n";
   text += "% time resolution : " + FormatG(run->GetTimeResolution() * r, 10) + " (ns)\n";
   text += "% t0          : ";

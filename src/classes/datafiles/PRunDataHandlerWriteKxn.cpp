@@ -34,6 +34,9 @@ bool PRunDataHandler::WriteKxnBinFile(std::string fileName)
     return false;
   const unsigned int r = fConvallInfo->rebinFactor;
   const unsigned int n = static_cast<unsigned int>(run->GetNoOfHistos());
+  // the header's run number is a 16-bit field
+  if (!pxelo_detail::RunNumberFits(me, "a kxn-bin file", run->GetRunNumber(), 0, 32767))
+    return false;
 
   // the bins of the format are 32-bit integers: a count that does not fit
   // is refused, never clamped
@@ -52,13 +55,14 @@ bool PRunDataHandler::WriteKxnBinFile(std::string fileName)
   const bool stream = StreamsWithoutArchive();
 
   XeLO_td_KXN_bin b;
-  b.put_runNumber_int(run->GetRunNumber());
+  b.put_runNumber_int(static_cast<int>(run->GetRunNumber()));
   b.put_sample(HeaderText(*run->GetSample()));
   const unsigned int noOfTemps = run->GetNoOfTemperatures();
-  const bool hasTemp = noOfTemps > 0 && run->GetTemperature(0) != PXELO_UNDEFINED;
+  const bool hasTemp = noOfTemps > 0 && pxelo_detail::Known(run->GetTemperature(0));
   b.put_temp(hasTemp ? Cut(pxelo_detail::FormatFixed(run->GetTemperature(0), 1) + " K", 9) : "?? K");
   const double field = run->GetField();
-  b.put_field((field > 0.0 && field != PXELO_UNDEFINED) ? Cut(pxelo_detail::FormatFixed(field, 1) + " G", 9) : "?? G");
+  b.put_field((field > 0.0 && pxelo_detail::Known(field)) ? Cut(pxelo_detail::FormatFixed(field, 1) + " G", 9)
+                                                          : "?? G");
   b.put_orient(HeaderText(*run->GetOrientation()));
   b.put_setup(HeaderText(*run->GetSetup()));
 
@@ -79,7 +83,7 @@ bool PRunDataHandler::WriteKxnBinFile(std::string fileName)
               << " temperatures, the kxn-bin header only " << kept << ": the first " << kept << " are written.\n";
   PDoubleVector temps, devTemps;
   // an unknown value is 0 there, the header's "not measured"
-  auto known = [](double value) { return value == PXELO_UNDEFINED ? 0.0 : value; };
+  auto known = [](double value) { return pxelo_detail::Known(value) ? value : 0.0; };
   for (unsigned int i = 0; i < kept; ++i) {
     temps.push_back(known(run->GetTemperature(i)));
     devTemps.push_back(known(run->GetTempError(i)));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 
@@ -24,16 +25,17 @@ using pxelo_detail::FormatInt;
 namespace
 {
 
-// The run data's undefined value becomes the XeloRoot header's own.
+// The run data's undefined value, and a value that is no finite number,
+// becomes the XeloRoot header's own.
 double HeaderValue(double value)
 {
-  return (value <= -9.89e99) ? MRH_UNDEFINED : value;
+  return (value <= -9.89e99 || !std::isfinite(value)) ? MRH_UNDEFINED : value;
 }
 
 // The ZGO header has no undefined value; it marks unknown values -999.9.
 float ZgoValue(double value)
 {
-  return (value <= -9.89e99) ? -999.9f : rootio::ToFloat(value);
+  return (value <= -9.89e99 || !std::isfinite(value)) ? -999.9f : rootio::ToFloat(value);
 }
 
 // One histogram of a written file. r = 1: N + 1 bins from -0.5 to N + 0.5
@@ -42,7 +44,7 @@ float ZgoValue(double value)
 // with N/r the integer quotient or, with realAxis, the real one. The bins
 // are single precision unless a count needs more to be kept as it is (then
 // the histogram is a TH1D); a sum no real number holds exactly is refused
-// with a message (null).
+// with a message (null). A negative count or sum is kept.
 std::unique_ptr<rootio::TH1> MakeHisto(const char* writer, const std::string& name, const PRawRunDataSet& set,
                                        unsigned int r, bool realAxis)
 {
@@ -52,16 +54,12 @@ std::unique_ptr<rootio::TH1> MakeHisto(const char* writer, const std::string& na
   if (r == 1) {
     bins = counts;
   } else {
-    const std::vector<uint64_t> sums = pxelo_detail::PackCounts(counts, r, true);
-    for (size_t g = 0; g < sums.size(); ++g) {
-      if (sums[g] > static_cast<uint64_t>(pxelo_detail::kMaxExactCount)) {
-        std::cerr << "\n>> PRunDataHandler::" << writer << "(): **ERROR** packed bin " << g << " of histo "
-                  << set.GetHistoNo() << " holds " << sums[g] << " counts, more than a root file can hold exactly, "
-                  << "nothing written.\n";
-        return nullptr;
-      }
-      bins.push_back(static_cast<double>(sums[g]));
-    }
+    // the sums as they are, negative ones too
+    const std::vector<long long> sums = pxelo_detail::WrittenCounts(counts, r, true);
+    if (!pxelo_detail::CountsFit(writer, "a root file", sums, r, set.GetHistoNo(), -pxelo_detail::kMaxExactCount,
+                                 pxelo_detail::kMaxExactCount))
+      return nullptr;
+    bins.assign(sums.begin(), sums.end());
   }
   bool single = true;
   for (double v : bins)
@@ -180,6 +178,8 @@ bool PRunDataHandler::WriteXeloRootFile(std::string fileName)
     return false;
   const unsigned int r = fConvallInfo->rebinFactor;
   const unsigned int n = static_cast<unsigned int>(run->GetNoOfHistos());
+  if (!pxelo_detail::RunNumberFits(me, "a root file's run header", run->GetRunNumber(), INT32_MIN, INT32_MAX))
+    return false;
 
   // Histogram numbers as the layout names them: the run's own when they form
   // groups o + 1 .. o + N, else 1 .. n in the order of the run.
@@ -215,7 +215,7 @@ bool PRunDataHandler::WriteXeloRootFile(std::string fileName)
   header.Set("RunInfo/Generator", *run->GetGenerator());
   header.Set("RunInfo/File Name", *run->GetFileName());
   header.Set("RunInfo/Run Title", *run->GetRunTitle());
-  header.Set("RunInfo/Run Number", run->GetRunNumber());
+  header.Set("RunInfo/Run Number", static_cast<int>(run->GetRunNumber()));
   header.Set("RunInfo/Run Start Time", *run->GetStartDate() + " " + *run->GetStartTime());
   header.Set("RunInfo/Run Stop Time", *run->GetStopDate() + " " + *run->GetStopTime());
   const int64_t start = pxelo_detail::RunStartSeconds(*run);
@@ -290,6 +290,8 @@ bool PRunDataHandler::WriteRootFile(std::string fileName)
     return false;
   const unsigned int r = fConvallInfo->rebinFactor;
   const int n = static_cast<int>(run->GetNoOfHistos());
+  if (!pxelo_detail::RunNumberFits(me, "a ZGO root file", run->GetRunNumber(), 0, pxelo_detail::kMaxU32RunNumber))
+    return false;
 
   // The layout's names hDecay00.. and, for the post pileup histograms,
   // hDecay20..: a run holding histograms 1..m (and 21..20+m) keeps its
@@ -339,7 +341,7 @@ bool PRunDataHandler::WriteRootFile(std::string fileName)
   TZgoRunHeader header;
   header.SetRunTitle(run->GetRunTitle()->c_str());
   header.SetZgoSetup(run->GetSetup()->c_str());
-  header.SetRunNumber(static_cast<uint32_t>(run->GetRunNumber()));
+  header.SetRunNumber(pxelo_detail::RunNumberToU32(run->GetRunNumber()));
   header.SetStartTimeString((*run->GetStartDate() + "/" + *run->GetStartTime()).c_str());
   header.SetStopTimeString((*run->GetStopDate() + "/" + *run->GetStopTime()).c_str());
   header.SetStartTime(static_cast<uint32_t>(pxelo_detail::RunStartSeconds(*run)));

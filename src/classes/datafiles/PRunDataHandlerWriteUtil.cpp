@@ -42,17 +42,6 @@ uint32_t CountToU32(double count)
 namespace
 {
 
-// A count truncated toward zero as an unsigned value: negative and NaN give
-// 0, beyond 64 bits saturated.
-uint64_t CountToU64(double count)
-{
-  if (std::isnan(count) || count <= 0.0)
-    return 0;
-  if (count >= 18446744073709551616.0)
-    return std::numeric_limits<uint64_t>::max();
-  return static_cast<uint64_t>(count);
-}
-
 // A count truncated toward zero; beyond the 64-bit range (and NaN)
 // saturated, so that every range check refuses it.
 long long CountToLL(double count)
@@ -64,39 +53,30 @@ long long CountToLL(double count)
   return static_cast<long long>(count);
 }
 
+// a + b, saturated at the 64-bit range
+long long SaturatedAdd(long long a, long long b)
+{
+  long long sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum))
+    return sum;
+  return b > 0 ? std::numeric_limits<long long>::max() : std::numeric_limits<long long>::min();
+}
+
 } // namespace
 
-std::vector<uint64_t> PackCounts(const PDoubleVector& counts, unsigned int r, bool keepTail)
+std::vector<long long> WrittenCounts(const PDoubleVector& counts, unsigned int r, bool keepTail)
 {
   if (r == 0)
     return {};
   const size_t n = counts.size();
-  const size_t groups = keepTail ? (n + r - 1) / r : n / r;
-  std::vector<uint64_t> sums(groups, 0);
+  const size_t groups = (r == 1 || !keepTail) ? n / r : (n + r - 1) / r;
+  std::vector<long long> values(groups, 0);
   for (size_t g = 0; g < groups; ++g) {
-    uint64_t sum = 0;
+    long long sum = 0;
     const size_t end = (g + 1) * r < n ? (g + 1) * r : n;
-    for (size_t j = g * r; j < end; ++j) {
-      const uint64_t c = CountToU64(counts[j]);
-      sum = (sum > std::numeric_limits<uint64_t>::max() - c) ? std::numeric_limits<uint64_t>::max() : sum + c;
-    }
-    sums[g] = sum;
-  }
-  return sums;
-}
-
-std::vector<long long> WrittenCounts(const PDoubleVector& counts, unsigned int r, bool keepTail)
-{
-  std::vector<long long> values;
-  if (r == 1) {
-    values.reserve(counts.size());
-    for (double c : counts)
-      values.push_back(CountToLL(c));
-  } else {
-    for (uint64_t sum : PackCounts(counts, r, keepTail))
-      values.push_back(sum > static_cast<uint64_t>(std::numeric_limits<long long>::max())
-                           ? std::numeric_limits<long long>::max()
-                           : static_cast<long long>(sum));
+    for (size_t j = g * r; j < end; ++j)
+      sum = SaturatedAdd(sum, CountToLL(counts[j]));
+    values[g] = sum;
   }
   return values;
 }
@@ -115,6 +95,20 @@ bool CountsFit(const char* writer, const char* file, const std::vector<long long
     return false;
   }
   return true;
+}
+
+bool RunNumberFits(const char* writer, const char* file, long long run, long long lo, long long hi)
+{
+  if (run == -1 || (run >= lo && run <= hi))
+    return true;
+  std::cerr << "\n>> PRunDataHandler::" << writer << "(): **ERROR** run number " << run << " cannot be stored in "
+            << file << ", which holds " << lo << " to " << hi << ", nothing written.\n";
+  return false;
+}
+
+uint32_t RunNumberToU32(long long run)
+{
+  return run == -1 ? 0xffffffffU : static_cast<uint32_t>(run);
 }
 
 bool CheckRebinLeavesBins(const char* writer, size_t bins, unsigned int r)

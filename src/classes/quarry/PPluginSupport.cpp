@@ -8,6 +8,7 @@
 
 #include "PUserFcnBase.h"
 #include "StrUtil.h"
+#include "fileio/OutputCheck.h"
 
 namespace
 {
@@ -75,7 +76,11 @@ int ReadStartupFile(PPluginStartupHandler& handler)
   xml::SaxParser parser;
   parser.ConnectToHandler(&handler);
   const std::string path = handler.GetStartupFilePath();
-  return parseXmlFile(&parser, path.c_str());
+  const int status = parseXmlFile(&parser, path.c_str());
+  // no output of the program replaces it
+  if (status == 0)
+    fileio::RegisterInput(path);
+  return status;
 }
 
 std::string HomeFile(const std::string& rel)

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "StrUtil.h"
+#include "fileio/OutputCheck.h"
 
 namespace
 {
@@ -252,6 +253,8 @@ PRgeHandler::PRgeHandler(const std::string& fileName)
   fValid = handler.IsValid();
   if (!fValid)
     return;
+  // no output of the program replaces what is read here
+  fileio::RegisterInput(fileName);
 
   const std::string path = handler.GetTrimSpDataPath();
   const std::string prefix = handler.GetTrimSpFlnPre();
@@ -297,6 +300,7 @@ bool PRgeHandler::ReadRgeFile(const std::string& fileName, PRgeData& data)
   std::ifstream in(fileName);
   if (!in)
     return false;
+  fileio::RegisterInput(fileName);
 
   std::string line;
   int lineNo = 0;

@@ -82,7 +82,9 @@ bool PRunAsymmetryBNMR::PrepareData()
               << forwardNo.size() << " forward and " << backwardNo.size() << " backward." << std::endl;
     return false;
   }
-  if (!TakeMetaData(raw, kCls))
+  // the time axis of a beta-NMR run is in seconds: the raw time resolution
+  // is taken in ms
+  if (!TakeMetaData(raw, kCls, "(ms)"))
     return false;
   if (!GetProperPairT0(raw, global, forwardNo, backwardNo))
     return false;

@@ -482,7 +482,7 @@ PDoubleVector PRunBase::CurrentParams() const
   return par;
 }
 
-bool PRunBase::TakeMetaData(const PRawRunData* raw, const char* cls)
+bool PRunBase::TakeMetaData(const PRawRunData* raw, const char* cls, const char* resolutionUnit)
 {
   fMetaData.fField = raw->GetField();
   fMetaData.fEnergy = raw->GetEnergy();
@@ -510,7 +510,7 @@ bool PRunBase::TakeMetaData(const PRawRunData* raw, const char* cls)
   const std::ios_base::fmtflags flags = std::cout.flags();
   const std::streamsize precision = std::cout.precision(10);
   std::cout << std::endl
-            << ">> " << cls << "::PrepareData(): time resolution=" << std::fixed << res << "(ns)" << std::endl;
+            << ">> " << cls << "::PrepareData(): time resolution=" << std::fixed << res << resolutionUnit << std::endl;
   std::cout.flags(flags);
   std::cout.precision(precision);
   return true;

@@ -186,8 +186,10 @@ bool PStartupHandler::WriteDefaultStartupFile()
     text += std::string(line) + "\n";
 
   const std::string path = dir + "/" + kStartupFileName;
-  if (!pxelo::WriteFileAtomic(path, text)) {
-    std::cerr << std::endl << "**ERROR** couldn't open '" << path << "' for writing." << std::endl;
+  // the default where none is: never over a file made meanwhile
+  std::string why;
+  if (!pxelo::WriteFileAtomic(path, text, &why, pxelo::OutputMode::New())) {
+    std::cerr << std::endl << "**ERROR** couldn't open '" << path << "' for writing." << std::endl << why << std::endl;
     return false;
   }
   return true;

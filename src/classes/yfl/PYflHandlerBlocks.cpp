@@ -86,9 +86,9 @@ bool ParseParamLine(const PStringVector& tok, PYflParamStructure& param)
 
 bool PYflHandler::HandleFitParameterEntry(PYflLines& lines)
 {
-  if (fFourierOnly)
-    return true;
-
+  // In Fourier-only mode the lines are checked as for a fit, so that a file
+  // every other program refuses is refused here too, but nothing is kept.
+  PYflParamList params;
   bool ok = true;
   for (const auto& line : lines) {
     // A line without words (tabs only) is a syntax error like any other.
@@ -99,22 +99,24 @@ bool PYflHandler::HandleFitParameterEntry(PYflLines& lines)
       ok = false;
       break;
     }
-    fParam.push_back(param);
+    params.push_back(param);
   }
 
-  for (size_t i = 0; i < fParam.size(); ++i) {
-    if (fParam[i].fNo != static_cast<int>(i) + 1) {
+  for (size_t i = 0; i < params.size(); ++i) {
+    if (params[i].fNo != static_cast<int>(i) + 1) {
       std::cerr << std::endl;
       std::cerr << ">> PYflHandler::HandleFitParameterEntry: **ERROR**" << std::endl;
       std::cerr << ">> Sorry, you are assuming to much from this program, it cannot" << std::endl;
       std::cerr << ">> handle none subsequent numbered parameters yet or in the near future." << std::endl;
-      std::cerr << ">> Found parameter " << fParam[i].fName << ", with" << std::endl;
-      std::cerr << ">> parameter number " << fParam[i].fNo << ", at paramter position " << i + 1 << "." << std::endl;
+      std::cerr << ">> Found parameter " << params[i].fName << ", with" << std::endl;
+      std::cerr << ">> parameter number " << params[i].fNo << ", at paramter position " << i + 1 << "." << std::endl;
       std::cerr << ">> This needs to be fixed first." << std::endl;
       ok = false;
       break;
     }
   }
+  if (!fFourierOnly)
+    fParam.insert(fParam.end(), params.begin(), params.end());
   return ok;
 }
 

@@ -14,8 +14,12 @@ PYflHandler::~PYflHandler()
 
 bool PYflHandler::HandleFunctionsEntry(PYflLines& lines)
 {
-  if (fFourierOnly)
-    return true;
+  // In Fourier-only mode the functions are parsed as for a fit (a syntax
+  // error is one for every program), but no function handler is kept.
+  if (fFourierOnly) {
+    PFunctionHandler check(lines);
+    return check.DoParse();
+  }
 
   fFunctions = lines;
   delete fFuncHandler;

@@ -464,10 +464,21 @@ unsigned int ReadUIntAfter(const std::string& line, const char* marker)
 
 bool PYflHandler::HandleStatisticEntry(PYflLines& lines)
 {
-  if (fFourierOnly)
-    return true;
+  // In Fourier-only mode the lines are checked, nothing is kept.
+  if (fFourierOnly) {
+    const PYflStatisticStructure kept = fStatistic;
+    const bool ok = ReadStatisticLines(lines, false);
+    fStatistic = kept;
+    return ok;
+  }
+  return ReadStatisticLines(lines, true);
+}
 
+bool PYflHandler::ReadStatisticLines(const PYflLines& lines, bool warnEmpty)
+{
   if (lines.empty()) {
+    if (!warnEmpty)
+      return true;
     std::cerr << std::endl
               << ">> PYflHandler::HandleStatisticEntry: **WARNING** There is no STATISTIC block! Do you really want "
                  "this?"

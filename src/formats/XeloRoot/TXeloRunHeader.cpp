@@ -2,6 +2,7 @@
 // XeloRoot run header. The folder operations are in TXeloRunHeaderFolder.cpp.
 #include "TXeloRunHeader.h"
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 
@@ -330,13 +331,15 @@ std::string TXeloRunHeader::GetQuantityText(const TXeloRunPhysicalQuantity& pq) 
   // An unknown value keeps its line (and its label): it is written as the
   // undefined value in a short form that every reader of the line reads
   // back as it is, not as a hundred digits.
+  // A value that is no finite number is not known either.
+  auto known = [](double v) { return v != MRH_UNDEFINED && std::isfinite(v); };
   auto value = [&](unsigned int decimals) {
-    return pq.GetValue() == MRH_UNDEFINED ? std::string(MRH_UNDEFINED_TEXT) : FormatFixed(pq.GetValue(), decimals);
+    return known(pq.GetValue()) ? FormatFixed(pq.GetValue(), decimals) : std::string(MRH_UNDEFINED_TEXT);
   };
   // Decimal places depend on whether an error is known.
   auto* self = const_cast<TXeloRunHeader*>(this);
-  const bool hasDemand = pq.GetDemand() != MRH_UNDEFINED;
-  const bool hasError = pq.GetError() != MRH_UNDEFINED;
+  const bool hasDemand = known(pq.GetDemand());
+  const bool hasError = known(pq.GetError());
   std::string str = pq.GetLabel() + ": ";
   if (hasError) {
     const unsigned int d1 = self->GetDecimalPlace(pq.GetError());
@@ -484,6 +487,25 @@ std::string TXeloRunHeader::GetFirst(std::string& str, const char splitter) cons
   return str.substr(0, pos);
 }
 
+namespace
+{
+
+// A number of a physical quantity's text; the header's undefined value for
+// a word that holds none ("nan", "inf", "abc"), never 0.
+double QuantityNumber(const std::string& word)
+{
+  size_t i = word.find_first_not_of(" \t");
+  if (i != std::string::npos && (word[i] == '+' || word[i] == '-'))
+    ++i;
+  if (i != std::string::npos && i < word.size() && word[i] == '.')
+    ++i;
+  if (i == std::string::npos || i >= word.size() || word[i] < '0' || word[i] > '9')
+    return MRH_UNDEFINED;
+  return strutil::Atof(word);
+}
+
+} // namespace
+
 TXeloRunPhysicalQuantity TXeloRunHeader::ParseQuantity(const std::string& label, std::string value) const
 {
   TXeloRunPhysicalQuantity pq;
@@ -509,24 +531,24 @@ TXeloRunPhysicalQuantity TXeloRunHeader::ParseQuantity(const std::string& label,
   const auto tok = strutil::Tokenize(value, " +;");
   switch (tok.size()) {
   case 2:
-    pq.SetValue(strutil::Atof(tok[0]));
+    pq.SetValue(QuantityNumber(tok[0]));
     pq.SetUnit(tok[1]);
     break;
   case 4:
-    pq.SetValue(strutil::Atof(tok[0]));
+    pq.SetValue(QuantityNumber(tok[0]));
     if (tok[1] == "-") {
-      pq.SetError(strutil::Atof(tok[2]));
+      pq.SetError(QuantityNumber(tok[2]));
       pq.SetUnit(tok[3]);
     } else {
       pq.SetUnit(tok[1]);
-      pq.SetDemand(strutil::Atof(tok[3]));
+      pq.SetDemand(QuantityNumber(tok[3]));
     }
     break;
   case 6:
-    pq.SetValue(strutil::Atof(tok[0]));
-    pq.SetError(strutil::Atof(tok[2]));
+    pq.SetValue(QuantityNumber(tok[0]));
+    pq.SetError(QuantityNumber(tok[2]));
     pq.SetUnit(tok[3]);
-    pq.SetDemand(strutil::Atof(tok[5]));
+    pq.SetDemand(QuantityNumber(tok[5]));
     break;
   default:
     break;

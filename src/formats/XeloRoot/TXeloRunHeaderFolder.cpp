@@ -30,6 +30,15 @@ std::string NumberPrefix(const std::string& line)
   return line.substr(0, pos + 3);
 }
 
+// An integer entry whose number an Int_t cannot hold is left unset (not
+// known), never cut to the nearest end of the range.
+void BeyondInt(const std::string& path, const std::string& value)
+{
+  std::cerr << std::endl
+            << ">> TXeloRunHeader: **WARNING** '" << path << "' holds '" << value
+            << "', beyond the range of an Int_t: it is not known." << std::endl;
+}
+
 } // namespace
 
 rootio::TObjString TXeloRunHeader::GetHeaderString(unsigned int idx)
@@ -202,7 +211,11 @@ bool TXeloRunHeader::ExtractHeaderInformation(rootio::TObjArray* headerInfo, std
     if (type == "TString") {
       Set(path, value);
     } else if (type == "Int_t") {
-      Set(path, strutil::Atoi(value));
+      int number = 0;
+      if (strutil::AtoiInRange(value, number))
+        Set(path, number);
+      else
+        BeyondInt(path, value);
     } else if (type == "Double_t") {
       Set(path, strutil::Atof(value));
     } else if (type == "TXeloRunPhysicalQuantity") {
@@ -214,9 +227,16 @@ bool TXeloRunHeader::ExtractHeaderInformation(rootio::TObjArray* headerInfo, std
       Set(path, vec);
     } else if (type == "TIntVector") {
       TIntVector vec;
-      for (const auto& part : strutil::Tokenize(value, ";"))
-        vec.push_back(strutil::Atoi(part));
-      Set(path, vec);
+      bool inRange = true;
+      for (const auto& part : strutil::Tokenize(value, ";")) {
+        int number = 0;
+        inRange = inRange && strutil::AtoiInRange(part, number);
+        vec.push_back(number);
+      }
+      if (inRange)
+        Set(path, vec);
+      else
+        BeyondInt(path, value);
     } else if (type == "TDoubleVector") {
       TDoubleVector vec;
       for (const auto& part : strutil::Tokenize(value, ";"))

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "PFileUtil.h"
 #include "PParamDataHandler.h"
 #include "PProcess.h"
 #include "PveskReporter.h"
@@ -73,8 +74,11 @@ bool ToRunNumber(const QString& field, int& run)
 
 bool OpenTable(QFile& file, QString& errorMsg)
 {
-  if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+  if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // no plot or macro replaces a table read
+    pxelo::RegisterInput(QFile::encodeName(file.fileName()).toStdString());
     return true;
+  }
   errorMsg = QStringLiteral("couldn't open ") + file.fileName();
   WriteFramed(kDashes, QStringLiteral("**ERROR** ") + errorMsg);
   return false;

@@ -5,8 +5,13 @@
 #include <QFile>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fileio/GrowingFile.h"
+#include "fileio/OutputCheck.h"
 
 namespace vesk
 {
@@ -17,6 +22,18 @@ std::string ErrorLogPath()
   if (dir.isEmpty())
     return {};
   return QFile::encodeName(dir + QStringLiteral("/vesk_err.log")).toStdString();
+}
+
+std::string TakeErrorLog()
+{
+  const std::string path = ErrorLogPath();
+  std::string text, why;
+  struct stat st;
+  if (path.empty() || lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      !fileio::ReadFileWithState(path, text, nullptr, why))
+    return {};
+  unlink(path.c_str());
+  return text;
 }
 
 PErrorHandler::PErrorHandler(PIterator f, PIterator l, std::string* report)
@@ -71,8 +88,11 @@ void PErrorHandler::Report(const std::string& message, const std::string& what, 
     return;
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  std::ofstream log(path, std::ios::app | std::ios::binary);
-  log << text;
+  // under the output rule (no planted link, no pipe); a log that cannot be
+  // opened loses the report, which the caller still has
+  fileio::GrowingFile log;
+  if (log.Open(path))
+    log.Write(log.Size(), text);
 }
 
 } // namespace vesk

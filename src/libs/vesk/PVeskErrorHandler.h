@@ -2,8 +2,9 @@
 // variable language.
 //
 // Every report goes into the in-memory report of the parse (which the
-// caller shows) and is appended to "$HOME/.xelofit/vesk/vesk_err.log"; the
-// folder is created when needed, and without HOME no log is written.
+// caller shows) and is appended to "$HOME/.xelofit/vesk/vesk_err.log" under
+// the output rule (fileio/GrowingFile.h); the folder is created when
+// needed, and without HOME no log is written.
 #ifndef PVESKERRORHANDLER_H
 #define PVESKERRORHANDLER_H
 
@@ -23,6 +24,10 @@ using PIterator = std::string::const_iterator;
 
 // The log path, "" when HOME is unset or empty.
 std::string ErrorLogPath();
+
+// The text of the log, which is then removed; "" when there is none. Only a
+// regular file is read (never waiting on a pipe) and removed.
+std::string TakeErrorLog();
 
 class PErrorHandler
 {

@@ -146,7 +146,10 @@ void PveskAdmin::createVeskStartupFile()
   QTextStream in(&tmpl);
   while (!in.atEnd())
     text += in.readLine() + "\n";
-  pxelo::WriteFileAtomic(target.toStdString(), text.toStdString());
+  // the default where none is: never over a file made meanwhile
+  std::string why;
+  if (!pxelo::WriteFileAtomic(target.toStdString(), text.toStdString(), &why, pxelo::OutputMode::New()))
+    std::cerr << "\n**WARNING** the default " << target.toStdString() << " is not written: " << why << std::endl;
 }
 
 void PveskAdmin::saveRecentFiles()

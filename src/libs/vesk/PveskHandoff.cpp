@@ -10,8 +10,12 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstring>
+#include <functional>
+#include <locale>
+#include <sstream>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -69,6 +73,55 @@ QString QueueRemoveError(int qid)
 
 // ---- data file ------------------------------------------------------------
 
+std::string NonFinitePointWarning(const std::string& yLabel, const std::string& xLabel, size_t point, double x,
+                                  double y)
+{
+  std::ostringstream s;
+  s.imbue(std::locale::classic());
+  s << "**WARNING** " << yLabel << " against " << xLabel << ": point " << point << " (x=" << x << ", y=" << y
+    << ") is not a finite number and is left out.";
+  return s.str();
+}
+
+namespace
+{
+
+bool PointFinite(const PveskHandoffSet& set, const PveskHandoffY& y, size_t k)
+{
+  return std::isfinite(set.x[k]) && std::isfinite(y.value[k]) && std::isfinite(y.posErr[k]) &&
+         std::isfinite(y.negErr[k]);
+}
+
+// The block of one collection: its label line and one line per point k for
+// which take(k) holds; the y parameters ys of the set, each divided by its
+// divisor.
+QString DataBlock(const PveskHandoffSet& set, const QList<int>& ys, const std::vector<double>& divisor,
+                  const std::function<bool(size_t)>& take)
+{
+  QString out = QStringLiteral("% ---------\n% collName = ") + set.collName + QStringLiteral("\n% start ---\n");
+  out += QStringLiteral("xLabel: ") + SafeTitle(set.xTitle) + QStringLiteral(", ");
+  for (int i = 0; i < ys.size(); ++i) {
+    out += QStringLiteral("yLabel: ") + SafeTitle(set.y[ys[i]].title);
+    out += (i + 1 < ys.size()) ? QStringLiteral(", ") : QStringLiteral("\n");
+  }
+  for (size_t k = 0; k < set.x.size(); ++k) {
+    if (!take(k))
+      continue;
+    out += MacroNum(set.x[k]);
+    for (int j : ys) {
+      const PveskHandoffY& y = set.y[j];
+      const double d = divisor[static_cast<size_t>(j)];
+      out += QStringLiteral(", ") + MacroNum(y.value[k] / d) + QStringLiteral(", ") + MacroNum(y.posErr[k] / d) +
+             QStringLiteral(", ") + MacroNum(y.negErr[k] / d);
+    }
+    out += QLatin1Char('\n');
+  }
+  out += QStringLiteral("% end -----\n");
+  return out;
+}
+
+} // namespace
+
 QString WriteDataText(const QString& dataPath, const QDateTime& now, const QList<PveskHandoffSet>& sets, bool normalize,
                       QStringList& warnings, QString& error)
 {
@@ -93,19 +146,25 @@ QString WriteDataText(const QString& dataPath, const QDateTime& now, const QList
         return {};
       }
     }
-    out += QStringLiteral("% ---------\n% collName = ") + set.collName + QStringLiteral("\n% start ---\n");
-    out += QStringLiteral("xLabel: ") + SafeTitle(set.xTitle) + QStringLiteral(", ");
-    for (int j = 0; j < set.y.size(); ++j) {
-      out += QStringLiteral("yLabel: ") + SafeTitle(set.y[j].title);
-      out += (j + 1 < set.y.size()) ? QStringLiteral(", ") : QStringLiteral("\n");
+    // a point that is no finite number is left out, with the warning of the
+    // script mode (the reader takes no such number)
+    bool allFinite = true;
+    for (const PveskHandoffY& y : set.y) {
+      for (size_t k = 0; k < n; ++k) {
+        if (PointFinite(set, y, k))
+          continue;
+        allFinite = false;
+        warnings << QString::fromStdString(
+            NonFinitePointWarning(y.title.toStdString(), set.xTitle.toStdString(), k, set.x[k], y.value[k]));
+      }
     }
     std::vector<double> divisor(set.y.size(), 1.0);
     if (normalize) {
       for (int j = 0; j < set.y.size(); ++j) {
         double max = 0.0;
-        for (double v : set.y[j].value)
-          if (v > max)
-            max = v;
+        for (size_t k = 0; k < n; ++k)
+          if (PointFinite(set, set.y[j], k) && set.y[j].value[k] > max)
+            max = set.y[j].value[k];
         if (max > 0.0)
           divisor[j] = max;
         else
@@ -113,16 +172,17 @@ QString WriteDataText(const QString& dataPath, const QDateTime& now, const QList
                           .arg(set.y[j].title, set.collName);
       }
     }
-    for (size_t k = 0; k < n; ++k) {
-      out += MacroNum(set.x[k]);
-      for (int j = 0; j < set.y.size(); ++j) {
-        const PveskHandoffY& y = set.y[j];
-        out += QStringLiteral(", ") + MacroNum(y.value[k] / divisor[j]) + QStringLiteral(", ") +
-               MacroNum(y.posErr[k] / divisor[j]) + QStringLiteral(", ") + MacroNum(y.negErr[k] / divisor[j]);
-      }
-      out += QLatin1Char('\n');
+    if (allFinite) {
+      QList<int> ys;
+      for (int j = 0; j < set.y.size(); ++j)
+        ys << j;
+      out += DataBlock(set, ys, divisor, [](size_t) { return true; });
+      continue;
     }
-    out += QStringLiteral("% end -----\n");
+    // a line holds one point of every y parameter: each gets a block of its
+    // own, with its finite points
+    for (int j = 0; j < set.y.size(); ++j)
+      out += DataBlock(set, {j}, divisor, [&](size_t k) { return PointFinite(set, set.y[j], k); });
   }
   return out;
 }
@@ -137,12 +197,13 @@ bool WriteDataFile(const QString& dataPath, const QString& text, QString& error)
   return true;
 }
 
-int ParsePlotData(const QString& text, QList<PDataCollection>& out, QString& error)
+int ParsePlotData(const QString& text, QList<PDataCollection>& out, QString& error, QStringList* warnings)
 {
   out.clear();
   error.clear();
   PDataCollection coll;
   int labelCount = 0;
+  size_t point = 0; // data lines of the collection
   const QStringList lines = text.split(QLatin1Char('\n'));
   for (QString line : lines) {
     if (line.endsWith(QLatin1Char('\r')))
@@ -155,6 +216,7 @@ int ParsePlotData(const QString& text, QList<PDataCollection>& out, QString& err
         const int eq = line.indexOf(QLatin1Char('='));
         coll.name = eq < 0 ? QString() : line.mid(eq + 2);
         labelCount = 0;
+        point = 0;
       } else if (line.contains(QLatin1String("% end"))) {
         out.append(coll);
       }
@@ -190,6 +252,26 @@ int ParsePlotData(const QString& text, QList<PDataCollection>& out, QString& err
     }
     while (coll.yValue.size() < labelCount - 1)
       coll.yValue.append(QList<PDataPoint>());
+    // a number beyond the range of a real ("-1e999") is none: its point is
+    // left out, with the warning of the script mode; the line holds one
+    // point of every y parameter, so the others go with it
+    bool finite = true;
+    for (int j = 0; j + 1 < labelCount; ++j) {
+      bool ok = std::isfinite(strutil::Atof(tok[0]));
+      for (int e = 1; e <= 3; ++e)
+        ok = ok && std::isfinite(strutil::Atof(tok[static_cast<size_t>(e + 3 * j)]));
+      if (!ok && warnings != nullptr)
+        *warnings << QString::fromStdString(
+            NonFinitePointWarning(coll.yLabel.value(j).toStdString(), coll.xLabel.toStdString(), point,
+                                  strutil::Atof(tok[0]), strutil::Atof(tok[static_cast<size_t>(1 + 3 * j)])));
+      finite = finite && ok;
+    }
+    ++point;
+    if (!finite) {
+      if (warnings != nullptr && labelCount > 2)
+        *warnings << QStringLiteral("**WARNING** the other points of that line are left out with it.");
+      continue;
+    }
     coll.xValue.push_back(strutil::Atof(tok[0]));
     for (int j = 0; j + 1 < labelCount; ++j) {
       PDataPoint p;
@@ -202,7 +284,7 @@ int ParsePlotData(const QString& text, QList<PDataCollection>& out, QString& err
   return 0;
 }
 
-int ReadPlotData(const QString& fileName, QList<PDataCollection>& out, QString& error)
+int ReadPlotData(const QString& fileName, QList<PDataCollection>& out, QString& error, QStringList* warnings)
 {
   QFile f(fileName);
   if (!f.open(QIODevice::ReadOnly)) {
@@ -210,7 +292,7 @@ int ReadPlotData(const QString& fileName, QList<PDataCollection>& out, QString& 
     error = QStringLiteral("**ERROR** Couldn't open ") + fileName;
     return -1;
   }
-  return ParsePlotData(QString::fromUtf8(f.readAll()), out, error);
+  return ParsePlotData(QString::fromUtf8(f.readAll()), out, error, warnings);
 }
 
 QString DebugListing(const QList<PDataCollection>& collections)

@@ -62,12 +62,21 @@ struct PveskHandoffSet {
   QList<PveskHandoffY> y;
 };
 
+// The warning of a point (x, y) of yLabel against xLabel that is no finite
+// number and is left out, in the script mode and on both sides of the
+// hand-off.
+std::string NonFinitePointWarning(const std::string& yLabel, const std::string& xLabel, size_t point, double x,
+                                  double y);
+
 // The text of the data file for the given sets. Numbers in the C locale with
 // 6 significant digits (printf "%g"). With normalize, each y parameter's
 // values and errors are divided by its largest value (the search starts at
 // 0); a parameter with no positive value is left as it is and named in
-// warnings. Empty result and error set when a set has no y parameter or a
-// y list (or error list) differs in length from the x values.
+// warnings. A point of which a value is no finite number is left out and
+// named in warnings; the other y parameters of its set then get a block
+// each, so that no finite point is lost. Empty result and error set when a
+// set has no y parameter or a y list (or error list) differs in length from
+// the x values.
 QString WriteDataText(const QString& dataPath, const QDateTime& now, const QList<PveskHandoffSet>& sets, bool normalize,
                       QStringList& warnings, QString& error);
 
@@ -95,10 +104,12 @@ struct PDataCollection {
 // tokenized), -3 (label line too short), -4 (data line with a wrong token
 // count) or -5 (a token that is no number), with error holding the message;
 // collections completed before the bad line stay in out. Lines of any length.
-int ParsePlotData(const QString& text, QList<PDataCollection>& out, QString& error);
+// A line with a number beyond the range of a real ("-1e999") is left out,
+// with a warning for each point that is no finite number.
+int ParsePlotData(const QString& text, QList<PDataCollection>& out, QString& error, QStringList* warnings = nullptr);
 
 // As ParsePlotData on a file; -1 when the file cannot be opened.
-int ReadPlotData(const QString& fileName, QList<PDataCollection>& out, QString& error);
+int ReadPlotData(const QString& fileName, QList<PDataCollection>& out, QString& error, QStringList* warnings = nullptr);
 
 // The "debug> ..." listing of the collections read.
 QString DebugListing(const QList<PDataCollection>& collections);

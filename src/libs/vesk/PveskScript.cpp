@@ -1,7 +1,5 @@
 #include "PveskScript.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <iostream>
 
@@ -364,9 +362,7 @@ int PveskScript::var_cmd(const QString& cmd)
   }
   // the handler's own reports (the log may hold those of other processes)
   std::cerr << handler.getReport();
-  const std::string log = vesk::ErrorLogPath();
-  if (!log.empty())
-    QFile::remove(QString::fromStdString(log));
+  vesk::TakeErrorLog();
   return 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include <iostream>
 
+#include "PFileUtil.h"
 #include "PveskText.h"
 
 namespace
@@ -103,6 +104,7 @@ int vesk_script_read(const char* fln, QStringList& list)
               << "*********" << std::endl;
     return -1;
   }
+  pxelo::RegisterInput(fln);
   QTextStream in(&file);
   while (!in.atEnd()) {
     QString line = in.readLine().simplified();

@@ -9,6 +9,7 @@
 
 #include "PFileUtil.h"
 #include "PParamDataHandler.h"
+#include "PveskHandoff.h"
 #include "PveskScript.h"
 #include "PveskText.h"
 
@@ -101,9 +102,9 @@ int PveskScript::buildMacro(const QString& macroPath, const QString& macroName, 
       for (size_t q = 0; q < y.size(); ++q) {
         if (!std::isfinite(x[q]) || !std::isfinite(y[q]) || !std::isfinite(neg[q]) || !std::isfinite(pos[q])) {
           std::cerr << std::endl
-                    << "**WARNING** " << yLabel.toUtf8().constData() << " against " << entry.xLabel.toUtf8().constData()
-                    << ": point " << q << " (x=" << x[q] << ", y=" << y[q]
-                    << ") is not a finite number and is left out." << std::endl;
+                    << vesk::NonFinitePointWarning(yLabel.toUtf8().constData(), entry.xLabel.toUtf8().constData(), q,
+                                                   x[q], y[q])
+                    << std::endl;
           continue;
         }
         set.x.push_back(x[q]);

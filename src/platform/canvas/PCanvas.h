@@ -40,6 +40,7 @@
 
 #include "PAxisRange.h"
 #include "PCanvasStyle.h"
+#include "fileio/AtomicFile.h"
 #include "rootio/TGraph.h"
 #include "rootio/TH1.h"
 
@@ -422,8 +423,16 @@ public:
   // "svg", "pdf", "eps", "root"), whatever the file name's extension; raster
   // formats at scale times the canvas size. False (and error) on failure;
   // the file is then left as it was.
-  bool SaveAs(const std::string& path, const std::string& format, std::string* error = nullptr, double scale = 1.0);
+  // mode: which file standing at path the picture may replace (any regular
+  // file by default; fileio/AtomicFile.h).
+  bool SaveAs(const std::string& path, const std::string& format, std::string* error = nullptr, double scale = 1.0,
+              const fileio::OutputMode& mode = fileio::OutputMode());
   static bool IsSupportedFormat(const std::string& format);
+  // True when bytes (a file's content) are what SaveAs writes in format: a
+  // picture of that format, or for "root" a ROOT file that holds this
+  // canvas's directory and nothing else. A program that saves under a name
+  // of its own replaces such a file only.
+  bool IsEarlierSave(const std::string& format, const std::string& bytes) const;
   // The picture as an image of scale times the canvas size.
   QImage Render(double scale = 1.0);
 

@@ -15,6 +15,7 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
+#include <algorithm>
 #include <iostream>
 #include <set>
 
@@ -220,10 +221,10 @@ bool HasDrawnData(const PPad& pad)
 
 // The canvas becomes a directory named after it; its pads with data become
 // sub-directories (a TCanvas record would need ROOT's graphics classes).
-bool WriteRoot(PCanvas& canvas, const std::string& path, std::string& error)
+bool WriteRoot(PCanvas& canvas, const std::string& path, const fileio::OutputMode& mode, std::string& error)
 {
   fileio::AtomicFile atomic;
-  if (!atomic.Open(path)) {
+  if (!atomic.Open(path, mode)) {
     error = atomic.Error();
     return false;
   }
@@ -275,7 +276,40 @@ bool PCanvas::IsSupportedFormat(const std::string& format)
   return formats.count(format) != 0;
 }
 
-bool PCanvas::SaveAs(const std::string& path, const std::string& format, std::string* error, double scale)
+bool PCanvas::IsEarlierSave(const std::string& format, const std::string& bytes) const
+{
+  const auto begins = [&](const char* magic, size_t n) { return bytes.compare(0, n, magic, n) == 0; };
+  if (format == "png")
+    return begins("\x89PNG\r\n\x1a\n", 8);
+  if (format == "jpg" || format == "jpeg")
+    return begins("\xff\xd8\xff", 3);
+  if (format == "xpm")
+    return begins("/* XPM */", 9);
+  if (format == "gif")
+    return begins("GIF87a", 6) || begins("GIF89a", 6);
+  if (format == "pdf")
+    return begins("%PDF-", 5);
+  if (format == "eps")
+    return begins("%!PS-Adobe-", 11);
+  if (format == "svg") {
+    const size_t start = bytes.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos || bytes.compare(start, 5, "<?xml") != 0)
+      return start != std::string::npos && bytes.compare(start, 4, "<svg") == 0;
+    return bytes.find("<svg", start) < 4096;
+  }
+  if (format != "root" || !begins("root", 4))
+    return false;
+  rootio::TFile file;
+  if (!file.OpenMemory(bytes.data(), bytes.size()))
+    return false;
+  const std::vector<rootio::TKey>& keys = file.GetListOfKeys();
+  return !keys.empty() && std::all_of(keys.begin(), keys.end(), [&](const rootio::TKey& k) {
+    return k.IsDirectory() && k.GetName() == GetName();
+  });
+}
+
+bool PCanvas::SaveAs(const std::string& path, const std::string& format, std::string* error, double scale,
+                     const fileio::OutputMode& mode)
 {
   std::string err;
   auto fail = [&](const std::string& why) {
@@ -288,7 +322,7 @@ bool PCanvas::SaveAs(const std::string& path, const std::string& format, std::st
   Modified();
   Update();
   if (format == "root") {
-    if (!WriteRoot(*this, path, err))
+    if (!WriteRoot(*this, path, mode, err))
       return fail(err);
     return true;
   }
@@ -321,7 +355,7 @@ bool PCanvas::SaveAs(const std::string& path, const std::string& format, std::st
     else if (!PdfToEps(pdf, bytes, err))
       return fail(err);
   }
-  if (!fileio::WriteFileAtomic(path, bytes, &err))
+  if (!fileio::WriteFileAtomic(path, bytes, &err, mode))
     return fail(err);
   return true;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,6 +205,8 @@ bool AtomicFile::OpenUnnamed(int dir)
     return false;
   fFd = openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fFd >= 0) {
+    // held while the file stands under a hidden name (a new file: free)
+    flock(fFd, LOCK_EX | LOCK_NB);
     fKind = EKind::kUnnamed;
     fTemp = ProcPath(fFd);
     return true;
@@ -216,13 +219,20 @@ bool AtomicFile::OpenUnnamed(int dir)
 
 bool AtomicFile::OpenNamed(int dir, const std::string& dirShown, std::string& hidden)
 {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    hidden = detail::HiddenName(fTarget->name, "tmp", getpid(), gHiddenNumber++);
+  for (unsigned slot = 0; slot < 100; ++slot) {
+    hidden = detail::SlotName(fTarget->name, slot);
     fFd = openat(dir, hidden.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fFd >= 0) {
-      fKind = EKind::kNamed;
-      fTemp = Join(dirShown, hidden);
-      return true;
+      // locked, and still ours: another writer may have taken it for a
+      // leftover in the moment before the lock
+      if (flock(fFd, LOCK_EX | LOCK_NB) == 0 && detail::StandsAt(dir, hidden, fFd)) {
+        fKind = EKind::kNamed;
+        fTemp = Join(dirShown, hidden);
+        return true;
+      }
+      ::close(fFd);
+      fFd = -1;
+      continue;
     }
     if (errno != EEXIST)
       break;
@@ -297,6 +307,42 @@ bool AtomicFile::CheckUnchanged()
   return false;
 }
 
+bool AtomicFile::CheckEarlier()
+{
+  const int fd = openat(fTarget->dir.Get(), fTarget->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return Fail("cannot read", fFinal);
+  detail::Fd file(fd);
+  struct stat now;
+  if (fstat(fd, &now) != 0)
+    return Fail("cannot read", fFinal);
+  std::string why;
+  if (!SameIdentity(now, fTarget->fileStat)) {
+    fChanged = true;
+    why = "changed while it was looked at";
+  } else if (now.st_size < 0 || static_cast<size_t>(now.st_size) > OutputMode::kEarlierBytes) {
+    why = "is larger than an earlier output of this kind";
+  } else {
+    std::string text(static_cast<size_t>(now.st_size), '\0');
+    for (size_t at = 0; at < text.size();) {
+      const ssize_t n = pread(fd, &text[at], text.size() - at, static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n < 0)
+        return Fail("cannot read", fFinal);
+      if (n == 0) {
+        text.resize(at);
+        break;
+      }
+      at += static_cast<size_t>(n);
+    }
+    if (fMode.mayReplace(text, why))
+      return true;
+  }
+  fError = "'" + fFinal + "' " + why + ": it is not replaced";
+  return false;
+}
+
 bool AtomicFile::OpenTemp()
 {
   const int dir = fTarget->dir.Get();
@@ -348,6 +394,8 @@ bool AtomicFile::Open(const std::string& target, const OutputMode& mode)
   }
   if (ok && unchanged)
     ok = CheckUnchanged();
+  if (ok && mode.replace == OutputMode::EReplace::kAny && mode.mayReplace && fTarget->file.Valid())
+    ok = CheckEarlier();
   if (ok) {
     detail::RemoveLeftovers(fTarget->dir.Get(), fTarget->name);
     ok = OpenTemp();
@@ -431,6 +479,7 @@ bool AtomicFile::Commit()
   fFd = -1;
   if (!fHidden.empty())
     unlinkat(fTarget->dir.Get(), fHidden.c_str(), 0);
+  ReleaseOldFile();
   fHidden.clear();
   fTemp.clear();
   fKind = EKind::kNone;
@@ -499,8 +548,8 @@ bool AtomicFile::PutInPlace()
   if (fKind == EKind::kUnnamed) {
     // linked under a hidden name first (a link cannot replace a file); only
     // until the exchange has the file a name of its own
-    for (int attempt = 0; attempt < 100 && fHidden.empty(); ++attempt) {
-      const std::string hidden = detail::HiddenName(name, "tmp", getpid(), gHiddenNumber++);
+    for (unsigned slot = 0; slot < 100 && fHidden.empty(); ++slot) {
+      const std::string hidden = detail::SlotName(name, slot);
       if (LinkUnnamed(hidden))
         fHidden = hidden;
       else if (errno != EEXIST)
@@ -512,6 +561,34 @@ bool AtomicFile::PutInPlace()
     }
   }
   return Exchange(fHidden);
+}
+
+// Once exchanged, the old file stands under the hidden name until it is
+// removed: it is locked first, so that no other writer of the file takes
+// it for a leftover. A lock that another program holds on it (a fit's lock
+// of its fit description) does as well; a file we can neither read nor
+// write goes unlocked for that moment.
+void AtomicFile::LockOldFile()
+{
+  ReleaseOldFile();
+  int fd = openat(fTarget->dir.Get(), fTarget->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES)
+    fd = openat(fTarget->dir.Get(), fTarget->name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !SameIdentity(st, fTarget->fileStat))) {
+    ::close(fd);
+    fd = -1;
+  }
+  if (fd >= 0)
+    flock(fd, LOCK_SH | LOCK_NB);
+  fOldFile = fd;
+}
+
+void AtomicFile::ReleaseOldFile()
+{
+  if (fOldFile >= 0)
+    ::close(fOldFile);
+  fOldFile = -1;
 }
 
 // Puts the file at hidden in place of the checked file: the two names are
@@ -526,6 +603,7 @@ bool AtomicFile::Exchange(const std::string& hidden)
     return Fail("cannot look at", fFinal);
   if (!StillChecked(now))
     return false;
+  LockOldFile();
   if (renameat2(dir, hidden.c_str(), dir, name.c_str(), RENAME_EXCHANGE) != 0) {
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
       return Fail("cannot replace", fFinal);
@@ -630,6 +708,7 @@ void AtomicFile::Abort()
     ::close(fScratch);
     fScratch = -1;
   }
+  ReleaseOldFile();
   fTemp.clear();
   fKind = EKind::kNone;
 }

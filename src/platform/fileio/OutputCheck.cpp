@@ -1,6 +1,7 @@
 #include "fileio/OutputCheck.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -30,15 +31,29 @@ public:
   }
   void Add(dev_t dev, ino_t ino, const std::string& name)
   {
+    std::string absolute = name;
+    char cwd[PATH_MAX];
+    if (name[0] != '/' && ::getcwd(cwd, sizeof(cwd)) != nullptr)
+      absolute = std::string(cwd) + "/" + name;
     std::lock_guard<std::mutex> lock(fMutex);
-    fInputs.push_back({dev, ino, name});
+    // a file read again (a profile for every run) is kept once
+    for (const Input& in : fInputs)
+      if (in.dev == dev && in.ino == ino && in.absolute == absolute)
+        return;
+    fInputs.push_back({dev, ino, name, absolute});
   }
+  // An input is the file its name still leads to: one that another program
+  // replaced since it was read has gone, and its inode number may come back
+  // for a new file that is no input.
   std::string Find(dev_t dev, ino_t ino)
   {
     std::lock_guard<std::mutex> lock(fMutex);
-    for (const Input& in : fInputs)
-      if (in.dev == dev && in.ino == ino)
+    for (const Input& in : fInputs) {
+      struct stat st;
+      if (in.dev == dev && in.ino == ino && ::stat(in.absolute.c_str(), &st) == 0 && st.st_dev == dev &&
+          st.st_ino == ino)
         return in.name;
+    }
     return std::string();
   }
   size_t Count()
@@ -57,7 +72,8 @@ private:
   struct Input {
     dev_t dev;
     ino_t ino;
-    std::string name;
+    std::string name;     // as registered, for messages
+    std::string absolute; // the same from "/"
   };
   std::mutex fMutex;
   std::vector<Input> fInputs;

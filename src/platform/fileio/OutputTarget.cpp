@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace fileio
@@ -266,62 +266,61 @@ EResolve ResolveOutput(const std::string& path, bool rule, const FileState* asRe
   return EResolve::kOk;
 }
 
+namespace
+{
+
+// name, or, where a hidden name with an ending of up to ending bytes would
+// pass the limit, its beginning and a hash of it (the name itself is never
+// changed)
+std::string HiddenStem(const std::string& name, size_t ending)
+{
+  if (1 + name.size() + ending <= kNameMax)
+    return name;
+  char hash[20];
+  std::snprintf(hash, sizeof(hash), "~%016llx", static_cast<unsigned long long>(Digest(name.data(), name.size())));
+  size_t keep = kNameMax - 1 - ending - std::strlen(hash);
+  // not within a UTF-8 sequence
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+    --keep;
+  return name.substr(0, keep) + hash;
+}
+
+} // namespace
+
 std::string HiddenName(const std::string& name, const std::string& tag, long pid, unsigned n)
 {
   // the longest ending: "." tag, a pid and a number of up to ten digits each
   const size_t ending = 1 + tag.size() + 10 + 1 + 10;
-  std::string stem = name;
-  if (1 + name.size() + ending > kNameMax) {
-    char hash[20];
-    std::snprintf(hash, sizeof(hash), "~%016llx", static_cast<unsigned long long>(Digest(name.data(), name.size())));
-    size_t keep = kNameMax - 1 - ending - std::strlen(hash);
-    // not within a UTF-8 sequence
-    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-      --keep;
-    stem = name.substr(0, keep) + hash;
-  }
-  return "." + stem + "." + tag + std::to_string(pid) + "_" + std::to_string(n);
+  return "." + HiddenStem(name, ending) + "." + tag + std::to_string(pid) + "_" + std::to_string(n);
+}
+
+std::string SlotName(const std::string& name, unsigned slot)
+{
+  return "." + HiddenStem(name, 1 + 3 + 10) + ".tmp" + std::to_string(slot);
+}
+
+bool StandsAt(int dir, const std::string& hidden, int fd)
+{
+  struct stat there, mine;
+  return ::fstatat(dir, hidden.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &mine) == 0 &&
+         there.st_dev == mine.st_dev && there.st_ino == mine.st_ino;
 }
 
 void RemoveLeftovers(int dir, const std::string& name)
 {
-  // the hidden names of name differ only in their pid and number
-  std::string prefix = HiddenName(name, "tmp", 0, 0);
-  prefix.resize(prefix.size() - 3); // "0_0"
-  const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    return; // a folder we cannot list has none we could remove
-  DIR* d = ::fdopendir(fd);
-  if (d == nullptr) {
-    ::close(fd);
-    return;
-  }
-  std::vector<std::string> dead;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string entry = e->d_name;
-    if (entry.compare(0, prefix.size(), prefix) != 0)
-      continue;
-    char* end = nullptr;
-    const char* digits = entry.c_str() + prefix.size();
-    errno = 0;
-    const long pid = std::strtol(digits, &end, 10);
-    if (end == digits || *end != '_' || errno != 0 || pid <= 0 || pid > INT_MAX)
-      continue;
-    const char* number = end + 1;
-    std::strtoul(number, &end, 10);
-    if (end == number || *end != '\0')
-      continue;
-    // a process of this machine that has ended (a running one may be
-    // writing it now)
-    if (pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
-      continue;
+  // a few names looked at, whatever else the folder holds
+  for (unsigned slot = 0; slot < kProbedSlots; ++slot) {
+    const std::string hidden = SlotName(name, slot);
+    const int fd = ::openat(dir, hidden.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+      continue; // none there (or a link, or not ours to read)
     struct stat st;
-    if (::fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
-      dead.push_back(entry);
+    // a regular file of ours that no writer holds: its writer was killed
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StandsAt(dir, hidden, fd))
+      ::unlinkat(dir, hidden.c_str(), 0);
+    ::close(fd);
   }
-  for (const auto& entry : dead)
-    ::unlinkat(dir, entry.c_str(), 0);
-  ::closedir(d);
 }
 
 std::uint64_t Digest(const void* data, size_t size, std::uint64_t seed)

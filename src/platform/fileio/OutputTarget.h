@@ -86,10 +86,23 @@ bool SharedFolder(const struct stat& dir);
 // name itself is never changed).
 std::string HiddenName(const std::string& name, const std::string& tag, long pid, unsigned n);
 
-// Removes hidden copies of name (tag "tmp") in dir that processes left
-// which no longer run: a process killed between linking its new file
-// under the hidden name and renaming it over name leaves one.
+// The hidden name of slot n beside name, ".<name>.tmp<n>", at most 255
+// bytes as HiddenName. A writer holds an flock on the file under its slot
+// for as long as that file may stand there (its new file, then the old one
+// it exchanged it with), so a file there that no process locks is the
+// leftover of a writer that was killed in between.
+std::string SlotName(const std::string& name, unsigned slot);
+// The slots RemoveLeftovers looks at; more are taken only while as many
+// writers of one file are at work at once.
+constexpr unsigned kProbedSlots = 8;
+
+// Removes the leftovers among the first kProbedSlots slots of name in dir
+// (regular files of ours that no process locks): a few lookups, however
+// many files the folder holds.
 void RemoveLeftovers(int dir, const std::string& name);
+
+// True when the file open at fd stands under hidden in dir.
+bool StandsAt(int dir, const std::string& hidden, int fd);
 
 // The 64-bit FNV-1a digest of size bytes, continued from seed.
 std::uint64_t Digest(const void* data, size_t size, std::uint64_t seed = 14695981039346656037ull);

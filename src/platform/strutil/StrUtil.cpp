@@ -175,7 +175,11 @@ bool IsFiniteFloat(std::string_view s)
   return IsFloat(s) && std::isfinite(Atof(s));
 }
 
-int Atoi(std::string_view s)
+namespace
+{
+
+// Atoi's number before it is cut to int (at most a little beyond its ends).
+long long AtoiWide(std::string_view s)
 {
   std::string t = DropBlanks(s);
   size_t i = 0;
@@ -185,21 +189,29 @@ int Atoi(std::string_view s)
     ++i;
   }
   long long v = 0;
-  bool any = false;
-  for (; i < t.size() && IsDec(t[i]); ++i) {
-    any = true;
+  for (; i < t.size() && IsDec(t[i]); ++i)
     if (v < static_cast<long long>(INT_MAX) + 1)
       v = v * 10 + (t[i] - '0');
-  }
-  if (!any)
-    return 0;
-  if (neg)
-    v = -v;
+  return neg ? -v : v;
+}
+
+} // namespace
+
+int Atoi(std::string_view s)
+{
+  const long long v = AtoiWide(s);
   if (v > INT_MAX)
     return INT_MAX;
   if (v < INT_MIN)
     return INT_MIN;
   return static_cast<int>(v);
+}
+
+bool AtoiInRange(std::string_view s, int& value)
+{
+  const long long v = AtoiWide(s);
+  value = Atoi(s);
+  return v >= INT_MIN && v <= INT_MAX;
 }
 
 double Atof(std::string_view s)
@@ -377,6 +389,17 @@ size_t Utf8Length(std::string_view s, size_t pos)
     if (b(pos + k) < 0x80 || b(pos + k) > 0xBF)
       return 0;
   return n;
+}
+
+bool IsUtf8(std::string_view s)
+{
+  for (size_t i = 0; i < s.size();) {
+    const size_t n = Utf8Length(s, i);
+    if (n == 0)
+      return false;
+    i += n;
+  }
+  return true;
 }
 
 std::string Trim(std::string_view s)

@@ -30,6 +30,9 @@ bool IsFiniteFloat(std::string_view s);
 // Blanks inside are dropped, then the leading integer (with sign) is read;
 // text after it is ignored; no digits give 0. Saturates at the int range.
 int Atoi(std::string_view s);
+// Atoi's reading, false when the number lies beyond the range of int
+// (value is then the end Atoi gives).
+bool AtoiInRange(std::string_view s, int& value);
 
 // Blanks inside are dropped, a decimal comma is read as a point, then the
 // leading decimal number is read; no number gives 0.0. As strtod in the C
@@ -62,6 +65,9 @@ std::string FormatShortest(double value);
 // byte, a cut sequence, an overlong form, a surrogate, a code point beyond
 // U+10FFFF).
 size_t Utf8Length(std::string_view s, size_t pos);
+// True when s is well-formed UTF-8 throughout (else a text is read as
+// Latin-1, the encoding of old fit descriptions).
+bool IsUtf8(std::string_view s);
 
 // Case-insensitive (ASCII) helpers.
 bool EqualsNoCase(std::string_view a, std::string_view b);

@@ -122,10 +122,12 @@ bool tesk_read_yfl(const std::string& fileName, std::vector<double>& params)
   return true;
 }
 
-int CannotWrite(const std::string& name)
+int CannotWrite(const std::string& name, const std::string& why = std::string())
 {
   std::cout << std::endl;
   std::cerr << "**ERROR** can not write to file '" << name << "'." << std::endl;
+  if (!why.empty())
+    std::cerr << why << std::endl;
   std::cout << std::endl;
   return kExitOutput;
 }
@@ -190,9 +192,20 @@ static int Run(int argc, char* argv[])
     }
   }
 
+  // the other options are ignored; without a fit description there is
+  // nothing to do
+  if (yflName.empty()) {
+    std::cerr << std::endl << "bprofile: **ERROR** no <yfl-file> given." << std::endl;
+    tesk_syntax();
+    return kExitCommandLine;
+  }
+
   std::vector<double> params;
   if (!tesk_read_yfl(yflName, params))
     return kExitYfl;
+  // the table never replaces what was read (the profiles and the startup
+  // file register themselves where they are read)
+  pxelo::RegisterInput(yflName);
   if (params.size() < 9) {
     std::cerr << std::endl
               << "**ERROR** yfl-file: " << yflName << ": the PNL_PippardFitter line names " << params.size()
@@ -268,13 +281,11 @@ static int Run(int argc, char* argv[])
     return kExitCommandLine;
   }
 
-  if (outName.empty() || pxelo::SameFile(outName, yflName))
+  if (outName.empty())
     return CannotWrite(outName);
   pxelo::PAtomicFile out;
-  if (!out.Open(outName))
-    return CannotWrite(outName);
-  if (!out.Write(table) || !out.Commit())
-    return CannotWrite(outName);
+  if (!out.Open(outName) || !out.Write(table) || !out.Commit())
+    return CannotWrite(outName, out.Error());
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <climits>
 #include <iostream>
 #include <memory>
 
@@ -55,18 +56,45 @@ bool AllDigits(const std::string& text)
   return true;
 }
 
-// "a-b" made of two unsigned integers.
-bool ReadRange(const std::string& text, long long& first, long long& last)
+// Digits as a number, saturated beyond 2^40 (far beyond the int range).
+long long DigitsValue(const std::string& digits)
+{
+  long long v = 0;
+  for (char c : digits) {
+    if (v < (1LL << 40))
+      v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+// "a-b" made of two unsigned integers of any length.
+bool ReadRange(const std::string& text, std::string& a, std::string& b)
 {
   const size_t dash = text.find('-');
   if (dash == std::string::npos || dash == 0)
     return false;
-  const std::string a = text.substr(0, dash), b = text.substr(dash + 1);
-  if (!AllDigits(a) || !AllDigits(b) || a.size() > 10 || b.size() > 10)
-    return false;
-  first = std::stoll(a);
-  last = std::stoll(b);
-  return true;
+  a = text.substr(0, dash);
+  b = text.substr(dash + 1);
+  return AllDigits(a) && AllDigits(b);
+}
+
+// The leading integer of a text (a sign before it) when it lies beyond the
+// int range; empty otherwise.
+std::string LeadingIntegerBeyondRange(const std::string& text)
+{
+  size_t first = 0;
+  while (first < text.size() && std::isspace(static_cast<unsigned char>(text[first])))
+    ++first;
+  size_t i = first;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    ++i;
+  size_t end = i;
+  while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+    ++end;
+  if (end == i)
+    return "";
+  const long long limit = text[first] == '-' ? 2147483648LL : 2147483647LL;
+  return DigitsValue(text.substr(i, end - i)) > limit ? text.substr(first, end - first) : "";
 }
 
 } // namespace
@@ -245,14 +273,21 @@ private:
   {
     if (!HasArguments(i, 1, "found input option '-r' without any arguments"))
       return false;
-    long long first = 0, last = 0;
     size_t appended = 0;
     size_t j = i + 1;
-    if (ReadRange(fArgs[j], first, last)) {
+    std::string a, b;
+    if (ReadRange(fArgs[j], a, b)) {
+      for (const std::string& bound : {a, b}) {
+        if (DigitsValue(bound) > INT_MAX) {
+          BeyondRange("'-r' the run number", bound);
+          return false;
+        }
+      }
+      long long first = DigitsValue(a), last = DigitsValue(b);
       if (first > last)
         std::swap(first, last);
       const long long count = last - first + 1;
-      if (last > 2147483647LL || fRunCount + count > kConvallMaxRuns) {
+      if (fRunCount + count > kConvallMaxRuns) {
         Error("found in option '-r' the run range '" + fArgs[j] + "' of " + std::to_string(count) + " runs, at most " +
               std::to_string(kConvallMaxRuns) + " runs can be converted at once.");
         return false;
@@ -403,21 +438,34 @@ private:
 
   // The integers from args[j] on, up to the first argument that is none,
   // each handed to take; false after the message for one beyond the range
-  // of int, or when take refuses one.
+  // of int (in any form: "99999999999", "5-99999999999", "-2147483649"), or
+  // when take refuses one.
   template <class Take> bool ReadIntegers(size_t& j, const std::string& what, Take take)
   {
     for (; j < fArgs.size(); ++j) {
-      const int value = fText.ToInt(fArgs[j], fIsInt);
-      if (!fIsInt && AllDigits(fArgs[j])) {
-        Error("found in option " + what + " '" + fArgs[j] + "' which lies beyond 2147483647.");
+      const std::string& arg = fArgs[j];
+      std::string beyond = LeadingIntegerBeyondRange(arg);
+      std::string a, b;
+      if (beyond.empty() && ReadRange(arg, a, b) && DigitsValue(b) > INT_MAX)
+        beyond = b;
+      if (!beyond.empty()) {
+        BeyondRange(what, beyond);
         return false;
       }
+      const int value = fText.ToInt(arg, fIsInt);
       if (!fIsInt)
         break;
       if (!take(value))
         return false;
     }
     return true;
+  }
+
+  // The message of a number of a list beyond the int range.
+  static void BeyondRange(const std::string& what, const std::string& number)
+  {
+    Error("found in option " + what + " '" + number + "' which lies beyond " +
+          (number[0] == '-' ? "-2147483648." : "2147483647."));
   }
 
   const std::vector<std::string>& fArgs;

@@ -1,7 +1,6 @@
 #include "PVarDialog.h"
 
 #include <QBoxLayout>
-#include <QFile>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
@@ -9,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTextStream>
 
 #include "PDialogs.h"
 #include "PParamDataHandler.h"
@@ -390,18 +388,9 @@ void PveskGui::add(QString varStr, QList<int> idx)
 
 void PveskGui::parseErrMsgDlg()
 {
-  const QString log = QString::fromStdString(vesk::ErrorLogPath());
-  QString report;
-  if (!log.isEmpty()) {
-    QFile file(log);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-      QTextStream in(&file);
-      while (!in.atEnd())
-        report += in.readLine() + "\n";
-    }
-    file.close();
-    file.remove();
-  }
+  QString report = QString::fromUtf8(vesk::TakeErrorLog());
+  if (!report.isEmpty() && !report.endsWith('\n'))
+    report += '\n';
   if (report.isEmpty())
     report = "unknown error - should never happen.";
   new PVarErrorDialog("Parse error(s):\n" + report);

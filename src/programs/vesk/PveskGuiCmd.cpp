@@ -176,8 +176,9 @@ void PveskGui::readCmdHistory()
   const QString dir = vesk::VeskDir();
   if (dir.isEmpty())
     return;
-  QFile file(dir + "/vesk_history.txt");
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+  // a regular file only: a pipe in its place is never waited on
+  std::string text, why;
+  if (!pxelo::ReadFileWithState(QFile::encodeName(dir + "/vesk_history.txt").toStdString(), text, nullptr, why)) {
     std::cerr << std::endl
               << "***********" << std::endl
               << "**WARNING** readCmdHistory(): couldn't open vesk_history.txt for reading ..." << std::endl
@@ -185,8 +186,8 @@ void PveskGui::readCmdHistory()
     return;
   }
   fCmdHistory.clear();
-  QTextStream in(&file);
-  in.setEncoding(QStringConverter::Utf8);
+  QString all = QString::fromUtf8(text);
+  QTextStream in(&all, QIODevice::ReadOnly | QIODevice::Text);
   while (!in.atEnd()) {
     const QString line = in.readLine();
     if (line.isEmpty() || line.startsWith("%"))
@@ -205,5 +206,11 @@ void PveskGui::writeCmdHistory()
   for (const QString& entry : fCmdHistory)
     text += entry + "\n";
   text += "% end vesk history file\n";
-  pxelo::WriteFileAtomic((dir + "/vesk_history.txt").toLocal8Bit().toStdString(), text.toUtf8().toStdString());
+  std::string why;
+  if (!pxelo::WriteFileAtomic((dir + "/vesk_history.txt").toLocal8Bit().toStdString(), text.toUtf8().toStdString(),
+                              &why))
+    std::cerr << std::endl
+              << "***********" << std::endl
+              << "**WARNING** writeCmdHistory(): couldn't write vesk_history.txt: " << why << std::endl
+              << "***********" << std::endl;
 }

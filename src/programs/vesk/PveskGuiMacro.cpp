@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 #include "PDialogs.h"
 #include "PFileUtil.h"
@@ -149,6 +150,7 @@ void PveskGui::createMacro()
 
   std::string error;
   if (!pxelo::WriteFileAtomic(path.toLocal8Bit().toStdString(), (l.join('\n') + '\n').toUtf8().toStdString(), &error)) {
+    std::cerr << "\n**ERROR** couldn't write " << path.toStdString() << ": " << error << std::endl;
     Dialogs().Critical(this, "ERROR", "Couldn't open macro file for writting.");
     return;
   }

@@ -82,6 +82,13 @@ PveskArgs ParseVeskArgs(const QStringList& args)
   }
   qsizetype start = 0;
   QString prefix;
+  // an option the program does not know is a command-line error, never a
+  // file name
+  if (first.startsWith('-') && first != "--path") {
+    r.mode = PveskArgs::Mode::Error;
+    r.message = "**ERROR** unknown option '" + first + "'.";
+    return r;
+  }
   if (first == "--path") {
     if (args.size() < 3) {
       r.mode = PveskArgs::Mode::Error;

@@ -203,7 +203,10 @@ int PVeskCanvas::ReadPlotData(const QString& fileName)
 {
   QList<vesk::PDataCollection> data;
   QString error;
-  const int rc = vesk::ReadPlotData(fileName, data, error);
+  QStringList warnings;
+  const int rc = vesk::ReadPlotData(fileName, data, error, &warnings);
+  for (const QString& w : warnings)
+    std::cerr << '\n' << w.toStdString() << '\n';
   fPlotData = data; // collections completed before a bad line stay
   if (rc != 0) {
     std::cerr << error.toStdString() << '\n';

@@ -15,6 +15,7 @@
 #include "PPrepFourier.h"
 #include "PRunDataHandler.h"
 #include "PStartupHandler.h"
+#include "PXeloExit.h"
 #include "PXeloFTDataSets.h"
 #include "PXeloFTOutput.h"
 #include "PXeloMemory.h"
@@ -52,17 +53,10 @@ bool TransformsFit(const std::vector<std::unique_ptr<rootio::TH1F>>& histos, uns
                            std::cerr);
 }
 
-std::string Directory(const std::string& path)
-{
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-}
-
 // Refuses an output that would replace an input; true when it may be written.
-bool OutputAllowed(const std::string& output, const char* what, const xeloFT_startup_param& param,
-                   const std::vector<PStringVector>& yflRunNames, const PStringVector& dataPaths)
+bool OutputAllowed(const std::string& output, const char* what, const xeloFT_startup_param& param)
 {
-  const std::string input = xeloFT_inputAt(output, param, yflRunNames, dataPaths);
+  const std::string input = xeloFT_inputAt(output, param);
   if (input.empty())
     return true;
   Error(std::string("the ") + what + " '" + output + "' would replace the input '" + input + "', nothing written.");
@@ -88,11 +82,9 @@ std::string xeloFT_graphicsFileName(const xeloFT_startup_param& param)
   return derived.empty() ? name + "." + param.graphicsExt : derived;
 }
 
-std::string xeloFT_inputAt(const std::string& output, const xeloFT_startup_param& param,
-                           const std::vector<PStringVector>& yflRunNames, const PStringVector& dataPaths)
+std::string xeloFT_inputAt(const std::string& output, const xeloFT_startup_param& param)
 {
-  std::error_code ec;
-  if (output.empty() || !fs::exists(output, ec))
+  if (output.empty())
     return std::string();
   for (const auto& in : param.yflFileList) {
     if (pxelo::SameFile(output, in))
@@ -102,32 +94,7 @@ std::string xeloFT_inputAt(const std::string& output, const xeloFT_startup_param
     if (pxelo::SameFile(output, in))
       return in;
   }
-
-  // A data file of a RUN block that output could be: its run name, or the
-  // run name with the output's extension, where the data search looks.
-  const size_t dot = output.rfind('.');
-  const std::string ext = dot == std::string::npos ? std::string() : output.substr(dot + 1);
-  PStringVector dirs = {"."};
-  for (const auto& yfl : param.yflFileList)
-    dirs.push_back(Directory(yfl));
-  dirs.insert(dirs.end(), dataPaths.begin(), dataPaths.end());
-  for (const auto& names : yflRunNames) {
-    for (const auto& run : names) {
-      PStringVector candidates = {run};
-      if (!ext.empty()) {
-        for (const auto& e : {ext, strutil::ToLower(ext), strutil::ToUpper(ext)})
-          candidates.push_back(run + "." + e);
-      }
-      for (const auto& dir : dirs) {
-        for (const auto& c : candidates) {
-          const std::string path = (c.empty() || c[0] == '/') ? c : dir + "/" + c;
-          if (pxelo::SameFile(output, path))
-            return path;
-        }
-      }
-    }
-  }
-  return std::string();
+  return pxelo::InputReplacedBy(output);
 }
 
 int xeloFT_main(int argc, char* argv[], const xeloFT_canvasRunner& canvas)
@@ -152,7 +119,7 @@ int xeloFT_main(int argc, char* argv[], const xeloFT_canvasRunner& canvas)
     int tooLarge = 0;
     if (!xeloFT_expandHistos(param, INT_MAX, tooLarge))
       return XELOFT_EXIT_OPTIONS;
-    if (!OutputAllowed(param.templateFileName, "template fit description", param, {}, {}))
+    if (!OutputAllowed(param.templateFileName, "template fit description", param))
       return XELOFT_EXIT_WRITE;
     // the template is a new file: a fit description it replaced would lose
     // the user's edits
@@ -186,28 +153,18 @@ int xeloFT_main(int argc, char* argv[], const xeloFT_canvasRunner& canvas)
   startupOptions.perRunBlockChisq = false;
   startupOptions.estimateN0 = true;
   std::vector<std::unique_ptr<PYflHandler>> yflHandlers;
-  std::vector<PStringVector> yflRunNames;
   for (const auto& yfl : param.yflFileList) {
     yflHandlers.push_back(std::make_unique<PYflHandler>(yfl.c_str(), &startupOptions, true));
-    const int status = yflHandlers.back()->ReadYflFile();
-    if (status == PYFL_SUCCESS) {
-      PStringVector names;
-      for (const auto& run : *yflHandlers.back()->GetYflRunList()) {
-        for (unsigned int k = 0; k < run.GetRunNameSize(); ++k)
-          names.push_back(*run.GetRunName(k));
-      }
-      yflRunNames.push_back(names);
-      continue;
-    }
-    if (status == PYFL_FILE_NOT_FOUND)
-      std::cout << std::endl << ">> xeloFT **ERROR** couldn't find " << yfl << std::endl << std::endl;
-    else if (status == PYFL_SYNTAX_ERROR)
-      std::cout << std::endl
-                << ">> xeloFT **SYNTAX ERROR** in file " << yfl << ", full stop here." << std::endl
-                << std::endl;
-    else
-      std::cout << std::endl << ">> xeloFT **UNKOWN ERROR** when trying to read the yfl-file" << std::endl << std::endl;
-    return status;
+    // the reader path (and status) of every program that reads a fit
+    // description
+    const int status =
+        pxelo::ReadFitDescription(*yflHandlers.back(),
+                                  {"\n>> xeloFT **SYNTAX ERROR** in file " + yfl + ", full stop here.\n\n",
+                                   "\n>> xeloFT **ERROR** couldn't find " + yfl + "\n\n",
+                                   "\n>> xeloFT **UNKOWN ERROR** when trying to read the yfl-file\n\n"},
+                                  std::cout);
+    if (status != pxelo::kExitOk)
+      return status;
   }
 
   std::vector<std::unique_ptr<PRunDataHandler>> dataHandlers;
@@ -222,8 +179,6 @@ int xeloFT_main(int argc, char* argv[], const xeloFT_canvasRunner& canvas)
   }
 
   xeloFT_inputs inputs;
-  inputs.yflRunNames = yflRunNames;
-  inputs.dataPaths = dataPaths;
   if (startup) {
     inputs.startupLists = true;
     inputs.markers = startup->GetMarkerList();
@@ -244,6 +199,14 @@ int xeloFT_main(int argc, char* argv[], const xeloFT_canvasRunner& canvas)
     if (rc != 0)
       return rc;
   }
+  // no output replaces a file read (by identity, whatever its name)
+  if (startup)
+    pxelo::RegisterInput(startup->GetStartupFilePath());
+  for (const auto& yfl : param.yflFileList)
+    pxelo::RegisterInput(yfl);
+  for (const auto& handler : dataHandlers)
+    for (const auto& path : handler->GetReadFilePaths())
+      pxelo::RegisterInput(path);
   return xeloFT_transformAndShow(param, prep, state, inputs, canvas);
 }
 
@@ -312,7 +275,7 @@ int xeloFT_transformAndShow(xeloFT_startup_param& param, PPrepFourier& prep, con
   }
 
   if (!param.dumpFileName.empty()) {
-    if (!OutputAllowed(param.dumpFileName, "dump file", param, inputs.yflRunNames, inputs.dataPaths))
+    if (!OutputAllowed(param.dumpFileName, "dump file", param))
       return XELOFT_EXIT_WRITE;
     return xeloFT_dumpData(param.dumpFileName, fourier, param.fourierWindow[0], param.fourierWindow[1])
                ? XELOFT_EXIT_OK
@@ -335,7 +298,7 @@ int xeloFT_transformAndShow(xeloFT_startup_param& param, PPrepFourier& prep, con
   request.colors = inputs.colors;
   if (!param.graphicsExt.empty()) {
     request.graphicsFile = xeloFT_graphicsFileName(param);
-    if (!OutputAllowed(request.graphicsFile, "graphics file", param, inputs.yflRunNames, inputs.dataPaths))
+    if (!OutputAllowed(request.graphicsFile, "graphics file", param))
       return XELOFT_EXIT_WRITE;
   }
   request.argc = inputs.argc;

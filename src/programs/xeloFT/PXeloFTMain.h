@@ -43,20 +43,18 @@ using xeloFT_canvasRunner = std::function<int(const xeloFT_canvasRequest&)>;
 // its extension (PYflDerivedFileName); appended to a name without one.
 std::string xeloFT_graphicsFileName(const xeloFT_startup_param& param);
 
-// Input that output would replace (empty when none): the fit descriptions
-// and data files of the command line, and the data files the RUN blocks of
-// the fit descriptions name (searched in the working directory, beside the
-// fit description and in the data paths).
-std::string xeloFT_inputAt(const std::string& output, const xeloFT_startup_param& param,
-                           const std::vector<PStringVector>& yflRunNames, const PStringVector& dataPaths);
+// Input that output would replace (empty when none), by file identity: the
+// fit descriptions and data files of the command line, and every file the
+// tool read and registered (pxelo::RegisterInput: the data files found on
+// the search paths, the startup file). A name a data file could have but
+// that was not read is no input.
+std::string xeloFT_inputAt(const std::string& output, const xeloFT_startup_param& param);
 
 int xeloFT_main(int argc, char* argv[], const xeloFT_canvasRunner& canvas = nullptr);
 
 // What the driver keeps of its inputs for the second half of its work.
 struct xeloFT_inputs {
-  std::vector<PStringVector> yflRunNames; // run names of each fit description
-  PStringVector dataPaths;                // data search paths of the startup file
-  bool startupLists = false;              // markers and colours read from it
+  bool startupLists = false; // markers and colours read from it
   PIntVector markers, colors;
   int argc = 0;
   char** argv = nullptr;

@@ -16,10 +16,11 @@ namespace
 
 const char* const kSeparator = "###############################################################";
 
-bool WriteText(const std::string& fileName, const std::string& text, const char* what)
+bool WriteText(const std::string& fileName, const std::string& text, const char* what,
+               const pxelo::OutputMode& mode = pxelo::OutputMode())
 {
   std::string error;
-  if (pxelo::WriteFileAtomic(fileName, text, &error))
+  if (pxelo::WriteFileAtomic(fileName, text, &error, mode))
     return true;
   std::cerr << std::endl
             << ">> xeloFT **ERROR** couldn't write the " << what << " '" << fileName << "': " << error << std::endl;
@@ -252,5 +253,7 @@ std::string xeloFT_yflTemplate(const xeloFT_startup_param& param)
 
 bool xeloFT_dumpYflFile(const xeloFT_startup_param& param)
 {
-  return WriteText(param.templateFileName, xeloFT_yflTemplate(param), "template fit description");
+  // a new file, never one made since the driver looked
+  return WriteText(param.templateFileName, xeloFT_yflTemplate(param), "template fit description",
+                   pxelo::OutputMode::New());
 }

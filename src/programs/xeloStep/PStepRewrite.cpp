@@ -168,8 +168,17 @@ QString updateParamLine(const QString& line, const QList<PParam>& params)
   return QString();
 }
 
+QString FileText(const QByteArray& bytes)
+{
+  return strutil::IsUtf8(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))
+             ? QString::fromUtf8(bytes)
+             : QString::fromLatin1(bytes);
+}
+
 QByteArray Rewrite(const QByteArray& content, const QList<PParam>& params)
 {
+  // a file that is not UTF-8 throughout is Latin-1 and stays so
+  const bool latin1 = !strutil::IsUtf8(std::string_view(content.constData(), static_cast<size_t>(content.size())));
   QList<QByteArray> lines = content.split('\n');
   // lines.last() is the text after the last line feed (empty for a file
   // that ends with one)
@@ -180,9 +189,8 @@ QByteArray Rewrite(const QByteArray& content, const QList<PParam>& params)
   // The parameter lines are those ReadParams reads from the file opened as
   // text (so an indented block keyword counts too); each takes the first
   // parameter of its number and name not taken yet, so that a repeated line
-  // keeps its own texts.
-  // the parameters of each number and name in their order, the next one
-  // not taken yet first: each line finds its own at once
+  // keeps its own texts. The parameters of each number and name wait in
+  // their order: each line finds its own at once.
   QHash<QString, std::deque<qsizetype>> untaken;
   for (qsizetype k = 0; k < params.size(); ++k)
     untaken[params[k].number + u'\n' + params[k].name].push_back(k);
@@ -196,7 +204,7 @@ QByteArray Rewrite(const QByteArray& content, const QList<PParam>& params)
     // as ReadParams sees the line: the file read as text drops every CR
     QByteArray seen = line;
     seen.removeIf([](char c) { return c == '\r'; });
-    const QString text = QString::fromUtf8(seen).trimmed();
+    const QString text = (latin1 ? QString::fromLatin1(seen) : QString::fromUtf8(seen)).trimmed();
     lastIsParam = block.Next(text) == EBlockLine::kParam;
     if (!lastIsParam)
       continue;
@@ -206,7 +214,8 @@ QByteArray Rewrite(const QByteArray& content, const QList<PParam>& params)
     const auto found = untaken.find(w[0] + u'\n' + w[1]);
     if (found == untaken.end() || found->empty())
       continue;
-    line = ParamLine(params[found->front()]).toUtf8() + (cr ? "\r" : "");
+    const QString rewritten = ParamLine(params[found->front()]);
+    line = (latin1 ? rewritten.toLatin1() : rewritten.toUtf8()) + (cr ? "\r" : "");
     found->pop_front();
   }
 

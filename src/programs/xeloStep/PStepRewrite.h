@@ -24,6 +24,10 @@ struct PParam {
 
 void initParam(PParam& p);
 
+// The text of a fit description's bytes: UTF-8, or Latin-1 (each byte one
+// character) when they are not UTF-8 throughout; Rewrite keeps the form.
+QString FileText(const QByteArray& bytes);
+
 // The parameters of the FITPARAMETER block of text: 1 read, -2 a line of
 // neither five nor seven columns (the lines before it stay in params).
 int ReadParams(const QString& text, QList<PParam>& params);

@@ -211,7 +211,7 @@ int PXeloStep::readYflFile()
   std::string raw, why;
   if (!pxelo::ReadFileWithState(QFile::encodeName(fPath).toStdString(), raw, &fRead, why))
     return -1;
-  QString text = QString::fromUtf8(raw.data(), static_cast<int>(raw.size()));
+  QString text = FileText(QByteArray(raw.data(), static_cast<qsizetype>(raw.size())));
   text.replace("\r\n", "\n");
   return ReadParams(text, fParam);
 }

@@ -82,7 +82,8 @@ void PConclusionPage::saveAsTemplate()
     error("Couldn't open xelofit_funcs.xml for reading.");
     return;
   }
-  QString content = QString::fromUtf8(in.readAll());
+  const QByteArray original = in.readAll();
+  QString content = QString::fromUtf8(original);
   in.close();
 
   QString message;
@@ -90,11 +91,11 @@ void PConclusionPage::saveAsTemplate()
     error(message);
     return;
   }
-  // the first version of the file stays as the backup
-  const QString backup = path + ".backup";
-  if (!QFileInfo::exists(backup))
-    QFile::copy(path, backup);
+  // the first version of the file stays as the backup: written only where
+  // no file stands, under the output rule
   std::string why;
+  pxelo::WriteFileAtomic(QFile::encodeName(path + ".backup").toStdString(), original.toStdString(), &why,
+                         pxelo::OutputMode::New());
   if (!pxelo::WriteFileAtomic(QFile::encodeName(path).toStdString(), content.toUtf8().toStdString(), &why))
     error("Couldn't open xelofit_funcs.xml for writing.\n" + QString::fromStdString(why));
 }

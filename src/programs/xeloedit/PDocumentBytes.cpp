@@ -28,11 +28,7 @@ size_t LineEndAt(std::string_view s, size_t i, bool latin1)
 PDocumentBytes::PDocumentBytes(const QByteArray& bytes)
 {
   const std::string_view s(bytes.constData(), static_cast<size_t>(bytes.size()));
-  for (size_t i = 0; i < s.size() && !fLatin1;) {
-    const size_t n = strutil::Utf8Length(s, i);
-    fLatin1 = n == 0;
-    i += n;
-  }
+  fLatin1 = !strutil::IsUtf8(s);
   const auto add = [&](size_t from, size_t to, size_t endLength) {
     Line line;
     line.bytes = bytes.mid(static_cast<qsizetype>(from), static_cast<qsizetype>(to - from));

@@ -27,6 +27,7 @@ class QComboBox;
 class QFileSystemWatcher;
 class QIcon;
 class QMenu;
+class QPagedPaintDevice;
 class QPrinter;
 class QTabWidget;
 class QTimer;
@@ -74,7 +75,7 @@ public:
   QFileSystemWatcher* fileSystemWatcher() const { return fFileSystemWatcher; }
   PFindReplaceData* findReplaceData() const { return fFindReplaceData; }
   // Draws the current tab onto printer (page header on every page).
-  void printTo(QPrinter& printer);
+  void printTo(QPagedPaintDevice& printer);
   // Saves the current tab (through the save dialog when asked or when it
   // has no file yet); true when the file was written.
   bool saveCurrent(bool askName);

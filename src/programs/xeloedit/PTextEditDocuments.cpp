@@ -3,10 +3,12 @@
 #include "PTextEdit.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -392,10 +394,30 @@ void PTextEdit::filePrint()
   if (!Dialogs().PrintSetup(this, &printer))
     return;
   statusBar()->showMessage(tr("Printing..."));
-  printTo(printer);
+  const QString file = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+  if (file.isEmpty()) {
+    printTo(printer);
+    return;
+  }
+  // A PDF file is made in memory and written through the output helper (the
+  // printer would open the file by name, through any link).
+  QByteArray pdf;
+  QBuffer buffer(&pdf);
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&buffer);
+    writer.setResolution(printer.resolution());
+    writer.setPageLayout(printer.pageLayout());
+    writer.setCreator(printer.creator());
+    writer.setTitle(printer.docName());
+    printTo(writer);
+  }
+  std::string why;
+  if (!pxelo::WriteFileAtomic(QFile::encodeName(file).toStdString(), pdf.toStdString(), &why))
+    Dialogs().Critical(this, tr("ERROR"), tr("Couldn't print to the file!") + "\n" + QString::fromStdString(why));
 }
 
-void PTextEdit::printTo(QPrinter& printer)
+void PTextEdit::printTo(QPagedPaintDevice& printer)
 {
   PSubTextEdit* e = currentEditor();
   if (e == nullptr)

@@ -16,6 +16,11 @@
 #include <QPointer>
 #include <QTabWidget>
 
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
 #include "PAdmin.h"
 #include "PChildProcess.h"
 #include "PDialogs.h"
@@ -23,6 +28,7 @@
 #include "POutputHandlers.h"
 #include "PSubTextEdit.h"
 #include "PXeloWizExit.h"
+#include "fileio/GrowingFile.h"
 
 using xelo::gui::BoxKind;
 using xelo::gui::Dialogs;
@@ -63,19 +69,36 @@ bool PTextEdit::prepareLaunch(const QString& nonameText, QString& path)
 QProcess* PTextEdit::startChild(const QString& program, const QStringList& args, const QString& workDir,
                                 const QString& logFile)
 {
+  // One file for both channels, emptied once, opened under the output rule
+  // (Qt would open it by name, through any link, and wait on a pipe).
+  fileio::GrowingFile logOut;
+  int log = -1;
+  if (!logFile.isEmpty()) {
+    if (!logOut.Open(QFile::encodeName(logFile).toStdString()) || ::ftruncate(logOut.Fd(), 0) != 0) {
+      const QString why = QString::fromStdString(logOut.Error().empty() ? std::strerror(errno) : logOut.Error());
+      Dialogs().Message(nullptr, BoxKind::Critical, tr("ERROR"), tr("Couldn't write the log file: ") + why,
+                        QMessageBox::Close);
+      return nullptr;
+    }
+    log = logOut.Fd();
+  }
   QProcess* proc = new QProcess(this);
   proc->setProcessEnvironment(childProcessEnvironment());
   if (!workDir.isEmpty())
     proc->setWorkingDirectory(workDir);
-  if (!logFile.isEmpty()) {
-    // One file for both channels, emptied once.
-    proc->setProcessChannelMode(QProcess::MergedChannels);
-    proc->setStandardOutputFile(logFile, QIODevice::Truncate);
+  if (log >= 0) {
+    proc->setProcessChannelMode(QProcess::ForwardedChannels);
+    proc->setChildProcessModifier([log] {
+      ::dup2(log, STDOUT_FILENO);
+      ::dup2(log, STDERR_FILENO);
+    });
   }
   // An ended child's object goes; one still running ends with the window.
   connect(proc, &QProcess::finished, proc, &QObject::deleteLater);
   proc->start(program, args);
-  if (!proc->waitForStarted(30000)) {
+  const bool started = proc->waitForStarted(30000);
+  logOut.Close(); // the child has its own
+  if (!started) {
     Dialogs().Message(nullptr, BoxKind::Critical, tr("FATAL ERROR"),
                       tr("Could not execute the output command: ") + program, QMessageBox::Close);
     proc->deleteLater();

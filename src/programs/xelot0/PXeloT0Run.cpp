@@ -107,13 +107,27 @@ bool XeloT0PromptPeak(PYflHandler& yfl, PRunDataHandler& data, bool offsetGiven,
           run.SetT0Bin(t0, t0Idx);
           if (k == 0 && offsetGiven) {
             // the data range lies in the histogram: first good bin 1 or
-            // more and before the last one, the number of channels
+            // more and before the last one, which is the data file's last
+            // good bin where the file gives one (a histogram may be padded
+            // behind its data), else the number of channels
             const long first = static_cast<long>(t0) + offset;
-            const long last = static_cast<long>(raw[0]->GetDataBin(group[k])->size());
-            if (first < 1 || first >= last) {
+            const long channels = static_cast<long>(raw[0]->GetDataBin(group[k])->size());
+            const long lastGood = raw[0]->GetDataSet(static_cast<unsigned int>(group[k]))->GetLastGoodBin();
+            const bool given = lastGood > 0 && lastGood < channels;
+            const long last = given ? lastGood : channels;
+            if (first < 1 || first >= channels) {
               warn << "\n>> xelot0 **ERROR** the first good bin t0 + offset = " << t0 << " + " << offset << " = "
                    << first << " of histogram " << group[k] << " of run " << name(0)
-                   << " lies outside the histogram (bins 1 to " << last - 1 << "); nothing is written." << std::endl;
+                   << " lies outside the histogram (bins 1 to " << channels - 1 << "); nothing is written."
+                   << std::endl;
+              ok = false;
+              continue;
+            }
+            if (first >= last) {
+              warn << "\n>> xelot0 **ERROR** the first good bin t0 + offset = " << t0 << " + " << offset << " = "
+                   << first << " of histogram " << group[k] << " of run " << name(0)
+                   << " lies behind the last good bin " << last << " of its data file; nothing is written."
+                   << std::endl;
               ok = false;
               continue;
             }

@@ -1292,8 +1292,14 @@ bool PXeloCanvas::SaveGraphicsAndQuit(const char* fileName, const char* graphics
     return false;
   }
   std::cout << "\n>> SaveGraphicsAndQuit: " << out << std::endl;
+  // under its derived name the picture replaces only an earlier one
+  const PCanvas* canvas = fMainCanvas.get();
+  const auto earlier = pxelo::OutputMode::EarlierOutput([canvas, format](const std::string& text, std::string& why) {
+    why = "is no earlier " + format + " export of this canvas";
+    return canvas->IsEarlierSave(format, text);
+  });
   std::string error;
-  const bool ok = fMainCanvas->SaveAs(out, format, &error);
+  const bool ok = fMainCanvas->SaveAs(out, format, &error, 1.0, earlier);
   if (!ok)
     std::cerr << "\n>> PXeloCanvas::SaveGraphicsAndQuit(): **ERROR** couldn't write " << out << ": " << error
               << std::endl;
@@ -1302,7 +1308,7 @@ bool PXeloCanvas::SaveGraphicsAndQuit(const char* fileName, const char* graphics
   return ok;
 }
 
-bool PXeloCanvas::ExportData(const char* fileName)
+bool PXeloCanvas::ExportData(const char* fileName, bool earlierOnly)
 {
   if (fileName == nullptr) {
     std::cerr << "\n>> PXeloCanvas::ExportData(): **ERROR** NO path file name provided. Will do nothing." << std::endl;
@@ -1319,10 +1325,15 @@ bool PXeloCanvas::ExportData(const char* fileName)
   st.frameAxis = fHistoFrame ? fHistoFrame->GetXaxis() : nullptr;
   st.multiDataAxis = fMultiGraphData ? fMultiGraphData->GetXaxis() : nullptr;
   st.multiDiffAxis = fMultiGraphDiff ? fMultiGraphDiff->GetXaxis() : nullptr;
+  const auto mode = earlierOnly ? pxelo::OutputMode::EarlierOutput([](const std::string& text, std::string& why) {
+    why = "is no earlier ASCII export (it does not begin with an export's header line)";
+    return IsAsciiExport(text);
+  })
+                                : pxelo::OutputMode();
   std::string error;
-  if (!pxelo::WriteFileAtomic(fileName, ExportText(st), &error)) {
+  if (!pxelo::WriteFileAtomic(fileName, ExportText(st), &error, mode)) {
     std::cerr << "\n>> PXeloCanvas::ExportData(): **ERROR** couldn't open file " << fileName << " for writing."
-              << std::endl;
+              << "\n>> " << error << std::endl;
     return false;
   }
   std::cout << "\n>> Data windows saved in ascii format ..." << std::endl;

@@ -67,7 +67,9 @@ public:
   // ".yfl" nor ".ybak" or the file cannot be written.
   virtual bool SaveGraphicsAndQuit(const char* fileName, const char* graphicsFormat);
   // Writes what the data/theory pad shows as a text table; false on failure.
-  virtual bool ExportData(const char* fileName);
+  // earlierOnly: an existing file is replaced only when it is an earlier
+  // export (the batch export under its derived name).
+  virtual bool ExportData(const char* fileName, bool earlierOnly = false);
 
   virtual bool IsScaleN0AndBkg() const;
   virtual unsigned int GetNeededAccuracy(PYflParamStructure param) const { return ::GetNeededAccuracy(param); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <random>
@@ -1053,4 +1054,21 @@ std::string ExportText(const PXeloExportState& st)
     out << "\n";
   }
   return out.str();
+}
+
+bool IsAsciiExport(const std::string& text)
+{
+  // an export of no group at all is the bare "% "
+  if (text == "% ")
+    return true;
+  const std::string first = text.substr(0, text.find('\n'));
+  if (first == "% from averaged view")
+    return true;
+  // the first label of the first group of each view
+  static const char* const kFirst[] = {"% xData0 , data0, errData0", "% xTheory0 , theory0", "% x0 , diff0, errDiff0",
+                                       "% freq0, F_", "% freqTheo0, F_theo"};
+  for (const char* label : kFirst)
+    if (first.compare(0, std::strlen(label), label) == 0)
+      return true;
+  return false;
 }

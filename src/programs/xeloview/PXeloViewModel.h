@@ -234,5 +234,9 @@ struct PXeloExportState {
 };
 // The text of the export file (header and data lines).
 std::string ExportText(const PXeloExportState& state);
+// True when text (a file's content) begins with a header line that
+// ExportText writes: an earlier export, which a new one may replace. An
+// export without a header (the phase-optimised real view) is not known.
+bool IsAsciiExport(const std::string& text);
 
 #endif

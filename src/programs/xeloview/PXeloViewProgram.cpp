@@ -205,7 +205,7 @@ int XeloViewMain(int argc, char** argv)
       if (!ViewerDerivedFileName(opt.yflPath, ".dat", file)) {
         std::cerr << "\n>> xeloview **ERROR** no ASCII export file name for " << opt.yflPath << "." << std::endl;
         exitCode = pxelo::kExitExport;
-      } else if (!MayExport(file, "ASCII export") || !canvas->ExportData(file.c_str())) {
+      } else if (!MayExport(file, "ASCII export") || !canvas->ExportData(file.c_str(), true)) {
         exitCode = pxelo::kExitExport;
       }
       emit canvas->Done(0);

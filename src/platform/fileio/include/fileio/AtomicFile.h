@@ -17,18 +17,21 @@
 //   that file by the rule and replaces it if it may (two fits writing their
 //   reports into one folder); the modes below fail instead.
 // - OutputMode::New() never replaces an existing name (NameTaken()): the
-//   caller takes another name. OutputMode::Unchanged() replaces only the
+//   caller takes another name. OutputMode::EarlierOutput() replaces only a
+//   file whose text the caller knows as an earlier output of its own kind. OutputMode::Unchanged() replaces only the
 //   file as the caller read it (FileState, OutputCheck.h): same identity,
 //   same text; this is also how a program writes back one of its inputs.
 // - A target that is a symbolic link is replaced at the link's final
 //   destination; the links stay. An existing file keeps its permission
 //   bits; a new one gets 0666 less the umask.
 // - The temporary file is unnamed (O_TMPFILE) where the file system offers
-//   it; to replace a file it is linked under a hidden name
-//   ".<name>.tmp<pid>_<n>" (at most 255 bytes however long the name is)
-//   just before the exchange, elsewhere it has that name from the start. A
-//   process killed in between leaves that hidden file: the next write of
-//   the same file removes such files of processes that no longer run.
+//   it; to replace a file it is linked under a hidden name ".<name>.tmp<n>"
+//   (a small slot number; at most 255 bytes however long the name is) just
+//   before the exchange, elsewhere it has that name from the start. The
+//   writer holds an flock on what stands there (its new file, then the old
+//   one) until the name is gone, so a process killed in between leaves a
+//   hidden file that nobody locks: the next write of the same file removes
+//   such files, looking at a few names only, whatever the folder holds.
 // - An existing regular file that a replacement would not keep whole is
 //   written in place: its folder is not writable by us (only the file is),
 //   it has other hard links, or it belongs to another user. Such a write
@@ -44,6 +47,7 @@
 #define XELO_FILEIO_ATOMIC_FILE_H
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -68,6 +72,12 @@ struct OutputMode {
   };
   EReplace replace = EReplace::kAny;
   FileState asRead;
+  // With kAny: a file that stands there is replaced only when this accepts
+  // its text (read from the file opened, never through a name; at most
+  // kEarlierBytes of it, a larger file is refused). why completes the
+  // sentence "'<file>' ..." of the refusal.
+  std::function<bool(const std::string& text, std::string& why)> mayReplace;
+  static constexpr size_t kEarlierBytes = size_t(64) << 20;
 
   static OutputMode New()
   {
@@ -80,6 +90,14 @@ struct OutputMode {
     OutputMode m;
     m.replace = EReplace::kUnchanged;
     m.asRead = state;
+    return m;
+  }
+  // Replaces only an earlier output of the same kind, as accepts knows it
+  // (a program's own output under a name it derives).
+  static OutputMode EarlierOutput(std::function<bool(const std::string& text, std::string& why)> accepts)
+  {
+    OutputMode m;
+    m.mayReplace = std::move(accepts);
     return m;
   }
 };
@@ -128,11 +146,14 @@ private:
   bool OpenNamed(int dir, const std::string& dirShown, std::string& hidden);
   bool OpenInPlace();
   bool CheckUnchanged();
+  bool CheckEarlier();
   bool StillChecked(const struct stat& now);
   bool PutInPlace();
   bool LookAgain();
   bool LinkUnnamed(const std::string& name);
   bool Exchange(const std::string& hidden);
+  void LockOldFile();
+  void ReleaseOldFile();
   bool CommitInPlace();
   bool ReplaceInPlace();
   void TakeState(int fd, int content);
@@ -143,6 +164,7 @@ private:
   int fFd = -1;      // what the writer writes to
   int fInPlace = -1; // the target itself, open while it is written in place
   int fScratch = -1; // the folder of the new content of an in-place write
+  int fOldFile = -1; // the file replaced, locked around the exchange
   EKind fKind = EKind::kNone;
   std::string fHidden; // the named temporary file in its folder
   std::string fTemp;   // a path for TempPath()

@@ -45,6 +45,9 @@ public:
 
   // True when Open() made the file.
   bool Created() const { return fCreated; }
+  // The open file, for a writer that is handed a descriptor (a child's
+  // output); -1 when it is not open. The file stays this object's.
+  int Fd() const { return fFd; }
   const std::string& Error() const { return fError; }
 
 private:
