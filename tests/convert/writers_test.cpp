@@ -292,8 +292,9 @@ TEST(ConvertRoundTrip, LargeCountsKeptOrRefused)
 
 // Header values at the edges of what a format holds, through every writer
 // and back through its reader (the ASCII header by its line): a run number
-// above 2^31 and a field, temperature or time resolution that is no finite
-// number. Every value is kept, written as unknown in the format's own form
+// above 2^31, a field, temperature or time resolution that is no finite
+// number and a time resolution beyond what a 32-bit float or the ROOT
+// header's ten decimals hold. Every value is kept, written as unknown in the format's own form
 // (read back as unknown, never as a plausible number), or the run is
 // refused with a message and nothing is written.
 TEST(ConvertRoundTrip, HeaderValuesKeptOrRefused)
@@ -362,6 +363,20 @@ TEST(ConvertRoundTrip, HeaderValuesKeptOrRefused)
        "",
        "time resolution inf (ns) of the run, it has to be a finite number, nothing written.",
        {W::kRefused, W::kRefused, W::kRefused, W::kRefused, W::kRefused, W::kRefused}},
+      {"time resolution beyond a float",
+       [&](PRawRunData& r) { r.SetTimeResolution(2.26e75); },
+       [](const PRawRunData& r) { return std::fabs(r.GetTimeResolution() / 2.26e75 - 1.0) < 1e-6; },
+       nullptr,
+       "% time resolution : 2.26e+75 (ns)\n",
+       "(ns) cannot be stored in",
+       {W::kKept, W::kRefused, W::kKept, W::kRefused, W::kRefused, W::kKept}},
+      {"time resolution below a float",
+       [&](PRawRunData& r) { r.SetTimeResolution(1e-60); },
+       [](const PRawRunData& r) { return std::fabs(r.GetTimeResolution() / 1e-60 - 1.0) < 1e-6; },
+       nullptr,
+       "% time resolution : 1e-60 (ns)\n",
+       "(ns) cannot be stored in",
+       {W::kRefused, W::kRefused, W::kKept, W::kRefused, W::kRefused, W::kKept}},
       {"time resolution NaN",
        [&](PRawRunData& r) { r.SetTimeResolution(nan); },
        nullptr,
@@ -387,15 +402,21 @@ TEST(ConvertRoundTrip, HeaderValuesKeptOrRefused)
         EXPECT_TRUE(fs::is_empty(dir));
         continue;
       }
-      ASSERT_TRUE(ok) << err;
+      if (!ok) {
+        ADD_FAILURE() << "not written: " << err;
+        continue;
+      }
       if (std::string(kTargets[t]) == "ascii") {
-        EXPECT_TRUE(Has(convtest::Slurp(dir + "/" + name), c.asciiLine));
+        EXPECT_TRUE(Has(convtest::Slurp(dir + "/" + name), c.asciiLine)) << convtest::Slurp(dir + "/" + name);
         continue;
       }
       PRawRunData back;
-      ASSERT_TRUE(ReadAs(kTargets[t], dir + "/" + name, back, err)) << err;
+      if (!ReadAs(kTargets[t], dir + "/" + name, back, err)) {
+        ADD_FAILURE() << "not read back: " << err;
+        continue;
+      }
       if (c.want[t] == W::kKept)
-        EXPECT_TRUE(c.kept(back));
+        EXPECT_TRUE(c.kept(back)) << back.GetTimeResolution();
       else
         EXPECT_TRUE(c.unknown(back)) << back.GetField() << " " << back.GetNoOfTemperatures();
     }

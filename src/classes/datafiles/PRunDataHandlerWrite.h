@@ -59,6 +59,15 @@ uint32_t RunNumberToU32(long long run);
 // The unsigned range of RunNumberFits for such a field.
 constexpr long long kMaxU32RunNumber = 4294967294LL;
 
+// False, with the writer's message, when a time resolution of ns
+// nanoseconds lies outside [lo, hi] ns, what the format reads back as it
+// was written (a 32-bit float keeps only normal numbers of its range).
+bool ResolutionFits(const char* writer, const char* file, double ns, double lo, double hi);
+// The range of a time resolution stored as a 32-bit float of unitNs
+// nanoseconds (1 for ns, 1000 for us).
+double FloatResolutionLow(double unitNs);
+double FloatResolutionHigh(double unitNs);
+
 // printf's %g with the given significant digits, as in the C locale
 // whatever the locale of the process.
 std::string FormatG(double value, int precision = 6);

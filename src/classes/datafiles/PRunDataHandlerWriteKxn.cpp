@@ -37,6 +37,11 @@ bool PRunDataHandler::WriteKxnBinFile(std::string fileName)
   // the header's run number is a 16-bit field
   if (!pxelo_detail::RunNumberFits(me, "a kxn-bin file", run->GetRunNumber(), 0, 32767))
     return false;
+  // the header's bin width is a 32-bit float of us
+  if (!pxelo_detail::ResolutionFits(me, "a kxn-bin file", run->GetTimeResolution() * r,
+                                    pxelo_detail::FloatResolutionLow(1000.0),
+                                    pxelo_detail::FloatResolutionHigh(1000.0)))
+    return false;
 
   // the bins of the format are 32-bit integers: a count that does not fit
   // is refused, never clamped

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <limits>
 #include <memory>
 
 #include "PFileUtil.h"
@@ -180,6 +181,10 @@ bool PRunDataHandler::WriteXeloRootFile(std::string fileName)
   const unsigned int n = static_cast<unsigned int>(run->GetNoOfHistos());
   if (!pxelo_detail::RunNumberFits(me, "a root file's run header", run->GetRunNumber(), INT32_MIN, INT32_MAX))
     return false;
+  // the header's text holds ten decimals of ns
+  if (!pxelo_detail::ResolutionFits(me, "a root file's run header", run->GetTimeResolution() * r, 1.0e-10,
+                                    std::numeric_limits<double>::max()))
+    return false;
 
   // Histogram numbers as the layout names them: the run's own when they form
   // groups o + 1 .. o + N, else 1 .. n in the order of the run.
@@ -291,6 +296,9 @@ bool PRunDataHandler::WriteRootFile(std::string fileName)
   const unsigned int r = fConvallInfo->rebinFactor;
   const int n = static_cast<int>(run->GetNoOfHistos());
   if (!pxelo_detail::RunNumberFits(me, "a ZGO root file", run->GetRunNumber(), 0, pxelo_detail::kMaxU32RunNumber))
+    return false;
+  if (!pxelo_detail::ResolutionFits(me, "a ZGO root file", run->GetTimeResolution() * r,
+                                    pxelo_detail::FloatResolutionLow(1.0), pxelo_detail::FloatResolutionHigh(1.0)))
     return false;
 
   // The layout's names hDecay00.. and, for the post pileup histograms,

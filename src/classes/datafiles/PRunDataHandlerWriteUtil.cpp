@@ -106,6 +106,26 @@ bool RunNumberFits(const char* writer, const char* file, long long run, long lon
   return false;
 }
 
+bool ResolutionFits(const char* writer, const char* file, double ns, double lo, double hi)
+{
+  if (ns >= lo && ns <= hi)
+    return true;
+  std::cerr << "\n>> PRunDataHandler::" << writer << "(): **ERROR** time resolution " << FormatG(ns)
+            << " (ns) cannot be stored in " << file << ", which holds " << FormatG(lo) << " to " << FormatG(hi)
+            << " ns, nothing written.\n";
+  return false;
+}
+
+double FloatResolutionLow(double unitNs)
+{
+  return static_cast<double>(std::numeric_limits<float>::min()) * unitNs;
+}
+
+double FloatResolutionHigh(double unitNs)
+{
+  return static_cast<double>(std::numeric_limits<float>::max()) * unitNs;
+}
+
 uint32_t RunNumberToU32(long long run)
 {
   return run == -1 ? 0xffffffffU : static_cast<uint32_t>(run);

@@ -5,10 +5,12 @@
 #include "KxnBytes.h"
 #include "fileio/AtomicFile.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -358,6 +360,8 @@ bool XeLO_td_KXN_bin::CheckDataConsistency(int tag)
   else if (fRunNumber < -32768 || fRunNumber > 32767)
     error = "**ERROR** run number " + std::to_string(fRunNumber) +
             " does not fit into the KXN-BIN format (maximum being 32767)!";
+  else if (!(std::fabs(fBinWidth) <= std::numeric_limits<float>::max()))
+    error = "**ERROR** bin width does not fit into the 32-bit float of the KXN-BIN header!";
 
   if (!error.empty()) {
     fConsistencyOK = false;
