@@ -9,7 +9,8 @@
 # memory land in build-fuzz/artifacts/<target>/. A finding is kept as a seed
 # of the target once it is mended.
 # Limits: 1 GB of memory a process and for one allocation (-rss_limit_mb,
-# XELO_FUZZ_RSS_MB; AddressSanitizer's quarantine kept to 64 MB of it), 10 s
+# XELO_FUZZ_RSS_MB; AddressSanitizer's quarantine kept to 64 MB of it and
+# no allocation stacks recorded), 10 s
 # an input (-timeout, XELO_FUZZ_TIMEOUT), inputs as large as
 # scripts/fuzz-seed.py gives the target (-max_len: some MB for the readers);
 # options given after the seconds come later and win.
@@ -50,9 +51,13 @@ corpus="$dir/corpus/$target"
 artifacts="$dir/artifacts/$target"
 mkdir -p "$corpus" "$artifacts"
 cd "$artifacts"
-# a quarantine of 64 MB (not 256): the memory limit then measures the
-# target more than the sanitizer
-exec env ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=64:${ASAN_OPTIONS:-}" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+# The memory limit measures the target, not the sanitizer: a quarantine of
+# 64 MB (not 256), and no allocation stacks kept (their record grew with
+# the run through the Qt libraries, past 1 GB in ten minutes for the plot
+# hand-off, whose inputs need 114 MB without the sanitizer). A finding is run again
+# directly (build-fuzz/tests/bin/<target> <finding>) with
+# ASAN_OPTIONS=malloc_context_size=30 for the stacks of its memory.
+exec env ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=64:malloc_context_size=0:${ASAN_OPTIONS:-}" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   "$dir/tests/bin/$target" -max_total_time="$seconds" -artifact_prefix="$artifacts/" -print_final_stats=1 \
   -rss_limit_mb="${XELO_FUZZ_RSS_MB:-1024}" -timeout="${XELO_FUZZ_TIMEOUT:-10}" -max_len="$maxlen" "$@" \
   "$corpus" "$seeds" "$large"
