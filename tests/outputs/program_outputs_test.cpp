@@ -77,7 +77,8 @@ void FitRun(const std::string& dir)
   Generate(dir, {"ex", "--histos", "2", "--bins", "2000", "--commands", "MIGRAD\nHESSE\nSAVE\n"});
 }
 
-void PromptRun(const std::string& dir)
+// (the programs with a canvas or a window are rows of GUI builds only)
+[[maybe_unused]] void PromptRun(const std::string& dir)
 {
   Generate(dir, {"ex", "--histos", "2", "--bins", "2000", "--prompt", "5000"});
 }
@@ -115,7 +116,7 @@ void Nonlocal(const std::string& dir)
                           "\nCOMMANDS\nMIGRAD\n");
 }
 
-void Plotter(const std::string& dir)
+[[maybe_unused]] void Plotter(const std::string& dir)
 {
   fs::copy_file(XELO_TEST_DATA_DIR "/vesk/scan_tf.db", dir + "/scan_tf.db");
   Spit(dir + "/plot.vsk", "load scan_tf.db\nselect 0\nx dataT\ny Sigma\nplot p.png\nmacro m.C\n");
