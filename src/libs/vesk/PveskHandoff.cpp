@@ -250,6 +250,10 @@ int ParsePlotData(const QString& text, QList<PDataCollection>& out, QString& err
         return -5;
       }
     }
+    std::vector<double> num;
+    num.reserve(tok.size());
+    for (const std::string& t : tok)
+      num.push_back(strutil::Atof(t));
     while (coll.yValue.size() < labelCount - 1)
       coll.yValue.append(QList<PDataPoint>());
     // a number beyond the range of a real ("-1e999") is none: its point is
@@ -257,13 +261,13 @@ int ParsePlotData(const QString& text, QList<PDataCollection>& out, QString& err
     // point of every y parameter, so the others go with it
     bool finite = true;
     for (int j = 0; j + 1 < labelCount; ++j) {
-      bool ok = std::isfinite(strutil::Atof(tok[0]));
-      for (int e = 1; e <= 3; ++e)
-        ok = ok && std::isfinite(strutil::Atof(tok[static_cast<size_t>(e + 3 * j)]));
+      const size_t at = static_cast<size_t>(3 * j);
+      bool ok = std::isfinite(num[0]);
+      for (size_t e = 1; e <= 3; ++e)
+        ok = ok && std::isfinite(num[at + e]);
       if (!ok && warnings != nullptr)
-        *warnings << QString::fromStdString(
-            NonFinitePointWarning(coll.yLabel.value(j).toStdString(), coll.xLabel.toStdString(), point,
-                                  strutil::Atof(tok[0]), strutil::Atof(tok[static_cast<size_t>(1 + 3 * j)])));
+        *warnings << QString::fromStdString(NonFinitePointWarning(
+            coll.yLabel.value(j).toStdString(), coll.xLabel.toStdString(), point, num[0], num[at + 1]));
       finite = finite && ok;
     }
     ++point;
@@ -272,12 +276,13 @@ int ParsePlotData(const QString& text, QList<PDataCollection>& out, QString& err
         *warnings << QStringLiteral("**WARNING** the other points of that line are left out with it.");
       continue;
     }
-    coll.xValue.push_back(strutil::Atof(tok[0]));
+    coll.xValue.push_back(num[0]);
     for (int j = 0; j + 1 < labelCount; ++j) {
+      const size_t at = static_cast<size_t>(3 * j);
       PDataPoint p;
-      p.y = strutil::Atof(tok[1 + 3 * j]);
-      p.eYpos = strutil::Atof(tok[2 + 3 * j]);
-      p.eYneg = strutil::Atof(tok[3 + 3 * j]);
+      p.y = num[at + 1];
+      p.eYpos = num[at + 2];
+      p.eYneg = num[at + 3];
       coll.yValue[j].append(p);
     }
   }
