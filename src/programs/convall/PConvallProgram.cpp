@@ -4,8 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
-#include <climits>
 #include <iostream>
 #include <memory>
 
@@ -56,7 +56,8 @@ bool AllDigits(const std::string& text)
   return true;
 }
 
-// Digits as a number, saturated beyond 2^40 (far beyond the int range).
+// Digits as a number, saturated beyond 2^40 (far beyond the int range;
+// strutil::AtoiInRange stops at 2^31 and so takes "-21474836480" as in range).
 long long DigitsValue(const std::string& digits)
 {
   long long v = 0;
@@ -277,15 +278,15 @@ private:
     size_t j = i + 1;
     std::string a, b;
     if (ReadRange(fArgs[j], a, b)) {
-      for (const std::string& bound : {a, b}) {
-        if (DigitsValue(bound) > INT_MAX) {
-          BeyondRange("'-r' the run number", bound);
+      int bound[2] = {0, 0};
+      for (int k = 0; k < 2; ++k) {
+        const std::string& text = k == 0 ? a : b;
+        if (!strutil::AtoiInRange(text, bound[k])) {
+          BeyondRange("'-r' the run number", text);
           return false;
         }
       }
-      long long first = DigitsValue(a), last = DigitsValue(b);
-      if (first > last)
-        std::swap(first, last);
+      const long long first = std::min(bound[0], bound[1]), last = std::max(bound[0], bound[1]);
       const long long count = last - first + 1;
       if (fRunCount + count > kConvallMaxRuns) {
         Error("found in option '-r' the run range '" + fArgs[j] + "' of " + std::to_string(count) + " runs, at most " +
@@ -446,7 +447,8 @@ private:
       const std::string& arg = fArgs[j];
       std::string beyond = LeadingIntegerBeyondRange(arg);
       std::string a, b;
-      if (beyond.empty() && ReadRange(arg, a, b) && DigitsValue(b) > INT_MAX)
+      int bound = 0;
+      if (beyond.empty() && ReadRange(arg, a, b) && !strutil::AtoiInRange(b, bound))
         beyond = b;
       if (!beyond.empty()) {
         BeyondRange(what, beyond);
