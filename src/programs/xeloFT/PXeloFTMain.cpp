@@ -54,9 +54,9 @@ bool TransformsFit(const std::vector<std::unique_ptr<rootio::TH1F>>& histos, uns
 }
 
 // Refuses an output that would replace an input; true when it may be written.
-bool OutputAllowed(const std::string& output, const char* what, const xeloFT_startup_param& param)
+bool OutputAllowed(const std::string& output, const char* what)
 {
-  const std::string input = xeloFT_inputAt(output, param);
+  const std::string input = xeloFT_inputAt(output);
   if (input.empty())
     return true;
   Error(std::string("the ") + what + " '" + output + "' would replace the input '" + input + "', nothing written.");
@@ -82,18 +82,8 @@ std::string xeloFT_graphicsFileName(const xeloFT_startup_param& param)
   return derived.empty() ? name + "." + param.graphicsExt : derived;
 }
 
-std::string xeloFT_inputAt(const std::string& output, const xeloFT_startup_param& param)
+std::string xeloFT_inputAt(const std::string& output)
 {
-  if (output.empty())
-    return std::string();
-  for (const auto& in : param.yflFileList) {
-    if (pxelo::SameFile(output, in))
-      return in;
-  }
-  for (const auto& in : param.dataFileList) {
-    if (pxelo::SameFile(output, in))
-      return in;
-  }
   return pxelo::InputReplacedBy(output);
 }
 
@@ -114,12 +104,20 @@ int xeloFT_main(int argc, char* argv[], const xeloFT_canvasRunner& canvas)
   if (parsed == XELOFT_PARSE_DONE)
     return XELOFT_EXIT_OK;
 
+  // the files of the command line first: an output over one of them is
+  // named as given there
+  const pxelo::InputScope inputScope;
+  for (const auto& yfl : param.yflFileList)
+    pxelo::RegisterInput(yfl);
+  for (const auto& file : param.dataFileList)
+    pxelo::RegisterInput(file);
+
   if (!param.templateFileName.empty()) {
     // no file bounds the histogram numbers here, only the list's own limit
     int tooLarge = 0;
     if (!xeloFT_expandHistos(param, INT_MAX, tooLarge))
       return XELOFT_EXIT_OPTIONS;
-    if (!OutputAllowed(param.templateFileName, "template fit description", param))
+    if (!OutputAllowed(param.templateFileName, "template fit description"))
       return XELOFT_EXIT_WRITE;
     // the template is a new file: a fit description it replaced would lose
     // the user's edits
@@ -202,8 +200,6 @@ int xeloFT_main(int argc, char* argv[], const xeloFT_canvasRunner& canvas)
   // no output replaces a file read (by identity, whatever its name)
   if (startup)
     pxelo::RegisterInput(startup->GetStartupFilePath());
-  for (const auto& yfl : param.yflFileList)
-    pxelo::RegisterInput(yfl);
   for (const auto& handler : dataHandlers)
     for (const auto& path : handler->GetReadFilePaths())
       pxelo::RegisterInput(path);
@@ -275,7 +271,7 @@ int xeloFT_transformAndShow(xeloFT_startup_param& param, PPrepFourier& prep, con
   }
 
   if (!param.dumpFileName.empty()) {
-    if (!OutputAllowed(param.dumpFileName, "dump file", param))
+    if (!OutputAllowed(param.dumpFileName, "dump file"))
       return XELOFT_EXIT_WRITE;
     return xeloFT_dumpData(param.dumpFileName, fourier, param.fourierWindow[0], param.fourierWindow[1])
                ? XELOFT_EXIT_OK
@@ -298,7 +294,7 @@ int xeloFT_transformAndShow(xeloFT_startup_param& param, PPrepFourier& prep, con
   request.colors = inputs.colors;
   if (!param.graphicsExt.empty()) {
     request.graphicsFile = xeloFT_graphicsFileName(param);
-    if (!OutputAllowed(request.graphicsFile, "graphics file", param))
+    if (!OutputAllowed(request.graphicsFile, "graphics file"))
       return XELOFT_EXIT_WRITE;
   }
   request.argc = inputs.argc;

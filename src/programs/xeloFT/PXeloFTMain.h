@@ -43,12 +43,12 @@ using xeloFT_canvasRunner = std::function<int(const xeloFT_canvasRequest&)>;
 // its extension (PYflDerivedFileName); appended to a name without one.
 std::string xeloFT_graphicsFileName(const xeloFT_startup_param& param);
 
-// Input that output would replace (empty when none), by file identity: the
-// fit descriptions and data files of the command line, and every file the
-// tool read and registered (pxelo::RegisterInput: the data files found on
-// the search paths, the startup file). A name a data file could have but
-// that was not read is no input.
-std::string xeloFT_inputAt(const std::string& output, const xeloFT_startup_param& param);
+// Input that output would replace (empty when none), by file identity:
+// every file xeloFT_main registered (pxelo::RegisterInput: the fit
+// descriptions and data files of the command line, named as given there,
+// the data files found on the search paths, the startup file). A name a
+// data file could have but that was not read is no input.
+std::string xeloFT_inputAt(const std::string& output);
 
 int xeloFT_main(int argc, char* argv[], const xeloFT_canvasRunner& canvas = nullptr);
 
