@@ -6,17 +6,14 @@
 #include "PConvallProgram.h"
 #include "PXeloMemory.h"
 
-// The program; main runs it behind the last line of defence against
-// memory running out.
-static int Run(int argc, char* argv[])
-{
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i)
-    args.emplace_back(argv[i]);
-  return ConvallMain(args);
-}
-
+// The program, behind the last line of defence against memory running
+// out.
 int main(int argc, char* argv[])
 {
-  return pxelo::GuardedMain("convall", [&] { return Run(argc, argv); });
+  return pxelo::GuardedMain("convall", [&] {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+      args.emplace_back(argv[i]);
+    return ConvallMain(args);
+  });
 }

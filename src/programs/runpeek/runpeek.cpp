@@ -2,14 +2,9 @@
 #include "PRunPeek.h"
 #include "PXeloMemory.h"
 
-// The program; main runs it behind the last line of defence against
-// memory running out.
-static int Run(int argc, char* argv[])
-{
-  return runpeek_main(argc, argv);
-}
-
+// The program, behind the last line of defence against memory running
+// out.
 int main(int argc, char* argv[])
 {
-  return pxelo::GuardedMain("runpeek", [&] { return Run(argc, argv); });
+  return pxelo::GuardedMain("runpeek", [&] { return runpeek_main(argc, argv); });
 }

@@ -2,14 +2,9 @@
 #include "PRunHeaderSample.h"
 #include "PXeloMemory.h"
 
-// The program; main runs it behind the last line of defence against
-// memory running out.
-static int Run(int argc, char* argv[])
-{
-  return write_xeloRoot_runHeader_main(argc, argv);
-}
-
+// The program, behind the last line of defence against memory running
+// out.
 int main(int argc, char* argv[])
 {
-  return pxelo::GuardedMain("write_xeloRoot_runHeader", [&] { return Run(argc, argv); });
+  return pxelo::GuardedMain("write_xeloRoot_runHeader", [&] { return write_xeloRoot_runHeader_main(argc, argv); });
 }

@@ -6,18 +6,15 @@
 #include "PFourierCanvas.h"
 #endif
 
-// The program; main runs it behind the last line of defence against
-// memory running out.
-static int Run(int argc, char* argv[])
-{
-#ifdef XELOFT_WITH_CANVAS
-  return xeloFT_main(argc, argv, xeloFT_runCanvas);
-#else
-  return xeloFT_main(argc, argv);
-#endif
-}
-
+// The program, behind the last line of defence against memory running
+// out.
 int main(int argc, char* argv[])
 {
-  return pxelo::GuardedMain("xeloFT", [&] { return Run(argc, argv); });
+  return pxelo::GuardedMain("xeloFT", [&] {
+#ifdef XELOFT_WITH_CANVAS
+    return xeloFT_main(argc, argv, xeloFT_runCanvas);
+#else
+    return xeloFT_main(argc, argv);
+#endif
+  });
 }

@@ -2,14 +2,9 @@
 #include "PXeloMemory.h"
 #include "PXeloStepMain.h"
 
-// The program; main runs it behind the last line of defence against
-// memory running out.
-static int Run(int argc, char* argv[])
-{
-  return xelostep::XeloStepMain(argc, argv);
-}
-
+// The program, behind the last line of defence against memory running
+// out.
 int main(int argc, char* argv[])
 {
-  return pxelo::GuardedMain("xeloStep", [&] { return Run(argc, argv); });
+  return pxelo::GuardedMain("xeloStep", [&] { return xelostep::XeloStepMain(argc, argv); });
 }

@@ -2,14 +2,9 @@
 #include "PXeloMemory.h"
 #include "PXeloWizMain.h"
 
-// The program; main runs it behind the last line of defence against
-// memory running out.
-static int Run(int argc, char* argv[])
-{
-  return xelowiz::XeloWizMain(argc, argv);
-}
-
+// The program, behind the last line of defence against memory running
+// out.
 int main(int argc, char* argv[])
 {
-  return pxelo::GuardedMain("xeloWiz", [&] { return Run(argc, argv); });
+  return pxelo::GuardedMain("xeloWiz", [&] { return xelowiz::XeloWizMain(argc, argv); });
 }

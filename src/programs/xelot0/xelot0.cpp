@@ -4,14 +4,9 @@
 #include "PXeloMemory.h"
 #include "PXeloT0Program.h"
 
-// The program; main runs it behind the last line of defence against
-// memory running out.
-static int Run(int argc, char* argv[])
-{
-  return XeloT0ProgramMain(argc, argv);
-}
-
+// The program, behind the last line of defence against memory running
+// out.
 int main(int argc, char* argv[])
 {
-  return pxelo::GuardedMain("xelot0", [&] { return Run(argc, argv); });
+  return pxelo::GuardedMain("xelot0", [&] { return XeloT0ProgramMain(argc, argv); });
 }

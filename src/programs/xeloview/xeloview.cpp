@@ -3,14 +3,9 @@
 #include "PXeloMemory.h"
 #include "PXeloViewProgram.h"
 
-// The program; main runs it behind the last line of defence against
-// memory running out.
-static int Run(int argc, char* argv[])
-{
-  return XeloViewMain(argc, argv);
-}
-
+// The program, behind the last line of defence against memory running
+// out.
 int main(int argc, char* argv[])
 {
-  return pxelo::GuardedMain("xeloview", [&] { return Run(argc, argv); });
+  return pxelo::GuardedMain("xeloview", [&] { return XeloViewMain(argc, argv); });
 }

@@ -4,14 +4,9 @@
 #include "PXeloMemory.h"
 #include "PYfl2DataMain.h"
 
-// The program; main runs it behind the last line of defence against
-// memory running out.
-static int Run(int argc, char* argv[])
-{
-  return pxelo::Yfl2DataMain(argc, argv);
-}
-
+// The program, behind the last line of defence against memory running
+// out.
 int main(int argc, char* argv[])
 {
-  return pxelo::GuardedMain("yfl2data", [&] { return Run(argc, argv); });
+  return pxelo::GuardedMain("yfl2data", [&] { return pxelo::Yfl2DataMain(argc, argv); });
 }
