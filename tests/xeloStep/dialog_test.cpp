@@ -211,6 +211,25 @@ TEST_F(StepDialogTest, EditingAStep)
   EXPECT_EQ(step->params()[2].step, "0.0001");
 }
 
+// A CR inside a parameter line (not the one before its line feed): the
+// tool reads the line without it, as the save finds the line, so the step
+// set there is written. (The name was shown with the CR, and the line kept
+// its old step.)
+TEST_F(StepDialogTest, ACarriageReturnInsideAParameterLine)
+{
+  ASSERT_TRUE(pxelo::WriteFileAtomic(QFile::encodeName(file).toStdString(),
+                                     "t\r\nFITPARAMETER\r\n 1 a\r 1 0.1 none\r\n 2 b 2 0.2 none\r\nTHEORY\r\n"));
+  Open();
+  ASSERT_EQ(Table()->rowCount(), 2);
+  EXPECT_EQ(Table()->item(0, 0)->text(), "a");
+  Table()->item(0, 2)->setText("0.3");
+  Press(step.get(), "fSaveAndQuit_pushButton");
+  EXPECT_EQ(step->result(), QDialog::Accepted);
+  EXPECT_EQ(Slurp(file).toStdString(),
+            "t\r\nFITPARAMETER\r\n        1 a           1          0.3        none       \r\n"
+            "        2 b           2          0.2        none       \r\nTHEORY\r\n");
+}
+
 // What a user types as a factor, in the C and a comma-decimal locale: a
 // complete finite number is taken exactly, anything else refused with the
 // field's message (it once set every checked step to 0, fixing them).

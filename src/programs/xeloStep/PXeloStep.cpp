@@ -212,7 +212,8 @@ int PXeloStep::readYflFile()
   if (!pxelo::ReadFileWithState(QFile::encodeName(fPath).toStdString(), raw, &fRead, why))
     return -1;
   QString text = FileText(QByteArray(raw.data(), static_cast<qsizetype>(raw.size())));
-  text.replace("\r\n", "\n");
+  // every CR dropped, as Rewrite finds the parameter lines
+  text.remove(u'\r');
   return ReadParams(text, fParam);
 }
 
