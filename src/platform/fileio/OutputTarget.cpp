@@ -349,6 +349,24 @@ void RemoveLeftovers(int dir, const std::string& name)
   }
 }
 
+bool ReadAt(int fd, off_t offset, size_t size, std::string& text)
+{
+  text.assign(size, '\0');
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, &text[got], size - got, offset + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return false;
+    if (n == 0)
+      break;
+    got += static_cast<size_t>(n);
+  }
+  text.resize(got);
+  return true;
+}
+
 std::uint64_t Digest(const void* data, size_t size, std::uint64_t seed)
 {
   const unsigned char* p = static_cast<const unsigned char*>(data);
