@@ -443,12 +443,7 @@ void AtomicFile::TakeState(int fd, int content)
   std::uint64_t digest = 0;
   if (fstat(fd, &st) != 0 || !DigestOf(content, st.st_size, digest))
     return;
-  fState.known = true;
-  fState.dev = st.st_dev;
-  fState.ino = st.st_ino;
-  fState.size = st.st_size;
-  fState.mtimeNs = detail::ModifiedNs(st);
-  fState.digest = digest;
+  fState = detail::StateFrom(st, digest);
 }
 
 bool AtomicFile::Commit()

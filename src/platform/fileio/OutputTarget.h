@@ -117,6 +117,9 @@ std::string InputAt(dev_t dev, ino_t ino);
 // The modification time in nanoseconds.
 std::int64_t ModifiedNs(const struct stat& st);
 
+// The state of the file with stat st whose text has that digest.
+FileState StateFrom(const struct stat& st, std::uint64_t digest);
+
 } // namespace detail
 } // namespace fileio
 
