@@ -195,11 +195,8 @@ long long AtoiWide(std::string_view s)
   return neg ? -v : v;
 }
 
-} // namespace
-
-int Atoi(std::string_view s)
+int ClampToInt(long long v)
 {
-  const long long v = AtoiWide(s);
   if (v > INT_MAX)
     return INT_MAX;
   if (v < INT_MIN)
@@ -207,10 +204,17 @@ int Atoi(std::string_view s)
   return static_cast<int>(v);
 }
 
+} // namespace
+
+int Atoi(std::string_view s)
+{
+  return ClampToInt(AtoiWide(s));
+}
+
 bool AtoiInRange(std::string_view s, int& value)
 {
   const long long v = AtoiWide(s);
-  value = Atoi(s);
+  value = ClampToInt(v);
   return v >= INT_MIN && v <= INT_MAX;
 }
 
