@@ -326,14 +326,18 @@ std::string VFormatC(const char* format, va_list args)
   const locale_t old = uselocale(cLocale);
   va_list copy;
   va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
+  // most texts fit the buffer; a longer one is formatted again from the copy
+  char buf[256];
+  const int n = std::vsnprintf(buf, sizeof(buf), format, args);
   std::string out;
-  if (n > 0) {
+  if (n > 0 && static_cast<size_t>(n) < sizeof(buf)) {
+    out.assign(buf, static_cast<size_t>(n));
+  } else if (n > 0) {
     out.resize(static_cast<size_t>(n) + 1);
-    std::vsnprintf(out.data(), out.size(), format, args);
+    std::vsnprintf(out.data(), out.size(), format, copy);
     out.resize(static_cast<size_t>(n));
   }
+  va_end(copy);
   uselocale(old);
   return out;
 }
