@@ -236,12 +236,7 @@ bool IsUnitChar(char c)
 // blanks around; unit receives the unit as written.
 EQuantityText ReadQuantityText(const std::string& text, EHeaderQuantity kind, double& value, std::string& unit)
 {
-  size_t b = 0, e = text.size();
-  while (b < e && IsBlank(text[b]))
-    ++b;
-  while (e > b && IsBlank(text[e - 1]))
-    --e;
-  const std::string t = text.substr(b, e - b);
+  const std::string t = strutil::Trim(text);
   // what writers put for a value nobody knows
   if (t.empty() || t[0] == '?' || t == "n/a")
     return EQuantityText::kNothing;
