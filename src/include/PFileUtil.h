@@ -60,7 +60,6 @@ using fileio::RegisterInput;
 // (fileio/OutputCheck.h).
 using fileio::FileState;
 using fileio::ReadFileWithState;
-using fileio::StateOf;
 
 // The advisory lock of a fit description during a fit or a rewrite
 // (fileio/FileLock.h).

@@ -1,5 +1,6 @@
 // Damaged input: missing, foreign, truncated and corrupted files give an
 // error status with a message, never a crash or an out-of-range read.
+#include "Compression.h"
 #include "TestUtil.h"
 
 #include "rootio/Json.h"
@@ -162,4 +163,25 @@ TEST(RootioCorrupt, DamagedBlockOfEveryCodecIsRefused)
     const std::string why = st ? g.GetStreamerInfoError() : st.message();
     EXPECT_NE(why.find(c.message), std::string::npos) << why;
   }
+}
+
+// A zlib block whose stream decodes to more than the block's size (damaged
+// data does): refused, not cut to the size and taken.
+TEST(RootioCorrupt, BlockThatDecodesBeyondItsSizeIsRefused)
+{
+  std::vector<uint8_t> text(4000);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    text[i] = uint8_t('a' + i % 23);
+  std::vector<uint8_t> block;
+  ASSERT_TRUE(detail::CompressZlib(text.data(), text.size(), 6, block));
+  std::vector<uint8_t> out;
+  ASSERT_TRUE(detail::Decompress(block.data(), block.size(), text.size(), out));
+  ASSERT_EQ(out, text);
+  // the header claims 3000 bytes of the 4000 the stream holds
+  block[6] = uint8_t(3000 & 0xff);
+  block[7] = uint8_t(3000 >> 8);
+  block[8] = 0;
+  const Status st = detail::Decompress(block.data(), block.size(), 3000, out);
+  EXPECT_FALSE(st);
+  EXPECT_NE(st.message().find("corrupt ZL compressed block"), std::string::npos) << st.message();
 }

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -524,8 +526,8 @@ TEST_F(StepDialogTest, AFailedSaveIsReportedAndTheDialogStays)
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"2041_tf_histo.yfl"}); // nothing left
   // with the writer's reason
   ASSERT_EQ(MessageTexts().size(), 1);
-  EXPECT_EQ(MessageTexts()[0],
-            "ERROR: Couldn't write yfl-file: " + file + " (status=-2)\ncannot write '" + file + "': File too large");
+  EXPECT_EQ(MessageTexts()[0], "ERROR: Couldn't write yfl-file: " + file + " (status=-2)\ncannot write '" + file +
+                                   "': " + std::strerror(EFBIG));
 }
 
 // A fit (or another program) rewrote the file after the dialog read it:

@@ -17,6 +17,7 @@
 #include "PGetTitleBlockDialog.h"
 #include "PRunBlockDialogs.h"
 #include "PTheory.h"
+#include "StrUtil.h"
 #include "TypedNumbers.h"
 
 using namespace edtest;
@@ -276,16 +277,16 @@ TEST_F(BlockDialogTest, ParameterBlockLineByLine)
     const ParamInput& in = entries[i].in;
     EXPECT_EQ(p[i].fNo, static_cast<int>(i + 1));
     EXPECT_EQ(p[i].fName, in.name);
-    EXPECT_DOUBLE_EQ(p[i].fValue, std::stod(in.value));
-    EXPECT_DOUBLE_EQ(p[i].fStep, std::stod(in.step));
+    EXPECT_DOUBLE_EQ(p[i].fValue, strutil::Atof(in.value));
+    EXPECT_DOUBLE_EQ(p[i].fStep, strutil::Atof(in.step));
     EXPECT_FALSE(p[i].fPosErrorPresent);
     EXPECT_EQ(p[i].fLowerBoundaryPresent, std::string(in.lower) != "none") << in.name;
     EXPECT_EQ(p[i].fUpperBoundaryPresent, std::string(in.upper) != "none") << in.name;
     if (p[i].fLowerBoundaryPresent) {
-      EXPECT_DOUBLE_EQ(p[i].fLowerBoundary, std::stod(in.lower));
+      EXPECT_DOUBLE_EQ(p[i].fLowerBoundary, strutil::Atof(in.lower));
     }
     if (p[i].fUpperBoundaryPresent) {
-      EXPECT_DOUBLE_EQ(p[i].fUpperBoundary, std::stod(in.upper));
+      EXPECT_DOUBLE_EQ(p[i].fUpperBoundary, strutil::Atof(in.upper));
     }
   }
 }

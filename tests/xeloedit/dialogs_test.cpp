@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 
 #include "EditorTestUtil.h"
@@ -374,7 +376,8 @@ TEST_F(DataPathsTest, FailuresAreReportedAndKeepTheDialogOpen)
   Child<QDialogButtonBox>(&big, "buttonBox")->button(QDialogButtonBox::Ok)->click();
   setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_EQ(Messages().back().text,
-            "Cannot write to './xelofit_startup.xml'.\ncannot write './xelofit_startup.xml': File too large");
+            QString("Cannot write to './xelofit_startup.xml'.\ncannot write './xelofit_startup.xml': ") +
+                std::strerror(EFBIG));
   EXPECT_EQ(ReadText(path), full);
   EXPECT_EQ(QDir(work.path()).entryList(QDir::Files), QStringList{"xelofit_startup.xml"});
 

@@ -4,7 +4,9 @@
 #include <QPrinter>
 #include <QProcess>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <sys/resource.h>
 
@@ -379,7 +381,7 @@ TEST_F(DocumentsTest, FailedSaveKeepsTheOldFileAndSaysSo)
   EXPECT_EQ(Messages()[0].kind, BoxKind::Critical);
   EXPECT_EQ(Messages()[0].title, "ERROR");
   // the real reason, not a guess
-  EXPECT_EQ(Messages()[0].text, "Couldn't save the file!\ncannot write '" + path + "': File too large");
+  EXPECT_EQ(Messages()[0].text, "Couldn't save the file!\ncannot write '" + path + "': " + std::strerror(EFBIG));
   EXPECT_EQ(Titles(*w), QStringList{"run.yfl*"});
   QDir dir(work.path());
   EXPECT_EQ(dir.entryList(QDir::Files), QStringList{"run.yfl"}); // no temporary file left

@@ -4,6 +4,9 @@
 #include <QTabWidget>
 #include <QTextEdit>
 
+#include <cerrno>
+#include <cstring>
+
 #include "BlockTestUtil.h"
 #include "LaunchTestUtil.h"
 #include "PGetXeloFTOptionsDialog.h"
@@ -191,7 +194,7 @@ TEST_F(Launch, ChangesAreSavedFirstAndAnUnsavedTabStopsTheLaunch)
   other->action("xeloview")->trigger();
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0].text, "Couldn't save the file!\ncannot create a temporary file beside '" +
-                                    Work("no/such/folder/x.yfl") + "': No such file or directory");
+                                    Work("no/such/folder/x.yfl") + "': " + std::strerror(ENOENT));
   QTest::qWait(200);
   EXPECT_FALSE(QFile::exists(Record("xeloview")));
   EXPECT_EQ(Titles(*other), QStringList{"noname*"});

@@ -1,6 +1,7 @@
 #include "PBatchText.h"
 
 #include "PYflHandler.h"
+#include "fileio/OutputCheck.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,13 +106,15 @@ bool ReplaceLast(std::string& s, const std::string& what, const std::string& wit
 
 bool ReadWholeFile(const std::string& path, std::string& content, bool regularOnly)
 {
-  // the kind is that of the file opened, not of a name looked at before;
-  // a pipe without a writer is not waited for
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0));
+  if (regularOnly) {
+    // the kind of the file opened; a pipe without a writer is not waited for
+    std::string error;
+    return fileio::ReadFileWithState(path, content, nullptr, error);
+  }
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return false;
-  struct stat st;
-  bool ok = !regularOnly || (fstat(fd, &st) == 0 && S_ISREG(st.st_mode));
+  bool ok = true;
   std::string text;
   char buf[65536];
   while (ok) {

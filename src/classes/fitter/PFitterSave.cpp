@@ -346,7 +346,7 @@ void PFitter::ReportResult(std::ostream& fout)
 
 bool PFitter::WriteReport(const std::string& path, std::string& error) const
 {
-  return pxelo::CheckOutputFile(path, error) && pxelo::WriteFileAtomic(path, fReportText, &error);
+  return pxelo::WriteFileAtomic(path, fReportText, &error);
 }
 
 bool PFitter::WriteCorrelationReport(const std::string& path, std::string& error) const
@@ -357,8 +357,6 @@ bool PFitter::WriteCorrelationReport(const std::string& path, std::string& error
   }
   // The canvas "ccorr" cannot be stored; the histogram it draws is written
   // under both keys.
-  if (!pxelo::CheckOutputFile(path, error))
-    return false;
   pxelo::PAtomicFile out;
   rootio::TFile root;
   rootio::Status st;

@@ -25,11 +25,8 @@ PApplication::PApplication(int& argc, char** argv, bool batch) : fBatch(batch)
 {
   if (batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (QCoreApplication::instance() == nullptr) {
-    auto app = std::make_unique<xelo::gui::PGuardedApplication<QApplication>>(argc, argv);
-    fGuarded = app.get();
-    fApp = std::move(app);
-  }
+  if (QCoreApplication::instance() == nullptr)
+    fApp = std::make_unique<xelo::gui::PGuardedApplication<QApplication>>(argc, argv);
   TheInstance() = this;
   InstallHeaderDrawer();
 }
@@ -62,8 +59,7 @@ int PApplication::Run()
   const int status = loop.exec();
   fLoops.pop_back();
   // memory that ran out in an event handler ended the loops
-  if (fGuarded != nullptr)
-    fGuarded->RethrowOutOfMemory();
+  xelo::gui::RethrowOutOfMemory(fApp.get());
   return status;
 }
 

@@ -24,11 +24,6 @@
 class QApplication;
 class QEventLoop;
 
-namespace xelo::gui
-{
-class PGuardedEvents;
-}
-
 namespace xcanvas
 {
 
@@ -67,8 +62,7 @@ private:
   bool fBatch;
   bool fPending = false;
   int fStatus = 0;
-  std::unique_ptr<QApplication> fApp;                  // null when a QApplication existed before
-  const xelo::gui::PGuardedEvents* fGuarded = nullptr; // fApp
+  std::unique_ptr<QApplication> fApp; // guarded; null when a QApplication existed before
   std::vector<QEventLoop*> fLoops;
 };
 

@@ -65,6 +65,25 @@ bool SameIdentity(const struct stat& a, const struct stat& b)
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The checked file of t opened again by its name with access (no link
+// followed, no wait for a named pipe); now is its state and same tells
+// whether it is still the checked file. Invalid, errno set, when it cannot
+// be opened or looked at.
+Fd ReopenChecked(const detail::OutputTarget& t, int access, struct stat& now, bool& same)
+{
+  Fd fd(openat(t.dir.Get(), t.name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.Valid())
+    return fd;
+  if (fstat(fd.Get(), &now) != 0) {
+    const int why = errno;
+    fd.Reset();
+    errno = why;
+    return fd;
+  }
+  same = SameIdentity(now, t.fileStat);
+  return fd;
+}
+
 // Where the new content waits while a file is written in place.
 std::string ScratchDir()
 {
@@ -289,15 +308,13 @@ bool AtomicFile::CheckUnchanged()
   const struct stat& st = fTarget->fileStat;
   bool same = read.known && read.dev == st.st_dev && read.ino == st.st_ino && read.size == st.st_size;
   if (same) {
-    const int fd = openat(fTarget->dir.Get(), fTarget->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-      return Fail("cannot read", fFinal);
-    detail::Fd file(fd);
     struct stat now;
+    bool sameFile = false;
+    const detail::Fd file = ReopenChecked(*fTarget, O_RDONLY, now, sameFile);
     std::uint64_t digest = 0;
-    if (fstat(fd, &now) != 0 || !DigestOf(fd, now.st_size, digest))
+    if (!file.Valid() || !DigestOf(file.Get(), now.st_size, digest))
       return Fail("cannot read", fFinal);
-    same = SameIdentity(now, st) && digest == read.digest;
+    same = sameFile && digest == read.digest;
     fTarget->fileStat = now;
   }
   if (same)
@@ -309,33 +326,21 @@ bool AtomicFile::CheckUnchanged()
 
 bool AtomicFile::CheckEarlier()
 {
-  const int fd = openat(fTarget->dir.Get(), fTarget->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0)
-    return Fail("cannot read", fFinal);
-  detail::Fd file(fd);
   struct stat now;
-  if (fstat(fd, &now) != 0)
+  bool same = false;
+  const detail::Fd file = ReopenChecked(*fTarget, O_RDONLY, now, same);
+  if (!file.Valid())
     return Fail("cannot read", fFinal);
   std::string why;
-  if (!SameIdentity(now, fTarget->fileStat)) {
+  if (!same) {
     fChanged = true;
     why = "changed while it was looked at";
   } else if (now.st_size < 0 || static_cast<size_t>(now.st_size) > OutputMode::kEarlierBytes) {
     why = "is larger than an earlier output of this kind";
   } else {
-    std::string text(static_cast<size_t>(now.st_size), '\0');
-    for (size_t at = 0; at < text.size();) {
-      const ssize_t n = pread(fd, &text[at], text.size() - at, static_cast<off_t>(at));
-      if (n < 0 && errno == EINTR)
-        continue;
-      if (n < 0)
-        return Fail("cannot read", fFinal);
-      if (n == 0) {
-        text.resize(at);
-        break;
-      }
-      at += static_cast<size_t>(n);
-    }
+    std::string text;
+    if (!detail::ReadAt(file.Get(), 0, static_cast<size_t>(now.st_size), text))
+      return Fail("cannot read", fFinal);
     if (fMode.mayReplace(text, why))
       return true;
   }
@@ -438,12 +443,7 @@ void AtomicFile::TakeState(int fd, int content)
   std::uint64_t digest = 0;
   if (fstat(fd, &st) != 0 || !DigestOf(content, st.st_size, digest))
     return;
-  fState.known = true;
-  fState.dev = st.st_dev;
-  fState.ino = st.st_ino;
-  fState.size = st.st_size;
-  fState.mtimeNs = detail::ModifiedNs(st);
-  fState.digest = digest;
+  fState = detail::StateFrom(st, digest);
 }
 
 bool AtomicFile::Commit()
@@ -571,17 +571,15 @@ bool AtomicFile::PutInPlace()
 void AtomicFile::LockOldFile()
 {
   ReleaseOldFile();
-  int fd = openat(fTarget->dir.Get(), fTarget->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0 && errno == EACCES)
-    fd = openat(fTarget->dir.Get(), fTarget->name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   struct stat st;
-  if (fd >= 0 && (fstat(fd, &st) != 0 || !SameIdentity(st, fTarget->fileStat))) {
-    ::close(fd);
-    fd = -1;
-  }
-  if (fd >= 0)
-    flock(fd, LOCK_SH | LOCK_NB);
-  fOldFile = fd;
+  bool same = false;
+  detail::Fd fd = ReopenChecked(*fTarget, O_RDONLY, st, same);
+  if (!fd.Valid() && errno == EACCES)
+    fd = ReopenChecked(*fTarget, O_WRONLY, st, same);
+  if (!fd.Valid() || !same)
+    return;
+  flock(fd.Get(), LOCK_SH | LOCK_NB);
+  fOldFile = fd.Release();
 }
 
 void AtomicFile::ReleaseOldFile()

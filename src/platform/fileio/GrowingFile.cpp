@@ -97,19 +97,8 @@ off_t GrowingFile::Size() const
 
 bool GrowingFile::ReadAt(off_t offset, size_t size, std::string& text)
 {
-  text.assign(size, '\0');
-  size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::pread(fFd, &text[got], size - got, offset + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      return Fail("cannot read");
-    if (n == 0)
-      break;
-    got += static_cast<size_t>(n);
-  }
-  text.resize(got);
+  if (!detail::ReadAt(fFd, offset, size, text))
+    return Fail("cannot read");
   return true;
 }
 

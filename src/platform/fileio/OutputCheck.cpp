@@ -79,23 +79,6 @@ private:
   std::vector<Input> fInputs;
 };
 
-std::int64_t MtimeNs(const struct stat& st)
-{
-  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
-
-FileState StateFrom(const struct stat& st, const std::string& content)
-{
-  FileState s;
-  s.known = true;
-  s.dev = st.st_dev;
-  s.ino = st.st_ino;
-  s.size = st.st_size;
-  s.mtimeNs = MtimeNs(st);
-  s.digest = detail::Digest(content.data(), content.size());
-  return s;
-}
-
 } // namespace
 
 namespace detail
@@ -108,18 +91,21 @@ std::string InputAt(dev_t dev, ino_t ino)
 
 std::int64_t ModifiedNs(const struct stat& st)
 {
-  return MtimeNs(st);
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+FileState StateFrom(const struct stat& st, std::uint64_t digest)
+{
+  FileState s;
+  s.known = true;
+  s.dev = st.st_dev;
+  s.ino = st.st_ino;
+  s.size = st.st_size;
+  s.digest = digest;
+  return s;
 }
 
 } // namespace detail
-
-FileState StateOf(const std::string& path, const std::string& content)
-{
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0)
-    return FileState();
-  return StateFrom(st, content);
-}
 
 bool ReadFileWithState(const std::string& path, std::string& content, FileState* state, std::string& error)
 {
@@ -159,7 +145,7 @@ bool ReadFileWithState(const std::string& path, std::string& content, FileState*
       error = "cannot read '" + path + "': " + std::strerror(errno);
       return false;
     }
-    *state = StateFrom(st, text);
+    *state = detail::StateFrom(st, detail::Digest(text.data(), text.size()));
   }
   content = std::move(text);
   return true;

@@ -54,6 +54,14 @@ const char* KindOf(mode_t mode)
   return "no regular file";
 }
 
+// The last component of a walk as it was opened (O_PATH, no link followed).
+struct LastPart {
+  Fd file; // invalid when it cannot be opened (or name is "." or "..")
+  struct stat st {
+  };
+  int error = 0; // errno of the failed open or fstat
+};
+
 // Follows the links of a path from a folder descriptor, one hop at a time.
 class Walker
 {
@@ -62,8 +70,10 @@ public:
 
   // Walks path from the folder dir: dir ends as the folder of the last
   // component and name as that component; links of the last component are
-  // followed too. shownPath is path as messages show it.
-  bool Walk(Fd& dir, const std::string& path, const std::string& shownPath, std::string& name, std::string& shown);
+  // followed too, and last holds what stands under name then (no link).
+  // shownPath is path as messages show it.
+  bool Walk(Fd& dir, const std::string& path, const std::string& shownPath, std::string& name, std::string& shown,
+            LastPart& last);
 
   EResolve Failure() const { return fFailure; }
   const std::string& Error() const { return fError; }
@@ -93,7 +103,8 @@ private:
   int fErrno = 0;
 };
 
-bool Walker::Walk(Fd& dir, const std::string& path, const std::string& shownPath, std::string& name, std::string& shown)
+bool Walker::Walk(Fd& dir, const std::string& path, const std::string& shownPath, std::string& name, std::string& shown,
+                  LastPart& last)
 {
   if (!path.empty() && path[0] == '/') {
     Fd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -114,6 +125,7 @@ bool Walker::Walk(Fd& dir, const std::string& path, const std::string& shownPath
   }
   // shownPath ends with path: the text shown for the path up to a component
   const size_t shift = shownPath.size() >= path.size() ? shownPath.size() - path.size() : 0;
+  last = LastPart();
   if (parts.empty()) {
     name = ".";
     shown = shownPath;
@@ -129,13 +141,20 @@ bool Walker::Walk(Fd& dir, const std::string& path, const std::string& shownPath
     return true;
   Fd f(::openat(dir.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat st;
-  if (!f.Valid() || ::fstat(f.Get(), &st) != 0 || !S_ISLNK(st.st_mode))
-    return true; // none, or no link: the caller looks at it
+  if (!f.Valid() || ::fstat(f.Get(), &st) != 0) {
+    last.error = errno; // none (or not to be looked at): the caller tells
+    return true;
+  }
+  if (!S_ISLNK(st.st_mode)) {
+    last.file = std::move(f);
+    last.st = st;
+    return true;
+  }
   std::string target;
   if (!FollowLink(dir.Get(), f.Get(), st, shown, target))
     return false;
   const std::string shownTarget = target[0] == '/' ? target : DirOf(shown) + "/" + target;
-  return Walk(dir, target, shownTarget, name, shown);
+  return Walk(dir, target, shownTarget, name, shown, last);
 }
 
 bool Walker::EnterFolder(Fd& dir, const std::string& part, const std::string& partShown)
@@ -164,12 +183,25 @@ bool Walker::EnterFolder(Fd& dir, const std::string& part, const std::string& pa
     return false;
   const std::string shownTarget = target[0] == '/' ? target : DirOf(partShown) + "/" + target;
   std::string name, shown;
-  if (!Walk(dir, target, shownTarget, name, shown))
+  LastPart last;
+  if (!Walk(dir, target, shownTarget, name, shown, last))
     return false;
-  Fd folder(::openat(dir.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder.Valid())
+  if (name == "." || name == "..") {
+    Fd folder(::openat(dir.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.Valid())
+      return Failed();
+    dir = std::move(folder);
+    return true;
+  }
+  if (!last.file.Valid()) {
+    errno = last.error;
     return Failed();
-  dir = std::move(folder);
+  }
+  if (!S_ISDIR(last.st.st_mode)) {
+    errno = ENOTDIR;
+    return Failed();
+  }
+  dir = std::move(last.file);
   return true;
 }
 
@@ -211,11 +243,12 @@ EResolve ResolveOutput(const std::string& path, bool rule, const FileState* asRe
     return EResolve::kFailed;
   }
   Walker w(path, rule);
+  LastPart last;
   // an absolute path starts at "/" (the working folder may be one the
   // caller cannot search)
   if (path[0] != '/')
     t.dir.Reset(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if ((path[0] != '/' && !t.dir.Valid()) || !w.Walk(t.dir, path, path, t.name, t.shown) ||
+  if ((path[0] != '/' && !t.dir.Valid()) || !w.Walk(t.dir, path, path, t.name, t.shown, last) ||
       ::fstat(t.dir.Get(), &t.dirStat) != 0) {
     if (w.Failure() == EResolve::kRefused) {
       error = w.Error();
@@ -229,25 +262,18 @@ EResolve ResolveOutput(const std::string& path, bool rule, const FileState* asRe
     error = "'" + t.shown + "' is a folder, not a regular file: it is not written";
     return rule ? EResolve::kRefused : EResolve::kFailed;
   }
-  t.file.Reset(::openat(t.dir.Get(), t.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-  if (!t.file.Valid()) {
-    if (errno == ENOENT)
+  // what the walk opened there (no link: the walk followed those)
+  if (!last.file.Valid()) {
+    if (last.error == ENOENT)
       return EResolve::kOk; // a new file
-    error = "cannot open '" + t.shown + "': " + std::strerror(errno);
+    error = "cannot open '" + t.shown + "': " + std::strerror(last.error);
     return EResolve::kFailed;
   }
-  if (::fstat(t.file.Get(), &t.fileStat) != 0) {
-    error = "cannot open '" + t.shown + "': " + std::strerror(errno);
-    return EResolve::kFailed;
-  }
+  t.file = std::move(last.file);
+  t.fileStat = last.st;
   if (!rule)
     return EResolve::kOk;
   const struct stat& st = t.fileStat;
-  if (S_ISLNK(st.st_mode)) {
-    // a link made between the walk and this look
-    error = "'" + t.shown + "' changed into a symbolic link while it was looked at: nothing is written";
-    return EResolve::kRefused;
-  }
   if (!S_ISREG(st.st_mode)) {
     error = "'" + t.shown + "' is " + KindOf(st.st_mode) + ", not a regular file: it is not written";
     return EResolve::kRefused;
@@ -321,6 +347,24 @@ void RemoveLeftovers(int dir, const std::string& name)
       ::unlinkat(dir, hidden.c_str(), 0);
     ::close(fd);
   }
+}
+
+bool ReadAt(int fd, off_t offset, size_t size, std::string& text)
+{
+  text.assign(size, '\0');
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, &text[got], size - got, offset + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return false;
+    if (n == 0)
+      break;
+    got += static_cast<size_t>(n);
+  }
+  text.resize(got);
+  return true;
 }
 
 std::uint64_t Digest(const void* data, size_t size, std::uint64_t seed)

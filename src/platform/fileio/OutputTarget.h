@@ -104,6 +104,10 @@ void RemoveLeftovers(int dir, const std::string& name);
 // True when the file open at fd stands under hidden in dir.
 bool StandsAt(int dir, const std::string& hidden, int fd);
 
+// Reads up to size bytes of fd at offset into text, fewer at the end of the
+// file; false (errno set) when it cannot be read.
+bool ReadAt(int fd, off_t offset, size_t size, std::string& text);
+
 // The 64-bit FNV-1a digest of size bytes, continued from seed.
 std::uint64_t Digest(const void* data, size_t size, std::uint64_t seed = 14695981039346656037ull);
 
@@ -112,6 +116,9 @@ std::string InputAt(dev_t dev, ino_t ino);
 
 // The modification time in nanoseconds.
 std::int64_t ModifiedNs(const struct stat& st);
+
+// The state of the file with stat st whose text has that digest.
+FileState StateFrom(const struct stat& st, std::uint64_t digest);
 
 } // namespace detail
 } // namespace fileio

@@ -30,7 +30,9 @@ bool Inflate(const uint8_t* src, std::size_t n, uint8_t* dst, std::size_t u, int
   int rc = inflate(&zs, Z_FINISH);
   std::size_t produced = u - zs.avail_out;
   inflateEnd(&zs);
-  return (rc == Z_STREAM_END || rc == Z_OK || rc == Z_BUF_ERROR) && produced == u;
+  // only a stream that ends (its check value read) within the block is whole:
+  // damaged data may decode to more than the block holds
+  return rc == Z_STREAM_END && produced == u;
 }
 
 bool Unxz(const uint8_t* src, std::size_t n, uint8_t* dst, std::size_t u)
@@ -45,7 +47,7 @@ bool Unxz(const uint8_t* src, std::size_t n, uint8_t* dst, std::size_t u)
   lzma_ret rc = lzma_code(&ls, LZMA_FINISH);
   std::size_t produced = u - ls.avail_out;
   lzma_end(&ls);
-  return (rc == LZMA_STREAM_END || rc == LZMA_OK || rc == LZMA_BUF_ERROR) && produced == u;
+  return rc == LZMA_STREAM_END && produced == u;
 }
 
 } // namespace

@@ -29,23 +29,16 @@
 namespace fileio
 {
 
-// A file as a program read it: its identity, size, modification time and
-// a digest of the text read. A program that holds a file's text and writes
-// it back later replaces it only while it is still this file with this
-// text.
+// A file as a program read it: its identity, size and a digest of the
+// text read. A program that holds a file's text and writes it back later
+// replaces it only while it is still this file with this text.
 struct FileState {
   bool known = false; // false: nothing was read
   dev_t dev = 0;
   ino_t ino = 0;
   off_t size = 0;
-  std::int64_t mtimeNs = 0;
   std::uint64_t digest = 0;
 };
-
-// The state of the file at path (after links) that the caller has just
-// read content from. A file changed between the read and this call gives a
-// state that no later write-back matches.
-FileState StateOf(const std::string& path, const std::string& content);
 
 // Reads the whole regular file at path (never waiting on a pipe) and, when
 // state is given, its state. False, with the reason in error, when it is no
