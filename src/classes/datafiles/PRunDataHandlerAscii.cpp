@@ -122,7 +122,7 @@ bool PRunDataHandler::ReadAsciiFile()
 
   // every line may be a point: the columns and the fit's copies of them are
   // estimated, and taken at once, before anything is stored
-  const size_t lines = pxelo_detail::CountLines(fCurrentRunPath);
+  const size_t lines = in.CountLines();
   if (!pxelo::MemoryFits(static_cast<double>(lines) * kXYPointBytes, "\n>> PRunDataHandler::ReadAsciiFile **ERROR** ",
                          fCurrentRunPath + ": " + std::to_string(lines) + " lines of x/y data", std::cerr))
     return false;

@@ -49,6 +49,11 @@ public:
   // a line that was too long (then TooLong() is set and the diagnostic is
   // written).
   bool Next(std::string& line);
+  // The number of lines of the file (its line ends, and one more for text
+  // after the last), 0 when it cannot be read; called before the first
+  // Next, which then reads from the start. An upper bound of the data
+  // lines, counted before they are stored.
+  size_t CountLines();
   int LineNo() const { return fLineNo; }
   bool TooLong() const { return fTooLong; }
   const char* Reader() const { return fReader; }
@@ -64,11 +69,6 @@ private:
   bool fTooLong = false;
   int fLineNo = 0;
 };
-
-// The number of lines of a file (its line ends, and one more for text after
-// the last); 0 when it cannot be read. An upper bound of the data lines of
-// a text file, counted before they are stored.
-size_t CountLines(const std::string& path);
 
 // A line whose first character is '#' or '%'.
 bool IsCommentLine(const std::string& line);

@@ -126,7 +126,7 @@ bool PRunDataHandler::ReadMudFile()
   // (-1) as 0xffffffff
   UINT32 value = 0;
   if (MUD_getRunNumber(fh.Get(), &value))
-    runData.SetRunNumber(value == 0xffffffffU ? -1 : static_cast<long long>(value));
+    runData.SetRunNumber(pxelo_detail::RunNumberFromU32(value));
 
   // start and stop: seconds since 1970, and their local date and time
   const struct {

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <memory>
 
+#include "PRunDataHandlerWrite.h"
 #include "StrUtil.h"
 #include "TXeloRunHeader.h"
 #include "TZgoRunHeader.h"
@@ -39,13 +40,6 @@ double Defined(double value)
 double ZgoDefined(float value)
 {
   return (value == -999.9f || !std::isfinite(value)) ? PXELO_UNDEFINED : static_cast<double>(value);
-}
-
-// A run number of a 32-bit unsigned header field; the writers store an
-// unknown one (-1) as 0xffffffff.
-long long RunNumberOfU32(uint32_t value)
-{
-  return value == 0xffffffffU ? -1 : static_cast<long long>(value);
 }
 
 std::string LocalTime(std::time_t t, const char* format)
@@ -195,7 +189,7 @@ void SetZgoRunFields(const TZgoRunHeader& header, PRawRunData& runData)
   runData.SetMuonSource("low energy muon source");
   runData.SetMuonSpecies("positive muons");
   runData.SetRunTitle(header.GetRunTitle().GetString());
-  runData.SetRunNumber(RunNumberOfU32(header.GetRunNumber()));
+  runData.SetRunNumber(pxelo_detail::RunNumberFromU32(header.GetRunNumber()));
   runData.ClearTemperature();
   const double tempError = ZgoDefined(header.GetSampleTemperatureError());
   runData.SetTemperature(0, ZgoDefined(header.GetSampleTemperature()), tempError == PXELO_UNDEFINED ? 0.0 : tempError);

@@ -134,24 +134,25 @@ double QuantityUnitFactor(EHeaderQuantity kind, const std::string& unit)
   return 0.0;
 }
 
-size_t CountLines(const std::string& path)
+LineReader::LineReader(const char* reader, const std::string& path, size_t maxLen, bool emptyLastLine)
+    : fReader(reader), fPath(path), fMaxLen(maxLen), fEmptyLastLine(emptyLastLine)
 {
-  std::ifstream in(path, std::ios::in | std::ios::binary);
+}
+
+size_t LineReader::CountLines()
+{
   size_t lines = 0;
   bool open = false; // text after the last line end
   char buf[65536];
-  while (in.read(buf, sizeof(buf)) || in.gcount() > 0) {
-    const size_t n = static_cast<size_t>(in.gcount());
+  while (fIn.read(buf, sizeof(buf)) || fIn.gcount() > 0) {
+    const size_t n = static_cast<size_t>(fIn.gcount());
     for (size_t i = 0; i < n; ++i)
       lines += buf[i] == '\n';
     open = buf[n - 1] != '\n';
   }
+  fIn.clear();
+  fIn.seekg(0);
   return lines + (open ? 1 : 0);
-}
-
-LineReader::LineReader(const char* reader, const std::string& path, size_t maxLen, bool emptyLastLine)
-    : fReader(reader), fPath(path), fMaxLen(maxLen), fEmptyLastLine(emptyLastLine)
-{
 }
 
 bool LineReader::Open()
@@ -235,12 +236,7 @@ bool IsUnitChar(char c)
 // blanks around; unit receives the unit as written.
 EQuantityText ReadQuantityText(const std::string& text, EHeaderQuantity kind, double& value, std::string& unit)
 {
-  size_t b = 0, e = text.size();
-  while (b < e && IsBlank(text[b]))
-    ++b;
-  while (e > b && IsBlank(text[e - 1]))
-    --e;
-  const std::string t = text.substr(b, e - b);
+  const std::string t = strutil::Trim(text);
   // what writers put for a value nobody knows
   if (t.empty() || t[0] == '?' || t == "n/a")
     return EQuantityText::kNothing;

@@ -56,6 +56,8 @@ bool CountsFit(const char* writer, const char* file, const std::vector<long long
 bool RunNumberFits(const char* writer, const char* file, long long run, long long lo, long long hi);
 // A run number in a 32-bit unsigned field: -1, not known, as 0xffffffff.
 uint32_t RunNumberToU32(long long run);
+// The run number such a field holds: 0xffffffff as -1.
+long long RunNumberFromU32(uint32_t value);
 // The unsigned range of RunNumberFits for such a field.
 constexpr long long kMaxU32RunNumber = 4294967294LL;
 

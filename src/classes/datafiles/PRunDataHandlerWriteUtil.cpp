@@ -131,6 +131,11 @@ uint32_t RunNumberToU32(long long run)
   return run == -1 ? 0xffffffffU : static_cast<uint32_t>(run);
 }
 
+long long RunNumberFromU32(uint32_t value)
+{
+  return value == 0xffffffffU ? -1 : static_cast<long long>(value);
+}
+
 bool CheckRebinLeavesBins(const char* writer, size_t bins, unsigned int r)
 {
   if (r > 0 && bins / r > 0)

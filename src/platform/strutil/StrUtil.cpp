@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <limits>
+#include <cstdlib>
+#include <type_traits>
 
 #include <locale.h>
 
@@ -74,46 +76,11 @@ size_t ScanNumber(std::string_view s)
   return i;
 }
 
-// The decimal exponent of the first non-zero digit of a number text as
-// ScanNumber finds it, plus one: 3 for "123", 0 for "0.5", -2 for "0.005e0",
-// 401 for "1e400". A text of zeros gives a value far below any number.
-long long DecimalExponent(std::string_view s)
+// The C locale (created once, never changed; "C" always exists).
+locale_t CLocale()
 {
-  size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-    ++i;
-  long long position = 0; // of the first non-zero digit
-  bool nonZero = false;
-  for (; i < s.size() && IsDec(s[i]); ++i) {
-    if (s[i] != '0')
-      nonZero = true;
-    if (nonZero)
-      ++position;
-  }
-  if (i < s.size() && s[i] == '.')
-    for (++i; i < s.size() && IsDec(s[i]) && !nonZero; ++i) {
-      if (s[i] != '0')
-        nonZero = true;
-      else
-        --position;
-    }
-  while (i < s.size() && IsDec(s[i]))
-    ++i;
-  if (!nonZero)
-    return LLONG_MIN / 2;
-  long long exponent = 0;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    const bool negative = i < s.size() && s[i] == '-';
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-      ++i;
-    for (; i < s.size() && IsDec(s[i]); ++i)
-      if (exponent < 1000000000LL)
-        exponent = exponent * 10 + (s[i] - '0');
-    if (negative)
-      exponent = -exponent;
-  }
-  return position + exponent;
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return cLocale;
 }
 
 template <class T> size_t ReadLeading(std::string_view s, T& value)
@@ -124,9 +91,15 @@ template <class T> size_t ReadLeading(std::string_view s, T& value)
   const char* b = s.data() + (s[0] == '+' ? 1 : 0);
   const auto res = std::from_chars(b, s.data() + n, value, std::chars_format::general);
   if (res.ec == std::errc::result_out_of_range) {
-    // as strtod in the C locale: infinity beyond the range, 0 below it
-    const T magnitude = DecimalExponent(s.substr(0, n)) > 0 ? std::numeric_limits<T>::infinity() : T(0);
-    value = std::copysign(magnitude, s[0] == '-' ? T(-1) : T(1));
+    // as strtod reads it in the C locale: infinity beyond the range, 0 below
+    // it (errno kept as it was)
+    const std::string text(s.substr(0, n));
+    const int savedErrno = errno;
+    if constexpr (std::is_same_v<T, float>)
+      value = strtof_l(text.c_str(), nullptr, CLocale());
+    else
+      value = strtod_l(text.c_str(), nullptr, CLocale());
+    errno = savedErrno;
   }
   return n;
 }
@@ -195,11 +168,8 @@ long long AtoiWide(std::string_view s)
   return neg ? -v : v;
 }
 
-} // namespace
-
-int Atoi(std::string_view s)
+int ClampToInt(long long v)
 {
-  const long long v = AtoiWide(s);
   if (v > INT_MAX)
     return INT_MAX;
   if (v < INT_MIN)
@@ -207,10 +177,17 @@ int Atoi(std::string_view s)
   return static_cast<int>(v);
 }
 
+} // namespace
+
+int Atoi(std::string_view s)
+{
+  return ClampToInt(AtoiWide(s));
+}
+
 bool AtoiInRange(std::string_view s, int& value)
 {
   const long long v = AtoiWide(s);
-  value = Atoi(s);
+  value = ClampToInt(v);
   return v >= INT_MIN && v <= INT_MAX;
 }
 
@@ -316,20 +293,22 @@ std::string FormatC(const char* format, ...)
 
 std::string VFormatC(const char* format, va_list args)
 {
-  // the C locale for this thread while printf formats (created once, never
-  // changed; "C" always exists)
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  const locale_t old = uselocale(cLocale);
+  // the C locale for this thread while printf formats
+  const locale_t old = uselocale(CLocale());
   va_list copy;
   va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
+  // most texts fit the buffer; a longer one is formatted again from the copy
+  char buf[256];
+  const int n = std::vsnprintf(buf, sizeof(buf), format, args);
   std::string out;
-  if (n > 0) {
+  if (n > 0 && static_cast<size_t>(n) < sizeof(buf)) {
+    out.assign(buf, static_cast<size_t>(n));
+  } else if (n > 0) {
     out.resize(static_cast<size_t>(n) + 1);
-    std::vsnprintf(out.data(), out.size(), format, args);
+    std::vsnprintf(out.data(), out.size(), format, copy);
     out.resize(static_cast<size_t>(n));
   }
+  va_end(copy);
   uselocale(old);
   return out;
 }
