@@ -342,17 +342,17 @@ TEST(XeloFolder, IntegersBeyondTheIntRangeAreNotKnown)
   TFolder folder("RunHeader", "");
   AddArrayWithLines(folder, "RunInfo",
                     {"001 - Run Number: 3000045513 -@1", "002 - Offsets: 3; 99999999999 -@5",
-                     "003 - Lowest: -2147483648 -@1", "004 - Below: -2147483649 -@1",
-                     "005 - Ends: 2147483647; -7 -@5"});
+                     "003 - Lowest: -2147483648 -@1", "004 - Below: -2147483649 -@1", "005 - Ends: 2147483647; -7 -@5",
+                     "006 - Far below: -21474836480 -@1"});
   TXeloRunHeader h(true);
   testing::internal::CaptureStderr();
   ASSERT_TRUE(h.ExtractAll(&folder));
   const std::string err = testing::internal::GetCapturedStderr();
   for (const char* text : {"'RunInfo/Run Number' holds '3000045513', beyond the range of an Int_t: it is not known.",
                            "'RunInfo/Offsets' holds '3; 99999999999', beyond the range of an Int_t",
-                           "'RunInfo/Below' holds '-2147483649'"})
+                           "'RunInfo/Below' holds '-2147483649'", "'RunInfo/Far below' holds '-21474836480'"})
     EXPECT_NE(err.find(text), std::string::npos) << text << "\n" << err;
-  for (const char* path : {"RunInfo/Run Number", "RunInfo/Offsets", "RunInfo/Below"})
+  for (const char* path : {"RunInfo/Run Number", "RunInfo/Offsets", "RunInfo/Below", "RunInfo/Far below"})
     EXPECT_EQ(h.GetTypeOfPath(path), "undef") << path;
   bool ok = false;
   int lowest = 0;

@@ -162,8 +162,10 @@ long long AtoiWide(std::string_view s)
     ++i;
   }
   long long v = 0;
+  // read on until the number is beyond the int range whatever its sign
+  // (-2147483648 followed by a digit is below it)
   for (; i < t.size() && IsDec(t[i]); ++i)
-    if (v < static_cast<long long>(INT_MAX) + 1)
+    if (v <= static_cast<long long>(INT_MAX) + 1)
       v = v * 10 + (t[i] - '0');
   return neg ? -v : v;
 }
