@@ -56,18 +56,6 @@ bool AllDigits(const std::string& text)
   return true;
 }
 
-// Digits as a number, saturated beyond 2^40 (far beyond the int range;
-// strutil::AtoiInRange stops at 2^31 and so takes "-21474836480" as in range).
-long long DigitsValue(const std::string& digits)
-{
-  long long v = 0;
-  for (char c : digits) {
-    if (v < (1LL << 40))
-      v = v * 10 + (c - '0');
-  }
-  return v;
-}
-
 // "a-b" made of two unsigned integers of any length.
 bool ReadRange(const std::string& text, std::string& a, std::string& b)
 {
@@ -94,8 +82,8 @@ std::string LeadingIntegerBeyondRange(const std::string& text)
     ++end;
   if (end == i)
     return "";
-  const long long limit = text[first] == '-' ? 2147483648LL : 2147483647LL;
-  return DigitsValue(text.substr(i, end - i)) > limit ? text.substr(first, end - first) : "";
+  int value = 0;
+  return strutil::AtoiInRange(text.substr(first, end - first), value) ? "" : text.substr(first, end - first);
 }
 
 } // namespace
